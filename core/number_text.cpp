@@ -1,0 +1,88 @@
+#include "number_text.h"
+
+#include <array>
+#include <charconv>
+#include <string_view>
+
+namespace {
+
+// Plain fixed-point digits with '.' as the decimal mark ("-1234.57", "inf", "nan").
+std::string_view FixedDigits(double value, int decimals, std::array<char, 400>& buffer)
+{
+    const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                            std::chars_format::fixed, decimals);
+    if (error != std::errc{})
+        return "?"; // cannot happen: the buffer holds the widest double
+    return {buffer.data(), static_cast<std::size_t>(end - buffer.data())};
+}
+
+bool IsDigit(char c) noexcept
+{
+    return c >= '0' && c <= '9';
+}
+
+std::string Blanks(int count, std::string text)
+{
+    return std::string(static_cast<std::size_t>(count), ' ') + text;
+}
+
+} // namespace
+
+std::string GroupedNumberText(double value, int decimals, const TNumberFormat& format)
+{
+    std::array<char, 400> buffer{};
+    const std::string_view digits = FixedDigits(value, decimals, buffer);
+
+    std::size_t intStart = 0;
+    while (intStart < digits.size() && !IsDigit(digits[intStart]))
+        ++intStart; // the sign
+    std::size_t intEnd = intStart;
+    while (intEnd < digits.size() && IsDigit(digits[intEnd]))
+        ++intEnd;
+    if (intEnd == intStart)
+        return std::string(digits); // inf, nan
+
+    std::string text(digits.substr(0, intStart));
+    const std::size_t intLength = intEnd - intStart;
+    for (std::size_t i = 0; i < intLength; ++i) {
+        if (i > 0 && (intLength - i) % 3 == 0)
+            text += format.ThousandSeparator;
+        text += digits[intStart + i];
+    }
+    if (intEnd < digits.size()) { // ".dd"
+        text += format.DecimalSeparator;
+        text += digits.substr(intEnd + 1);
+    }
+    return text;
+}
+
+std::string CountText(int32_t count, const TNumberFormat& format)
+{
+    const int blanks = 1 + (count < 100000) + (count < 10000) + 2 * (count < 1000) + (count < 100) + (count < 10);
+    return Blanks(blanks, GroupedNumberText(count, 0, format));
+}
+
+std::string AACountText(int32_t count, const TNumberFormat& format)
+{
+    const int blanks = 1 + 2 * (count < 10000) + 2 * (count < 1000) + (count < 100) + (count < 10);
+    return Blanks(blanks, GroupedNumberText(count, 0, format));
+}
+
+std::string WeightText(double weight, const TNumberFormat& format)
+{
+    const int blanks = 1 + (weight < 100000) + (weight < 10000) + 2 * (weight < 1000) + (weight < 100);
+    return Blanks(blanks, GroupedNumberText(weight, 2, format));
+}
+
+double Percentage(int32_t count, int32_t residueCount) noexcept
+{
+    return static_cast<double>(count) / residueCount * 100;
+}
+
+std::string PercentText(double percentage, const TNumberFormat& format)
+{
+    // No grouping: the separator would only ever matter above 1000 percent.
+    const TNumberFormat ungrouped{std::string(), format.DecimalSeparator};
+    const int blanks = (percentage < 100) + (percentage < 10);
+    return Blanks(blanks, GroupedNumberText(percentage, 2, ungrouped));
+}

@@ -1,0 +1,295 @@
+#include "protein.h"
+
+#include <limits>
+
+namespace {
+
+char AsciiUpper(char c) noexcept
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool EqualsUpperCaseOf(std::string_view code, std::string_view tableCode) noexcept
+{
+    if (code.size() != tableCode.size())
+        return false;
+    for (std::size_t i = 0; i < code.size(); ++i)
+        if (code[i] != AsciiUpper(tableCode[i]))
+            return false;
+    return true;
+}
+
+template <std::size_t N>
+void AddToClass(TCounts<N>& counts, uint8_t classNumber, int32_t n) noexcept
+{
+    if (TCounts<N>::InRange(classNumber))
+        counts[classNumber] += n;
+}
+
+// The refused character for the message: the whole UTF-8 character when the bytes from
+// `at` form one, else the single byte.
+std::string CharacterAt(std::string_view seq, std::size_t at)
+{
+    const auto lead = static_cast<unsigned char>(seq[at]);
+    std::size_t length = 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        length = 3;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+        length = 4;
+    if (at + length > seq.size())
+        return std::string(1, seq[at]);
+    for (std::size_t k = 1; k < length; ++k)
+        if ((static_cast<unsigned char>(seq[at + k]) & 0xC0) != 0x80)
+            return std::string(1, seq[at]);
+    return std::string(seq.substr(at, length));
+}
+
+// Per-letter residue counts of a walk, tallied into the counters in one go at its end: the
+// counters come out as if tallied residue by residue, and the per-residue loop stays tiny.
+struct LetterCounts {
+    std::array<int32_t, 256> byByte{};
+
+    void TallyInto(const TAminoAcids& table, TStatistic statistic, TCounterBlock& counters) const noexcept
+    {
+        for (std::size_t b = 0; b < byByte.size(); ++b)
+            if (byByte[b] != 0)
+                TallyResidues(AsciiUpper(static_cast<char>(b)), table, statistic, counters, byByte[b]);
+    }
+};
+
+TWalkError WalkCode1(std::string_view seq, bool lowercaseAllowed, LetterCounts& letters)
+{
+    std::array<bool, 256> accepted{};
+    for (std::size_t b = 0; b < accepted.size(); ++b)
+        accepted[b] = IsValidCode1(static_cast<char>(b), lowercaseAllowed);
+
+    const auto* bytes = reinterpret_cast<const unsigned char*>(seq.data());
+    const std::size_t size = seq.size();
+    for (std::size_t i = 0; i < size; ++i) {
+        const unsigned char b = bytes[i];
+        if (!accepted[b])
+            return {TWalkError::TKind::Code1, static_cast<int32_t>(i + 1), CharacterAt(seq, i)};
+        ++letters.byByte[b];
+    }
+    return {};
+}
+
+// Decoded codes of one walk. Only accepted codes are kept, and each table entry can accept at
+// most two (its code and that code in upper case), so 52 codes at most ever land here.
+class Code3Cache {
+public:
+    // The accepted letter for a code, or '\0' when it is not yet known.
+    char* Find(uint32_t key) noexcept
+    {
+        for (std::size_t slot = Hash(key);; slot = (slot + 1) % Capacity) {
+            if (!m_slots[slot].used)
+                return nullptr;
+            if (m_slots[slot].key == key)
+                return &m_slots[slot].letter;
+        }
+    }
+    void Insert(uint32_t key, char letter) noexcept
+    {
+        if (m_size + 1 >= Capacity)
+            return; // cannot happen (see above); decoding simply goes on uncached
+        std::size_t slot = Hash(key);
+        while (m_slots[slot].used)
+            slot = (slot + 1) % Capacity;
+        m_slots[slot] = {key, letter, true};
+        ++m_size;
+    }
+
+private:
+    static constexpr std::size_t Capacity = 128;
+    static std::size_t Hash(uint32_t key) noexcept { return (key * 2654435761u) >> 25; }
+
+    struct Slot {
+        uint32_t key = 0;
+        char letter = '\0';
+        bool used = false;
+    };
+    std::array<Slot, Capacity> m_slots{};
+    std::size_t m_size = 0;
+};
+
+TWalkError WalkCode3(std::string_view seq, const TAminoAcids& table, bool uppercaseAllowed,
+                     LetterCounts& letters)
+{
+    if (seq.size() % 3 != 0)
+        return {TWalkError::TKind::Format, 0, {}};
+    Code3Cache cache;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(seq.data());
+    for (std::size_t i = 0; i < seq.size(); i += 3) {
+        const uint32_t key = bytes[i] | (uint32_t{bytes[i + 1]} << 8) | (uint32_t{bytes[i + 2]} << 16);
+        char letter;
+        if (const char* known = cache.Find(key)) {
+            letter = *known;
+        } else {
+            const std::string_view code = seq.substr(i, 3);
+            letter = Code3ToCode1(code, table, uppercaseAllowed);
+            if (!IsValidCode1(letter, false))
+                return {TWalkError::TKind::Code3, static_cast<int32_t>(i + 1), std::string(code)};
+            cache.Insert(key, letter);
+        }
+        ++letters.byByte[static_cast<unsigned char>(letter)];
+    }
+    return {};
+}
+
+} // namespace
+
+TPreparedProtein PrepareProtein(std::string_view text)
+{
+    TPreparedProtein prepared;
+    std::string_view sequenceLines = text;
+    if (!text.empty() && text.front() == '>') {
+        const std::size_t lineEnd = text.find('\n');
+        prepared.ProteinName = std::string(text.substr(1, lineEnd == std::string_view::npos ? text.npos : lineEnd - 1));
+        sequenceLines = lineEnd == std::string_view::npos ? std::string_view{} : text.substr(lineEnd + 1);
+    } else {
+        prepared.ProteinName = std::string(SomeUnknownProtein);
+    }
+    prepared.ProteinSeq.reserve(sequenceLines.size());
+    for (const char c : sequenceLines)
+        if (c != '\n' && c != ' ')
+            prepared.ProteinSeq.push_back(c);
+    return prepared;
+}
+
+bool IsValidCode1(char ch, bool lowercaseAllowed) noexcept
+{
+    return ValidCode1Set.Contains(lowercaseAllowed ? AsciiUpper(ch) : ch);
+}
+
+char Code3ToCode1(std::string_view code, const TAminoAcids& table, bool uppercaseAllowed) noexcept
+{
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        const TAminoAcid& entry = table[letter];
+        if (entry.Code1 == '-')
+            continue; // a match here leaves the result at '-', and the search goes on
+        if (code == entry.Code3)
+            return entry.Code1;
+        if (uppercaseAllowed && EqualsUpperCaseOf(code, entry.Code3))
+            return entry.Code1;
+    }
+    return '-';
+}
+
+void TallyNumber(char letter, const TAminoAcids& table, TCounts<20>& AACounts,
+                 TAAMolWeights& AAMolWeights, int32_t n) noexcept
+{
+    const uint8_t index = StandardIndex(letter);
+    if (!TCounts<20>::InRange(index))
+        return;
+    AACounts[index] += n;
+    AAMolWeights[index] += n * table[letter].MolWeight;
+}
+
+void TallyStructure(char letter, const TAminoAcids& table, TCounts<7>& ClassCounts, int32_t n) noexcept
+{
+    AddToClass(ClassCounts, table[letter].StructClass, n);
+}
+
+void TallyVolume(char letter, const TAminoAcids& table, TCounts<5>& VolumeCounts, int32_t n) noexcept
+{
+    AddToClass(VolumeCounts, table[letter].VolumeClass, n);
+}
+
+void TallyPolarity(char letter, const TAminoAcids& table, TCounts<2>& PolarityCounts,
+                   TCounts<4>& ChargePolarityCounts, int32_t n) noexcept
+{
+    AddToClass(PolarityCounts, table[letter].PolarityClass, n);
+    AddToClass(ChargePolarityCounts, table[letter].ChargePolarityClass, n);
+}
+
+void TallyCharge(char letter, const TAminoAcids& table, TCounts<3>& ChargeCounts,
+                 TCounts<4>& ChargePolarityCounts, int32_t n) noexcept
+{
+    AddToClass(ChargeCounts, table[letter].ChargeClass, n);
+    AddToClass(ChargePolarityCounts, table[letter].ChargePolarityClass, n);
+}
+
+void TallyHydropathy(char letter, const TAminoAcids& table, TCounts<3>& HydropathyCounts, int32_t n) noexcept
+{
+    AddToClass(HydropathyCounts, table[letter].HydropathyClass, n);
+}
+
+void TallyDiet(char letter, const TAminoAcids& table, TCounts<3>& DietCounts, int32_t n) noexcept
+{
+    AddToClass(DietCounts, table[letter].DietClass, n);
+}
+
+void TallyMetabolism(char letter, const TAminoAcids& table, TCounts<3>& MetabolismCounts, int32_t n) noexcept
+{
+    AddToClass(MetabolismCounts, table[letter].MetabolismClass, n);
+}
+
+void TallyResidues(char letter, const TAminoAcids& table, TStatistic statistic,
+                   TCounterBlock& counters, int32_t n) noexcept
+{
+    counters.ResidueCount += n;
+    counters.TotalMolWeight += n * table[letter].MolWeight;
+    switch (statistic) {
+    case TStatistic::Number:
+        TallyNumber(letter, table, counters.AACounts, counters.AAMolWeights, n);
+        break;
+    case TStatistic::Structure:
+        TallyStructure(letter, table, counters.ClassCounts, n);
+        break;
+    case TStatistic::Volume:
+        TallyVolume(letter, table, counters.VolumeCounts, n);
+        break;
+    case TStatistic::Polarity:
+        TallyPolarity(letter, table, counters.PolarityCounts, counters.ChargePolarityCounts, n);
+        break;
+    case TStatistic::Charge:
+        TallyCharge(letter, table, counters.ChargeCounts, counters.ChargePolarityCounts, n);
+        break;
+    case TStatistic::Hydropathy:
+        TallyHydropathy(letter, table, counters.HydropathyCounts, n);
+        break;
+    case TStatistic::Diet:
+        TallyDiet(letter, table, counters.DietCounts, n);
+        break;
+    case TStatistic::Metabolism:
+        TallyMetabolism(letter, table, counters.MetabolismCounts, n);
+        break;
+    }
+}
+
+std::string TWalkError::Text() const
+{
+    switch (Kind) {
+    case TKind::None:
+        return {};
+    case TKind::Format:
+        return "Invalid 3-letter code format";
+    case TKind::Code1:
+        return "Invalid IUP/IUPAC code \"" + Code + "\" at position " + std::to_string(Position);
+    case TKind::Code3:
+        return "Invalid 3-letter code \"" + Code + "\" at position " + std::to_string(Position);
+    case TKind::TooLong:
+        return "The protein sequence is too long to be counted";
+    }
+    return {};
+}
+
+TWalkError WalkProtein(std::string_view seq, const TWalkOptions& options, const TAminoAcids& table,
+                       TStatistic statistic, TCounterBlock& counters)
+{
+    // Positions and counts are 32-bit.
+    if (seq.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
+        return {TWalkError::TKind::TooLong, 0, {}};
+    LetterCounts letters;
+    const TWalkError error = options.Code3 ? WalkCode3(seq, table, options.UppercaseCode3, letters)
+                                           : WalkCode1(seq, options.LowercaseCode1, letters);
+    letters.TallyInto(table, statistic, counters);
+    return error;
+}
+
+double ProteinMolWeight(const TCounterBlock& counters) noexcept
+{
+    return counters.ResidueCount > 0 ? counters.TotalMolWeight + WaterMolWeight : 0.0;
+}

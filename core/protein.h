@@ -1,0 +1,111 @@
+#pragma once
+
+// What "Counts" does with the protein text: preparation, residue decoding and the tallies.
+
+#include "amino_acids.h"
+#include "one_based.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The statistics in the order of the main window's list; the value is the list index.
+enum class TStatistic : int {
+    Number = 0,
+    Structure,
+    Volume,
+    Polarity,
+    Charge,
+    Hydropathy,
+    Diet,
+    Metabolism,
+};
+inline constexpr std::array<std::string_view, 8> StatisticNames{
+    "Number", "Structure", "Volume", "Polarity", "Charge", "Hydropathy", "Diet-requirement", "Metabolism"};
+
+inline constexpr std::string_view SomeUnknownProtein = "Some unknown protein";
+
+struct TPreparedProtein {
+    std::string ProteinName;
+    std::string ProteinSeq; // UTF-8 bytes; positions count bytes from 1
+};
+
+// Turns the protein field's text (lines separated by '\n') into a name and a bare sequence: a
+// ">" as the very first character makes line 0 the header; every blank is removed, nothing else.
+TPreparedProtein PrepareProtein(std::string_view text);
+
+bool IsValidCode1(char ch, bool lowercaseAllowed) noexcept;
+// The one-letter code of the first entry, in letter order, whose code equals `code` exactly or,
+// when allowed, equals the upper-case form of the entry's code; '-' when none does.
+char Code3ToCode1(std::string_view code, const TAminoAcids& table, bool uppercaseAllowed) noexcept;
+
+template <std::size_t N>
+using TCounts = OneBased<int32_t, N>;
+using TAAMolWeights = OneBased<double, 20>;
+
+struct TCounterBlock {
+    int32_t ResidueCount = 0;
+    double TotalMolWeight = 0.0; // the plain sum of residue masses
+    TCounts<20> AACounts;
+    TAAMolWeights AAMolWeights;
+    TCounts<7> ClassCounts;
+    TCounts<5> VolumeCounts;
+    TCounts<4> ChargePolarityCounts;
+    TCounts<2> PolarityCounts;
+    TCounts<3> ChargeCounts;
+    TCounts<3> HydropathyCounts;
+    TCounts<3> DietCounts;
+    TCounts<3> MetabolismCounts;
+
+    void Zero() noexcept { *this = TCounterBlock{}; }
+};
+
+// The tally routines add `n` residues of one accepted letter (1 by default) to the counters of
+// their statistic. A class number outside the counter's range (0 for an unread entry or an
+// unknown word, 0, 8 or 9 for a structure digit) has no place there and is left out.
+void TallyNumber(char letter, const TAminoAcids& table, TCounts<20>& AACounts,
+                 TAAMolWeights& AAMolWeights, int32_t n = 1) noexcept;
+void TallyStructure(char letter, const TAminoAcids& table, TCounts<7>& ClassCounts, int32_t n = 1) noexcept;
+void TallyVolume(char letter, const TAminoAcids& table, TCounts<5>& VolumeCounts, int32_t n = 1) noexcept;
+void TallyPolarity(char letter, const TAminoAcids& table, TCounts<2>& PolarityCounts,
+                   TCounts<4>& ChargePolarityCounts, int32_t n = 1) noexcept;
+void TallyCharge(char letter, const TAminoAcids& table, TCounts<3>& ChargeCounts,
+                 TCounts<4>& ChargePolarityCounts, int32_t n = 1) noexcept;
+void TallyHydropathy(char letter, const TAminoAcids& table, TCounts<3>& HydropathyCounts,
+                     int32_t n = 1) noexcept;
+void TallyDiet(char letter, const TAminoAcids& table, TCounts<3>& DietCounts, int32_t n = 1) noexcept;
+void TallyMetabolism(char letter, const TAminoAcids& table, TCounts<3>& MetabolismCounts,
+                     int32_t n = 1) noexcept;
+
+// Residue count, total weight, then the chosen statistic's tally.
+void TallyResidues(char letter, const TAminoAcids& table, TStatistic statistic,
+                   TCounterBlock& counters, int32_t n = 1) noexcept;
+
+struct TWalkOptions {
+    bool Code3 = false;          // 3-letter coding; 1-letter otherwise
+    bool LowercaseCode1 = false; // a..z count as A..Z in 1-letter coding
+    bool UppercaseCode3 = true;  // a code may match the all-uppercase form of a table code
+};
+
+struct TWalkError {
+    enum class TKind { None, Format, Code1, Code3, TooLong };
+    TKind Kind = TKind::None;
+    int32_t Position = 0; // 1-based byte position of the refused code
+    std::string Code;     // the refused code as written
+
+    explicit operator bool() const noexcept { return Kind != TKind::None; }
+    // The message without the "!" that the error box adds.
+    std::string Text() const;
+};
+
+// Walks the sequence residue by residue and tallies each accepted one into `counters` (which the
+// caller has zeroed) under the chosen statistic. Stops at the first refused code; the counters
+// then hold the residues accepted before it.
+TWalkError WalkProtein(std::string_view seq, const TWalkOptions& options, const TAminoAcids& table,
+                       TStatistic statistic, TCounterBlock& counters);
+
+// One water for the two termini.
+inline constexpr double WaterMolWeight = 18.01524;
+// The protein's molecular weight: its residue masses plus one water, or 0 without residues.
+double ProteinMolWeight(const TCounterBlock& counters) noexcept;

@@ -1,0 +1,109 @@
+#include "number_text.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+
+namespace {
+const TNumberFormat English{",", "."};
+const TNumberFormat German{".", ","};
+const TNumberFormat French{"\xE2\x80\xAF", ","}; // narrow no-break space
+} // namespace
+
+TEST(NumberText, Grouped)
+{
+    struct Case {
+        double value;
+        int decimals;
+        const TNumberFormat& format;
+        std::string text;
+    };
+    const Case cases[] = {
+        {0, 0, English, "0"},
+        {999, 0, English, "999"},
+        {1234, 0, English, "1,234"},
+        {1234, 0, German, "1.234"},
+        {1000000, 0, English, "1,000,000"},
+        {12345.678, 2, English, "12,345.68"},
+        {12345.678, 2, German, "12.345,68"},
+        {1234567.5, 2, French, "1\xE2\x80\xAF" "234\xE2\x80\xAF" "567,50"},
+        {0.004, 2, English, "0.00"},
+        {-1234.5, 2, English, "-1,234.50"},
+        {123456.0, 0, English, "123,456"},
+        {1e20, 0, English, "100,000,000,000,000,000,000"},
+        {std::numeric_limits<double>::infinity(), 2, English, "inf"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GroupedNumberText(c.value, c.decimals, c.format), c.text) << c.value;
+    EXPECT_EQ(GroupedNumberText(std::numeric_limits<double>::max(), 2, English).size(), 309u + 102u + 3u);
+}
+
+TEST(NumberText, CountColumns)
+{
+    struct Case {
+        int32_t count;
+        std::string classText, aaText; // English
+        std::string classGerman;
+    };
+    const Case cases[] = {
+        {5, "       5", "       5", "       5"},
+        {42, "      42", "      42", "      42"},
+        {317, "     317", "     317", "     317"},
+        {1234, "   1,234", "   1,234", "   1.234"},
+        {12345, "  12,345", " 12,345", "  12.345"},
+        {100000, " 100,000", " 100,000", " 100.000"},
+        {1000000, " 1,000,000", " 1,000,000", " 1.000.000"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CountText(c.count, English), c.classText) << c.count;
+        EXPECT_EQ(AACountText(c.count, English), c.aaText) << c.count;
+        EXPECT_EQ(CountText(c.count, German), c.classGerman) << c.count;
+    }
+}
+
+TEST(NumberText, WeightColumn)
+{
+    struct Case {
+        double weight;
+        std::string english, german;
+    };
+    const Case cases[] = {
+        {7.5, "      7.50", "      7,50"},             // below 10: 10 characters
+        {71.0788, "      71.08", "      71,08"},
+        {142.1576, "     142.16", "     142,16"},
+        {1234.5, "   1,234.50", "   1.234,50"},
+        {12345.678, "  12,345.68", "  12.345,68"},
+        {123456.78, " 123,456.78", " 123.456,78"},
+        {1234567.891, " 1,234,567.89", " 1.234.567,89"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(WeightText(c.weight, English), c.english) << c.weight;
+        EXPECT_EQ(WeightText(c.weight, German), c.german) << c.weight;
+    }
+}
+
+TEST(NumberText, PercentColumnChoosesBlanksBeforeRounding)
+{
+    struct Case {
+        double percentage;
+        std::string english, german;
+    };
+    const Case cases[] = {
+        {9.996, "  10.00", "  10,00"}, // 7 characters: the blanks see 9.996
+        {10.0, " 10.00", " 10,00"},
+        {100.0, "100.00", "100,00"},
+        {42.857142, " 42.86", " 42,86"},
+        {7.14, "  7.14", "  7,14"},
+        {0.4, "  0.40", "  0,40"},
+        {99.999, " 100.00", " 100,00"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PercentText(c.percentage, English), c.english) << c.percentage;
+        EXPECT_EQ(PercentText(c.percentage, German), c.german) << c.percentage;
+    }
+    EXPECT_DOUBLE_EQ(Percentage(2, 500), 0.4);
+    EXPECT_DOUBLE_EQ(Percentage(1, 200), 0.5);
+    EXPECT_DOUBLE_EQ(Percentage(76, 76), 100.0);
+    EXPECT_EQ(PercentText(Percentage(3, 7), English), " 42.86");
+}
