@@ -1,0 +1,190 @@
+// Throughput of the Counts path on a large protein: preparation, then the walk with its tallies,
+// measured against a plain byte histogram over the same bytes (the least any walk must do).
+
+#include "amino_acids.h"
+#include "protein.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t Residues = 10'000'000;
+
+const TAminoAcids& Table()
+{
+    static const TAminoAcids table = [] {
+        TAminoAcids t;
+        WritePresetAminoAcids(t);
+        const TLoadResult loaded = LoadAminoAcids(t, ORMIDEX_SOURCE_DIR "/aa.txt");
+        if (!loaded.Ok) {
+            std::fprintf(stderr, "cannot read aa.txt: %s\n", loaded.Message.c_str());
+            std::exit(1);
+        }
+        return t;
+    }();
+    return table;
+}
+
+// Residues drawn with the amino-acid frequencies of reviewed protein databases (in 1/100 %), from
+// a fixed seed, so every run and every machine walks the same protein.
+const std::string& Code1Sequence()
+{
+    static const std::string seq = [] {
+        struct Frequency {
+            char letter;
+            int weight;
+        };
+        static constexpr Frequency frequencies[] = {
+            {'A', 825}, {'R', 553}, {'N', 406}, {'D', 545}, {'C', 137}, {'Q', 393}, {'E', 675},
+            {'G', 707}, {'H', 227}, {'I', 596}, {'L', 966}, {'K', 584}, {'M', 242}, {'F', 386},
+            {'P', 470}, {'S', 656}, {'T', 534}, {'W', 108}, {'Y', 292}, {'V', 687},
+        };
+        std::vector<char> wheel;
+        for (const Frequency& f : frequencies)
+            wheel.insert(wheel.end(), static_cast<std::size_t>(f.weight), f.letter);
+        std::mt19937 random(20240601u); // mt19937's output is fixed by the standard
+        std::string s(Residues, '\0');
+        for (char& c : s)
+            c = wheel[random() % wheel.size()];
+        return s;
+    }();
+    return seq;
+}
+
+const std::string& Code3Sequence()
+{
+    static const std::string seq = [] {
+        std::string s;
+        s.reserve(3 * Residues);
+        for (const char letter : Code1Sequence())
+            s += Table()[letter].Code3;
+        return s;
+    }();
+    return seq;
+}
+
+const std::string& FastaText()
+{
+    static const std::string text = [] {
+        const std::string& seq = Code1Sequence();
+        std::string t = ">sp|BENCH|synthetic protein of 10 M residues\n";
+        for (std::size_t at = 0; at < seq.size(); at += 60)
+            t.append(seq, at, 60).push_back('\n');
+        return t;
+    }();
+    return text;
+}
+
+void SetThroughput(benchmark::State& state, std::size_t bytes, std::size_t residues)
+{
+    const auto iterations = static_cast<int64_t>(state.iterations());
+    state.SetBytesProcessed(iterations * static_cast<int64_t>(bytes));
+    state.counters["residues/s"] = benchmark::Counter(
+        static_cast<double>(iterations) * static_cast<double>(residues), benchmark::Counter::kIsRate);
+}
+
+void BM_Prepare(benchmark::State& state)
+{
+    const std::string& text = FastaText();
+    for (auto _ : state) {
+        TPreparedProtein prepared = PrepareProtein(text);
+        benchmark::DoNotOptimize(prepared);
+    }
+    SetThroughput(state, text.size(), Residues);
+}
+
+void BM_Histogram(benchmark::State& state, bool code3)
+{
+    const std::string& seq = code3 ? Code3Sequence() : Code1Sequence();
+    for (auto _ : state) {
+        std::array<uint32_t, 256> histogram{};
+        for (const char c : seq)
+            ++histogram[static_cast<unsigned char>(c)];
+        benchmark::DoNotOptimize(histogram);
+    }
+    SetThroughput(state, seq.size(), Residues);
+}
+
+void BM_Walk(benchmark::State& state, bool code3, TStatistic statistic)
+{
+    const std::string& seq = code3 ? Code3Sequence() : Code1Sequence();
+    const TWalkOptions options{code3, false, true};
+    for (auto _ : state) {
+        TCounterBlock counters;
+        const TWalkError error = WalkProtein(seq, options, Table(), statistic, counters);
+        if (error || counters.ResidueCount != static_cast<int32_t>(Residues)) {
+            state.SkipWithError("the walk refused the benchmark protein");
+            break;
+        }
+        benchmark::DoNotOptimize(counters);
+    }
+    SetThroughput(state, seq.size(), Residues);
+}
+
+// Each walk next to the baseline over the same bytes.
+const std::array<std::pair<const char*, const char*>, 4> Ratios{{
+    {"Walk/1-letter/Number", "Histogram/1-letter"},
+    {"Walk/1-letter/Structure", "Histogram/1-letter"},
+    {"Walk/3-letter/Number", "Histogram/3-letter"},
+    {"Walk/3-letter/Structure", "Histogram/3-letter"},
+}};
+
+// The console report, then each walk's time over its baseline's.
+class TRatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+                continue;
+            const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
+            auto [it, added] = m_seconds.emplace(run.benchmark_name(), seconds);
+            if (!added && seconds < it->second)
+                it->second = seconds;
+        }
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::printf("\nwalk + tally time / histogram time over the same bytes (target <= 3.00):\n");
+        for (const auto& [walk, baseline] : Ratios) {
+            const auto w = m_seconds.find(walk), b = m_seconds.find(baseline);
+            if (w != m_seconds.end() && b != m_seconds.end())
+                std::printf("  %-26s %5.2f\n", walk, w->second / b->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> m_seconds;
+};
+
+} // namespace
+
+BENCHMARK(BM_Prepare)->Name("Prepare/FASTA-60")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Histogram, , false)->Name("Histogram/1-letter")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Walk, , false, TStatistic::Number)->Name("Walk/1-letter/Number")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Walk, , false, TStatistic::Structure)->Name("Walk/1-letter/Structure")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Histogram, , true)->Name("Histogram/3-letter")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Walk, , true, TStatistic::Number)->Name("Walk/3-letter/Number")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Walk, , true, TStatistic::Structure)->Name("Walk/3-letter/Structure")->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    TRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
