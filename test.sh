@@ -6,3 +6,5 @@ scripts/setup.sh
 scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j"$(nproc)"
+# A short bounded run of each fuzz target; a finding fails the run.
+scripts/fuzz.sh -max_total_time=30
