@@ -1,0 +1,297 @@
+#include "ormidex_main.h"
+
+#include "design.h"
+#include "message_boxes.h"
+#include "ormidex_charge.h"
+#include "ormidex_class.h"
+#include "ormidex_count.h"
+#include "ormidex_others.h"
+#include "ormidex_polarity.h"
+#include "ormidex_vol.h"
+#include "popup_notifier.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStringDecoder>
+
+TfOrmidex* fOrmidex = nullptr;
+
+namespace {
+
+template <typename T>
+T* Named(T* widget, const char* name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+// The field's text with its lines separated by '\n', as UTF-8.
+QByteArray MemoText(const QPlainTextEdit* memo)
+{
+    QString text = memo->document()->toRawText(); // keeps no-break spaces as they are
+    for (QChar& c : text)
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+            c = QLatin1Char('\n');
+    return text.toUtf8();
+}
+
+} // namespace
+
+TfOrmidex::TfOrmidex(QWidget* parent, const std::string& dataFile)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("fOrmidex"));
+    setWindowTitle(QStringLiteral("Proteins: Amino acids statistics"));
+    const TDesignScale scale(this);
+
+    mMenu = Named(menuBar(), "mMenu");
+    mFile = Named(mMenu->addMenu(QStringLiteral("File")), "mFile");
+    mFileExit = Named(mFile->addAction(QStringLiteral("Exit")), "mFileExit");
+    mSettings = Named(mMenu->addMenu(QStringLiteral("Settings")), "mSettings");
+    mSettingsCode1LC = Named(mSettings->addAction(QStringLiteral("Allow lowercase 1-letter codes")), "mSettingsCode1LC");
+    mSettingsCode1LC->setCheckable(true);
+    mSettingsCode3UC = Named(mSettings->addAction(QStringLiteral("Allow all uppercase 3-letter codes")), "mSettingsCode3UC");
+    mSettingsCode3UC->setCheckable(true);
+    mSettingsCode3UC->setChecked(true);
+    mHelp = Named(mMenu->addMenu(QStringLiteral("Help")), "mHelp");
+    mHelpHelp = Named(mHelp->addAction(QStringLiteral("Help")), "mHelpHelp");
+    mHelpAbout = Named(mHelp->addAction(QStringLiteral("About")), "mHelpAbout");
+
+    auto* client = new QWidget(this);
+    client->setFixedSize(scale(1079), scale(348));
+    setCentralWidget(client);
+
+    Label1 = Named(new QLabel(QStringLiteral("Statistics graph for "), client), "Label1");
+    Label1->setFont(DesignFont(scale, 17));
+    PlaceAt(Label1, scale, 16, 20, 146, 23);
+
+    cobStatistics = Named(new QComboBox(client), "cobStatistics");
+    for (const std::string_view name : StatisticNames)
+        cobStatistics->addItem(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
+    cobStatistics->setCurrentIndex(0);
+    cobStatistics->setFont(DesignFont(scale, 17));
+    cobStatistics->setFocusPolicy(Qt::ClickFocus); // skipped by the Tab key
+    PlaceAt(cobStatistics, scale, 168, 16, 160, 31);
+
+    Label2 = Named(new QLabel(QStringLiteral("Proteine:"), client), "Label2");
+    Label2->setFont(DesignFont(scale, 17));
+    PlaceAt(Label2, scale, 16, 64, 68, 23);
+
+    edProtein = Named(new QPlainTextEdit(client), "edProtein");
+    edProtein->setFont(DesignFont(scale, 15));
+    edProtein->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    PlaceAt(edProtein, scale, 16, 96, 912, 241);
+
+    rbCode1 = Named(new QRadioButton(QStringLiteral(" 1-letter code"), client), "rbCode1");
+    rbCode1->setFont(DesignFont(scale, 17));
+    rbCode1->setChecked(true);
+    PlaceAt(rbCode1, scale, 944, 104, 127, 27);
+    rbCode3 = Named(new QRadioButton(QStringLiteral(" 3-letter code"), client), "rbCode3");
+    rbCode3->setFont(DesignFont(scale, 17));
+    PlaceAt(rbCode3, scale, 944, 138, 127, 27);
+    auto* coding = new QButtonGroup(this);
+    coding->addButton(rbCode1);
+    coding->addButton(rbCode3);
+
+    btLoad = Named(new QPushButton(QStringLiteral("Load"), client), "btLoad");
+    btLoad->setFont(DesignFont(scale, 15));
+    PlaceAt(btLoad, scale, 976, 192, 94, 31);
+    btClear = Named(new QPushButton(QStringLiteral("Clear"), client), "btClear");
+    btClear->setFont(DesignFont(scale, 15));
+    PlaceAt(btClear, scale, 976, 240, 94, 31);
+    btCounts = Named(new QPushButton(QStringLiteral("Counts"), client), "btCounts");
+    btCounts->setFont(DesignFont(scale, 15, true));
+    PlaceAt(btCounts, scale, 976, 306, 94, 31);
+
+    dlgOpen = Named(new QFileDialog(this), "dlgOpen");
+    dlgOpen->setFileMode(QFileDialog::ExistingFile);
+    dlgOpen->setAcceptMode(QFileDialog::AcceptOpen);
+    pnHelp = Named(new TPopupNotifier(this), "pnHelp");
+
+    connect(mFileExit, &QAction::triggered, this, &TfOrmidex::mFileExitClick);
+    connect(mSettingsCode1LC, &QAction::triggered, this, &TfOrmidex::mSettingsCode1LCClick);
+    connect(mSettingsCode3UC, &QAction::triggered, this, &TfOrmidex::mSettingsCode3UCClick);
+    connect(mHelpHelp, &QAction::triggered, this, &TfOrmidex::mHelpHelpClick);
+    connect(mHelpAbout, &QAction::triggered, this, &TfOrmidex::mHelpAboutClick);
+    connect(btLoad, &QPushButton::clicked, this, &TfOrmidex::btLoadClick);
+    connect(btClear, &QPushButton::clicked, this, &TfOrmidex::btClearClick);
+    connect(btCounts, &QPushButton::clicked, this, &TfOrmidex::btCountsClick);
+    connect(edProtein, &QPlainTextEdit::textChanged, this, &TfOrmidex::edProteinChange);
+
+    setFixedSize(client->width(), client->height() + mMenu->sizeHint().height());
+    move(scale(249), scale(143));
+
+    FormCreate(dataFile);
+}
+
+void TfOrmidex::FormCreate(const std::string& dataFile)
+{
+    WritePresetAminoAcids(AminoAcids);
+    const TLoadResult loaded = LoadAminoAcids(AminoAcids, dataFile);
+    if (!loaded.Ok)
+        ShowUnhandledError(this, QString::fromStdString(loaded.Message)); // start-up goes on
+    ProteinChanged = false;
+}
+
+void TfOrmidex::mFileExitClick()
+{
+    close();
+}
+
+// A checkable action already flips its own state when triggered; the handlers only receive it.
+void TfOrmidex::mSettingsCode1LCClick() {}
+
+void TfOrmidex::mSettingsCode3UCClick() {}
+
+void TfOrmidex::ShowNote(const QString& title, const QString& text)
+{
+    if (pnHelp->isVisible())
+        pnHelp->hide();
+    pnHelp->SetTitle(title);
+    pnHelp->SetText(text);
+    pnHelp->ShowNote();
+}
+
+void TfOrmidex::mHelpHelpClick()
+{
+    ShowNote(QStringLiteral("Ormidex Help."),
+             QStringLiteral("Choose the desired classification, enter a protein or load one from file (raw data ") +
+                 QStringLiteral("or FASTA), select the appropriate amino acid coding (1 or 3 letters) and push the ") +
+                 QStringLiteral("\"Counts\" button. Use the \"Settings\" menu to allow lowercase 1-letter codes."));
+}
+
+void TfOrmidex::mHelpAboutClick()
+{
+    ShowNote(QStringLiteral("About Ormidex."),
+             QStringLiteral("Quantitative protein statistics, graphing amino acids by number, class, volume, ") +
+                 QStringLiteral("charge, polarity, hydropathy, diet-requirements and metabolism.\r\r") +
+                 QStringLiteral("Version 1.0, September 2018."));
+}
+
+void TfOrmidex::btLoadClick()
+{
+    if (m_dlgOpenInitialDir.isEmpty()) {
+        m_dlgOpenInitialDir = QDir::currentPath();
+        dlgOpen->setDirectory(m_dlgOpenInitialDir);
+    }
+    if (dlgOpen->exec() != QDialog::Accepted || dlgOpen->selectedFiles().isEmpty())
+        return;
+    LoadProteinFile(dlgOpen->selectedFiles().constFirst());
+}
+
+bool TfOrmidex::LoadProteinFile(const QString& fileName)
+{
+    QFile file(fileName);
+    QByteArray bytes;
+    const bool read = !QFileInfo(fileName).isDir() && file.open(QIODevice::ReadOnly) &&
+                      (bytes = file.readAll(), file.error() == QFileDevice::NoError);
+    if (!read) {
+        ShowUnhandledError(this, QStringLiteral("Unable to open file \"%1\"").arg(fileName));
+        return false;
+    }
+    // The file's lines become the field's lines, whatever their line ends.
+    QString text = QStringDecoder(QStringDecoder::Utf8)(bytes);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1); // it ends the last line and starts no further one
+    edProtein->setPlainText(text);
+    return true;
+}
+
+void TfOrmidex::btClearClick()
+{
+    edProtein->clear();
+}
+
+void TfOrmidex::edProteinChange()
+{
+    if (!edProtein->document()->isEmpty())
+        ProteinChanged = true;
+}
+
+void TfOrmidex::btCountsClick()
+{
+    if (edProtein->document()->isEmpty()) {
+        ShowInvalidData(this, QStringLiteral("Please, enter your protein data!"));
+        return;
+    }
+    if (ProteinChanged) {
+        edProtein->appendPlainText(QString());
+        const QByteArray text = MemoText(edProtein);
+        TPreparedProtein prepared = PrepareProtein(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+        ProteinName = std::move(prepared.ProteinName);
+        ProteinSeq = std::move(prepared.ProteinSeq);
+        ProteinChanged = false;
+    }
+    Counters.Zero();
+    const auto statistic = static_cast<TStatistic>(cobStatistics->currentIndex());
+    const TWalkOptions options{rbCode3->isChecked(), mSettingsCode1LC->isChecked(), mSettingsCode3UC->isChecked()};
+    const TWalkError error = WalkProtein(ProteinSeq, options, AminoAcids, statistic, Counters);
+    if (error) {
+        ShowInvalidData(this, QString::fromStdString(error.Text()) + QLatin1Char('!'));
+        return;
+    }
+    HandOff(statistic);
+}
+
+void TfOrmidex::HandOff(TStatistic statistic)
+{
+    const QString name = QString::fromStdString(ProteinName);
+    switch (statistic) {
+    case TStatistic::Number:
+        fAACount->ProteinName = name;
+        fAACount->ResidueCount = Counters.ResidueCount;
+        fAACount->TotalMolWeight = ProteinMolWeight(Counters); // with the water of the two termini
+        fAACount->AACounts = Counters.AACounts;
+        fAACount->AAMolWeights = Counters.AAMolWeights;
+        fAACount->exec();
+        break;
+    case TStatistic::Structure:
+        fAAClass->ProteinName = name;
+        fAAClass->ResidueCount = Counters.ResidueCount;
+        fAAClass->ClassCounts = Counters.ClassCounts;
+        fAAClass->exec();
+        break;
+    case TStatistic::Volume:
+        fAAVol->ProteinName = name;
+        fAAVol->ResidueCount = Counters.ResidueCount;
+        fAAVol->VolumeCounts = Counters.VolumeCounts;
+        fAAVol->exec();
+        break;
+    case TStatistic::Polarity:
+        fAAPolarity->ProteinName = name;
+        fAAPolarity->ResidueCount = Counters.ResidueCount;
+        fAAPolarity->PolarityCounts = Counters.PolarityCounts;
+        fAAPolarity->ChargePolarityCounts = Counters.ChargePolarityCounts;
+        fAAPolarity->exec();
+        break;
+    case TStatistic::Charge:
+        fAACharge->ProteinName = name;
+        fAACharge->ResidueCount = Counters.ResidueCount;
+        fAACharge->ChargeCounts = Counters.ChargeCounts;
+        fAACharge->ChargePolarityCounts = Counters.ChargePolarityCounts;
+        fAACharge->exec();
+        break;
+    case TStatistic::Hydropathy:
+    case TStatistic::Diet:
+    case TStatistic::Metabolism:
+        fAAOthers->Classification = static_cast<int32_t>(statistic) - 4;
+        fAAOthers->ProteinName = name;
+        fAAOthers->ResidueCount = Counters.ResidueCount;
+        fAAOthers->ClassificationCounts = statistic == TStatistic::Hydropathy ? Counters.HydropathyCounts
+                                          : statistic == TStatistic::Diet     ? Counters.DietCounts
+                                                                              : Counters.MetabolismCounts;
+        fAAOthers->exec();
+        break;
+    }
+}

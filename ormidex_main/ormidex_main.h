@@ -1,0 +1,83 @@
+#pragma once
+
+#include "amino_acids.h"
+#include "protein.h"
+
+#include <QMainWindow>
+
+#include <string>
+
+class QAction;
+class QComboBox;
+class QFileDialog;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class TPopupNotifier;
+
+// The main window: the protein field, the choice of statistic and coding, Load, Clear and
+// Counts, and the menu. It owns the amino-acid table, the prepared protein and the counters.
+class TfOrmidex : public QMainWindow {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TfOrmidex)
+
+public:
+    // Builds the window and runs FormCreate, which reads `dataFile` into the table.
+    explicit TfOrmidex(QWidget* parent = nullptr, const std::string& dataFile = "aa.txt");
+
+    QMenuBar* mMenu;
+    QMenu* mFile;
+    QAction* mFileExit;
+    QMenu* mSettings;
+    QAction* mSettingsCode1LC;
+    QAction* mSettingsCode3UC;
+    QMenu* mHelp;
+    QAction* mHelpHelp;
+    QAction* mHelpAbout;
+    QLabel* Label1;
+    QComboBox* cobStatistics;
+    QLabel* Label2;
+    QPlainTextEdit* edProtein;
+    QRadioButton* rbCode1;
+    QRadioButton* rbCode3;
+    QPushButton* btLoad;
+    QPushButton* btClear;
+    QPushButton* btCounts;
+    QFileDialog* dlgOpen;
+    TPopupNotifier* pnHelp;
+
+    void FormCreate(const std::string& dataFile);
+    void mFileExitClick();
+    void mSettingsCode1LCClick();
+    void mSettingsCode3UCClick();
+    void mHelpHelpClick();
+    void mHelpAboutClick();
+    void btLoadClick();
+    void btClearClick();
+    void btCountsClick();
+    void edProteinChange();
+
+    // The open dialog's initial directory: empty until the first Load.
+    QString dlgOpenInitialDir() const { return m_dlgOpenInitialDir; }
+    // Replaces the protein text by a file's lines; false, with the box shown, when it cannot be read.
+    bool LoadProteinFile(const QString& fileName);
+
+private:
+    friend struct TfOrmidexProbe; // tests read the private state
+
+    void ShowNote(const QString& title, const QString& text);
+    void HandOff(TStatistic statistic);
+
+    TCounterBlock Counters; // ResidueCount, TotalMolWeight and the count arrays
+    std::string ProteinName;
+    bool ProteinChanged = false;
+    std::string ProteinSeq;
+    TAminoAcids AminoAcids;
+
+    QString m_dlgOpenInitialDir;
+};
+
+extern TfOrmidex* fOrmidex;

@@ -1,0 +1,25 @@
+#include "ui_support.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+
+    // The windows read "aa.txt" from the working directory: work in a scratch folder holding a
+    // copy of the shipped file, so tests may change folders and files freely.
+    QTemporaryDir scratch;
+    if (!scratch.isValid() ||
+        !QFile::copy(QStringLiteral(ORMIDEX_SOURCE_DIR "/aa.txt"), scratch.filePath(QStringLiteral("aa.txt"))))
+        return 2;
+    QDir::setCurrent(scratch.path());
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,81 @@
+// Writes PNG screenshots of the main window and of each statistics window, as Counts opens them
+// for a protein: ormidex_shots <output folder> [protein file] [name suffix]
+// Run it where "aa.txt" is, under the offscreen platform or a virtual display.
+
+#include "ormidex_charge.h"
+#include "ormidex_class.h"
+#include "ormidex_count.h"
+#include "ormidex_main.h"
+#include "ormidex_others.h"
+#include "ormidex_polarity.h"
+#include "ormidex_vol.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+const char* const Ubiquitin =
+    ">sp|P0CG47|UBB_HUMAN Polyubiquitin-B (ubiquitin)\n"
+    "MQIFVKTLTGKTITLEVEPSDTIENVKAKIQDKEGIPPDQQRLIFAGKQLEDGRTLSDYNIQKESTLHLVLRLRGG";
+
+bool Save(QWidget* window, const QString& path)
+{
+    const bool saved = window->grab().save(path);
+    std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
+    return saved;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    const QStringList args = QApplication::arguments();
+    const QString folder = args.value(1, QStringLiteral("."));
+    const QString suffix = args.value(3);
+    QDir().mkpath(folder);
+
+    TfOrmidex mainWindow;
+    fOrmidex = &mainWindow;
+    fAACount = new TfAACount(fOrmidex);
+    fAAClass = new TfAAClass(fOrmidex);
+    fAAVol = new TfAAVol(fOrmidex);
+    fAAPolarity = new TfAAPolarity(fOrmidex);
+    fAACharge = new TfAACharge(fOrmidex);
+    fAAOthers = new TfAAOthers(fOrmidex);
+    mainWindow.show();
+
+    if (args.size() > 2 && !args[2].isEmpty())
+        mainWindow.LoadProteinFile(args[2]);
+    else
+        mainWindow.edProtein->setPlainText(QString::fromLatin1(Ubiquitin));
+    QApplication::processEvents();
+    bool ok = Save(&mainWindow, folder + QStringLiteral("/main%1.png").arg(suffix));
+
+    const QString names[] = {QStringLiteral("number"), QStringLiteral("structure"), QStringLiteral("volume"),
+                             QStringLiteral("polarity"), QStringLiteral("charge"), QStringLiteral("hydropathy"),
+                             QStringLiteral("diet"), QStringLiteral("metabolism")};
+    for (int statistic = 0; statistic < 8; ++statistic) {
+        mainWindow.cobStatistics->setCurrentIndex(statistic);
+        bool opened = false;
+        QTimer::singleShot(0, [&] {
+            if (auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                opened = true;
+                QApplication::processEvents();
+                ok = Save(window, folder + QStringLiteral("/%1%2.png").arg(names[statistic], suffix)) && ok;
+                window->close();
+            }
+        });
+        mainWindow.btCounts->click();
+        ok = ok && opened;
+    }
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+// The thin chart layer: a bar chart drawn from a data source and a label source, one bar per
+// item in the item's colour, and a pie of coloured slices without labels.
+
+#include <QChartView>
+#include <QPointer>
+
+#include <cstdint>
+#include <optional>
+
+class ListChartSource;
+class QBarCategoryAxis;
+class QPieSeries;
+class QStackedBarSeries;
+class QValueAxis;
+
+class TBarChart : public QChartView {
+    Q_OBJECT
+
+public:
+    // Cream background, no title, no legend, value axis hidden, no grid lines.
+    explicit TBarChart(QWidget* parent = nullptr);
+
+    QStackedBarSeries* Series() const { return m_series; }
+    void SetSource(ListChartSource* source);
+    // Empties the data source.
+    void ClearSeries();
+    // Axis marks from the label source, only for 1 <= x <= lastMark, on a fixed x range 0..lastMark + 1.
+    void SetMarks(ListChartSource* labels, int lastMark);
+    // Colour of the bars whose item has none.
+    void SetSeriesColor(uint32_t bbggrr);
+    // Fixes the upper end of the value axis; the lower end stays automatic.
+    void SetValueMax(double max);
+    std::optional<double> ValueMax() const { return m_valueMax; }
+
+    // What is drawn, for tests: the category texts under x = 0..lastMark + 1.
+    QStringList CategoryTexts() const;
+    double ValueAxisMin() const;
+    double ValueAxisMax() const;
+
+private:
+    void Rebuild();
+
+    QStackedBarSeries* m_series;
+    QBarCategoryAxis* m_axisX;
+    QValueAxis* m_axisY;
+    QPointer<ListChartSource> m_data;
+    QPointer<ListChartSource> m_labels;
+    int m_lastMark = 0;
+    uint32_t m_seriesColor = 0xFF0000;
+    std::optional<double> m_valueMax;
+};
+
+class TPieChart : public QChartView {
+    Q_OBJECT
+
+public:
+    explicit TPieChart(QWidget* parent = nullptr);
+
+    QPieSeries* Series() const { return m_series; }
+    void AddSlice(double value, const QString& text, uint32_t bbggrr);
+    void Clear();
+    int Count() const;
+
+private:
+    QPieSeries* m_series;
+};

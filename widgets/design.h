@@ -1,0 +1,35 @@
+#pragma once
+
+// Positions, sizes and font heights are designed in pixels at 120 pixels per inch; they are
+// scaled by the screen's logical DPI so the windows keep their proportions everywhere.
+
+#include <QFont>
+#include <QRect>
+
+#include <initializer_list>
+#include <vector>
+
+class QWidget;
+
+class TDesignScale {
+public:
+    explicit TDesignScale(const QWidget* widget);
+    explicit TDesignScale(double factor) : m_factor(factor) {}
+
+    double Factor() const { return m_factor; }
+    int operator()(int designPixels) const;
+    QRect Rect(int left, int top, int width, int height) const;
+    // Lengths laid end to end, each rounded at its far edge so that the total never drifts.
+    std::vector<int> Runs(std::initializer_list<int> designLengths) const;
+
+private:
+    double m_factor;
+};
+
+// The widget font with a character height in design pixels.
+QFont DesignFont(const TDesignScale& scale, int designPixels, bool bold = false, bool underline = false);
+// "Consolas" where installed; otherwise the system's fixed-pitch font, narrowed to Consolas's
+// advance so that the padded numbers still fit their columns.
+QFont GridFont(const TDesignScale& scale, int designPixels);
+// Places a child control at its design rectangle.
+void PlaceAt(QWidget* control, const TDesignScale& scale, int left, int top, int width, int height);

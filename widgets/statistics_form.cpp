@@ -1,0 +1,113 @@
+#include "statistics_form.h"
+
+#include "charts.h"
+#include "list_chart_source.h"
+#include "number_format.h"
+#include "number_text.h"
+#include "string_grid.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPushButton>
+
+TStatisticsForm::TStatisticsForm(const QString& caption, int left, int top, int width, int height, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint),
+      m_scale(this)
+{
+    setWindowTitle(caption);
+    setModal(true);
+    setFixedSize(m_scale(width), m_scale(height));
+    move(m_scale(left), m_scale(top));
+}
+
+QLabel* TStatisticsForm::NewStaticText(const QString& name, int left, int top, int width)
+{
+    auto* text = new QLabel(QStringLiteral("Unknown protein"), this);
+    text->setObjectName(name);
+    text->setFont(DesignFont(m_scale, 17, true));
+    text->setTextFormat(Qt::PlainText);
+    PlaceAt(text, m_scale, left, top, width, 23);
+    return text;
+}
+
+QLabel* TStatisticsForm::NewLabel(const QString& name, const QString& text, int left, int top, bool underline)
+{
+    auto* label = new QLabel(text, this);
+    label->setObjectName(name);
+    label->setFont(DesignFont(m_scale, 17, false, underline));
+    label->move(m_scale(left), m_scale(top));
+    label->adjustSize();
+    return label;
+}
+
+QPushButton* TStatisticsForm::NewCloseButton(int left, int top)
+{
+    auto* button = new QPushButton(QStringLiteral("Close"), this);
+    button->setObjectName(QStringLiteral("btClose"));
+    button->setFont(DesignFont(m_scale, 15));
+    PlaceAt(button, m_scale, left, top, 94, 31);
+    connect(button, &QPushButton::clicked, this, &TStatisticsForm::btCloseClick);
+    return button;
+}
+
+TStringGrid* TStatisticsForm::NewGrid(const QString& name, int columns, int rows, int fixedColumns, int left, int top)
+{
+    auto* grid = new TStringGrid(columns, rows, fixedColumns, 1, this);
+    grid->setObjectName(name);
+    grid->setFont(GridFont(m_scale, 15));
+    grid->move(m_scale(left), m_scale(top));
+    return grid;
+}
+
+void TStatisticsForm::ShowProteinName(QLabel* stProtein, QString& ProteinName) const
+{
+    if (ProteinName.isEmpty())
+        ProteinName = QStringLiteral("Unknown protein");
+    // A header can be megabytes long; only what fits the line is laid out.
+    const QString head = ProteinName.left(4096);
+    stProtein->setText(QFontMetrics(stProtein->font()).elidedText(head, Qt::ElideRight, stProtein->width()));
+    stProtein->setToolTip(ProteinName.size() > head.size() || stProtein->text() != head ? head : QString());
+}
+
+bool TStatisticsForm::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        FormActivate();
+    return QDialog::event(event);
+}
+
+void TStatisticsForm::showEvent(QShowEvent* event)
+{
+    // Activation may come late or not at all on some platforms; the content must not wait.
+    FormActivate();
+    QDialog::showEvent(event);
+}
+
+void TStatisticsForm::btCloseClick()
+{
+    reject();
+}
+
+void FillClassRows(TStringGrid* grid, int countColumn, ListChartSource* data, TPieChart* pie,
+                   std::span<const int32_t> counts, std::span<const uint32_t> colors, int32_t residueCount)
+{
+    const TNumberFormat format = NumberFormat();
+    for (std::size_t k = 0; k < counts.size(); ++k) {
+        const int row = static_cast<int>(k) + 1;
+        const int32_t n = counts[k];
+        if (n != 0) {
+            grid->SetCell(countColumn, row, QString::fromStdString(CountText(n, format)));
+            if (residueCount > 0)
+                grid->SetCell(countColumn + 1, row,
+                              QString::fromStdString(PercentText(Percentage(n, residueCount), format)));
+        }
+        data->Add(row, n, QString(), colors[k]);
+        if (pie && residueCount > 0) {
+            const double p = Percentage(n, residueCount);
+            if (p >= 0.5)
+                pie->AddSlice(p, QString(), colors[k]);
+        }
+    }
+}

@@ -1,0 +1,88 @@
+#include "string_grid.h"
+
+#include "design.h"
+
+#include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+namespace {
+
+// Draws a cell's text as it stands, blanks and all, with a small left margin and no eliding:
+// the leading blanks align the numbers of a column on the right.
+class CellDelegate : public QStyledItemDelegate {
+public:
+    CellDelegate(TStringGrid* grid, int margin) : QStyledItemDelegate(grid), m_grid(grid), m_margin(margin) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const bool fixed = m_grid->IsFixed(index.column(), index.row());
+        const QPalette& palette = m_grid->palette();
+        painter->save();
+        painter->fillRect(option.rect, fixed ? palette.button() : palette.base());
+        painter->setFont(m_grid->font());
+        painter->setPen(fixed ? palette.buttonText().color() : palette.text().color());
+        painter->setClipRect(option.rect);
+        painter->drawText(option.rect.adjusted(m_margin, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          index.data(Qt::DisplayRole).toString());
+        painter->restore();
+    }
+
+private:
+    const TStringGrid* m_grid;
+    int m_margin;
+};
+
+} // namespace
+
+TStringGrid::TStringGrid(int columns, int rows, int fixedColumns, int fixedRows, QWidget* parent)
+    : QTableWidget(rows, columns, parent), m_fixedColumns(fixedColumns), m_fixedRows(fixedRows)
+{
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    horizontalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setMinimumSectionSize(1);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setFocusPolicy(Qt::NoFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setCornerButtonEnabled(false);
+    setWordWrap(false);
+    setItemDelegate(new CellDelegate(this, 2));
+    for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < columns; ++column) {
+            auto* item = new QTableWidgetItem;
+            item->setFlags(Qt::ItemIsEnabled);
+            setItem(row, column, item);
+        }
+}
+
+QString TStringGrid::Cell(int column, int row) const
+{
+    const QTableWidgetItem* cell = item(row, column);
+    return cell ? cell->text() : QString();
+}
+
+void TStringGrid::SetCell(int column, int row, const QString& text)
+{
+    if (QTableWidgetItem* cell = item(row, column))
+        cell->setText(text);
+}
+
+void TStringGrid::SetLayout(const TDesignScale& scale, std::initializer_list<int> columnWidths,
+                            std::initializer_list<int> rowHeights)
+{
+    int width = 0, height = 0, index = 0;
+    for (const int w : scale.Runs(columnWidths)) {
+        setColumnWidth(index++, w);
+        width += w;
+    }
+    index = 0;
+    for (const int h : scale.Runs(rowHeights)) {
+        setRowHeight(index++, h);
+        height += h;
+    }
+    const int frame = 2 * frameWidth();
+    setFixedSize(width + frame, height + frame);
+}
