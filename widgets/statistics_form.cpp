@@ -1,6 +1,7 @@
 #include "statistics_form.h"
 
 #include "charts.h"
+#include "colors.h"
 #include "list_chart_source.h"
 #include "number_format.h"
 #include "number_text.h"
@@ -9,7 +10,11 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPieSeries>
 #include <QPushButton>
+#include <QStackedBarSeries>
+
+#include <algorithm>
 
 TStatisticsForm::TStatisticsForm(const QString& caption, int left, int top, int width, int height, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -61,6 +66,47 @@ TStringGrid* TStatisticsForm::NewGrid(const QString& name, int columns, int rows
     return grid;
 }
 
+ListChartSource* TStatisticsForm::NewSource(const QString& name)
+{
+    auto* source = new ListChartSource(this);
+    source->setObjectName(name);
+    return source;
+}
+
+ListChartSource* TStatisticsForm::NewLabelSource(std::span<const char* const> labels, std::span<const uint32_t> colors)
+{
+    ListChartSource* source = NewSource(QStringLiteral("lcsLabels"));
+    for (std::size_t k = 0; k < labels.size(); ++k) {
+        const double x = static_cast<double>(k + 1);
+        source->Add(x, x, QString::fromUtf8(labels[k]),
+                    k < colors.size() ? std::optional<uint32_t>(colors[k]) : std::nullopt);
+    }
+    return source;
+}
+
+TBarChart* TStatisticsForm::NewBarChart(const QString& name, const QString& seriesName, ListChartSource* source,
+                                        ListChartSource* labels, uint32_t seriesColor, int left, int top, int width,
+                                        int height)
+{
+    auto* chart = new TBarChart(this);
+    chart->setObjectName(name);
+    chart->Series()->setObjectName(seriesName);
+    chart->SetSeriesColor(seriesColor);
+    chart->SetSource(source);
+    chart->SetMarks(labels, labels->Count());
+    PlaceAt(chart, m_scale, left, top, width, height);
+    return chart;
+}
+
+TPieChart* TStatisticsForm::NewPieChart(const QString& name, const QString& seriesName, int left, int top, int size)
+{
+    auto* chart = new TPieChart(this);
+    chart->setObjectName(name);
+    chart->Series()->setObjectName(seriesName);
+    PlaceAt(chart, m_scale, left, top, size, size);
+    return chart;
+}
+
 void TStatisticsForm::ShowProteinName(QLabel* stProtein, QString& ProteinName) const
 {
     if (ProteinName.isEmpty())
@@ -110,4 +156,40 @@ void FillClassRows(TStringGrid* grid, int countColumn, ListChartSource* data, TP
                 pie->AddSlice(p, QString(), colors[k]);
         }
     }
+}
+
+TClassStatisticsForm::TClassStatisticsForm(const TClassFormDesign& design, std::span<const char* const> labels,
+                                           std::span<const uint32_t> colors, QWidget* parent)
+    : TStatisticsForm(QString::fromUtf8(design.Caption), design.Window.x(), design.Window.y(), design.Window.width(),
+                      design.Window.height(), parent),
+      m_colors(colors)
+{
+    stProtein = NewStaticText(QStringLiteral("stProtein"), 10, 16, design.ProteinWidth);
+    laClassification =
+        NewLabel(QStringLiteral("laClassification"), QString::fromUtf8(design.Heading), 10, 56, true);
+    sgCounts = NewGrid(QStringLiteral("sgCounts"), design.GridColumns, static_cast<int>(colors.size()) + 1,
+                       design.FixedColumns, 10, 96);
+
+    lcsData = NewSource(QStringLiteral("lcsData"));
+    lcsLabels = NewLabelSource(labels, colors);
+    const QRect& chart = design.Chart;
+    chCounts = NewBarChart(QStringLiteral("chCounts"), QStringLiteral("chBarCounts"), lcsData, lcsLabels, clBlue,
+                           chart.x(), chart.y(), chart.width(), chart.height());
+    chBarCounts = chCounts->Series();
+    chPercents = NewPieChart(QStringLiteral("chPercents"), QStringLiteral("chPercentsPies"), design.Pie.x(),
+                             design.Pie.y(), 300);
+    chPercentsPies = chPercents->Series();
+
+    btClose = NewCloseButton(design.Close.x(), design.Close.y());
+}
+
+void TClassStatisticsForm::Rebuild(QString& ProteinName, int32_t ResidueCount, std::span<const int32_t> counts)
+{
+    const int countColumn = sgCounts->columnCount() - 2;
+    chCounts->ClearSeries();
+    chPercents->Clear();
+    sgCounts->ClearColumns(countColumn, countColumn + 1);
+    ShowProteinName(stProtein, ProteinName);
+    FillClassRows(sgCounts, countColumn, lcsData, chPercents, counts.first(std::min(counts.size(), m_colors.size())),
+                  m_colors, ResidueCount);
 }

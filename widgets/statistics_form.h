@@ -6,13 +6,18 @@
 #include "design.h"
 
 #include <QDialog>
+#include <QPoint>
+#include <QRect>
 
 #include <cstdint>
 #include <span>
 
 class ListChartSource;
 class QLabel;
+class QPieSeries;
 class QPushButton;
+class QStackedBarSeries;
+class TBarChart;
 class TPieChart;
 class TStringGrid;
 
@@ -33,6 +38,13 @@ protected:
     QLabel* NewLabel(const QString& name, const QString& text, int left, int top, bool underline);
     QPushButton* NewCloseButton(int left, int top);
     TStringGrid* NewGrid(const QString& name, int columns, int rows, int fixedColumns, int left, int top);
+    ListChartSource* NewSource(const QString& name);
+    // The label source of a bar chart: items x = y = 1..N with these labels and, if given, colours.
+    ListChartSource* NewLabelSource(std::span<const char* const> labels, std::span<const uint32_t> colors = {});
+    // A bar chart drawn from `source`, marked from `labels` under x = 1..N, x range 0..N + 1.
+    TBarChart* NewBarChart(const QString& name, const QString& seriesName, ListChartSource* source,
+                           ListChartSource* labels, uint32_t seriesColor, int left, int top, int width, int height);
+    TPieChart* NewPieChart(const QString& name, const QString& seriesName, int left, int top, int size);
 
     // An empty name becomes "Unknown protein" (the field keeps it), then it is shown.
     void ShowProteinName(QLabel* stProtein, QString& ProteinName) const;
@@ -51,3 +63,48 @@ private:
 // class colour, and, when there are residues, a pie slice for a share of at least 0.5 %.
 void FillClassRows(TStringGrid* grid, int countColumn, ListChartSource* data, TPieChart* pie,
                    std::span<const int32_t> counts, std::span<const uint32_t> colors, int32_t residueCount);
+
+// Where a one-classification window puts its controls, in design pixels.
+struct TClassFormDesign {
+    const char* Caption;
+    QRect Window; // screen position and client size
+    int ProteinWidth;
+    const char* Heading;
+    int GridColumns;  // the count and % columns are the last two
+    int FixedColumns;
+    QRect Chart;
+    QPoint Pie; // 300 × 300
+    QPoint Close;
+};
+
+// A window of one classification with N classes: the protein's name, an underlined heading, a
+// grid of N class rows under a title row, a bar chart of the counts marked with the class
+// labels, and a pie of the shares, all in the class colours.
+class TClassStatisticsForm : public TStatisticsForm {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TClassStatisticsForm)
+
+public:
+    QLabel* stProtein;
+    QLabel* laClassification;
+    TStringGrid* sgCounts;
+    TBarChart* chCounts;
+    QStackedBarSeries* chBarCounts;
+    ListChartSource* lcsData;
+    ListChartSource* lcsLabels;
+    TPieChart* chPercents;
+    QPieSeries* chPercentsPies;
+    QPushButton* btClose;
+
+protected:
+    // One label and one colour per class; the colours must outlive the form. The window sets the
+    // grid's column widths and fixed texts.
+    TClassStatisticsForm(const TClassFormDesign& design, std::span<const char* const> labels,
+                         std::span<const uint32_t> colors, QWidget* parent);
+
+    // The whole activation: charts and count cells emptied, the name shown, the rows refilled.
+    void Rebuild(QString& ProteinName, int32_t ResidueCount, std::span<const int32_t> counts);
+
+private:
+    std::span<const uint32_t> m_colors;
+};

@@ -70,16 +70,41 @@ void TStringGrid::SetCell(int column, int row, const QString& text)
         cell->setText(text);
 }
 
+void TStringGrid::ClearColumns(int first, int last)
+{
+    for (int row = m_fixedRows; row < rowCount(); ++row)
+        for (int column = first; column <= last; ++column)
+            SetCell(column, row, QString());
+}
+
 void TStringGrid::SetLayout(const TDesignScale& scale, std::initializer_list<int> columnWidths,
                             std::initializer_list<int> rowHeights)
 {
+    SetSizes(scale.Runs(columnWidths), scale.Runs(rowHeights));
+}
+
+void TStringGrid::SetLayout(const TDesignScale& scale, std::initializer_list<int> columnWidths, int rowHeight)
+{
+    // Each row's far edge is rounded on its own, so the total follows the design exactly.
+    std::vector<int> heights;
+    int edge = 0;
+    for (int row = 1; row <= rowCount(); ++row) {
+        const int next = scale(row * rowHeight);
+        heights.push_back(next - edge);
+        edge = next;
+    }
+    SetSizes(scale.Runs(columnWidths), heights);
+}
+
+void TStringGrid::SetSizes(const std::vector<int>& columnWidths, const std::vector<int>& rowHeights)
+{
     int width = 0, height = 0, index = 0;
-    for (const int w : scale.Runs(columnWidths)) {
+    for (const int w : columnWidths) {
         setColumnWidth(index++, w);
         width += w;
     }
     index = 0;
-    for (const int h : scale.Runs(rowHeights)) {
+    for (const int h : rowHeights) {
         setRowHeight(index++, h);
         height += h;
     }

@@ -3,6 +3,7 @@
 #include <QTableWidget>
 
 #include <initializer_list>
+#include <vector>
 
 class TDesignScale;
 
@@ -16,13 +17,19 @@ public:
 
     QString Cell(int column, int row) const;
     void SetCell(int column, int row, const QString& text);
+    // Empties the cells of columns first..last below the fixed rows.
+    void ClearColumns(int first, int last);
     bool IsFixed(int column, int row) const { return column < m_fixedColumns || row < m_fixedRows; }
 
     // Column widths and row heights in design pixels; the grid's own size follows from them.
     void SetLayout(const TDesignScale& scale, std::initializer_list<int> columnWidths,
                    std::initializer_list<int> rowHeights);
+    // The same with every row equally high.
+    void SetLayout(const TDesignScale& scale, std::initializer_list<int> columnWidths, int rowHeight);
 
 private:
+    void SetSizes(const std::vector<int>& columnWidths, const std::vector<int>& rowHeights);
+
     int m_fixedColumns;
     int m_fixedRows;
 };
