@@ -23,6 +23,8 @@
 #include <QRadioButton>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 TfOrmidex* fOrmidex = nullptr;
 
 namespace {
@@ -99,6 +101,9 @@ TfOrmidex::TfOrmidex(QWidget* parent, const std::string& dataFile)
     rbCode3 = Named(new QRadioButton(QStringLiteral(" 3-letter code"), client), "rbCode3");
     rbCode3->setFont(DesignFont(scale, 17));
     PlaceAt(rbCode3, scale, 944, 138, 127, 27);
+    for (QRadioButton* button : {rbCode1, rbCode3}) // the indicator does not shrink with the font
+        button->resize(std::min(std::max(button->width(), button->sizeHint().width()), client->width() - button->x()),
+                       button->height());
     auto* coding = new QButtonGroup(this);
     coding->addButton(rbCode1);
     coding->addButton(rbCode3);

@@ -36,12 +36,12 @@ std::vector<int> TDesignScale::Runs(std::initializer_list<int> designLengths) co
 
 QFont DesignFont(const TDesignScale& scale, int designPixels, bool bold, bool underline)
 {
-    // The captions were laid out for a font in which "Statistics graph for " is about 8.6 em
+    // The captions were laid out for a font in which "Statistics graph for " is at most 8.4 em
     // wide; a wider font is set smaller so that every caption keeps to its room.
     QFont font;
     font.setPixelSize(100);
     const double width = QFontMetricsF(font).horizontalAdvance(QStringLiteral("Statistics graph for "));
-    const double fit = width > 860.0 ? 860.0 / width : 1.0;
+    const double fit = width > 840.0 ? 840.0 / width : 1.0;
     font.setPixelSize(std::max(1, static_cast<int>(std::floor(scale(designPixels) * fit))));
     font.setBold(bold);
     font.setUnderline(underline);

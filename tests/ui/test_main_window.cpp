@@ -1,1 +1,327 @@
 #include "ui_support.h"
+
+#include "popup_notifier.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+// Runs the test body in a folder of its own; back in the scratch folder afterwards.
+class InFolder {
+public:
+    InFolder() : m_previous(QDir::currentPath()) { QDir::setCurrent(m_folder.path()); }
+    ~InFolder() { QDir::setCurrent(m_previous); }
+    QString Path(const QString& name) const { return m_folder.filePath(name); }
+    void Write(const QString& name, const QByteArray& bytes) const
+    {
+        QFile file(Path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+private:
+    QString m_previous;
+    QTemporaryDir m_folder;
+};
+
+TAminoAcids PresetsOnly()
+{
+    TAminoAcids table;
+    WritePresetAminoAcids(table);
+    return table;
+}
+
+QStringList Lines(const QPlainTextEdit* memo)
+{
+    return memo->toPlainText().split(QLatin1Char('\n'));
+}
+
+} // namespace
+
+TEST(MainWindow, StartState)
+{
+    TAppWindows app;
+    TfOrmidex& w = app.Main();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Proteins: Amino acids statistics"));
+    EXPECT_EQ(w.cobStatistics->currentIndex(), 0);
+    QStringList items;
+    for (int i = 0; i < w.cobStatistics->count(); ++i)
+        items << w.cobStatistics->itemText(i);
+    EXPECT_EQ(items, (QStringList{"Number", "Structure", "Volume", "Polarity", "Charge", "Hydropathy",
+                                  "Diet-requirement", "Metabolism"}));
+    EXPECT_FALSE(w.cobStatistics->isEditable());
+    EXPECT_FALSE(w.cobStatistics->focusPolicy() & Qt::TabFocus);
+    EXPECT_TRUE(w.rbCode1->isChecked());
+    EXPECT_FALSE(w.rbCode3->isChecked());
+    EXPECT_TRUE(w.edProtein->document()->isEmpty());
+    EXPECT_FALSE(w.mSettingsCode1LC->isChecked());
+    EXPECT_TRUE(w.mSettingsCode3UC->isChecked());
+    EXPECT_FALSE(TfOrmidexProbe::ProteinChanged(w));
+    EXPECT_FALSE(w.pnHelp->isVisible());
+    EXPECT_TRUE(w.dlgOpenInitialDir().isEmpty());
+    EXPECT_FALSE(w.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(w.windowFlags() & Qt::WindowMinimizeButtonHint);
+
+    struct Text {
+        const char* name;
+        QString text;
+    };
+    for (const Text& t : {Text{"Label1", "Statistics graph for "}, Text{"Label2", "Proteine:"}}) {
+        auto* label = Child<QLabel>(&w, t.name);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), t.text);
+        EXPECT_GE(label->width(), label->sizeHint().width()) << t.name << " is clipped";
+    }
+    for (const Text& t : {Text{"rbCode1", " 1-letter code"}, Text{"rbCode3", " 3-letter code"}}) {
+        auto* button = Child<QRadioButton>(&w, t.name);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text(), t.text);
+        EXPECT_GE(button->width(), button->sizeHint().width()) << t.name << " is clipped";
+    }
+    for (const Text& t : {Text{"btLoad", "Load"}, Text{"btClear", "Clear"}, Text{"btCounts", "Counts"}})
+        EXPECT_EQ(Child<QPushButton>(&w, t.name)->text(), t.text);
+    EXPECT_TRUE(w.btCounts->font().bold());
+
+    QStringList menus;
+    for (const QAction* top : w.mMenu->actions()) {
+        menus << top->text();
+        for (const QAction* item : top->menu()->actions())
+            menus << QStringLiteral("  ") + item->text();
+    }
+    EXPECT_EQ(menus, (QStringList{"File", "  Exit", "Settings", "  Allow lowercase 1-letter codes",
+                                  "  Allow all uppercase 3-letter codes", "Help", "  Help", "  About"}));
+
+    // The shipped data file filled the table.
+    const TAminoAcids& table = TfOrmidexProbe::AminoAcids(w);
+    EXPECT_EQ(table['W'].Code3, "Trp");
+    EXPECT_EQ(table['B'].Code3, "Asx");
+}
+
+TEST(MainWindow, StartWithoutDataFileReportsItAndGoesOn)
+{
+    InFolder empty;
+    QString text;
+    ExpectBox(&text);
+    TAppWindows app;
+    EXPECT_EQ(text, QStringLiteral("File not found"));
+    EXPECT_EQ(TfOrmidexProbe::AminoAcids(app.Main()), PresetsOnly());
+    EXPECT_FALSE(TfOrmidexProbe::ProteinChanged(app.Main()));
+    EXPECT_NE(fAAOthers, nullptr) << "the other windows are created after the box";
+}
+
+TEST(MainWindow, MalformedDataFileKeepsTheLinesBeforeTheFault)
+{
+    InFolder folder;
+    QFile shipped(QStringLiteral(ORMIDEX_SOURCE_DIR "/aa.txt"));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    QByteArray bytes = shipped.readAll();
+    const qsizetype dLine = bytes.indexOf("\nD ") + 1;
+    bytes[dLine + 29] = 'x'; // column 30 of the line for D
+    folder.Write(QStringLiteral("aa.txt"), bytes);
+
+    QString text;
+    ExpectBox(&text);
+    TAppWindows app;
+    EXPECT_EQ(text, QStringLiteral("\"x\" is an invalid integer"));
+    const TAminoAcids& table = TfOrmidexProbe::AminoAcids(app.Main());
+    EXPECT_EQ(table['C'].Code3, "Cys");
+    EXPECT_EQ(table['D'].Code3, "Asp");
+    EXPECT_EQ(table['D'].VolumeClass, 0);
+    EXPECT_EQ(table['E'].Code1, '\0');
+}
+
+TEST(MainWindow, ProteinChangedFollowsEditsThatLeaveText)
+{
+    TAppWindows app;
+    TfOrmidex& w = app.Main();
+    w.btClear->click(); // Clear on an empty field changes nothing
+    EXPECT_FALSE(TfOrmidexProbe::ProteinChanged(w));
+    EXPECT_TRUE(w.edProtein->document()->isEmpty());
+
+    w.show();
+    w.edProtein->setFocus();
+    QTest::keyClicks(w.edProtein, QStringLiteral("M"));
+    EXPECT_EQ(w.edProtein->toPlainText(), QStringLiteral("M"));
+    EXPECT_TRUE(TfOrmidexProbe::ProteinChanged(w));
+    QTest::keyClick(w.edProtein, Qt::Key_Backspace);
+    EXPECT_TRUE(w.edProtein->document()->isEmpty());
+    EXPECT_TRUE(TfOrmidexProbe::ProteinChanged(w)) << "emptying never clears the flag";
+
+    w.edProtein->setPlainText(QStringLiteral("MKV"));
+    w.btClear->click();
+    EXPECT_TRUE(w.edProtein->document()->isEmpty());
+    EXPECT_TRUE(TfOrmidexProbe::ProteinChanged(w));
+}
+
+TEST(MainWindow, SettingsTogglesFlipTheirOwnItem)
+{
+    TAppWindows app;
+    TfOrmidex& w = app.Main();
+    for (QAction* item : {w.mSettingsCode1LC, w.mSettingsCode3UC}) {
+        QAction* other = item == w.mSettingsCode1LC ? w.mSettingsCode3UC : w.mSettingsCode1LC;
+        const bool first = item->isChecked(), otherFirst = other->isChecked();
+        item->trigger();
+        EXPECT_NE(item->isChecked(), first);
+        EXPECT_EQ(other->isChecked(), otherFirst);
+        item->trigger();
+        EXPECT_EQ(item->isChecked(), first);
+    }
+}
+
+TEST(MainWindow, HelpAndAboutNotes)
+{
+    TAppWindows app;
+    TfOrmidex& w = app.Main();
+    w.show();
+    const QString help = QStringLiteral(
+        "Choose the desired classification, enter a protein or load one from file (raw data or FASTA), select the "
+        "appropriate amino acid coding (1 or 3 letters) and push the \"Counts\" button. Use the \"Settings\" menu to "
+        "allow lowercase 1-letter codes.");
+    w.mHelpHelp->trigger();
+    EXPECT_TRUE(w.pnHelp->isVisible());
+    EXPECT_FALSE(w.pnHelp->isModal());
+    EXPECT_EQ(w.pnHelp->Title(), QStringLiteral("Ormidex Help."));
+    EXPECT_EQ(w.pnHelp->Text(), help);
+    EXPECT_EQ(w.pnHelp->palette().color(QPalette::Window), QColor(255, 255, 220));
+
+    w.mHelpHelp->trigger(); // hidden and shown again with the same content
+    EXPECT_TRUE(w.pnHelp->isVisible());
+    EXPECT_EQ(w.pnHelp->Text(), help);
+
+    w.mHelpAbout->trigger(); // the same note turns into the about note
+    EXPECT_TRUE(w.pnHelp->isVisible());
+    EXPECT_EQ(w.pnHelp->Title(), QStringLiteral("About Ormidex."));
+    EXPECT_TRUE(w.pnHelp->Text().startsWith(QStringLiteral(
+        "Quantitative protein statistics, graphing amino acids by number, class, volume, charge, polarity, "
+        "hydropathy, diet-requirements and metabolism.\r\r")));
+    const QString lastLine = w.pnHelp->Text().section(QLatin1Char('\r'), -1);
+    EXPECT_TRUE(lastLine.contains(QStringLiteral("1.0")) && lastLine.contains(QStringLiteral("September 2018")))
+        << lastLine.toStdString();
+    EXPECT_EQ(Child<QLabel>(w.pnHelp, "pnHelpText")->text().count(QLatin1Char('\n')), 2) << "an empty line shows";
+
+    w.pnHelp->CloseButton()->click();
+    EXPECT_FALSE(w.pnHelp->isVisible());
+}
+
+TEST(MainWindow, LoadReplacesTheTextByTheFilesLines)
+{
+    InFolder folder;
+    TAppWindows app(QString(QStringLiteral(ORMIDEX_SOURCE_DIR "/aa.txt")).toStdString());
+    TfOrmidex& w = app.Main();
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString text;
+    };
+    const Case cases[] = {
+        {"lf.fasta", ">P1 test\nMKV LA\n\nGG\n", ">P1 test\nMKV LA\n\nGG"},
+        {"crlf.fasta", ">P1\r\nMKV\r\nGG\r\n", ">P1\nMKV\nGG"},
+        {"cr.txt", "MKV\rGG", "MKV\nGG"},
+        {"bom.fasta", "\xEF\xBB\xBF>P1\nAC", ">P1\nAC"},
+        {"latin1.txt", "AC\xE9GG", QStringLiteral("AC\uFFFDGG")}, // not UTF-8: shown, and refused by Counts
+    };
+    for (const Case& c : cases) {
+        folder.Write(QLatin1String(c.name), c.bytes);
+        w.edProtein->setPlainText(QStringLiteral("old text"));
+        EXPECT_TRUE(w.LoadProteinFile(folder.Path(QLatin1String(c.name))));
+        EXPECT_EQ(w.edProtein->toPlainText(), c.text) << c.name;
+        EXPECT_TRUE(TfOrmidexProbe::ProteinChanged(w));
+    }
+    EXPECT_EQ(Lines(w.edProtein).size(), 1);
+}
+
+TEST(MainWindow, LoadOfAnEmptyFileEmptiesTheFieldAndLeavesTheFlag)
+{
+    InFolder folder;
+    TAppWindows app(QString(QStringLiteral(ORMIDEX_SOURCE_DIR "/aa.txt")).toStdString());
+    TfOrmidex& w = app.Main();
+    folder.Write(QStringLiteral("empty.txt"), QByteArray());
+    w.edProtein->setPlainText(QStringLiteral("MKV"));
+    WhenModal([](QWidget*) {}); // Counts' window
+    w.btCounts->click();
+    ASSERT_FALSE(TfOrmidexProbe::ProteinChanged(w));
+    EXPECT_TRUE(w.LoadProteinFile(folder.Path(QStringLiteral("empty.txt"))));
+    EXPECT_TRUE(w.edProtein->document()->isEmpty());
+    EXPECT_FALSE(TfOrmidexProbe::ProteinChanged(w));
+}
+
+TEST(MainWindow, FileThatCannotBeOpenedIsReportedAndChangesNothing)
+{
+    InFolder folder;
+    TAppWindows app(QString(QStringLiteral(ORMIDEX_SOURCE_DIR "/aa.txt")).toStdString());
+    TfOrmidex& w = app.Main();
+    QDir(folder.Path(QString())).mkdir(QStringLiteral("folder"));
+    for (const QString& name : {folder.Path(QStringLiteral("vanished.fasta")), folder.Path(QStringLiteral("folder"))}) {
+        w.edProtein->setPlainText(QStringLiteral("MKV"));
+        QString text;
+        ExpectBox(&text);
+        EXPECT_FALSE(w.LoadProteinFile(name));
+        EXPECT_EQ(text, QStringLiteral("Unable to open file \"%1\"").arg(name));
+        EXPECT_EQ(w.edProtein->toPlainText(), QStringLiteral("MKV"));
+    }
+}
+
+TEST(MainWindow, LoadDialogStartsInTheWorkingDirectoryOnce)
+{
+    InFolder folder;
+    TAppWindows app(QString(QStringLiteral(ORMIDEX_SOURCE_DIR "/aa.txt")).toStdString());
+    TfOrmidex& w = app.Main();
+    folder.Write(QStringLiteral("p.fasta"), ">P\nMKV");
+    w.dlgOpen->setOption(QFileDialog::DontUseNativeDialog);
+
+    QString shownIn;
+    WhenModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        shownIn = dialog->directory().absolutePath();
+        dialog->reject(); // cancelled: nothing changes
+    });
+    w.edProtein->setPlainText(QStringLiteral("kept"));
+    w.btLoad->click();
+    EXPECT_EQ(QDir(shownIn), QDir(folder.Path(QString())));
+    EXPECT_EQ(QDir(w.dlgOpenInitialDir()), QDir(folder.Path(QString())));
+    EXPECT_EQ(w.edProtein->toPlainText(), QStringLiteral("kept"));
+
+    const QString firstDir = w.dlgOpenInitialDir();
+    QDir::setCurrent(QDir::tempPath());
+    WhenModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(folder.Path(QStringLiteral("p.fasta")));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    w.btLoad->click();
+    EXPECT_EQ(w.dlgOpenInitialDir(), firstDir) << "set on the first Load only";
+    EXPECT_EQ(w.edProtein->toPlainText(), QStringLiteral(">P\nMKV"));
+}
+
+TEST(MainWindow, ExitClosesTheMainWindow)
+{
+    TAppWindows app;
+    TfOrmidex& w = app.Main();
+    const bool quitOnClose = QApplication::quitOnLastWindowClosed();
+    QApplication::setQuitOnLastWindowClosed(false); // keep the test run alive
+    w.show();
+    w.mFileExit->trigger();
+    EXPECT_FALSE(w.isVisible());
+    w.show();
+    w.close(); // the title bar's close box
+    EXPECT_FALSE(w.isVisible());
+    QApplication::setQuitOnLastWindowClosed(quitOnClose);
+    EXPECT_TRUE(quitOnClose) << "closing the main window ends the program";
+}

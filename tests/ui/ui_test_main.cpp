@@ -7,8 +7,19 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+// The offscreen platform says so for every window it cannot raise or resize; that is no news.
+void QuietOffscreenNotes(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.startsWith(QLatin1String("This plugin does not support")))
+        return;
+    qt_message_output(type, context, message);
+}
+} // namespace
+
 int main(int argc, char* argv[])
 {
+    qInstallMessageHandler(QuietOffscreenNotes);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
