@@ -5,6 +5,9 @@
 
 #include <QBarCategoryAxis>
 #include <QBarSet>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QGraphicsSimpleTextItem>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QStackedBarSeries>
@@ -28,6 +31,10 @@ QChart* CreamChart()
 
 const QColor Outline(Qt::black);
 
+// Pixels between the axis line and the marks, and the smallest font the marks are set in.
+constexpr double MarkGap = 6;
+constexpr int MinimumMarkPixels = 8;
+
 } // namespace
 
 TBarChart::TBarChart(QWidget* parent)
@@ -39,12 +46,14 @@ TBarChart::TBarChart(QWidget* parent)
     m_series->setBarWidth(0.7);
     chart()->addSeries(m_series);
     m_axisX->setGridLineVisible(false);
-    m_axisX->setLabelsAngle(0);
+    // The chart library cuts a label to a fraction of its slot; the marks are drawn by LayoutMarks.
+    m_axisX->setLabelsVisible(false);
     chart()->addAxis(m_axisX, Qt::AlignBottom);
     chart()->addAxis(m_axisY, Qt::AlignLeft);
     m_series->attachAxis(m_axisX);
     m_series->attachAxis(m_axisY);
     m_axisY->setVisible(false);
+    connect(chart(), &QChart::plotAreaChanged, this, &TBarChart::LayoutMarks);
     Rebuild();
 }
 
@@ -138,10 +147,91 @@ void TBarChart::Rebuild()
         m_axisX->clear();
         m_axisX->append(texts);
     }
+    QStringList marks;
+    for (int x = 1; x <= m_lastMark; ++x)
+        marks << (texts[x].startsWith(QChar(0x200B)) ? QString() : texts[x]);
+    if (marks != m_marks) {
+        m_marks = marks;
+        LayoutMarks();
+    }
     if (m_valueMax)
         high = *m_valueMax;
     // An empty range cannot be drawn; all-zero bars then lie on the axis.
     m_axisY->setRange(low, high > low ? high : low + 1);
+}
+
+QStringList TBarChart::MarkTexts() const
+{
+    QStringList texts;
+    for (const auto& lines : m_markItems) {
+        QStringList parts;
+        for (const QGraphicsSimpleTextItem* line : lines)
+            parts << line->text();
+        texts << parts.join(QLatin1Char(' '));
+    }
+    return texts;
+}
+
+void TBarChart::LayoutMarks()
+{
+    for (auto& lines : m_markItems)
+        qDeleteAll(lines);
+    m_markItems.clear();
+
+    const QRectF plot = chart()->plotArea();
+    const double slot = plot.width() / (m_lastMark + 2);
+    const double room = std::max(1.0, slot - 4);
+
+    // A mark may take two lines, split at blanks; a word wider than its slot sets a smaller font
+    // for all marks, and only below the smallest readable size is a word cut.
+    QFont font = m_axisX->labelsFont();
+    double widest = 0;
+    for (const QString& mark : std::as_const(m_marks))
+        for (const QString& word : mark.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            widest = std::max(widest, QFontMetricsF(font).horizontalAdvance(word));
+    const double size = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+    if (widest > room && size > 0)
+        font.setPixelSize(std::max(MinimumMarkPixels, static_cast<int>(std::floor(size * room / widest))));
+    const QFontMetricsF metrics(font);
+
+    int lineCount = 1;
+    std::vector<QStringList> wrapped;
+    for (const QString& mark : std::as_const(m_marks)) {
+        QStringList lines;
+        for (const QString& word : mark.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QString joined = lines.isEmpty() ? word : lines.last() + QLatin1Char(' ') + word;
+            if (!lines.isEmpty() && metrics.horizontalAdvance(joined) <= room)
+                lines.last() = joined;
+            else
+                lines << word;
+        }
+        for (QString& line : lines)
+            line = metrics.elidedText(line, Qt::ElideRight, room);
+        lineCount = std::max(lineCount, static_cast<int>(lines.size()));
+        wrapped.push_back(lines);
+    }
+
+    const double top = plot.bottom() + MarkGap;
+    for (std::size_t k = 0; k < wrapped.size(); ++k) {
+        const double center = plot.left() + (static_cast<double>(k) + 1.5) * slot;
+        std::vector<QGraphicsSimpleTextItem*> items;
+        for (int j = 0; j < wrapped[k].size(); ++j) {
+            auto* item = new QGraphicsSimpleTextItem(wrapped[k][j], chart());
+            item->setFont(font);
+            item->setBrush(m_axisX->labelsBrush());
+            item->setPos(center - metrics.horizontalAdvance(wrapped[k][j]) / 2, top + j * metrics.lineSpacing());
+            items.push_back(item);
+        }
+        m_markItems.push_back(std::move(items));
+    }
+
+    // Room below the axis for the longest mark; the plot area's width does not depend on it.
+    if (lineCount != m_markLines) {
+        m_markLines = lineCount;
+        QMargins margins = chart()->margins();
+        margins.setBottom(static_cast<int>(std::ceil(MarkGap + lineCount * metrics.lineSpacing())));
+        chart()->setMargins(margins);
+    }
 }
 
 TPieChart::TPieChart(QWidget* parent) : QChartView(CreamChart(), parent), m_series(new QPieSeries)

@@ -8,9 +8,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 class ListChartSource;
 class QBarCategoryAxis;
+class QGraphicsSimpleTextItem;
 class QPieSeries;
 class QStackedBarSeries;
 class QValueAxis;
@@ -36,11 +38,14 @@ public:
 
     // What is drawn, for tests: the category texts under x = 0..lastMark + 1.
     QStringList CategoryTexts() const;
+    // The marks as drawn under x = 1..lastMark, their lines joined by blanks ("…" where cut).
+    QStringList MarkTexts() const;
     double ValueAxisMin() const;
     double ValueAxisMax() const;
 
 private:
     void Rebuild();
+    void LayoutMarks();
 
     QStackedBarSeries* m_series;
     QBarCategoryAxis* m_axisX;
@@ -48,6 +53,9 @@ private:
     QPointer<ListChartSource> m_data;
     QPointer<ListChartSource> m_labels;
     int m_lastMark = 0;
+    QStringList m_marks; // under x = 1..lastMark, empty where there is none
+    std::vector<std::vector<QGraphicsSimpleTextItem*>> m_markItems;
+    int m_markLines = 0;
     uint32_t m_seriesColor = 0xFF0000;
     std::optional<double> m_valueMax;
 };

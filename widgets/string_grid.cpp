@@ -2,14 +2,16 @@
 
 #include "design.h"
 
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
 namespace {
 
-// Draws a cell's text as it stands, blanks and all, with a small left margin and no eliding:
-// the leading blanks align the numbers of a column on the right.
+// Draws a cell's text as it stands, blanks and all, with a small margin and no eliding. Titles
+// start at the left; number cells end at the right, so that they line up even where a text is a
+// blank short. A text too wide for its cell is drawn narrower instead of losing a digit.
 class CellDelegate : public QStyledItemDelegate {
 public:
     CellDelegate(TStringGrid* grid, int margin) : QStyledItemDelegate(grid), m_grid(grid), m_margin(margin) {}
@@ -23,9 +25,34 @@ public:
         painter->setFont(m_grid->font());
         painter->setPen(fixed ? palette.buttonText().color() : palette.text().color());
         painter->setClipRect(option.rect);
-        painter->drawText(option.rect.adjusted(m_margin, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                          index.data(Qt::DisplayRole).toString());
+
+        const QString text = index.data(Qt::DisplayRole).toString();
+        const int align = (fixed ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter | Qt::TextSingleLine;
+        const QRectF area = QRectF(option.rect).adjusted(m_margin, 0, -m_margin, 0);
+        // Only the blanks on the aligned side take room.
+        const QString inked = fixed ? Trimmed(text, false) : Trimmed(text, true);
+        const double needed = QFontMetricsF(m_grid->font()).horizontalAdvance(inked);
+        if (needed > area.width() && area.width() > 0) {
+            painter->translate(area.left(), 0);
+            painter->scale(area.width() / needed, 1);
+            painter->drawText(QRectF(0, area.top(), needed, area.height()), align, inked);
+        } else {
+            painter->drawText(area, align, text);
+        }
         painter->restore();
+    }
+
+private:
+    static QString Trimmed(const QString& text, bool leading)
+    {
+        qsizetype first = 0, last = text.size();
+        if (leading)
+            while (first < last && text[first] == QLatin1Char(' '))
+                ++first;
+        else
+            while (last > first && text[last - 1] == QLatin1Char(' '))
+                --last;
+        return text.mid(first, last - first);
     }
 
 private:
