@@ -1,10 +1,119 @@
 #include "ormidex_count.h"
 
+#include "charts.h"
+#include "colors.h"
+#include "list_chart_source.h"
+#include "number_format.h"
+#include "number_text.h"
+#include "string_grid.h"
+
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStackedBarSeries>
+#include <QStyle>
+
+#include <algorithm>
+#include <cmath>
+
 TfAACount* fAACount = nullptr;
 
-TfAACount::TfAACount(QWidget* parent) : TStatisticsForm(QStringLiteral("Proteins: Amino acids by number"), 3, 12, 1515, 759, parent)
+namespace {
+
+// The grid's and the chart's own texts, in the order of the counters.
+constexpr char Code1s[] = "ACDEFGHIKLMNPQRSTVWY";
+constexpr const char* Code3s[20] = {"Ala", "Cys", "Asp", "Glu", "Phe", "Gly", "His", "Ile", "Lys", "Leu",
+                                    "Met", "Asn", "Pro", "Gln", "Arg", "Ser", "Thr", "Val", "Trp", "Tyr"};
+constexpr const char* Names[20] = {"Alanine",    "Cysteine",   "Aspartic acid", "Glutamic acid", "Phenylalanine",
+                                   "Glycine",    "Histidine",  "Isoleucine",    "Lysine",        "Leucine",
+                                   "Methionine", "Asparagine", "Proline",       "Glutamine",     "Arginine",
+                                   "Serine",     "Threonine",  "Valine",        "Tryptophan",    "Tyrosine"};
+
+constexpr int CountColumn = 3, WeightColumn = 4, PercentColumn = 5;
+
+QLineEdit* NewReadOnlyEdit(QWidget* parent, const TDesignScale& scale, const char* name, int left, int top,
+                           int width)
 {
-    setObjectName(QStringLiteral("fAACount"));
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    edit->setReadOnly(true);
+    edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    edit->setFocusPolicy(Qt::ClickFocus);
+    edit->setFont(DesignFont(scale, 17));
+    PlaceAt(edit, scale, left, top, width, 31);
+    return edit;
 }
 
-void TfAACount::FormActivate() {}
+// A long number is set smaller rather than cut: the edits are only as wide as usual proteins need.
+void SetFittedText(QLineEdit* edit, const QString& text, QFont font)
+{
+    const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
+    const double room = edit->width() - 2 * frame - 6; // the edit keeps 2 px on each side of the text
+    const double wide = QFontMetricsF(font).horizontalAdvance(text);
+    if (wide > room && room > 0)
+        font.setPixelSize(std::max(1, static_cast<int>(std::floor(font.pixelSize() * room / wide))));
+    edit->setFont(font);
+    edit->setText(text);
+}
+
+QString Text(const std::string& utf8)
+{
+    return QString::fromStdString(utf8);
+}
+
+} // namespace
+
+TfAACount::TfAACount(QWidget* parent)
+    : TStatisticsForm(QStringLiteral("Proteins: Amino acids by number"), 3, 12, 1515, 759, parent)
+{
+    setObjectName(QStringLiteral("fAACount"));
+
+    stProtein = NewStaticText(QStringLiteral("stProtein"), 8, 16, 1496);
+    Label1 = NewLabel(QStringLiteral("Label1"), QStringLiteral("Amino acids"), 8, 60, false);
+    Label2 = NewLabel(QStringLiteral("Label2"), QStringLiteral("Molecular weight"), 224, 60, false);
+    edCount = NewReadOnlyEdit(this, Scale(), "edCount", 110, 56, 72);
+    edMolWeight = NewReadOnlyEdit(this, Scale(), "edMolWeight", 363, 56, 110);
+
+    sgCounts = NewGrid(QStringLiteral("sgCounts"), 6, 21, 3, 8, 107);
+    sgCounts->SetLayout(Scale(), {67, 66, 114, 74, 98, 58}, 27);
+    const char* const titles[] = {" Code1", " Code3 ", "    Name", "  Count", "Mol. Weight", "  %"};
+    for (int column = 0; column < 6; ++column)
+        sgCounts->SetCell(column, 0, QLatin1String(titles[column]));
+    for (int row = 1; row <= 20; ++row) {
+        sgCounts->SetCell(0, row, QStringLiteral("   ") + QLatin1Char(Code1s[row - 1]));
+        sgCounts->SetCell(1, row, QStringLiteral("  ") + QLatin1String(Code3s[row - 1]));
+        sgCounts->SetCell(2, row, QLatin1String(Names[row - 1]));
+    }
+
+    lcsData = NewSource(QStringLiteral("lcsData"));
+    lcsLabels = NewLabelSource(Code3s);
+    chCounts = NewBarChart(QStringLiteral("chCounts"), QStringLiteral("chbarCounts"), lcsData, lcsLabels, clRed, 512,
+                           105, 1000, 595);
+    chbarCounts = chCounts->Series();
+
+    btClose = NewCloseButton(1418, 720);
+}
+
+void TfAACount::FormActivate()
+{
+    chCounts->ClearSeries();
+    sgCounts->ClearColumns(CountColumn, PercentColumn);
+    ShowProteinName(stProtein, ProteinName);
+
+    const TNumberFormat format = NumberFormat();
+    const QFont font = DesignFont(Scale(), 17);
+    SetFittedText(edCount, Text(GroupedNumberText(ResidueCount, 0, format)), font);
+    SetFittedText(edMolWeight, Text(GroupedNumberText(TotalMolWeight, 2, format)), font);
+
+    for (int i = 1; i <= 20; ++i) {
+        const int32_t n = AACounts[i];
+        if (n != 0) {
+            sgCounts->SetCell(CountColumn, i, Text(AACountText(n, format)));
+            sgCounts->SetCell(WeightColumn, i, Text(WeightText(AAMolWeights[i], format)));
+            // Only a count handed over without its residue total could meet a 0 here.
+            if (ResidueCount > 0)
+                sgCounts->SetCell(PercentColumn, i, Text(PercentText(Percentage(n, ResidueCount), format)));
+        }
+        lcsData->Add(i, n, QString(), clBlue);
+    }
+}

@@ -5,6 +5,14 @@
 
 #include <QString>
 
+class ListChartSource;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedBarSeries;
+class TBarChart;
+class TStringGrid;
+
 class TfAACount : public TStatisticsForm {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TfAACount)
@@ -20,6 +28,18 @@ public:
     QString ProteinName;
     TCounts<20> AACounts;
     TAAMolWeights AAMolWeights;
+
+    QLabel* stProtein;
+    QLabel* Label1;
+    QLabel* Label2;
+    QLineEdit* edCount;
+    QLineEdit* edMolWeight;
+    TStringGrid* sgCounts;
+    TBarChart* chCounts;
+    QStackedBarSeries* chbarCounts;
+    ListChartSource* lcsData;
+    ListChartSource* lcsLabels;
+    QPushButton* btClose;
 };
 
 extern TfAACount* fAACount;
