@@ -196,9 +196,16 @@ void TfOrmidex::btLoadClick()
 
 bool TfOrmidex::LoadProteinFile(const QString& fileName)
 {
+    // Far beyond any protein; the text field would need gigabytes for such a file.
+    constexpr qint64 LargestFile = 128LL * 1024 * 1024;
+    const QFileInfo info(fileName);
+    if (info.isFile() && info.size() > LargestFile) {
+        ShowUnhandledError(this, QStringLiteral("Unable to open file \"%1\": it is larger than 128 MB").arg(fileName));
+        return false;
+    }
     QFile file(fileName);
     QByteArray bytes;
-    const bool read = !QFileInfo(fileName).isDir() && file.open(QIODevice::ReadOnly) &&
+    const bool read = !info.isDir() && file.open(QIODevice::ReadOnly) &&
                       (bytes = file.readAll(), file.error() == QFileDevice::NoError);
     if (!read) {
         ShowUnhandledError(this, QStringLiteral("Unable to open file \"%1\"").arg(fileName));
