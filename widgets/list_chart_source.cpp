@@ -1,5 +1,7 @@
 #include "list_chart_source.h"
 
+#include <QLocale>
+
 void ListChartSource::Add(double x, double y, const QString& label, std::optional<uint32_t> color)
 {
     m_items.push_back({x, y, label, color});
@@ -20,7 +22,10 @@ QStringList ListChartSource::DataPoints() const
     for (const TChartItem& item : m_items) {
         const QString color = item.Color ? QStringLiteral("$%1").arg(*item.Color, 6, 16, QLatin1Char('0')).toUpper()
                                          : QStringLiteral("?");
-        lines << QStringLiteral("%1|%2|%3|%4").arg(QString::number(item.X), QString::number(item.Y), color, item.Label);
+        // Shortest exact digits: the default six would turn a count of 1234567 into 1.23457e+06.
+        lines << QStringLiteral("%1|%2|%3|%4").arg(QString::number(item.X, 'g', QLocale::FloatingPointShortest),
+                                                   QString::number(item.Y, 'g', QLocale::FloatingPointShortest),
+                                                   color, item.Label);
     }
     return lines;
 }
