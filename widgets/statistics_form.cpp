@@ -185,11 +185,17 @@ TClassStatisticsForm::TClassStatisticsForm(const TClassFormDesign& design, std::
 
 void TClassStatisticsForm::Rebuild(QString& ProteinName, int32_t ResidueCount, std::span<const int32_t> counts)
 {
+    Rebuild(ProteinName, ResidueCount, counts, m_colors);
+}
+
+void TClassStatisticsForm::Rebuild(QString& ProteinName, int32_t ResidueCount, std::span<const int32_t> counts,
+                                   std::span<const uint32_t> colors)
+{
     const int countColumn = sgCounts->columnCount() - 2;
     chCounts->ClearSeries();
     chPercents->Clear();
     sgCounts->ClearColumns(countColumn, countColumn + 1);
     ShowProteinName(stProtein, ProteinName);
-    FillClassRows(sgCounts, countColumn, lcsData, chPercents, counts.first(std::min(counts.size(), m_colors.size())),
-                  m_colors, ResidueCount);
+    FillClassRows(sgCounts, countColumn, lcsData, chPercents, counts.first(std::min(counts.size(), colors.size())),
+                  colors, ResidueCount);
 }

@@ -104,6 +104,9 @@ protected:
 
     // The whole activation: charts and count cells emptied, the name shown, the rows refilled.
     void Rebuild(QString& ProteinName, int32_t ResidueCount, std::span<const int32_t> counts);
+    // The same in other colours, for a window whose classification changes between showings.
+    void Rebuild(QString& ProteinName, int32_t ResidueCount, std::span<const int32_t> counts,
+                 std::span<const uint32_t> colors);
 
 private:
     std::span<const uint32_t> m_colors;
