@@ -1,11 +1,11 @@
 #pragma once
 
+#include "charge_polarity_form.h"
 #include "protein.h"
-#include "statistics_form.h"
 
 #include <QString>
 
-class TfAACharge : public TStatisticsForm {
+class TfAACharge : public TChargePolarityForm {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TfAACharge)
 

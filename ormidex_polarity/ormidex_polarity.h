@@ -1,11 +1,11 @@
 #pragma once
 
+#include "charge_polarity_form.h"
 #include "protein.h"
-#include "statistics_form.h"
 
 #include <QString>
 
-class TfAAPolarity : public TStatisticsForm {
+class TfAAPolarity : public TChargePolarityForm {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TfAAPolarity)
 
