@@ -5,7 +5,9 @@
 
 #include <QString>
 
-class TfAAOthers : public TStatisticsForm {
+// Hydropathy, diet requirement or metabolism, three classes each: the window relabels itself at
+// every activation for the classification it is given.
+class TfAAOthers : public TClassStatisticsForm {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TfAAOthers)
 
