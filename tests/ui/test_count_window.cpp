@@ -233,4 +233,18 @@ TEST(NumberWindow, CountsOfUbiquitinFromTheMainWindow)
         EXPECT_EQ(Items(fAACount->lcsData), Bars(*fAACount));
         EXPECT_EQ(fAACount->AACounts.Sum(), 76);
     });
+
+    // The next Counts reuses the window with only its own residues; the close box ends it too.
+    app.Main().edProtein->setPlainText(QStringLiteral("AAC"));
+    bool shown = false;
+    WhenModal([&shown](QWidget* modal) {
+        shown = true;
+        EXPECT_EQ(fAACount->edCount->text(), QStringLiteral("3"));
+        EXPECT_EQ(FilledRows(*fAACount), "1:        2|     142.16| 66.67\n2:        1|     103.14| 33.33\n");
+        EXPECT_EQ(fAACount->lcsData->Count(), 20);
+        modal->close();
+    });
+    app.Main().btCounts->click();
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(fAACount->isVisible());
 }
