@@ -78,7 +78,8 @@ void TfAAOthers::FormActivate()
     sgCounts->SetCell(0, 0, QString::fromLatin1(ClassificationTitles[k]));
     for (std::size_t i = 0; i < 3; ++i) {
         sgCounts->SetCell(0, static_cast<int>(i) + 1, QString::fromLatin1(ClassificationClassNames[k][i]));
-        lcsLabels->AddDataPoint(QStringLiteral("%1|%1|?|%2").arg(QString::number(i + 1), QLatin1String(AxisLabels[k][i])));
+        lcsLabels->AddDataPoint(
+            QStringLiteral("%1|%1|?|%2").arg(QString::number(i + 1), QLatin1String(AxisLabels[k][i])));
     }
     Rebuild(ProteinName, ResidueCount, ClassificationCounts, ClassificationColors[k]);
 }

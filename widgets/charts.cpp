@@ -192,12 +192,25 @@ void TBarChart::LayoutMarks()
     const double size = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
     if (widest > room && size > 0)
         font.setPixelSize(std::max(MinimumMarkPixels, static_cast<int>(std::floor(size * room / widest))));
+
+    // A word that would still be cut makes the marks take turns on two rows instead: each then
+    // has two slots of room beside the marks of its own row.
+    double widestNow = 0;
+    for (const QString& mark : std::as_const(m_marks))
+        for (const QString& word : mark.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            widestNow = std::max(widestNow, QFontMetricsF(font).horizontalAdvance(word));
+    const bool staggered = widestNow > room && m_marks.size() > 1;
     const QFontMetricsF metrics(font);
 
-    int lineCount = 1;
+    int lineCount = staggered ? 2 : 1;
     std::vector<QStringList> wrapped;
     for (const QString& mark : std::as_const(m_marks)) {
         QStringList lines;
+        if (staggered) {
+            lines << metrics.elidedText(mark, Qt::ElideRight, std::max(1.0, 2 * slot - 4));
+            wrapped.push_back(lines);
+            continue;
+        }
         for (const QString& word : mark.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             const QString joined = lines.isEmpty() ? word : lines.last() + QLatin1Char(' ') + word;
             if (!lines.isEmpty() && metrics.horizontalAdvance(joined) <= room)
@@ -214,12 +227,14 @@ void TBarChart::LayoutMarks()
     const double top = plot.bottom() + MarkGap;
     for (std::size_t k = 0; k < wrapped.size(); ++k) {
         const double center = plot.left() + (static_cast<double>(k) + 1.5) * slot;
+        const int row = staggered ? static_cast<int>(k % 2) : 0;
         std::vector<QGraphicsSimpleTextItem*> items;
         for (int j = 0; j < wrapped[k].size(); ++j) {
             auto* item = new QGraphicsSimpleTextItem(wrapped[k][j], chart());
             item->setFont(font);
             item->setBrush(m_axisX->labelsBrush());
-            item->setPos(center - metrics.horizontalAdvance(wrapped[k][j]) / 2, top + j * metrics.lineSpacing());
+            item->setPos(center - metrics.horizontalAdvance(wrapped[k][j]) / 2,
+                         top + (row + j) * metrics.lineSpacing());
             items.push_back(item);
         }
         m_markItems.push_back(std::move(items));

@@ -50,7 +50,9 @@ void ExpectShows(const TfAAOthers& w, const Classification& c, const std::array<
     for (std::size_t i = 0; i < 3; ++i) {
         bars << QStringLiteral("%1|%2|%3|").arg(i + 1).arg(counts[i]).arg(QLatin1String(c.bars[i]));
         if (residues > 0 && 100.0 * counts[i] / residues >= 0.5)
-            slices << QStringLiteral("%1 %2").arg(100.0 * counts[i] / residues, 0, 'f', 2).arg(QLatin1String(c.slices[i]));
+            slices << QStringLiteral("%1 %2")
+                          .arg(100.0 * counts[i] / residues, 0, 'f', 2)
+                          .arg(QLatin1String(c.slices[i]));
     }
     EXPECT_EQ(Items(w.lcsData), bars.join(QLatin1Char(' ')).toStdString());
     EXPECT_EQ(Slices(w.chPercents), slices.join(QLatin1Char('|')).toStdString());
@@ -140,8 +142,12 @@ TEST(OthersWindow, CountsOpensItForEachClassificationOfUbiquitin)
         SCOPED_TRACE(c.statistic);
         OpenFromCounts(app.Main(), UbiquitinFasta, QLatin1String(c.statistic), [&](QWidget* modal) {
             ASSERT_EQ(modal, fAAOthers);
+            QApplication::processEvents();
             EXPECT_EQ(fAAOthers->stProtein->text(), QStringLiteral("ubiquitin"));
             ExpectShows(*fAAOthers, c, ubiquitin[k], 76);
+            EXPECT_EQ(fAAOthers->chCounts->MarkTexts().join(QLatin1Char('|')).toStdString(),
+                      c.marks.join(QLatin1Char('|')).toStdString())
+                << "drawn whole under their bars";
             EXPECT_EQ(Numbers(fAAOthers->sgCounts, 1), numbers[k]);
         });
     }

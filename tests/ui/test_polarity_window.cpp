@@ -210,7 +210,8 @@ TEST(PolarityAndChargeWindows, FormTextsLabelsAndColours)
         QColor firstBar;             // drawn, as RGB
     };
     const Case cases[] = {
-        {"Polarity", "Proteins: Amino acids by polarity", "Amino acids by polarity", "Polarity|polar|nonpolar  Count  %",
+        {"Polarity", "Proteins: Amino acids by polarity", "Amino acids by polarity",
+         "Polarity|polar|nonpolar  Count  %",
          "Polarity|polar|||nonpolar Charge|positive|negative|uncharged|uncharged  Count  %",
          "1|1|$0000FF| 2|2|$FFFFFF|", "1|4|$0080FF| 2|5|$8000FF| 3|6|$8080FF| 4|7|$FFFFFF|",
          "1|1|$0000FF|polar 2|2|$FFFFFF|nonpolar",
@@ -258,6 +259,15 @@ TEST(PolarityAndChargeWindows, FormTextsLabelsAndColours)
         EXPECT_EQ(under2.mid(1, 4), c.marks2);
         ASSERT_FALSE(w.chBarCounts->barSets().isEmpty());
         EXPECT_EQ(w.chBarCounts->barSets().at(0)->color(), c.firstBar);
+
+        // Drawn whole under their bars, however narrow the slots.
+        w.show();
+        QApplication::processEvents();
+        EXPECT_EQ(w.chCounts->MarkTexts().join(QLatin1Char('|')).toStdString(),
+                  c.marks.join(QLatin1Char('|')).toStdString());
+        EXPECT_EQ(w.chCounts2->MarkTexts().join(QLatin1Char('|')).toStdString(),
+                  c.marks2.join(QLatin1Char('|')).toStdString());
+        w.close();
     }
 }
 
