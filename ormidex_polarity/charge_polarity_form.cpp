@@ -35,6 +35,11 @@ TChargePolarityForm::TChargePolarityForm(const TChargePolarityDesign& design, QW
     chCounts2 = NewBarChart(QStringLiteral("chCounts2"), QStringLiteral("chBarCounts2"), lcsData2, lcsLabels2, clBlue,
                             chart.x(), chart.y(), chart.width(), chart.height());
     chBarCounts2 = chCounts2->Series();
+
+    // One scale for both bar charts needs one baseline too: the same room for their marks,
+    // which take two lines where they wrap or take turns.
+    chCounts->SetMarkLines(2);
+    chCounts2->SetMarkLines(2);
 }
 
 void TChargePolarityForm::Rebuild(QString& ProteinName, int32_t ResidueCount, std::span<const int32_t> counts,

@@ -96,6 +96,12 @@ void TBarChart::SetValueMax(double max)
     Rebuild();
 }
 
+void TBarChart::SetMarkLines(int lines)
+{
+    m_minimumMarkLines = std::max(1, lines);
+    LayoutMarks();
+}
+
 QStringList TBarChart::CategoryTexts() const
 {
     return m_axisX->categories();
@@ -241,6 +247,7 @@ void TBarChart::LayoutMarks()
     }
 
     // Room below the axis for the longest mark; the plot area's width does not depend on it.
+    lineCount = std::max(lineCount, m_minimumMarkLines);
     if (lineCount != m_markLines) {
         m_markLines = lineCount;
         QMargins margins = chart()->margins();

@@ -34,6 +34,9 @@ public:
     void SetSeriesColor(uint32_t bbggrr);
     // Fixes the upper end of the value axis; the lower end stays automatic.
     void SetValueMax(double max);
+    // Room under the axis for at least this many lines of marks, so that charts side by side
+    // keep one baseline and one scale whatever their marks need.
+    void SetMarkLines(int lines);
     std::optional<double> ValueMax() const { return m_valueMax; }
 
     // What is drawn, for tests: the category texts under x = 0..lastMark + 1.
@@ -56,6 +59,7 @@ private:
     QStringList m_marks; // under x = 1..lastMark, empty where there is none
     std::vector<std::vector<QGraphicsSimpleTextItem*>> m_markItems;
     int m_markLines = 0;
+    int m_minimumMarkLines = 1;
     uint32_t m_seriesColor = 0xFF0000;
     std::optional<double> m_valueMax;
 };

@@ -267,6 +267,10 @@ TEST(PolarityAndChargeWindows, FormTextsLabelsAndColours)
                   c.marks.join(QLatin1Char('|')).toStdString());
         EXPECT_EQ(w.chCounts2->MarkTexts().join(QLatin1Char('|')).toStdString(),
                   c.marks2.join(QLatin1Char('|')).toStdString());
+        // One scale: the same value range must also stand on the same baseline and height.
+        const QRectF plot = w.chCounts->chart()->plotArea(), plot2 = w.chCounts2->chart()->plotArea();
+        EXPECT_EQ(w.chCounts->y() + plot.bottom(), w.chCounts2->y() + plot2.bottom());
+        EXPECT_EQ(plot.height(), plot2.height());
         w.close();
     }
 }
