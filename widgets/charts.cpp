@@ -143,9 +143,9 @@ void TBarChart::Rebuild()
             values[static_cast<int>(x)] = item.Y;
             auto* set = new QBarSet(QString());
             set->append(values);
+            m_series->append(set); // the chart's theme dresses a new set: colour it afterwards
             set->setColor(PlatformColor(item.Color.value_or(m_seriesColor)));
-            set->setBorderColor(Outline);
-            m_series->append(set);
+            set->setPen(QPen(Outline, 1));
             low = std::min(low, item.Y);
             high = std::max(high, item.Y);
         }
