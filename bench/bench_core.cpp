@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr std::size_t Residues = 10'000'000;
@@ -138,19 +140,21 @@ const std::array<std::pair<const char*, const char*>, 4> Ratios{{
     {"Walk/3-letter/Structure", "Histogram/3-letter"},
 }};
 
-// The console report, then each walk's time over its baseline's.
+// The console report, then each walk's time over its baseline's: the median when the run was
+// repeated (--benchmark_repetitions), else the single measurement.
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
+    TRatioReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+            if (run.error_occurred)
                 continue;
-            const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
-            auto [it, added] = m_seconds.emplace(run.benchmark_name(), seconds);
-            if (!added && seconds < it->second)
-                it->second = seconds;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Iteration || median) // every benchmark here reports in ms
+                m_times[run.run_name.function_name] = run.GetAdjustedRealTime();
         }
     }
     void Finalize() override
@@ -158,14 +162,14 @@ public:
         ConsoleReporter::Finalize();
         std::printf("\nwalk + tally time / histogram time over the same bytes (target <= 3.00):\n");
         for (const auto& [walk, baseline] : Ratios) {
-            const auto w = m_seconds.find(walk), b = m_seconds.find(baseline);
-            if (w != m_seconds.end() && b != m_seconds.end())
+            const auto w = m_times.find(walk), b = m_times.find(baseline);
+            if (w != m_times.end() && b != m_times.end())
                 std::printf("  %-26s %5.2f\n", walk, w->second / b->second);
         }
     }
 
 private:
-    std::map<std::string, double> m_seconds;
+    std::map<std::string, double> m_times;
 };
 
 } // namespace
