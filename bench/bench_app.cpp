@@ -2,13 +2,7 @@
 // file, Counts with and without a new preparation, and one keystroke at the end of the text.
 // Runs on the offscreen platform; every Counts opens the Number window, which closes at once.
 
-#include "ormidex_charge.h"
-#include "ormidex_class.h"
-#include "ormidex_count.h"
 #include "ormidex_main.h"
-#include "ormidex_others.h"
-#include "ormidex_polarity.h"
-#include "ormidex_vol.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,12 +31,7 @@ struct App {
     {
         main = std::make_unique<TfOrmidex>(nullptr, ORMIDEX_SOURCE_DIR "/aa.txt");
         fOrmidex = main.get();
-        fAACount = new TfAACount(fOrmidex);
-        fAAClass = new TfAAClass(fOrmidex);
-        fAAVol = new TfAAVol(fOrmidex);
-        fAAPolarity = new TfAAPolarity(fOrmidex);
-        fAACharge = new TfAACharge(fOrmidex);
-        fAAOthers = new TfAAOthers(fOrmidex);
+        CreateStatisticsWindows(fOrmidex);
         main->show();
 
         // 60 residues a line, uniform over the 20 amino acids, fixed seed.

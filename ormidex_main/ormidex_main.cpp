@@ -307,3 +307,13 @@ void TfOrmidex::HandOff(TStatistic statistic)
         break;
     }
 }
+
+void CreateStatisticsWindows(TfOrmidex* mainWindow)
+{
+    fAACount = new TfAACount(mainWindow);
+    fAAClass = new TfAAClass(mainWindow);
+    fAAVol = new TfAAVol(mainWindow);
+    fAAPolarity = new TfAAPolarity(mainWindow);
+    fAACharge = new TfAACharge(mainWindow);
+    fAAOthers = new TfAAOthers(mainWindow);
+}

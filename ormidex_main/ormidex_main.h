@@ -81,3 +81,7 @@ private:
 };
 
 extern TfOrmidex* fOrmidex;
+
+// Creates the six statistics windows in their order, hidden, owned by the main window, and sets
+// their globals. The main window must exist first: it has read "aa.txt" by then.
+void CreateStatisticsWindows(TfOrmidex* mainWindow);

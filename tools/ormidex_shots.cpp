@@ -2,16 +2,11 @@
 // for a protein: ormidex_shots <output folder> [protein file] [name suffix]
 // Run it where "aa.txt" is, under the offscreen platform or a virtual display.
 
-#include "ormidex_charge.h"
-#include "ormidex_class.h"
-#include "ormidex_count.h"
 #include "ormidex_main.h"
-#include "ormidex_others.h"
-#include "ormidex_polarity.h"
-#include "ormidex_vol.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -45,12 +40,7 @@ int main(int argc, char* argv[])
 
     TfOrmidex mainWindow;
     fOrmidex = &mainWindow;
-    fAACount = new TfAACount(fOrmidex);
-    fAAClass = new TfAAClass(fOrmidex);
-    fAAVol = new TfAAVol(fOrmidex);
-    fAAPolarity = new TfAAPolarity(fOrmidex);
-    fAACharge = new TfAACharge(fOrmidex);
-    fAAOthers = new TfAAOthers(fOrmidex);
+    CreateStatisticsWindows(fOrmidex);
     mainWindow.show();
 
     if (args.size() > 2 && !args[2].isEmpty())

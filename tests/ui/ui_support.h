@@ -41,12 +41,7 @@ public:
         : m_main(std::make_unique<TfOrmidex>(nullptr, dataFile))
     {
         fOrmidex = m_main.get();
-        fAACount = new TfAACount(fOrmidex);
-        fAAClass = new TfAAClass(fOrmidex);
-        fAAVol = new TfAAVol(fOrmidex);
-        fAAPolarity = new TfAAPolarity(fOrmidex);
-        fAACharge = new TfAACharge(fOrmidex);
-        fAAOthers = new TfAAOthers(fOrmidex);
+        CreateStatisticsWindows(fOrmidex);
     }
     ~TAppWindows()
     {
