@@ -190,22 +190,23 @@ void TBarChart::LayoutMarks()
 
     // A mark may take two lines, split at blanks; a word wider than its slot sets a smaller font
     // for all marks, and only below the smallest readable size is a word cut.
+    const auto widestWord = [this](const QFont& markFont) {
+        const QFontMetricsF wordMetrics(markFont);
+        double widest = 0;
+        for (const QString& mark : std::as_const(m_marks))
+            for (const QString& word : mark.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                widest = std::max(widest, wordMetrics.horizontalAdvance(word));
+        return widest;
+    };
     QFont font = m_axisX->labelsFont();
-    double widest = 0;
-    for (const QString& mark : std::as_const(m_marks))
-        for (const QString& word : mark.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-            widest = std::max(widest, QFontMetricsF(font).horizontalAdvance(word));
+    const double widest = widestWord(font);
     const double size = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
     if (widest > room && size > 0)
         font.setPixelSize(std::max(MinimumMarkPixels, static_cast<int>(std::floor(size * room / widest))));
 
     // A word that would still be cut makes the marks take turns on two rows instead: each then
     // has two slots of room beside the marks of its own row.
-    double widestNow = 0;
-    for (const QString& mark : std::as_const(m_marks))
-        for (const QString& word : mark.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-            widestNow = std::max(widestNow, QFontMetricsF(font).horizontalAdvance(word));
-    const bool staggered = widestNow > room && m_marks.size() > 1;
+    const bool staggered = widestWord(font) > room && m_marks.size() > 1;
     const QFontMetricsF metrics(font);
 
     int lineCount = staggered ? 2 : 1;
