@@ -39,3 +39,13 @@ public:
 private:
     std::array<T, N + 1> m_items{};
 };
+
+// The items in order at 1..N: OneBasedFrom<uint32_t>({a, b, c}).
+template <typename T, std::size_t N>
+constexpr OneBased<T, N> OneBasedFrom(const T (&items)[N]) noexcept
+{
+    OneBased<T, N> table;
+    for (std::size_t i = 1; i <= N; ++i)
+        table[i] = items[i - 1];
+    return table;
+}

@@ -6,13 +6,8 @@
 #include <QString>
 
 // One colour per structure class, 0x00BBGGRR; bars, labels and pie slices share it.
-inline constexpr OneBased<uint32_t, 7> ClassColors = [] {
-    constexpr uint32_t colors[] = {0x0080FF, 0x00FFFF, 0x00FF00, 0xFFFFFF, 0x0000FF, 0xFF0000, 0x008000};
-    OneBased<uint32_t, 7> table;
-    for (std::size_t i = 1; i <= 7; ++i)
-        table[i] = colors[i - 1];
-    return table;
-}();
+inline constexpr OneBased<uint32_t, 7> ClassColors =
+    OneBasedFrom<uint32_t>({0x0080FF, 0x00FFFF, 0x00FF00, 0xFFFFFF, 0x0000FF, 0xFF0000, 0x008000});
 
 class TfAAClass : public TClassStatisticsForm {
     Q_OBJECT

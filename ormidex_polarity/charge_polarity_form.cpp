@@ -8,8 +8,7 @@
 #include <algorithm>
 
 TChargePolarityForm::TChargePolarityForm(const TChargePolarityDesign& design, QWidget* parent)
-    : TClassStatisticsForm(design.Form, design.ClassNames, design.Colors, parent), m_colors(design.Colors),
-      m_colors2(design.Colors2)
+    : TClassStatisticsForm(design.Form, design.ClassNames, design.Colors, parent), m_colors2(design.Colors2)
 {
     sgCounts->SetCell(0, 0, QString::fromUtf8(design.Title));
     sgCounts->SetCell(1, 0, QStringLiteral("  Count"));
@@ -45,15 +44,12 @@ TChargePolarityForm::TChargePolarityForm(const TChargePolarityDesign& design, QW
 void TChargePolarityForm::Rebuild(QString& ProteinName, int32_t ResidueCount, std::span<const int32_t> counts,
                                   std::span<const int32_t> chargePolarityCounts)
 {
-    chCounts->ClearSeries();
     chCounts2->ClearSeries();
-    chPercents->Clear();
-    sgCounts->ClearColumns(1, 2);
     sgCounts2->ClearColumns(2, 3);
-    ShowProteinName(stProtein, ProteinName);
+    ClearAndShowName(ProteinName);
 
     // The pie shows the charge/polarity classes, not those of the first classification.
-    FillClassRows(sgCounts, 1, lcsData, nullptr, counts, m_colors, ResidueCount);
+    FillClassRows(sgCounts, 1, lcsData, nullptr, counts, Colors(), ResidueCount);
 
     // The charge/polarity classes split the first classification's classes, so its largest count
     // puts both bar charts on one scale. Classes from a data file whose columns disagree may break

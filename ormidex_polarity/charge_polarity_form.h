@@ -47,6 +47,5 @@ protected:
                  std::span<const int32_t> chargePolarityCounts);
 
 private:
-    std::span<const uint32_t> m_colors;
     std::span<const uint32_t> m_colors2;
 };

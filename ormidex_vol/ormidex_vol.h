@@ -7,13 +7,8 @@
 
 // One colour per volume class, from very small to very large, 0x00BBGGRR; bars, labels and pie
 // slices share it.
-inline constexpr OneBased<uint32_t, 5> VolumeColors = [] {
-    constexpr uint32_t colors[] = {0x00FF00, 0x008000, 0x00FFFF, 0x0080FF, 0x0000FF};
-    OneBased<uint32_t, 5> table;
-    for (std::size_t i = 1; i <= 5; ++i)
-        table[i] = colors[i - 1];
-    return table;
-}();
+inline constexpr OneBased<uint32_t, 5> VolumeColors =
+    OneBasedFrom<uint32_t>({0x00FF00, 0x008000, 0x00FFFF, 0x0080FF, 0x0000FF});
 
 class TfAAVol : public TClassStatisticsForm {
     Q_OBJECT

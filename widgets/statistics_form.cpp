@@ -143,18 +143,15 @@ void FillClassRows(TStringGrid* grid, int countColumn, ListChartSource* data, TP
     for (std::size_t k = 0; k < counts.size(); ++k) {
         const int row = static_cast<int>(k) + 1;
         const int32_t n = counts[k];
+        const double p = residueCount > 0 ? Percentage(n, residueCount) : 0.0; // no residues, no share
         if (n != 0) {
             grid->SetCell(countColumn, row, QString::fromStdString(CountText(n, format)));
             if (residueCount > 0)
-                grid->SetCell(countColumn + 1, row,
-                              QString::fromStdString(PercentText(Percentage(n, residueCount), format)));
+                grid->SetCell(countColumn + 1, row, QString::fromStdString(PercentText(p, format)));
         }
         data->Add(row, n, QString(), colors[k]);
-        if (pie && residueCount > 0) {
-            const double p = Percentage(n, residueCount);
-            if (p >= 0.5)
-                pie->AddSlice(p, QString(), colors[k]);
-        }
+        if (pie && residueCount > 0 && p >= 0.5)
+            pie->AddSlice(p, QString(), colors[k]);
     }
 }
 
@@ -183,6 +180,15 @@ TClassStatisticsForm::TClassStatisticsForm(const TClassFormDesign& design, std::
     btClose = NewCloseButton(design.Close.x(), design.Close.y());
 }
 
+void TClassStatisticsForm::ClearAndShowName(QString& ProteinName)
+{
+    const int countColumn = sgCounts->columnCount() - 2;
+    chCounts->ClearSeries();
+    chPercents->Clear();
+    sgCounts->ClearColumns(countColumn, countColumn + 1);
+    ShowProteinName(stProtein, ProteinName);
+}
+
 void TClassStatisticsForm::Rebuild(QString& ProteinName, int32_t ResidueCount, std::span<const int32_t> counts)
 {
     Rebuild(ProteinName, ResidueCount, counts, m_colors);
@@ -191,11 +197,8 @@ void TClassStatisticsForm::Rebuild(QString& ProteinName, int32_t ResidueCount, s
 void TClassStatisticsForm::Rebuild(QString& ProteinName, int32_t ResidueCount, std::span<const int32_t> counts,
                                    std::span<const uint32_t> colors)
 {
+    ClearAndShowName(ProteinName);
     const int countColumn = sgCounts->columnCount() - 2;
-    chCounts->ClearSeries();
-    chPercents->Clear();
-    sgCounts->ClearColumns(countColumn, countColumn + 1);
-    ShowProteinName(stProtein, ProteinName);
     FillClassRows(sgCounts, countColumn, lcsData, chPercents, counts.first(std::min(counts.size(), colors.size())),
                   colors, ResidueCount);
 }

@@ -102,6 +102,10 @@ protected:
     TClassStatisticsForm(const TClassFormDesign& design, std::span<const char* const> labels,
                          std::span<const uint32_t> colors, QWidget* parent);
 
+    // Empties the bar and pie data and the count cells, then shows the name.
+    void ClearAndShowName(QString& ProteinName);
+    const std::span<const uint32_t>& Colors() const { return m_colors; }
+
     // The whole activation: charts and count cells emptied, the name shown, the rows refilled.
     void Rebuild(QString& ProteinName, int32_t ResidueCount, std::span<const int32_t> counts);
     // The same in other colours, for a window whose classification changes between showings.
