@@ -59,7 +59,10 @@ struct LetterCounts {
     }
 };
 
-TWalkError WalkCode1(std::string_view seq, bool lowercaseAllowed, LetterCounts& letters)
+// The walks hand each accepted residue to `accept`: its byte as written in 1-letter coding, its
+// decoded letter in 3-letter coding.
+template <typename Accept>
+TWalkError WalkCode1(std::string_view seq, bool lowercaseAllowed, Accept&& accept)
 {
     std::array<bool, 256> accepted{};
     for (std::size_t b = 0; b < accepted.size(); ++b)
@@ -71,7 +74,7 @@ TWalkError WalkCode1(std::string_view seq, bool lowercaseAllowed, LetterCounts& 
         const unsigned char b = bytes[i];
         if (!accepted[b])
             return {TWalkError::TKind::Code1, static_cast<int32_t>(i + 1), CharacterAt(seq, i)};
-        ++letters.byByte[b];
+        accept(b);
     }
     return {};
 }
@@ -114,8 +117,8 @@ private:
     std::size_t m_size = 0;
 };
 
-TWalkError WalkCode3(std::string_view seq, const TAminoAcids& table, bool uppercaseAllowed,
-                     LetterCounts& letters)
+template <typename Accept>
+TWalkError WalkCode3(std::string_view seq, const TAminoAcids& table, bool uppercaseAllowed, Accept&& accept)
 {
     if (seq.size() % 3 != 0)
         return {TWalkError::TKind::Format, 0, {}};
@@ -133,7 +136,7 @@ TWalkError WalkCode3(std::string_view seq, const TAminoAcids& table, bool upperc
                 return {TWalkError::TKind::Code3, static_cast<int32_t>(i + 1), std::string(code)};
             cache.Insert(key, letter);
         }
-        ++letters.byByte[static_cast<unsigned char>(letter)];
+        accept(static_cast<unsigned char>(letter));
     }
     return {};
 }
@@ -283,10 +286,26 @@ TWalkError WalkProtein(std::string_view seq, const TWalkOptions& options, const 
     if (seq.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
         return {TWalkError::TKind::TooLong, 0, {}};
     LetterCounts letters;
-    const TWalkError error = options.Code3 ? WalkCode3(seq, table, options.UppercaseCode3, letters)
-                                           : WalkCode1(seq, options.LowercaseCode1, letters);
+    const auto count = [&letters](unsigned char b) { ++letters.byByte[b]; };
+    const TWalkError error = options.Code3 ? WalkCode3(seq, table, options.UppercaseCode3, count)
+                                           : WalkCode1(seq, options.LowercaseCode1, count);
     letters.TallyInto(table, statistic, counters);
     return error;
+}
+
+std::string DecodeResidues(std::string_view seq, const TWalkOptions& options, const TAminoAcids& table)
+{
+    if (seq.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
+        return {};
+    std::string residues(options.Code3 ? seq.size() / 3 : seq.size(), '\0');
+    std::size_t n = 0;
+    const auto store = [&residues, &n](unsigned char b) { residues[n++] = AsciiUpper(static_cast<char>(b)); };
+    if (options.Code3)
+        WalkCode3(seq, table, options.UppercaseCode3, store);
+    else
+        WalkCode1(seq, options.LowercaseCode1, store);
+    residues.resize(n);
+    return residues;
 }
 
 double ProteinMolWeight(const TCounterBlock& counters) noexcept
