@@ -1,5 +1,6 @@
 #include "properties.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -8,7 +9,8 @@ namespace {
 
 // Residue codes 1..20 in the order A C D E F G H I K L M N P Q R S T V W Y (StandardIndex);
 // 0 for every byte that is not one of the 20 upper-case codes.
-constexpr std::size_t Codes = 21;
+constexpr std::size_t Codes = TResiduePairs::Codes;
+constexpr std::size_t Stride = TResiduePairs::Stride;
 constexpr std::array<uint8_t, 256> ResidueCode = [] {
     std::array<uint8_t, 256> code{};
     for (char c = 'A'; c <= 'Z'; ++c)
@@ -20,6 +22,11 @@ constexpr std::string_view CodeLetters = "-ACDEFGHIKLMNPQRSTVWY";
 constexpr std::size_t Code(char letter) noexcept
 {
     return ResidueCode[static_cast<unsigned char>(letter)];
+}
+
+constexpr char LetterOf(std::size_t code) noexcept
+{
+    return code < Codes ? CodeLetters[code] : '-';
 }
 
 // Dipeptide instability weight values DIWV(x, y) of Guruprasad, Reddy & Pandit, Protein Eng.
@@ -120,43 +127,6 @@ double CTermPK(char last) noexcept
 
 constexpr double UnstableAbove = 40.0;
 
-// Counts of every (previous, current) pair of codes, the first residue paired with code 0.
-// Four tables, one per position modulo 4, so that repeated pairs do not stall on one counter.
-struct TPairCounts {
-    static constexpr std::size_t Stride = 32;
-    std::array<std::array<uint32_t, Codes * Stride>, 4> tables{};
-
-    void Count(std::string_view residues) noexcept
-    {
-        const auto* bytes = reinterpret_cast<const unsigned char*>(residues.data());
-        const std::size_t size = residues.size();
-        std::size_t prev = 0;
-        std::size_t i = 0;
-        for (; i + 4 <= size; i += 4) {
-            const std::size_t a = ResidueCode[bytes[i]], b = ResidueCode[bytes[i + 1]];
-            const std::size_t c = ResidueCode[bytes[i + 2]], d = ResidueCode[bytes[i + 3]];
-            ++tables[0][prev * Stride + a];
-            ++tables[1][a * Stride + b];
-            ++tables[2][b * Stride + c];
-            ++tables[3][c * Stride + d];
-            prev = d;
-        }
-        for (; i < size; ++i) {
-            const std::size_t a = ResidueCode[bytes[i]];
-            ++tables[0][prev * Stride + a];
-            prev = a;
-        }
-    }
-
-    int64_t Pair(std::size_t x, std::size_t y) const noexcept
-    {
-        int64_t n = 0;
-        for (const auto& table : tables)
-            n += table[x * Stride + y];
-        return n;
-    }
-};
-
 // First and last residue of the string; '\0' when it has none.
 char FirstResidue(std::string_view residues) noexcept
 {
@@ -237,23 +207,53 @@ std::string TProteinProperties::FormulaText() const
            "O" + std::to_string(Formula.O) + "S" + std::to_string(Formula.S);
 }
 
-TProteinProperties ComputeProperties(std::string_view residues, const TAminoAcids& table)
+TResiduePairs CountResiduePairs(std::string_view residues)
 {
-    TProteinProperties p;
+    TResiduePairs pairs;
     // Counts are 32-bit, as the walk's are; the walk refuses longer sequences.
     if (residues.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
-        return p;
+        return pairs;
+    // Four tables, one per position modulo 4, so that a run of equal pairs does not wait on one
+    // counter.
+    std::array<std::array<uint32_t, Codes * Stride>, 4> tables{};
+    const auto* bytes = reinterpret_cast<const unsigned char*>(residues.data());
+    const std::size_t size = residues.size();
+    std::size_t previous = 0;
+    std::size_t i = 0;
+    for (; i + 4 <= size; i += 4) {
+        const std::size_t a = ResidueCode[bytes[i]], b = ResidueCode[bytes[i + 1]];
+        const std::size_t c = ResidueCode[bytes[i + 2]], d = ResidueCode[bytes[i + 3]];
+        ++tables[0][previous * Stride + a];
+        ++tables[1][a * Stride + b];
+        ++tables[2][b * Stride + c];
+        ++tables[3][c * Stride + d];
+        previous = d;
+    }
+    for (; i < size; ++i) {
+        const std::size_t a = ResidueCode[bytes[i]];
+        ++tables[0][previous * Stride + a];
+        previous = a;
+    }
+    for (std::size_t k = 0; k < pairs.Counts.size(); ++k)
+        pairs.Counts[k] = tables[0][k] + tables[1][k] + tables[2][k] + tables[3][k];
+    pairs.FirstCode = Code(FirstResidue(residues));
+    pairs.LastCode = Code(LastResidue(residues));
+    return pairs;
+}
 
-    TPairCounts pairs;
-    pairs.Count(residues);
+TProteinProperties ComputeProperties(std::string_view residues, const TAminoAcids& table)
+{
+    return ComputeProperties(CountResiduePairs(residues), table);
+}
+
+TProteinProperties ComputeProperties(const TResiduePairs& pairs, const TAminoAcids& table)
+{
+    TProteinProperties p;
     std::array<int64_t, Codes> counts{};
-    for (std::size_t y = 1; y < Codes; ++y)
-        for (std::size_t x = 0; x < Codes; ++x)
-            counts[y] += pairs.Pair(x, y);
     int64_t n = 0;
     for (std::size_t c = 1; c < Codes; ++c)
-        n += counts[c];
-    if (n == 0)
+        n += counts[c] = pairs.Residues(c);
+    if (n == 0 || n > std::numeric_limits<int32_t>::max())
         return p;
     const auto count = [&counts](char letter) { return counts[Code(letter)]; };
 
@@ -283,8 +283,8 @@ TProteinProperties ComputeProperties(std::string_view residues, const TAminoAcid
     g.K = count('K'), g.R = count('R'), g.H = count('H');
     g.D = count('D'), g.E = count('E'), g.C = count('C'), g.Y = count('Y');
     g.HasTermini = true;
-    g.NTermPK = NTermPK(FirstResidue(residues));
-    g.CTermPK = CTermPK(LastResidue(residues));
+    g.NTermPK = NTermPK(LetterOf(pairs.FirstCode));
+    g.CTermPK = CTermPK(LetterOf(pairs.LastCode));
     p.IsoelectricPoint = FindIsoelectricPoint(g);
     p.ChargeAtPH7 = NetCharge(g, 7.0);
 
@@ -312,24 +312,74 @@ TProteinProperties ComputeProperties(std::string_view residues, const TAminoAcid
     return p;
 }
 
-std::vector<TCurvePoint> HydropathyProfile(std::string_view residues, int window)
+std::vector<TCurvePoint> HydropathyProfile(std::string_view residues, int window, std::size_t maxPoints)
 {
     std::vector<TCurvePoint> profile;
     if (window < 1 || residues.size() < static_cast<std::size_t>(window))
         return profile;
     const auto w = static_cast<std::size_t>(window);
-    const auto tenths = [&residues](std::size_t i) { return int64_t{HydropathyTenths[Code(residues[i])]}; };
+    const std::size_t windows = residues.size() - w + 1;
+    static constexpr std::array<int8_t, 256> byteTenths = [] {
+        std::array<int8_t, 256> t{};
+        for (std::size_t b = 0; b < t.size(); ++b)
+            t[b] = HydropathyTenths[ResidueCode[b]];
+        return t;
+    }();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(residues.data());
+    const auto tenths = [bytes](std::size_t i) { return int64_t{byteTenths[bytes[i]]}; };
     const double centre = (static_cast<double>(w) + 1.0) / 2.0; // 1-based centre of the first run
     const double divisor = 10.0 * static_cast<double>(w);
-    profile.resize(residues.size() - w + 1);
+    const auto point = [&](std::size_t start, int64_t sum) {
+        return TCurvePoint{static_cast<double>(start) + centre, static_cast<double>(sum) / divisor};
+    };
+
     int64_t sum = 0;
     for (std::size_t i = 0; i < w; ++i)
         sum += tenths(i);
-    for (std::size_t start = 0;; ++start) {
-        profile[start] = {static_cast<double>(start) + centre, static_cast<double>(sum) / divisor};
-        if (start + w == residues.size())
-            break;
-        sum += tenths(start + w) - tenths(start);
+    if (maxPoints == 0 || windows <= maxPoints) {
+        profile.reserve(windows);
+        for (std::size_t start = 0;; ++start) {
+            profile.push_back(point(start, sum));
+            if (start + 1 == windows)
+                break;
+            sum += tenths(start + w) - tenths(start);
+        }
+        return profile;
     }
+
+    // Buckets of neighbouring windows, each giving its lowest and highest mean in position order;
+    // the first and the last window too, so the profile spans the whole chain.
+    const std::size_t buckets = (std::max<std::size_t>(maxPoints, 4) - 2) / 2;
+    profile.reserve(2 * buckets + 2);
+    const auto add = [&](std::size_t at, int64_t atSum) {
+        if (profile.empty() || profile.back().X < static_cast<double>(at) + centre)
+            profile.push_back(point(at, atSum));
+    };
+    add(0, sum);
+    std::size_t start = 0;
+    for (std::size_t k = 0; k < buckets; ++k) {
+        const std::size_t end = (k + 1) * windows / buckets;
+        std::size_t lowAt = start, highAt = start;
+        int64_t low = sum, high = sum;
+        for (;;) {
+            if (sum < low)
+                low = sum, lowAt = start;
+            if (sum > high)
+                high = sum, highAt = start;
+            if (start + 1 == windows)
+                break;
+            sum += tenths(start + w) - tenths(start);
+            if (++start == end)
+                break;
+        }
+        if (lowAt <= highAt) {
+            add(lowAt, low);
+            add(highAt, high);
+        } else {
+            add(highAt, high);
+            add(lowAt, low);
+        }
+    }
+    add(windows - 1, sum);
     return profile;
 }

@@ -9,6 +9,9 @@
 #include "amino_acids.h"
 #include "protein.h" // TWalkOptions, DecodeResidues
 
+#include <array>
+#include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -50,6 +53,41 @@ struct TCurvePoint {
     friend bool operator==(const TCurvePoint&, const TCurvePoint&) = default;
 };
 
+// Counts of each pair of neighbouring residues, so also of each residue: the composition and the
+// dipeptides in one table. Codes are StandardIndex 1..20; code 0 is "no residue", which stands
+// before the first residue.
+struct TResiduePairs {
+    static constexpr std::size_t Codes = 21;
+    static constexpr std::size_t Stride = 32;
+    std::array<uint32_t, Codes * Stride> Counts{}; // [previous * Stride + current]
+    std::size_t FirstCode = 0;
+    std::size_t LastCode = 0;
+
+    // previous and current are codes, below Codes.
+    int64_t Pair(std::size_t previous, std::size_t current) const noexcept
+    {
+        assert(previous < Codes && current < Codes);
+        return Counts[previous * Stride + current];
+    }
+    // Residues with the code: every pair that ends in it.
+    int64_t Residues(std::size_t code) const noexcept
+    {
+        int64_t n = 0;
+        for (std::size_t previous = 0; previous < Codes; ++previous)
+            n += Pair(previous, code);
+        return n;
+    }
+};
+
+// The pairs of a residue string (upper-case one-letter codes, as DecodeResidues gives them);
+// bytes other than the 20 codes are no residues and count nowhere.
+TResiduePairs CountResiduePairs(std::string_view residues);
+
+// The walk of WalkProtein that also counts the pairs of the residues it accepts, in the same pass
+// (the plain walk stays as fast as it is).
+TWalkError WalkProtein(std::string_view seq, const TWalkOptions& options, const TAminoAcids& table,
+                       TStatistic statistic, TCounterBlock& counters, TResiduePairs& pairs);
+
 struct TProteinProperties {
     int32_t ResidueCount = 0;
     double MolWeight = 0.0;        // average: the table's residue weights plus one water
@@ -77,9 +115,10 @@ struct TProteinProperties {
     std::string FormulaText() const;
 };
 
-// Everything above in one pass over `residues` (upper-case one-letter codes, as DecodeResidues
-// gives them); bytes other than the 20 codes are no residues and count nowhere. The average
-// weight uses the table's residue weights, as the Number statistic does.
+// Everything above from the residue pairs. The average weight uses the table's residue weights,
+// as the Number statistic does.
+TProteinProperties ComputeProperties(const TResiduePairs& pairs, const TAminoAcids& table);
+// The same in one pass over `residues`, counted as CountResiduePairs does.
 TProteinProperties ComputeProperties(std::string_view residues, const TAminoAcids& table);
 
 inline constexpr int TitrationSteps = 280; // pH 0 to 14 by 0.05
@@ -89,4 +128,10 @@ std::vector<TCurvePoint> TitrationCurve(const TIonizableGroups& groups);
 // Kyte–Doolittle hydropathy averaged over each run of `window` consecutive residues (X: the 1-based
 // position of the run's centre, Y: the mean). Empty when there are fewer residues than the window
 // or the window is below 1. Bytes other than the 20 codes weigh 0.
-std::vector<TCurvePoint> HydropathyProfile(std::string_view residues, int window = 9);
+// A chart shows a few thousand points at most: with more runs than `maxPoints` (0: no limit; at
+// least 4 otherwise), the runs are cut into groups of neighbours and each group gives its lowest
+// and its highest run, in position order, so every peak and trough stays in the picture; the
+// first and the last run are always there.
+inline constexpr std::size_t ProfileMaxPoints = 10000;
+std::vector<TCurvePoint> HydropathyProfile(std::string_view residues, int window = 9,
+                                           std::size_t maxPoints = ProfileMaxPoints);

@@ -1,10 +1,12 @@
 #include "protein.h"
 
+#include "properties.h"
+
 #include <limits>
 
 namespace {
 
-char AsciiUpper(char c) noexcept
+constexpr char AsciiUpper(char c) noexcept
 {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
@@ -289,6 +291,74 @@ TWalkError WalkProtein(std::string_view seq, const TWalkOptions& options, const 
     const auto count = [&letters](unsigned char b) { ++letters.byByte[b]; };
     const TWalkError error = options.Code3 ? WalkCode3(seq, table, options.UppercaseCode3, count)
                                            : WalkCode1(seq, options.LowercaseCode1, count);
+    letters.TallyInto(table, statistic, counters);
+    return error;
+}
+
+TWalkError WalkProtein(std::string_view seq, const TWalkOptions& options, const TAminoAcids& table,
+                       TStatistic statistic, TCounterBlock& counters, TResiduePairs& pairs)
+{
+    pairs = TResiduePairs{};
+    if (seq.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
+        return {TWalkError::TKind::TooLong, 0, {}};
+    constexpr std::size_t stride = TResiduePairs::Stride;
+    // Two tables, for even and odd positions, so that a run of equal pairs does not wait on one
+    // counter; merged at the end.
+    std::array<std::array<uint32_t, TResiduePairs::Codes * stride>, 2> tables{};
+    std::size_t previous = 0;
+    TWalkError error;
+    if (options.Code3) {
+        static constexpr std::array<uint8_t, 256> code = [] {
+            std::array<uint8_t, 256> c{};
+            for (std::size_t b = 0; b < c.size(); ++b)
+                c[b] = StandardIndex(static_cast<char>(b));
+            return c;
+        }();
+        const auto countPair = [&tables, &previous](unsigned char letter) {
+            const std::size_t current = code[letter];
+            ++tables[0][previous * stride + current];
+            previous = current;
+        };
+        error = WalkCode3(seq, table, options.UppercaseCode3, countPair);
+    } else {
+        // One lookup gives both the verdict (0: refused) and the residue's code.
+        std::array<uint8_t, 256> code{};
+        for (std::size_t b = 0; b < code.size(); ++b)
+            if (IsValidCode1(static_cast<char>(b), options.LowercaseCode1))
+                code[b] = StandardIndex(AsciiUpper(static_cast<char>(b)));
+        const auto* bytes = reinterpret_cast<const unsigned char*>(seq.data());
+        const std::size_t size = seq.size();
+        std::size_t i = 0;
+        for (; i + 2 <= size; i += 2) {
+            const std::size_t a = code[bytes[i]], b = code[bytes[i + 1]];
+            if (a == 0 || b == 0)
+                break; // the loop below finds and reports it
+            ++tables[0][previous * stride + a];
+            ++tables[1][a * stride + b];
+            previous = b;
+        }
+        for (; i < size; ++i) {
+            const std::size_t a = code[bytes[i]];
+            if (a == 0) {
+                error = {TWalkError::TKind::Code1, static_cast<int32_t>(i + 1), CharacterAt(seq, i)};
+                break;
+            }
+            ++tables[0][previous * stride + a];
+            previous = a;
+        }
+    }
+    for (std::size_t k = 0; k < pairs.Counts.size(); ++k)
+        pairs.Counts[k] = tables[0][k] + tables[1][k];
+    pairs.LastCode = previous;
+    for (std::size_t c = 1; c < TResiduePairs::Codes; ++c)
+        if (pairs.Pair(0, c) != 0)
+            pairs.FirstCode = c; // the walk's residues follow one another: one pair starts at 0
+
+    // The counters from the composition, as the plain walk tallies them.
+    LetterCounts letters;
+    for (char letter = 'A'; letter <= 'Z'; ++letter)
+        if (const uint8_t c = StandardIndex(letter); c != 0)
+            letters.byByte[static_cast<unsigned char>(letter)] = static_cast<int32_t>(pairs.Residues(c));
     letters.TallyInto(table, statistic, counters);
     return error;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -209,6 +210,77 @@ TEST(Properties, HydropathyProfile)
     EXPECT_TRUE(HydropathyProfile("ACDEFGHI", 0).empty());
     EXPECT_TRUE(HydropathyProfile("ACDEFGHI", -3).empty());
     ASSERT_EQ(HydropathyProfile("ACDEFGHIK", 9).size(), 1u);
+}
+
+TEST(Properties, LongProfilesKeepEveryPeakAndTrough)
+{
+    // Glycine (-0.4) with one run of nine isoleucines (4.5) and one of nine arginines (-4.5).
+    std::string seq(100'000, 'G');
+    seq.replace(31'234, 9, "IIIIIIIII");
+    seq.replace(77'777, 9, "RRRRRRRRR");
+    const std::vector<TCurvePoint> full = HydropathyProfile(seq, 9, 0);
+    ASSERT_EQ(full.size(), seq.size() - 8);
+    const std::vector<TCurvePoint> reduced = HydropathyProfile(seq, 9, 100);
+    ASSERT_LE(reduced.size(), 100u);
+    ASSERT_GE(reduced.size(), 50u);
+    for (std::size_t i = 0; i < reduced.size(); ++i) {
+        const TCurvePoint& p = reduced[i];
+        ASSERT_EQ(p, full[static_cast<std::size_t>(p.X) - 5]) << "a point of the full profile";
+        if (i > 0) {
+            EXPECT_LT(reduced[i - 1].X, p.X);
+        }
+    }
+    const auto has = [&reduced](double x, double y) {
+        return std::find(reduced.begin(), reduced.end(), TCurvePoint{x, y}) != reduced.end();
+    };
+    EXPECT_TRUE(has(31'239.0, 4.5)); // centred on the isoleucines (positions 31235..31243)
+    EXPECT_TRUE(has(77'782.0, -4.5));
+    EXPECT_EQ(reduced.front().X, 5.0);
+    EXPECT_EQ(reduced.back().X, static_cast<double>(seq.size() - 4));
+    // The smallest limit still spans the chain; within the limit, every run.
+    const std::vector<TCurvePoint> tiny = HydropathyProfile(seq, 9, 1);
+    ASSERT_EQ(tiny.size(), 4u);
+    EXPECT_EQ(tiny.back().X, reduced.back().X);
+    EXPECT_EQ(HydropathyProfile(seq, 9, full.size()), full);
+}
+
+TEST(Properties, WalkCountsThePairsOfItsResidues)
+{
+    const std::string ubiquitin = Proteins[0].seq;
+    std::string code3;
+    for (const char letter : ubiquitin)
+        code3 += ShippedTable()[letter].Code3;
+    std::string lower = ubiquitin;
+    for (char& c : lower)
+        c = static_cast<char>(c - 'A' + 'a');
+    struct Case {
+        std::string seq;
+        TWalkOptions options;
+    };
+    const Case cases[] = {{ubiquitin, {false, false, true}}, {lower, {false, true, true}}, {code3, {true, false, true}}};
+    const TProteinProperties expected = ComputeProperties(ubiquitin, ShippedTable());
+    for (const Case& c : cases) {
+        TCounterBlock plain, paired;
+        TResiduePairs pairs;
+        ASSERT_FALSE(WalkProtein(c.seq, c.options, ShippedTable(), TStatistic::Structure, plain));
+        ASSERT_FALSE(WalkProtein(c.seq, c.options, ShippedTable(), TStatistic::Structure, paired, pairs));
+        EXPECT_EQ(paired.ResidueCount, plain.ResidueCount);
+        EXPECT_EQ(paired.ClassCounts, plain.ClassCounts);
+        EXPECT_NEAR(paired.TotalMolWeight, plain.TotalMolWeight, 1e-9);
+        const TProteinProperties p = ComputeProperties(pairs, ShippedTable());
+        EXPECT_EQ(p.ResidueCount, expected.ResidueCount);
+        EXPECT_EQ(p.InstabilityIndex, expected.InstabilityIndex);
+        EXPECT_EQ(p.IsoelectricPoint, expected.IsoelectricPoint);
+        EXPECT_EQ(p.Formula, expected.Formula);
+    }
+
+    // A refused code leaves the pairs of the residues before it, and a new walk starts afresh.
+    TCounterBlock counters;
+    TResiduePairs pairs;
+    ASSERT_TRUE(WalkProtein("MKWXC", TWalkOptions{}, ShippedTable(), TStatistic::Number, counters, pairs));
+    EXPECT_EQ(ComputeProperties(pairs, ShippedTable()).Formula, ComputeProperties("MKW", ShippedTable()).Formula);
+    ASSERT_FALSE(WalkProtein("", TWalkOptions{}, ShippedTable(), TStatistic::Number, counters, pairs));
+    EXPECT_TRUE(ComputeProperties(pairs, ShippedTable()).Empty());
 }
 
 TEST(Properties, DecodeResiduesGivesTheAcceptedResidues)
