@@ -7,10 +7,11 @@
 
 namespace {
 
-// Residue codes 1..20 in the order A C D E F G H I K L M N P Q R S T V W Y (StandardIndex);
-// 0 for every byte that is not one of the 20 upper-case codes.
 constexpr std::size_t Codes = TResiduePairs::Codes;
 constexpr std::size_t Stride = TResiduePairs::Stride;
+
+// Residue codes 1..20 in the order A C D E F G H I K L M N P Q R S T V W Y (StandardIndex);
+// 0 for every byte that is not one of the 20 upper-case codes.
 constexpr std::array<uint8_t, 256> ResidueCode = [] {
     std::array<uint8_t, 256> code{};
     for (char c = 'A'; c <= 'Z'; ++c)

@@ -47,8 +47,9 @@ struct Protein {
 // - By hand (a few lines of Python): the average weight from ExPASy ProtParam's average residue
 //   masses plus one water, the formula from the residue formulas plus H2O, the aliphatic index
 //   from Ikai's formula over the composition, the D+E and R+K counts.
-// Ubiquitin's pI, charge, GRAVY, indices, aromaticity, extinction and weight are ExPASy's.
-// Sequences: UniProt entries as shipped in Biopython's test data (python-biopython-doc).
+// Ubiquitin's figures are also the published ones of ExPASy ProtParam's method.
+// Sequences: UniProt and RefSeq entries as shipped in Biopython's test data (Debian
+// python-biopython-doc 1.80), except ubiquitin.
 const Protein Proteins[] = {
     // Human ubiquitin: N-terminal Met, C-terminal Gly, no cysteine.
     {"ubiquitin", "MQIFVKTLTGKTITLEVEPSDTIENVKAKIQDKEGIPPDQQRLIFAGKQLEDGRTLSDYNIQKESTLHLVLRLRGG", 76,
