@@ -7,9 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,14 +45,6 @@ ReadResult Read(const std::string& content)
     TempFile file(content);
     read.result = LoadAminoAcids(read.table, file.Path());
     return read;
-}
-
-std::string ShippedText()
-{
-    std::ifstream in(std::string(ORMIDEX_SOURCE_DIR) + "/aa.txt", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 const std::string ByteOrderMark = "\xEF\xBB\xBF";

@@ -4,10 +4,20 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 
 #include <unistd.h>
+
+// The bytes of the repository's own data file.
+inline std::string ShippedText()
+{
+    std::ifstream in(std::string(ORMIDEX_SOURCE_DIR) + "/aa.txt", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 // The repository's own data file, read as the program reads it.
 inline const TAminoAcids& ShippedTable()
