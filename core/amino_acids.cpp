@@ -197,7 +197,7 @@ void TAminoAcidReader::FillEntry()
 
     const std::string_view digit = Columns(line, 30, 30);
     if (digit.size() != 1 || !IsDigit(digit.front())) {
-        // The character standing there, whole, so the message stays valid UTF-8.
+        // The character standing there, whole, or U+FFFD for a byte of none: the message stays UTF-8.
         m_result = {false, "\"" + ShownBytes(line, 29, 30) + "\" is an invalid integer"};
         return;
     }
