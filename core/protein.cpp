@@ -1,4 +1,5 @@
 #include "protein.h"
+#include "utf8_text.h"
 
 #include "properties.h"
 
@@ -28,24 +29,24 @@ void AddToClass(TCounts<N>& counts, uint8_t classNumber, int32_t n) noexcept
         counts[classNumber] += n;
 }
 
-// The refused character for the message: the whole UTF-8 character when the bytes from
-// `at` form one, else the single byte.
-std::string CharacterAt(std::string_view seq, std::size_t at)
+// Only the reader sets an entry's Code1 to the entry's own letter; an entry it never filled
+// holds NUL there. (Presets B, X and Z do too, but those letters are never accepted.)
+bool HasData(const TAminoAcids& table, char letter) noexcept
 {
-    const auto lead = static_cast<unsigned char>(seq[at]);
-    std::size_t length = 1;
-    if (lead >= 0xC2 && lead <= 0xDF)
-        length = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF)
-        length = 3;
-    else if (lead >= 0xF0 && lead <= 0xF4)
-        length = 4;
-    if (at + length > seq.size())
-        return std::string(1, seq[at]);
-    for (std::size_t k = 1; k < length; ++k)
-        if ((static_cast<unsigned char>(seq[at + k]) & 0xC0) != 0x80)
-            return std::string(1, seq[at]);
-    return std::string(seq.substr(at, length));
+    return table[letter].Code1 == letter;
+}
+
+TWalkError NoDataError(char letter, std::size_t at)
+{
+    return {TWalkError::TKind::NoData, static_cast<int32_t>(at + 1), std::string(1, letter)};
+}
+
+// The error for the refused byte at `at` in 1-letter coding.
+TWalkError Code1Error(std::string_view seq, std::size_t at, bool lowercaseAllowed)
+{
+    if (IsValidCode1(seq[at], lowercaseAllowed))
+        return NoDataError(AsciiUpper(seq[at]), at);
+    return {TWalkError::TKind::Code1, static_cast<int32_t>(at + 1), ShownBytes(seq, at, at + 1)};
 }
 
 // Per-letter residue counts of a walk, tallied into the counters in one go at its end: the
@@ -64,18 +65,20 @@ struct LetterCounts {
 // The walks hand each accepted residue to `accept`: its byte as written in 1-letter coding, its
 // decoded letter in 3-letter coding.
 template <typename Accept>
-TWalkError WalkCode1(std::string_view seq, bool lowercaseAllowed, Accept&& accept)
+TWalkError WalkCode1(std::string_view seq, const TAminoAcids& table, bool lowercaseAllowed, Accept&& accept)
 {
     std::array<bool, 256> accepted{};
-    for (std::size_t b = 0; b < accepted.size(); ++b)
-        accepted[b] = IsValidCode1(static_cast<char>(b), lowercaseAllowed);
+    for (std::size_t b = 0; b < accepted.size(); ++b) {
+        const char c = static_cast<char>(b);
+        accepted[b] = IsValidCode1(c, lowercaseAllowed) && HasData(table, AsciiUpper(c));
+    }
 
     const auto* bytes = reinterpret_cast<const unsigned char*>(seq.data());
     const std::size_t size = seq.size();
     for (std::size_t i = 0; i < size; ++i) {
         const unsigned char b = bytes[i];
         if (!accepted[b])
-            return {TWalkError::TKind::Code1, static_cast<int32_t>(i + 1), CharacterAt(seq, i)};
+            return Code1Error(seq, i, lowercaseAllowed);
         accept(b);
     }
     return {};
@@ -135,7 +138,9 @@ TWalkError WalkCode3(std::string_view seq, const TAminoAcids& table, bool upperc
             const std::string_view code = seq.substr(i, 3);
             letter = Code3ToCode1(code, table, uppercaseAllowed);
             if (!IsValidCode1(letter, false))
-                return {TWalkError::TKind::Code3, static_cast<int32_t>(i + 1), std::string(code)};
+                return {TWalkError::TKind::Code3, static_cast<int32_t>(i + 1), ShownBytes(seq, i, i + 3)};
+            if (!HasData(table, letter))
+                return NoDataError(letter, i);
             cache.Insert(key, letter);
         }
         accept(static_cast<unsigned char>(letter));
@@ -277,6 +282,8 @@ std::string TWalkError::Text() const
         return "Invalid 3-letter code \"" + Code + "\" at position " + std::to_string(Position);
     case TKind::TooLong:
         return "The protein sequence is too long to be counted";
+    case TKind::NoData:
+        return "No data read from aa.txt for amino acid \"" + Code + "\" at position " + std::to_string(Position);
     }
     return {};
 }
@@ -290,7 +297,7 @@ TWalkError WalkProtein(std::string_view seq, const TWalkOptions& options, const 
     LetterCounts letters;
     const auto count = [&letters](unsigned char b) { ++letters.byByte[b]; };
     const TWalkError error = options.Code3 ? WalkCode3(seq, table, options.UppercaseCode3, count)
-                                           : WalkCode1(seq, options.LowercaseCode1, count);
+                                           : WalkCode1(seq, table, options.LowercaseCode1, count);
     letters.TallyInto(table, statistic, counters);
     return error;
 }
@@ -323,9 +330,11 @@ TWalkError WalkProtein(std::string_view seq, const TWalkOptions& options, const 
     } else {
         // One lookup gives both the verdict (0: refused) and the residue's code.
         std::array<uint8_t, 256> code{};
-        for (std::size_t b = 0; b < code.size(); ++b)
-            if (IsValidCode1(static_cast<char>(b), options.LowercaseCode1))
-                code[b] = StandardIndex(AsciiUpper(static_cast<char>(b)));
+        for (std::size_t b = 0; b < code.size(); ++b) {
+            const char c = static_cast<char>(b);
+            if (IsValidCode1(c, options.LowercaseCode1) && HasData(table, AsciiUpper(c)))
+                code[b] = StandardIndex(AsciiUpper(c));
+        }
         const auto* bytes = reinterpret_cast<const unsigned char*>(seq.data());
         const std::size_t size = seq.size();
         std::size_t i = 0;
@@ -340,7 +349,7 @@ TWalkError WalkProtein(std::string_view seq, const TWalkOptions& options, const 
         for (; i < size; ++i) {
             const std::size_t a = code[bytes[i]];
             if (a == 0) {
-                error = {TWalkError::TKind::Code1, static_cast<int32_t>(i + 1), CharacterAt(seq, i)};
+                error = Code1Error(seq, i, options.LowercaseCode1);
                 break;
             }
             ++tables[0][previous * stride + a];
@@ -373,7 +382,7 @@ std::string DecodeResidues(std::string_view seq, const TWalkOptions& options, co
     if (options.Code3)
         WalkCode3(seq, table, options.UppercaseCode3, store);
     else
-        WalkCode1(seq, options.LowercaseCode1, store);
+        WalkCode1(seq, table, options.LowercaseCode1, store);
     residues.resize(n);
     return residues;
 }

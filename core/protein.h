@@ -89,10 +89,14 @@ struct TWalkOptions {
 };
 
 struct TWalkError {
-    enum class TKind { None, Format, Code1, Code3, TooLong };
+    // NoData: an accepted residue whose amino acid has no entry read from the data file, so it
+    // has no weight and no classes to be counted with.
+    enum class TKind { None, Format, Code1, Code3, TooLong, NoData };
     TKind Kind = TKind::None;
     int32_t Position = 0; // 1-based byte position of the refused code
-    std::string Code;     // the refused code as written
+    // The refused code as written, as valid UTF-8: a character that the code's bytes cut is shown
+    // whole, a byte of no character as U+FFFD. For NoData, the amino acid's letter.
+    std::string Code;
 
     explicit operator bool() const noexcept { return Kind != TKind::None; }
     // The message without the "!" that the error box adds.

@@ -275,11 +275,42 @@ TEST(Properties, WalkCountsThePairsOfItsResidues)
         EXPECT_EQ(p.Formula, expected.Formula);
     }
 
-    // A refused code leaves the pairs of the residues before it, and a new walk starts afresh.
+    // Refusals: the same error as the plain walk, and the pairs of the residues accepted before it.
+    TAminoAcids noTrp = ShippedTable();
+    noTrp['W'] = TAminoAcid{};
+    struct Refused {
+        std::string seq;
+        TWalkOptions options;
+        const TAminoAcids& table;
+        const char* accepted;
+    };
+    const Refused refused[] = {
+        {"MKWXC", {false, false, true}, ShippedTable(), "MKW"},
+        {"MKwC", {false, false, true}, ShippedTable(), "MK"},
+        {"MKACW", {false, true, true}, noTrp, "MKAC"},
+        {"MetLysAsxCys", {true, false, true}, ShippedTable(), "MK"},
+        {"MetLysTrp", {true, false, true}, noTrp, "MK"},
+        {"MetLy", {true, false, true}, ShippedTable(), ""},
+    };
+    for (const Refused& r : refused) {
+        TCounterBlock plain, paired;
+        TResiduePairs pairs;
+        const TWalkError expectedError = WalkProtein(r.seq, r.options, r.table, TStatistic::Number, plain);
+        const TWalkError error = WalkProtein(r.seq, r.options, r.table, TStatistic::Number, paired, pairs);
+        ASSERT_TRUE(expectedError) << r.seq;
+        EXPECT_EQ(error.Kind, expectedError.Kind) << r.seq;
+        EXPECT_EQ(error.Position, expectedError.Position) << r.seq;
+        EXPECT_EQ(error.Code, expectedError.Code) << r.seq;
+        EXPECT_EQ(paired.AACounts, plain.AACounts) << r.seq;
+        const TResiduePairs prefix = CountResiduePairs(r.accepted);
+        EXPECT_EQ(pairs.Counts, prefix.Counts) << r.seq;
+        EXPECT_EQ(pairs.FirstCode, prefix.FirstCode) << r.seq;
+        EXPECT_EQ(pairs.LastCode, prefix.LastCode) << r.seq;
+    }
+
+    // A new walk starts afresh.
     TCounterBlock counters;
-    TResiduePairs pairs;
-    ASSERT_TRUE(WalkProtein("MKWXC", TWalkOptions{}, ShippedTable(), TStatistic::Number, counters, pairs));
-    EXPECT_EQ(ComputeProperties(pairs, ShippedTable()).Formula, ComputeProperties("MKW", ShippedTable()).Formula);
+    TResiduePairs pairs = CountResiduePairs("MKW");
     ASSERT_FALSE(WalkProtein("", TWalkOptions{}, ShippedTable(), TStatistic::Number, counters, pairs));
     EXPECT_TRUE(ComputeProperties(pairs, ShippedTable()).Empty());
 }
