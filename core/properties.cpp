@@ -357,21 +357,17 @@ std::vector<TCurvePoint> HydropathyProfile(std::string_view residues, int window
             profile.push_back(point(at, atSum));
     };
     add(0, sum);
-    std::size_t start = 0;
+    std::size_t start = 0; // `sum` is the sum of the run from `start` on
     for (std::size_t k = 0; k < buckets; ++k) {
         const std::size_t end = (k + 1) * windows / buckets;
         std::size_t lowAt = start, highAt = start;
         int64_t low = sum, high = sum;
-        for (;;) {
+        for (std::size_t at = start + 1; at < end; ++at) {
+            sum += tenths(at - 1 + w) - tenths(at - 1);
             if (sum < low)
-                low = sum, lowAt = start;
+                low = sum, lowAt = at;
             if (sum > high)
-                high = sum, highAt = start;
-            if (start + 1 == windows)
-                break;
-            sum += tenths(start + w) - tenths(start);
-            if (++start == end)
-                break;
+                high = sum, highAt = at;
         }
         if (lowAt <= highAt) {
             add(lowAt, low);
@@ -379,6 +375,10 @@ std::vector<TCurvePoint> HydropathyProfile(std::string_view residues, int window
         } else {
             add(highAt, high);
             add(lowAt, low);
+        }
+        if (end < windows) {
+            sum += tenths(end - 1 + w) - tenths(end - 1);
+            start = end;
         }
     }
     add(windows - 1, sum);
