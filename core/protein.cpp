@@ -309,9 +309,9 @@ TWalkError WalkProtein(std::string_view seq, const TWalkOptions& options, const 
     if (seq.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
         return {TWalkError::TKind::TooLong, 0, {}};
     constexpr std::size_t stride = TResiduePairs::Stride;
-    // Two tables, for even and odd positions, so that a run of equal pairs does not wait on one
+    // Four tables, one per position modulo 4, so that a run of equal pairs does not wait on one
     // counter; merged at the end.
-    std::array<std::array<uint32_t, TResiduePairs::Codes * stride>, 2> tables{};
+    std::array<std::array<uint32_t, TResiduePairs::Codes * stride>, 4> tables{};
     std::size_t previous = 0;
     TWalkError error;
     if (options.Code3) {
@@ -338,13 +338,16 @@ TWalkError WalkProtein(std::string_view seq, const TWalkOptions& options, const 
         const auto* bytes = reinterpret_cast<const unsigned char*>(seq.data());
         const std::size_t size = seq.size();
         std::size_t i = 0;
-        for (; i + 2 <= size; i += 2) {
+        for (; i + 4 <= size; i += 4) {
             const std::size_t a = code[bytes[i]], b = code[bytes[i + 1]];
-            if (a == 0 || b == 0)
+            const std::size_t c = code[bytes[i + 2]], d = code[bytes[i + 3]];
+            if ((a == 0) | (b == 0) | (c == 0) | (d == 0))
                 break; // the loop below finds and reports it
             ++tables[0][previous * stride + a];
             ++tables[1][a * stride + b];
-            previous = b;
+            ++tables[2][b * stride + c];
+            ++tables[3][c * stride + d];
+            previous = d;
         }
         for (; i < size; ++i) {
             const std::size_t a = code[bytes[i]];
@@ -357,7 +360,7 @@ TWalkError WalkProtein(std::string_view seq, const TWalkOptions& options, const 
         }
     }
     for (std::size_t k = 0; k < pairs.Counts.size(); ++k)
-        pairs.Counts[k] = tables[0][k] + tables[1][k];
+        pairs.Counts[k] = tables[0][k] + tables[1][k] + tables[2][k] + tables[3][k];
     pairs.LastCode = previous;
     for (std::size_t c = 1; c < TResiduePairs::Codes; ++c)
         if (pairs.Pair(0, c) != 0)
