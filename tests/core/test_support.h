@@ -1,6 +1,7 @@
 #pragma once
 
 #include "amino_acids.h"
+#include "shipped_table.h"
 
 #include <filesystem>
 #include <fstream>
@@ -8,18 +9,6 @@
 #include <string_view>
 
 #include <unistd.h>
-
-// The repository's own data file, read as the program reads it.
-inline const TAminoAcids& ShippedTable()
-{
-    static const TAminoAcids table = [] {
-        TAminoAcids t;
-        WritePresetAminoAcids(t);
-        LoadAminoAcids(t, std::string(ORMIDEX_SOURCE_DIR) + "/aa.txt");
-        return t;
-    }();
-    return table;
-}
 
 // A file in a fresh temporary folder, removed with the object.
 class TempFile {
