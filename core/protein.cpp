@@ -266,6 +266,8 @@ void TallyResidues(char letter, const TAminoAcids& table, TStatistic statistic,
     case TStatistic::Metabolism:
         TallyMetabolism(letter, table, counters.MetabolismCounts, n);
         break;
+    case TStatistic::Properties:
+        break; // its window computes from the sequence; the count and weight above suffice
     }
 }
 

@@ -20,9 +20,11 @@ enum class TStatistic : int {
     Hydropathy,
     Diet,
     Metabolism,
+    Properties, // physico-chemical properties of the whole chain: no class counters
 };
-inline constexpr std::array<std::string_view, 8> StatisticNames{
-    "Number", "Structure", "Volume", "Polarity", "Charge", "Hydropathy", "Diet-requirement", "Metabolism"};
+inline constexpr std::array<std::string_view, 9> StatisticNames{
+    "Number", "Structure", "Volume", "Polarity", "Charge", "Hydropathy", "Diet-requirement", "Metabolism",
+    "Properties"};
 
 inline constexpr std::string_view SomeUnknownProtein = "Some unknown protein";
 

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineSeries>
 #include <QPieSeries>
 #include <QPushButton>
 #include <QStackedBarSeries>
@@ -111,6 +112,21 @@ TPieChart* TStatisticsForm::NewPieChart(const QString& name, const QString& seri
     chart->setObjectName(name);
     chart->Series()->setObjectName(seriesName);
     PlaceAt(chart, m_scale, left, top, size, size);
+    m_charts.append(chart);
+    return chart;
+}
+
+TLineChart* TStatisticsForm::NewLineChart(const QString& name, const QString& seriesName, const QString& xTitle,
+                                          const QString& yTitle, uint32_t seriesColor, int left, int top, int width,
+                                          int height)
+{
+    auto* chart = new TLineChart(this);
+    chart->setObjectName(name);
+    chart->Series()->setObjectName(seriesName);
+    chart->SetSeriesColor(seriesColor);
+    chart->SetAxisTitles(xTitle, yTitle);
+    chart->SetAxisFonts(DesignFont(m_scale, 15), DesignFont(m_scale, 13));
+    PlaceAt(chart, m_scale, left, top, width, height);
     m_charts.append(chart);
     return chart;
 }

@@ -21,6 +21,7 @@ class QChartView;
 class QLabel;
 class QPushButton;
 class TBarChart;
+class TLineChart;
 class TPieChart;
 class TStringGrid;
 
@@ -76,6 +77,9 @@ protected:
     TBarChart* NewBarChart(const QString& name, const QString& seriesName, ListChartSource* source,
                            ListChartSource* labels, uint32_t seriesColor, int left, int top, int width, int height);
     TPieChart* NewPieChart(const QString& name, const QString& seriesName, int left, int top, int size);
+    // A line chart with axis titles, its curve in `seriesColor`.
+    TLineChart* NewLineChart(const QString& name, const QString& seriesName, const QString& xTitle,
+                             const QString& yTitle, uint32_t seriesColor, int left, int top, int width, int height);
 
     // An empty name becomes "Unknown protein" (the field keeps it), then it is shown.
     void ShowProteinName(QLabel* stProtein);

@@ -203,7 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         return 0;
     const uint8_t choice = data[0];
     const TWalkOptions options{(choice & 1) != 0, (choice & 2) != 0, (choice & 4) != 0};
-    const auto statistic = static_cast<TStatistic>((choice >> 3) & 7);
+    const auto statistic = static_cast<TStatistic>((choice >> 3) % StatisticNames.size());
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
 
     const TPreparedProtein prepared = PrepareProtein(text);

@@ -7,6 +7,7 @@
 #include "ormidex_count.h"
 #include "ormidex_others.h"
 #include "ormidex_polarity.h"
+#include "ormidex_properties.h"
 #include "ormidex_vol.h"
 
 namespace {
@@ -37,6 +38,7 @@ constexpr std::array<TStatisticsWindow, StatisticNames.size()> StatisticsWindows
     Row<TfAAOthers, &fAAOthers>(TStatistic::Hydropathy),
     Row<TfAAOthers, &fAAOthers>(TStatistic::Diet),
     Row<TfAAOthers, &fAAOthers>(TStatistic::Metabolism),
+    Row<TfAAProperties, &fAAProperties>(TStatistic::Properties),
 };
 
 static_assert(

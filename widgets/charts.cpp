@@ -8,6 +8,8 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGraphicsSimpleTextItem>
+#include <QLineSeries>
+#include <QLocale>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QStackedBarSeries>
@@ -300,4 +302,172 @@ void TPieChart::Clear()
 int TPieChart::Count() const
 {
     return m_series->count();
+}
+
+namespace {
+
+// Decimals that tell the marks of an axis apart: none for steps of 1 and more.
+QString LabelFormat(const QValueAxis* axis)
+{
+    const double step = (axis->max() - axis->min()) / std::max(1, axis->tickCount() - 1);
+    const int decimals = step > 0 ? std::clamp(-static_cast<int>(std::floor(std::log10(step) + 1e-9)), 0, 6) : 0;
+    return QStringLiteral("%.%1f").arg(decimals);
+}
+
+QPen LinePen(const QColor& color, double width, Qt::PenStyle style = Qt::SolidLine)
+{
+    QPen pen(color, width, style);
+    pen.setCosmetic(true);
+    return pen;
+}
+
+} // namespace
+
+TLineChart::TLineChart(QWidget* parent)
+    : QChartView(CreamChart(), parent), m_series(new QLineSeries), m_zeroLine(new QLineSeries),
+      m_markLine(new QLineSeries), m_axisX(new QValueAxis), m_axisY(new QValueAxis),
+      m_markText(new QGraphicsSimpleTextItem(chart()))
+{
+    setRenderHint(QPainter::Antialiasing);
+    setFrameShape(QFrame::NoFrame);
+    chart()->setLocalizeNumbers(true);
+    chart()->setLocale(QLocale::system());
+    chart()->addAxis(m_axisX, Qt::AlignBottom);
+    chart()->addAxis(m_axisY, Qt::AlignLeft);
+    // The guides first, so that the curve is drawn over them.
+    for (QLineSeries* series : {m_zeroLine, m_markLine, m_series}) {
+        chart()->addSeries(series);
+        series->attachAxis(m_axisX);
+        series->attachAxis(m_axisY);
+    }
+    // The chart's theme dresses a series when it is added: the pens are set afterwards.
+    m_zeroLine->setPen(LinePen(Qt::gray, 1, Qt::DashLine));
+    m_markLine->setPen(LinePen(QColor(0, 128, 0), 1.5, Qt::DashLine));
+    SetSeriesColor(clRed);
+    for (QValueAxis* axis : {m_axisX, m_axisY}) {
+        axis->setGridLineVisible(false);
+        axis->setMinorGridLineVisible(false);
+        axis->setLinePenColor(Outline);
+        axis->setLabelsColor(Outline);
+        axis->setTitleBrush(Outline);
+    }
+    m_markText->setBrush(QColor(0, 128, 0));
+    m_markText->setZValue(10);
+    connect(chart(), &QChart::plotAreaChanged, this, &TLineChart::LayoutMark);
+    UpdateRanges();
+}
+
+void TLineChart::SetSeriesColor(uint32_t bbggrr)
+{
+    m_series->setPen(LinePen(PlatformColor(bbggrr), 2));
+}
+
+void TLineChart::SetAxisTitles(const QString& x, const QString& y)
+{
+    m_axisX->setTitleText(x);
+    m_axisY->setTitleText(y);
+}
+
+void TLineChart::SetAxisFonts(const QFont& titles, const QFont& labels)
+{
+    for (QValueAxis* axis : {m_axisX, m_axisY}) {
+        axis->setTitleFont(titles);
+        axis->setLabelsFont(labels);
+    }
+    m_markText->setFont(labels);
+    LayoutMark();
+}
+
+void TLineChart::SetXRange(double min, double max, int ticks)
+{
+    m_xRange = {min, max};
+    m_xTicks = ticks > 0 ? std::max(2, ticks) : 0;
+    UpdateRanges();
+}
+
+void TLineChart::SetPoints(const QList<QPointF>& points)
+{
+    m_series->replace(points);
+    UpdateRanges();
+}
+
+void TLineChart::SetMark(double x, const QString& text)
+{
+    m_markX = x;
+    m_markText->setText(text);
+    UpdateRanges();
+}
+
+void TLineChart::Clear()
+{
+    m_series->clear();
+    m_markText->setText(QString());
+    UpdateRanges();
+}
+
+QString TLineChart::MarkText() const
+{
+    return m_markText->text();
+}
+
+void TLineChart::UpdateRanges()
+{
+    const QList<QPointF> points = m_series->points();
+    double low = 0, high = 0;
+    double left = m_xRange ? m_xRange->first : 0, right = m_xRange ? m_xRange->second : 1;
+    if (!m_xRange && !points.isEmpty()) {
+        left = right = points.front().x();
+    }
+    for (const QPointF& p : points) {
+        if (!std::isfinite(p.x()) || !std::isfinite(p.y()))
+            continue;
+        low = std::min(low, p.y());
+        high = std::max(high, p.y());
+        if (!m_xRange) {
+            left = std::min(left, p.x());
+            right = std::max(right, p.x());
+        }
+    }
+    // An empty range cannot be drawn.
+    if (high - low < 1e-9)
+        high = low + 1;
+    m_axisY->setTickCount(5);
+    m_axisY->setRange(low, high);
+    m_axisY->applyNiceNumbers();
+    if (right - left < 1e-9)
+        right = left + 1;
+    m_axisX->setRange(left, right);
+    if (m_xTicks > 0) {
+        m_axisX->setTickCount(m_xTicks);
+    } else {
+        m_axisX->setTickCount(5);
+        m_axisX->applyNiceNumbers();
+    }
+    m_axisX->setLabelFormat(LabelFormat(m_axisX));
+    m_axisY->setLabelFormat(LabelFormat(m_axisY));
+
+    if (points.isEmpty())
+        m_zeroLine->clear();
+    else
+        m_zeroLine->replace({QPointF(m_axisX->min(), 0), QPointF(m_axisX->max(), 0)});
+    if (m_markText->text().isEmpty())
+        m_markLine->clear();
+    else
+        m_markLine->replace({QPointF(m_markX, m_axisY->min()), QPointF(m_markX, m_axisY->max())});
+    LayoutMark();
+}
+
+void TLineChart::LayoutMark()
+{
+    m_markText->setVisible(!m_markText->text().isEmpty());
+    if (m_markText->text().isEmpty())
+        return;
+    // Beside the line's top, on the side where there is room for the text.
+    const QRectF plot = chart()->plotArea();
+    const QPointF top = chart()->mapToPosition(QPointF(m_markX, m_axisY->max()), m_markLine);
+    const QRectF box = m_markText->boundingRect();
+    double x = top.x() + 4;
+    if (x + box.width() > plot.right())
+        x = top.x() - 4 - box.width();
+    m_markText->setPos(std::max(plot.left(), x), plot.top() + 2);
 }

@@ -1,18 +1,23 @@
 #pragma once
 
 // The thin chart layer: a bar chart drawn from a data source and a label source, one bar per
-// item in the item's colour, and a pie of coloured slices without labels.
+// item in the item's colour, a pie of coloured slices without labels, and a line chart of one
+// curve with its zero line and a marked x.
 
 #include <QChartView>
+#include <QList>
+#include <QPointF>
 #include <QPointer>
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class ListChartSource;
 class QBarCategoryAxis;
 class QGraphicsSimpleTextItem;
+class QLineSeries;
 class QPieSeries;
 class QStackedBarSeries;
 class QValueAxis;
@@ -82,4 +87,48 @@ public:
 
 private:
     QPieSeries* m_series;
+};
+
+class TLineChart : public QChartView {
+    Q_OBJECT
+
+public:
+    // Cream background, no title, no legend; both axes shown with titles, no grid lines.
+    explicit TLineChart(QWidget* parent = nullptr);
+
+    QLineSeries* Series() const { return m_series; }
+    void SetSeriesColor(uint32_t bbggrr);
+    void SetAxisTitles(const QString& x, const QString& y);
+    void SetAxisFonts(const QFont& titles, const QFont& labels);
+    // Fixes the x range and its number of marks; with 0 marks the range is widened to round
+    // steps. Without it the range follows the curve, in round steps.
+    void SetXRange(double min, double max, int ticks);
+    // Replaces the curve. The value range takes in the curve and 0, in round steps; the zero line
+    // spans the x range while there is a curve.
+    void SetPoints(const QList<QPointF>& points);
+    // A vertical line at x with `text` at its top; an empty text takes the mark away.
+    void SetMark(double x, const QString& text);
+    // No curve, no zero line, no mark.
+    void Clear();
+
+    // What is drawn, for tests.
+    QLineSeries* ZeroLine() const { return m_zeroLine; }
+    QLineSeries* MarkLine() const { return m_markLine; }
+    QString MarkText() const;
+    QValueAxis* AxisX() const { return m_axisX; }
+    QValueAxis* AxisY() const { return m_axisY; }
+
+private:
+    void UpdateRanges();
+    void LayoutMark();
+
+    QLineSeries* m_series;
+    QLineSeries* m_zeroLine;
+    QLineSeries* m_markLine;
+    QValueAxis* m_axisX;
+    QValueAxis* m_axisY;
+    QGraphicsSimpleTextItem* m_markText;
+    std::optional<std::pair<double, double>> m_xRange;
+    int m_xTicks = 0; // 0: round steps
+    double m_markX = 0.0;
 };

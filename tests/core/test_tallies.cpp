@@ -95,6 +95,21 @@ TEST(Tallies, OnlyTheChosenStatisticIsFilled)
     EXPECT_EQ(zeroed.VolumeCounts.Sum(), 0);
 }
 
+TEST(Tallies, PropertiesCountOnlyResiduesAndWeight)
+{
+    const TCounterBlock properties = Count("ACDKW", TStatistic::Properties);
+    const TCounterBlock number = Count("ACDKW", TStatistic::Number);
+    EXPECT_EQ(properties.ResidueCount, 5);
+    EXPECT_DOUBLE_EQ(properties.TotalMolWeight, number.TotalMolWeight);
+    const int32_t classSums = properties.AACounts.Sum() + properties.ClassCounts.Sum() +
+                              properties.VolumeCounts.Sum() + properties.ChargePolarityCounts.Sum() +
+                              properties.PolarityCounts.Sum() + properties.ChargeCounts.Sum() +
+                              properties.HydropathyCounts.Sum() + properties.DietCounts.Sum() +
+                              properties.MetabolismCounts.Sum();
+    EXPECT_EQ(classSums, 0);
+    EXPECT_EQ(properties.AAMolWeights, TCounterBlock{}.AAMolWeights);
+}
+
 TEST(Tallies, ClassNumbersOutsideTheRangeAreLeftOut)
 {
     TAminoAcids table;

@@ -60,8 +60,10 @@ TEST(MainWindow, StartState)
     QStringList items;
     for (int i = 0; i < w.cobStatistics->count(); ++i)
         items << w.cobStatistics->itemText(i);
-    EXPECT_EQ(items, (QStringList{"Number", "Structure", "Volume", "Polarity", "Charge", "Hydropathy",
-                                  "Diet-requirement", "Metabolism"}));
+    // The eight classic statistics in their order, then the properties of the whole chain.
+    EXPECT_EQ(items.mid(0, 8), (QStringList{"Number", "Structure", "Volume", "Polarity", "Charge", "Hydropathy",
+                                            "Diet-requirement", "Metabolism"}));
+    EXPECT_EQ(items.mid(8), QStringList{"Properties"});
     EXPECT_FALSE(w.cobStatistics->isEditable());
     EXPECT_FALSE(w.cobStatistics->focusPolicy() & Qt::TabFocus);
     EXPECT_TRUE(w.rbCode1->isChecked());

@@ -1,6 +1,6 @@
 #pragma once
 
-// What the widget tests share: the seven windows as the program creates them, finding controls
+// What the widget tests share: the windows as the program creates them, finding controls
 // by name, and answering a modal window from a timer queued before the click that opens it.
 
 #include "ormidex_charge.h"
@@ -9,6 +9,7 @@
 #include "ormidex_main.h"
 #include "ormidex_others.h"
 #include "ormidex_polarity.h"
+#include "ormidex_properties.h"
 #include "ormidex_vol.h"
 #include "statistics_windows.h"
 

@@ -1,0 +1,182 @@
+#include "ormidex_properties.h"
+
+#include "charts.h"
+#include "colors.h"
+#include "number_format.h"
+#include "number_text.h"
+#include "string_grid.h"
+
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QLineSeries>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+TfAAProperties* fAAProperties = nullptr;
+
+namespace {
+
+// The grid's rows below its title row: the name, the unit (or the instability class) beside it.
+enum TRow {
+    RowResidues = 1,
+    RowMolWeight,
+    RowMonoisotopic,
+    RowFormula,
+    RowIsoelectric,
+    RowCharge,
+    RowNegative,
+    RowPositive,
+    RowExtinctionCystines,
+    RowExtinctionReduced,
+    RowAbsCystines,
+    RowAbsReduced,
+    RowInstability,
+    RowAliphatic,
+    RowGravy,
+    RowAromaticity,
+    RowCount
+};
+
+struct TRowText {
+    TRow Row;
+    const char* Name;
+    const char* Unit; // UTF-8
+};
+
+constexpr TRowText RowTexts[] = {
+    {RowResidues, "Amino acids", ""},
+    {RowMolWeight, "Molecular weight", "Da"},
+    {RowMonoisotopic, "Monoisotopic mass", "Da"},
+    {RowFormula, "Formula", ""},
+    {RowIsoelectric, "Isoelectric point (pI)", ""},
+    {RowCharge, "Net charge at pH 7.0", ""},
+    {RowNegative, "Negative (Asp + Glu)", ""},
+    {RowPositive, "Positive (Arg + Lys)", ""},
+    {RowExtinctionCystines, "Ext. coeff., cystines", "M⁻¹ cm⁻¹"},
+    {RowExtinctionReduced, "Ext. coeff., reduced Cys", "M⁻¹ cm⁻¹"},
+    {RowAbsCystines, "Abs 0.1 %, cystines", ""},
+    {RowAbsReduced, "Abs 0.1 %, reduced Cys", ""},
+    {RowInstability, "Instability index", ""},
+    {RowAliphatic, "Aliphatic index", ""},
+    {RowGravy, "GRAVY", ""},
+    {RowAromaticity, "Aromaticity", ""},
+};
+static_assert(std::size(RowTexts) == RowCount - 1, "one text per row");
+
+constexpr int NameColumn = 0, ValueColumn = 1, UnitColumn = 2;
+constexpr int NameWidth = 236, ValueWidth = 190, UnitWidth = 96, RowHeight = 27;
+constexpr int UnitCharacters = 9; // "unstable" and "M⁻¹ cm⁻¹" after one blank
+
+// A unit starts one blank after the value column; the grid draws it at the right of its cell,
+// so blanks after it keep the units of all rows starting at one place.
+QString UnitText(const QString& unit)
+{
+    return (QLatin1Char(' ') + unit).leftJustified(UnitCharacters, QLatin1Char(' '));
+}
+
+// A value that rounds to 0 is shown without a sign.
+std::string ValueText(double value, int decimals, const TNumberFormat& format)
+{
+    const double half = 0.5 * std::pow(10.0, -decimals);
+    return GroupedNumberText(std::abs(value) < half ? 0.0 : value, decimals, format);
+}
+
+QList<QPointF> ChartPoints(const std::vector<TCurvePoint>& points)
+{
+    QList<QPointF> list;
+    list.reserve(static_cast<qsizetype>(points.size()));
+    for (const TCurvePoint& point : points)
+        list.append(QPointF(point.X, point.Y));
+    return list;
+}
+
+} // namespace
+
+TfAAProperties::TfAAProperties(QWidget* parent)
+    : TStatisticsForm(QStringLiteral("Proteins: Properties"), 3, 12, 1400, 919, parent)
+{
+    setObjectName(QStringLiteral("fAAProperties"));
+
+    stProtein = NewStaticText(QStringLiteral("stProtein"), 8, 16, 1384);
+
+    sgProperties = NewGrid(QStringLiteral("sgProperties"), 3, RowCount, 1, 8, 56);
+    sgProperties->SetLayout(Scale(), {NameWidth, ValueWidth, UnitWidth}, RowHeight);
+    // The value title ends where the values end.
+    const double digit = QFontMetricsF(sgProperties->font()).horizontalAdvance(QLatin1Char('0'));
+    const int valueCharacters = static_cast<int>((Scale()(ValueWidth) - 4) / digit);
+    sgProperties->SetCell(NameColumn, 0, QStringLiteral(" Property"));
+    sgProperties->SetCell(ValueColumn, 0, QStringLiteral("Value").rightJustified(valueCharacters - 1, QLatin1Char(' ')));
+    sgProperties->SetCell(UnitColumn, 0, QStringLiteral(" Unit"));
+    for (const TRowText& text : RowTexts)
+        sgProperties->SetCell(NameColumn, text.Row, QLatin1Char(' ') + QString::fromUtf8(text.Name));
+
+    chTitration = NewLineChart(QStringLiteral("chTitration"), QStringLiteral("chlineTitration"), QStringLiteral("pH"),
+                               QStringLiteral("Net charge"), clRed, 548, 52, 844, 470);
+    chlineTitration = chTitration->Series();
+    chTitration->SetXRange(0, 14, 8);
+    chProfile = NewLineChart(QStringLiteral("chProfile"), QStringLiteral("chlineProfile"),
+                             QStringLiteral("Residue position"),
+                             QStringLiteral("Hydropathy (Kyte–Doolittle, window 9)"), clBlue, 8, 530, 1384, 340);
+    chlineProfile = chProfile->Series();
+
+    btClose = NewCloseButton(1298, 880);
+}
+
+void TfAAProperties::TakeCounts(const THandOff& handOff)
+{
+    // In 1-letter coding without lower case the walked sequence is the residues themselves; only
+    // otherwise is a decoded copy made.
+    std::string decoded;
+    std::string_view residues = handOff.ProteinSeq;
+    if (handOff.Options.Code3 || handOff.Options.LowercaseCode1) {
+        decoded = DecodeResidues(handOff.ProteinSeq, handOff.Options, handOff.AminoAcids);
+        residues = decoded;
+    }
+    Properties = ComputeProperties(residues, handOff.AminoAcids);
+    TitrationPoints = TitrationCurve(Properties.Ionizable);
+    ProfilePoints = HydropathyProfile(residues);
+}
+
+void TfAAProperties::FormActivate()
+{
+    sgProperties->ClearColumns(ValueColumn, UnitColumn);
+    chTitration->Clear();
+    chProfile->Clear();
+    ShowProteinName(stProtein);
+
+    const TNumberFormat format = NumberFormat();
+    const auto set = [this](TRow row, const std::string& value) {
+        sgProperties->SetCell(ValueColumn, row, QText(value));
+    };
+    for (const TRowText& text : RowTexts)
+        sgProperties->SetCell(UnitColumn, text.Row, UnitText(QString::fromUtf8(text.Unit)));
+    set(RowResidues, GroupedNumberText(ResidueCount, 0, format));
+    chProfile->SetXRange(1, std::max(ResidueCount, 2), 0);
+    if (Properties.Empty())
+        return; // every other figure stays empty, and so do the charts
+
+    const TProteinProperties& p = Properties;
+    set(RowMolWeight, ValueText(p.MolWeight, 2, format));
+    set(RowMonoisotopic, ValueText(p.MonoisotopicMass, 2, format));
+    set(RowFormula, p.FormulaText());
+    set(RowIsoelectric, ValueText(p.IsoelectricPoint, 2, format));
+    set(RowCharge, ValueText(p.ChargeAtPH7, 2, format));
+    set(RowNegative, GroupedNumberText(p.NegativeCount, 0, format));
+    set(RowPositive, GroupedNumberText(p.PositiveCount, 0, format));
+    set(RowExtinctionCystines, GroupedNumberText(static_cast<double>(p.ExtinctionCystines), 0, format));
+    set(RowExtinctionReduced, GroupedNumberText(static_cast<double>(p.ExtinctionReduced), 0, format));
+    set(RowAbsCystines, ValueText(p.Abs01Cystines, 3, format));
+    set(RowAbsReduced, ValueText(p.Abs01Reduced, 3, format));
+    set(RowInstability, ValueText(p.InstabilityIndex, 2, format));
+    sgProperties->SetCell(UnitColumn, RowInstability,
+                          UnitText(p.Unstable ? QStringLiteral("unstable") : QStringLiteral("stable")));
+    set(RowAliphatic, ValueText(p.AliphaticIndex, 2, format));
+    set(RowGravy, ValueText(p.Gravy, 3, format));
+    set(RowAromaticity, ValueText(p.Aromaticity, 3, format));
+
+    chTitration->SetPoints(ChartPoints(TitrationPoints));
+    chTitration->SetMark(p.IsoelectricPoint, QStringLiteral("pI ") + QText(ValueText(p.IsoelectricPoint, 2, format)));
+    chProfile->SetPoints(ChartPoints(ProfilePoints));
+}

@@ -1,0 +1,200 @@
+#include "class_window_support.h"
+
+#include "ormidex_properties.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineSeries>
+#include <QRadioButton>
+#include <QValueAxis>
+
+namespace {
+
+// Human ubiquitin (UniProt P0CG47, chain 1-76) in the three codings the walk accepts.
+const QString Ubiquitin1 = QStringLiteral("MQIFVKTLTGKTITLEVEPSDTIENVKAKIQDKEGIPPDQQRLIFAGKQLEDGRTLSDYNIQKESTLHLVLRLRGG");
+
+QString Ubiquitin3()
+{
+    static const char* const codes[] = {"Ala", "Cys", "Asp", "Glu", "Phe", "Gly", "His", "Ile", "Lys", "Leu",
+                                        "Met", "Asn", "Pro", "Gln", "Arg", "Ser", "Thr", "Val", "Trp", "Tyr"};
+    QString text;
+    for (const QChar letter : Ubiquitin1)
+        text += QLatin1String(codes[StandardIndex(static_cast<char>(letter.unicode())) - 1]);
+    return text;
+}
+
+// The value column as ExPASy ProtParam reports ubiquitin (the literals the task names: pI 6.56,
+// charge -0.40, extinction 1490, GRAVY -0.489, aliphatic index 100.00, instability 36.06 stable,
+// aromaticity 0.039, 11 Asp + Glu, 11 Arg + Lys, C378H629N105O118S1); the monoisotopic mass from
+// Biopython 1.80 (Debian python3-biopython 1.80+dfsg-4), ProteinAnalysis(seq, monoisotopic=True):
+// 8559.6167; the average weight and Abs 0.1 % (1490 / 8564.84) from the shipped table's weights,
+// as the Number window shows them.
+const char* const UbiquitinValues = "76|8,564.84|8,559.62|C378H629N105O118S1|6.56|-0.40|11|11|1,490|1,490|"
+                                    "0.174|0.174|36.06|100.00|-0.489|0.039";
+
+// Biopython 1.80, IsoelectricPoint(ubiquitin).charge_at_pH(0 / 14) and .pi(), the same pK set.
+constexpr double ChargeAtPH0 = 12.999058626949424;
+constexpr double ChargeAtPH14 = -12.959596007758527;
+constexpr double IsoelectricPoint = 6.56157283782959;
+// Biopython 1.80, ProteinAnalysis(ubiquitin).protein_scale(ProtParamData.kd, 9): 68 windows, the
+// first centred on residue 5, the last on 72.
+constexpr double ProfileFirst = 0.9333333333333331;
+constexpr double ProfileLast = 0.28888888888888886;
+
+// A column's cells without the blanks that align them, joined by '|'.
+std::string Trimmed(const TStringGrid* grid, int column)
+{
+    QStringList texts;
+    for (int row = 0; row < grid->rowCount(); ++row)
+        texts << grid->Cell(column, row).trimmed();
+    return texts.join(QLatin1Char('|')).toStdString();
+}
+
+TfAAProperties* ShownProperties(QWidget* modal)
+{
+    auto* w = qobject_cast<TfAAProperties*>(modal);
+    EXPECT_NE(w, nullptr) << "a " << modal->metaObject()->className() << " came up";
+    return w;
+}
+
+} // namespace
+
+TEST(PropertiesWindow, UbiquitinThroughCountsInEveryCoding)
+{
+    PinnedFormat english;
+    TAppWindows app;
+    TfOrmidex& main = app.Main();
+    struct Case {
+        const char* name;
+        QString text;
+        bool code3, lowercase;
+    };
+    const Case cases[] = {
+        {"1-letter", QStringLiteral(">ubiquitin\n") + Ubiquitin1, false, false},
+        {"1-letter lower case", QStringLiteral(">ubiquitin\n") + Ubiquitin1.toLower(), false, true},
+        {"3-letter", QStringLiteral(">ubiquitin\n") + Ubiquitin3(), true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        main.rbCode3->setChecked(c.code3);
+        main.rbCode1->setChecked(!c.code3);
+        main.mSettingsCode1LC->setChecked(c.lowercase);
+        OpenFromCounts(main, c.text, QStringLiteral("Properties"), [](QWidget* modal) {
+            TfAAProperties* w = ShownProperties(modal);
+            ASSERT_NE(w, nullptr);
+            EXPECT_EQ(w->windowTitle(), QStringLiteral("Proteins: Properties"));
+            EXPECT_EQ(w->stProtein->text(), QStringLiteral("ubiquitin"));
+            EXPECT_EQ(Column(w->sgProperties, 1, 1), UbiquitinValues);
+            EXPECT_EQ(Trimmed(w->sgProperties, 2),
+                      "Unit||Da|Da||||||M⁻¹ cm⁻¹|M⁻¹ cm⁻¹|||stable|||");
+            EXPECT_EQ(Column(w->sgProperties, 0, 0, 6),
+                      " Property| Amino acids| Molecular weight| Monoisotopic mass| Formula| Isoelectric point (pI)|"
+                      " Net charge at pH 7.0");
+
+            // Titration from pH 0 to 14 by 0.05, crossing 0 at the marked pI.
+            const QList<QPointF> titration = w->chlineTitration->points();
+            ASSERT_EQ(titration.size(), 281);
+            EXPECT_DOUBLE_EQ(titration.front().x(), 0.0);
+            EXPECT_NEAR(titration.front().y(), ChargeAtPH0, 1e-9);
+            EXPECT_DOUBLE_EQ(titration.back().x(), 14.0);
+            EXPECT_NEAR(titration.back().y(), ChargeAtPH14, 1e-9);
+            EXPECT_EQ(w->chTitration->MarkText(), QStringLiteral("pI 6.56"));
+            const QList<QPointF> mark = w->chTitration->MarkLine()->points();
+            ASSERT_EQ(mark.size(), 2);
+            EXPECT_NEAR(mark[0].x(), IsoelectricPoint, 1e-4);
+            EXPECT_LE(w->chTitration->AxisY()->min(), ChargeAtPH14);
+            EXPECT_GE(w->chTitration->AxisY()->max(), ChargeAtPH0);
+            EXPECT_EQ(w->chTitration->ZeroLine()->points(),
+                      (QList<QPointF>{QPointF(0, 0), QPointF(14, 0)}));
+
+            const QList<QPointF> profile = w->chlineProfile->points();
+            ASSERT_EQ(profile.size(), 68);
+            EXPECT_EQ(profile.front().x(), 5.0);
+            EXPECT_NEAR(profile.front().y(), ProfileFirst, 1e-9);
+            EXPECT_EQ(profile.back().x(), 72.0);
+            EXPECT_NEAR(profile.back().y(), ProfileLast, 1e-9);
+            EXPECT_EQ(w->chProfile->ZeroLine()->points().size(), 2);
+            EXPECT_TRUE(w->chProfile->MarkText().isEmpty());
+
+            EXPECT_EQ(w->chTitration->AxisX()->titleText(), QStringLiteral("pH"));
+            EXPECT_EQ(w->chTitration->AxisY()->titleText(), QStringLiteral("Net charge"));
+            EXPECT_EQ(w->chProfile->AxisX()->titleText(), QStringLiteral("Residue position"));
+            EXPECT_EQ(w->chProfile->AxisY()->titleText(), QStringLiteral("Hydropathy (Kyte–Doolittle, window 9)"));
+            EXPECT_EQ(w->Grids(), QList<TStringGrid*>{w->sgProperties});
+            EXPECT_EQ(w->Charts(), (QList<QChartView*>{w->chTitration, w->chProfile}));
+        });
+    }
+    main.mSettingsCode1LC->setChecked(false);
+}
+
+TEST(PropertiesWindow, NumbersFollowTheLocaleAndRebuildingRepeatsNothing)
+{
+    PinnedFormat english;
+    TAppWindows app;
+    OpenFromCounts(app.Main(), UbiquitinFasta, QStringLiteral("Properties"), [](QWidget* modal) {
+        TfAAProperties* w = ShownProperties(modal);
+        ASSERT_NE(w, nullptr);
+        PinNumberFormat(TNumberFormat{".", ","});
+        w->FormActivate();
+        w->FormActivate();
+        EXPECT_EQ(Column(w->sgProperties, 1, 1, 6), "76|8.564,84|8.559,62|C378H629N105O118S1|6,56|-0,40");
+        EXPECT_EQ(w->chTitration->MarkText(), QStringLiteral("pI 6,56"));
+        EXPECT_EQ(w->chlineTitration->points().size(), 281);
+        EXPECT_EQ(w->chlineProfile->points().size(), 68);
+    });
+}
+
+TEST(PropertiesWindow, ProteinsTooShortForAFigureLeaveItEmpty)
+{
+    PinnedFormat english;
+    TAppWindows app;
+    struct Case {
+        QString text;
+        int titrationPoints;
+        const char* values;
+    };
+    const Case cases[] = {
+        // Nothing to compute without residues: only the count.
+        {QStringLiteral(">nothing\n"), 0, "0|||||||||||||||"},
+        // Too short for one window of 9: no profile, but every figure and the titration. pI, charge,
+        // monoisotopic mass, GRAVY, instability index and aromaticity from Biopython 1.80
+        // (8.500108, 0.499356, 463.225325, -0.966667, 6.666667, 0.333333); the weight and
+        // Abs 0.1 % (5500 / weight) from the shipped table's residue weights plus one water.
+        {QStringLiteral("MKW"), 281, "3|463.60|463.23|C22H33N5O4S1|8.50|0.50|0|1|5,500|5,500|11.864|"
+                                     "11.864|6.67|0.00|-0.967|0.333"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        OpenFromCounts(app.Main(), c.text, QStringLiteral("Properties"), [&c](QWidget* modal) {
+            TfAAProperties* w = ShownProperties(modal);
+            ASSERT_NE(w, nullptr);
+            EXPECT_EQ(Column(w->sgProperties, 1, 1), c.values);
+            EXPECT_EQ(w->chlineTitration->points().size(), c.titrationPoints);
+            EXPECT_EQ(w->chTitration->ZeroLine()->points().size(), c.titrationPoints > 0 ? 2 : 0);
+            EXPECT_EQ(w->chTitration->MarkText().isEmpty(), c.titrationPoints == 0);
+            EXPECT_TRUE(w->chlineProfile->points().isEmpty());
+            EXPECT_TRUE(w->chProfile->ZeroLine()->points().isEmpty());
+        });
+    }
+}
+
+TEST(PropertiesWindow, RefusedCodeGivesTheMessageOfEveryStatisticAndNoWindow)
+{
+    TAppWindows app;
+    TfOrmidex& main = app.Main();
+    for (const QString& text : {QStringLiteral("MQIBV"), QStringLiteral(">p\nMQ\u00E9")}) {
+        main.edProtein->setPlainText(text);
+        QStringList messages;
+        for (const QString& statistic : {QStringLiteral("Number"), QStringLiteral("Properties")}) {
+            main.cobStatistics->setCurrentIndex(main.cobStatistics->findText(statistic));
+            QString message;
+            ExpectBox(&message);
+            main.btCounts->click();
+            messages << message;
+        }
+        EXPECT_FALSE(messages[0].isEmpty());
+        EXPECT_EQ(messages[1], messages[0]) << text.toStdString();
+        EXPECT_FALSE(fAAProperties->isVisible());
+        EXPECT_EQ(fAAProperties->ResidueCount, 0) << "nothing was handed off";
+    }
+}
