@@ -83,6 +83,6 @@ private:
 
 extern TfOrmidex* fOrmidex;
 
-// Creates the six statistics windows in their order, hidden, owned by the main window, and sets
+// Creates the statistics windows in their order, hidden, owned by the main window, and sets
 // their globals. The main window must exist first: it has read "aa.txt" by then.
 void CreateStatisticsWindows(TfOrmidex* mainWindow);

@@ -8,7 +8,6 @@
 
 #include <QFontMetricsF>
 #include <QLabel>
-#include <QLineSeries>
 
 #include <algorithm>
 #include <cmath>
