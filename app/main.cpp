@@ -38,7 +38,8 @@ int main(int argc, char* argv[])
     }
 
     // Qt sees only its own options, so a protein file named like one of them stays a file.
-    std::vector<char*> qtArgv{argv[0]};
+    char programName[] = "ormidex"; // when started with no argv[0] at all
+    std::vector<char*> qtArgv{argc > 0 && argv[0] != nullptr ? argv[0] : programName};
     for (const int i : command.QtArguments)
         qtArgv.push_back(argv[i]);
     qtArgv.push_back(nullptr);
