@@ -61,7 +61,7 @@ TEST_F(Installed, FilesInTheirFolders)
           DataDir + QStringLiteral("/applications/") + AppId + QStringLiteral(".desktop"),
           DataDir + QStringLiteral("/icons/hicolor/scalable/apps/") + AppId + QStringLiteral(".svg"),
           DataDir + QStringLiteral("/metainfo/") + AppId + QStringLiteral(".metainfo.xml"),
-          ManDir + QStringLiteral("/man1/ormidex.1")})
+          ManDir + QStringLiteral("/man1/ormidex.1.gz")})
         EXPECT_TRUE(QFileInfo(File(relative)).isFile()) << relative.toStdString();
     EXPECT_TRUE(QFileInfo(File(BinDir + QStringLiteral("/ormidex"))).isExecutable());
 }
@@ -113,7 +113,7 @@ TEST_F(Installed, ManPageReads)
     const QString man = Tool("man", "man-db");
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
-    const TRun run = RunProgram(man, {QStringLiteral("--warnings"), QStringLiteral("-l"), File(ManDir + QStringLiteral("/man1/ormidex.1"))},
+    const TRun run = RunProgram(man, {QStringLiteral("--warnings"), QStringLiteral("-l"), File(ManDir + QStringLiteral("/man1/ormidex.1.gz"))},
                                 Prefix(), environment);
     EXPECT_EQ(run.Status, 0);
     EXPECT_EQ(run.Err, QString()) << "groff's warnings";
@@ -146,7 +146,7 @@ TEST_F(Installed, DebianPackage)
          {QStringLiteral("./usr/bin/ormidex"), QStringLiteral("./usr/share/ormidex/aa.txt"),
           QStringLiteral("./usr/share/applications/") + AppId + QStringLiteral(".desktop"),
           QStringLiteral("./usr/share/metainfo/") + AppId + QStringLiteral(".metainfo.xml"),
-          QStringLiteral("./usr/share/man/man1/ormidex.1")})
+          QStringLiteral("./usr/share/man/man1/ormidex.1.gz")})
         EXPECT_TRUE(contents.Out.contains(path)) << path.toStdString();
 }
 
