@@ -19,7 +19,9 @@ for group in "${groups[@]}"; do
                  xvfb xauth                       # a display on headless machines
                  fonts-dejavu-core) ;;            # a fixed-pitch font
     test)
-      packages+=(libgtest-dev libgmock-dev libbenchmark-dev) ;;
+      packages+=(libgtest-dev libgmock-dev libbenchmark-dev
+                 desktop-file-utils appstream man-db     # validate the installed desktop files
+                 dpkg-dev file) ;;                        # dpkg-shlibdeps for the Debian package
     fuzz)
       packages+=(clang libclang-rt-dev) ;;
     *)
