@@ -62,13 +62,19 @@ public:
 
     // The open dialog's initial directory: empty until the first Load.
     QString dlgOpenInitialDir() const { return m_dlgOpenInitialDir; }
-    // Replaces the protein text by a file's lines; false, with the box shown, when it cannot be read.
+    // Replaces the protein text by a file's lines, as one step that Ctrl+Z takes back; false, with
+    // the box shown, when it cannot be read.
     bool LoadProteinFile(const QString& fileName);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend struct TfOrmidexProbe; // tests read the private state
 
     void ShowNote(const QString& title, const QString& text);
+    void ReplaceProteinText(const QString& text);
+    void SelectRefusedCode(const TWalkError& error);
     void HandOff(TStatistic statistic);
 
     TCounterBlock Counters; // ResidueCount, TotalMolWeight and the count arrays
