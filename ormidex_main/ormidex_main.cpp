@@ -253,6 +253,15 @@ void TfOrmidex::ReplaceProteinText(const QString& text)
     QTextDocument* document = edProtein->document();
     if (text.isEmpty() && document->isEmpty())
         return; // no change, and no empty step to undo
+    // The history keeps every text replaced. Files of many megabytes loaded one after another would
+    // pile up there, so past a budget the older steps go; the text replaced now always stays.
+    constexpr qsizetype HistoryBudget = 64LL * 1024 * 1024; // characters
+    const qsizetype replaced = document->characterCount();
+    if (m_replacedInHistory + replaced > HistoryBudget) {
+        document->clearUndoRedoStacks(QTextDocument::UndoAndRedoStacks);
+        m_replacedInHistory = 0;
+    }
+    m_replacedInHistory += replaced;
     // One edit step instead of setPlainText, which would also throw away the undo history: the
     // text replaced stays one Ctrl+Z away.
     QTextCursor cursor(document);

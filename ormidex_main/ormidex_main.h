@@ -84,6 +84,7 @@ private:
     TAminoAcids AminoAcids;
 
     QString m_dlgOpenInitialDir;
+    qsizetype m_replacedInHistory = 0; // characters that Clear, Load and drops left in the undo history
 };
 
 extern TfOrmidex* fOrmidex;
