@@ -1,5 +1,9 @@
 #include "source_position.h"
 
+#include "utf8_text.h"
+
+#include <algorithm>
+
 namespace {
 
 bool IsContinuation(unsigned char byte) noexcept
@@ -43,14 +47,19 @@ std::optional<TSourceRange> SourceRange(std::string_view text, std::size_t posit
     return std::nullopt;
 }
 
-std::optional<TSourceRange> RefusedCodeRange(std::string_view text, std::string_view seq, const TWalkError& error)
+std::optional<TSourceRange> RefusedCodeRange(std::string_view text, std::string_view seq, const TWalkError& error,
+                                             bool code3)
 {
+    const auto at = static_cast<std::size_t>(error.Position); // 1-based
     switch (error.Kind) {
     case TWalkError::TKind::Code1:
     case TWalkError::TKind::Code3:
-        if (error.Position <= 0)
+    case TWalkError::TKind::NoData:
+        if (error.Position <= 0 || at > seq.size())
             return std::nullopt;
-        return SourceRange(text, static_cast<std::size_t>(error.Position), error.Code.size());
+        if (code3)
+            return SourceRange(text, at, 3);
+        return SourceRange(text, at, std::max<std::size_t>(1, Utf8CharLength(seq, at - 1)));
     case TWalkError::TKind::Format: {
         if (seq.empty())
             return std::nullopt;

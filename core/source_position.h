@@ -24,7 +24,8 @@ struct TSourceRange {
 // the stretch lies outside the sequence of this text.
 std::optional<TSourceRange> SourceRange(std::string_view text, std::size_t position, std::size_t length);
 
-// The refused code of a walk over `seq`, the sequence prepared from `text`: the character of a
-// refused 1-letter code, the three bytes of a refused 3-letter code, or the last character of a
-// sequence whose length is no multiple of 3.
-std::optional<TSourceRange> RefusedCodeRange(std::string_view text, std::string_view seq, const TWalkError& error);
+// The refused code of a walk over `seq`, the sequence prepared from `text`, in 3-letter coding or
+// not: the character of a 1-letter code, the three bytes of a 3-letter code, or the last character
+// of a sequence whose length is no multiple of 3.
+std::optional<TSourceRange> RefusedCodeRange(std::string_view text, std::string_view seq, const TWalkError& error,
+                                             bool code3);

@@ -349,7 +349,8 @@ void TfOrmidex::SelectRefusedCode(const TWalkError& error)
     // ProteinChanged, and Counts would have prepared again.
     const QByteArray text = MemoText(edProtein);
     const std::optional<TSourceRange> range =
-        RefusedCodeRange(std::string_view(text.constData(), static_cast<std::size_t>(text.size())), ProteinSeq, error);
+        RefusedCodeRange(std::string_view(text.constData(), static_cast<std::size_t>(text.size())), ProteinSeq, error,
+                         rbCode3->isChecked());
     const auto last = static_cast<std::size_t>(std::max(0, edProtein->document()->characterCount() - 1));
     if (!range || range->End > last)
         return;

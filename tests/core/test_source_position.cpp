@@ -12,13 +12,14 @@ namespace {
 constexpr TWalkOptions Code1{false, false, true};
 constexpr TWalkOptions Code3{true, false, true};
 
-std::optional<TSourceRange> Refused(const std::string& text, TWalkOptions options)
+std::optional<TSourceRange> Refused(const std::string& text, TWalkOptions options,
+                                    const TAminoAcids& table = ShippedTable())
 {
     const TPreparedProtein prepared = PrepareProtein(text);
     TCounterBlock counters;
-    const TWalkError error = WalkProtein(prepared.ProteinSeq, options, ShippedTable(), TStatistic::Number, counters);
+    const TWalkError error = WalkProtein(prepared.ProteinSeq, options, table, TStatistic::Number, counters);
     EXPECT_TRUE(error) << text;
-    return RefusedCodeRange(text, prepared.ProteinSeq, error);
+    return RefusedCodeRange(text, prepared.ProteinSeq, error, options.Code3);
 }
 
 } // namespace
@@ -55,6 +56,16 @@ TEST(SourcePosition, RefusedCodeIsFoundInTheFieldsText)
     }
 }
 
+TEST(SourcePosition, AminoAcidWithoutDataIsFoundInEitherCoding)
+{
+    // C has no entry from the data file; Ala decodes to it.
+    TAminoAcids table = ShippedTable();
+    table['C'] = TAminoAcid{};
+    table['A'].Code1 = 'C';
+    EXPECT_EQ(Refused("MK\n C", Code1, table), (TSourceRange{4, 5}));
+    EXPECT_EQ(Refused("Gly\nAl a", Code3, table), (TSourceRange{4, 8}));
+}
+
 TEST(SourcePosition, StretchOutsideTheSequenceMapsToNothing)
 {
     EXPECT_EQ(SourceRange("MKV", 4, 1), std::nullopt);
@@ -63,9 +74,10 @@ TEST(SourcePosition, StretchOutsideTheSequenceMapsToNothing)
     EXPECT_EQ(SourceRange("MKV", 1, 0), std::nullopt);
     EXPECT_EQ(SourceRange(">MKV", 1, 1), std::nullopt) << "a header only has no sequence";
     EXPECT_EQ(SourceRange("", 1, 1), std::nullopt);
-    EXPECT_EQ(RefusedCodeRange("MKV", "MKV", TWalkError{}), std::nullopt);
-    EXPECT_EQ(RefusedCodeRange("", "", TWalkError{TWalkError::TKind::Format, 0, {}}), std::nullopt);
-    EXPECT_EQ(RefusedCodeRange("MKV", "MKV", TWalkError{TWalkError::TKind::TooLong, 0, {}}), std::nullopt);
+    EXPECT_EQ(RefusedCodeRange("MKV", "MKV", TWalkError{}, false), std::nullopt);
+    EXPECT_EQ(RefusedCodeRange("", "", TWalkError{TWalkError::TKind::Format, 0, {}}, true), std::nullopt);
+    EXPECT_EQ(RefusedCodeRange("MKV", "MKV", TWalkError{TWalkError::TKind::TooLong, 0, {}}, false), std::nullopt);
+    EXPECT_EQ(RefusedCodeRange("MKV", "MKV", TWalkError{TWalkError::TKind::Code1, 4, "?"}, false), std::nullopt);
     // Bytes that are no UTF-8 still give a range inside the text.
     const std::optional<TSourceRange> broken = SourceRange("\x80\x80M\xFF", 1, 4);
     ASSERT_TRUE(broken.has_value());
