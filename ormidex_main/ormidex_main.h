@@ -75,7 +75,8 @@ private:
     void ShowNote(const QString& title, const QString& text);
     void ReplaceProteinText(const QString& text);
     void SelectRefusedCode(const TWalkError& error);
-    void HandOff(TStatistic statistic);
+    // Hands the counts to the statistic's window and shows it modally.
+    void HandOff(TStatistic statistic, const TWalkOptions& options);
 
     TCounterBlock Counters; // ResidueCount, TotalMolWeight and the count arrays
     std::string ProteinName;
