@@ -125,7 +125,7 @@ TLineChart* TStatisticsForm::NewLineChart(const QString& name, const QString& se
     chart->Series()->setObjectName(seriesName);
     chart->SetSeriesColor(seriesColor);
     chart->SetAxisTitles(xTitle, yTitle);
-    chart->SetAxisFonts(DesignFont(m_scale, 15), DesignFont(m_scale, 13));
+    chart->SetAxisFonts(DesignFont(m_scale, 14), DesignFont(m_scale, 12));
     PlaceAt(chart, m_scale, left, top, width, height);
     m_charts.append(chart);
     return chart;
