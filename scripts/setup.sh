@@ -17,9 +17,12 @@ for group in "${groups[@]}"; do
       packages+=(cmake make g++ pkg-config        # build
                  qt6-base-dev qt6-charts-dev      # widgets and charts
                  xvfb xauth                       # a display on headless machines
-                 fonts-dejavu-core) ;;            # a fixed-pitch font
+                 fonts-dejavu-core                # a fixed-pitch font
+                 fonts-liberation) ;;             # captions at their designed widths
     test)
-      packages+=(libgtest-dev libgmock-dev libbenchmark-dev) ;;
+      packages+=(libgtest-dev libgmock-dev libbenchmark-dev
+                 desktop-file-utils appstream man-db     # validate the installed desktop files
+                 dpkg-dev file) ;;                        # dpkg-shlibdeps for the Debian package
     fuzz)
       packages+=(clang libclang-rt-dev) ;;
     *)
