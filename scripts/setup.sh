@@ -16,10 +16,12 @@ for group in "${groups[@]}"; do
     app)
       packages+=(cmake make g++ pkg-config        # build
                  qt6-base-dev qt6-charts-dev      # widgets and charts
+                 qt6-svg-dev                      # charts saved as SVG
                  xvfb xauth                       # a display on headless machines
                  fonts-dejavu-core) ;;            # a fixed-pitch font
     test)
-      packages+=(libgtest-dev libgmock-dev libbenchmark-dev) ;;
+      packages+=(libgtest-dev libgmock-dev libbenchmark-dev
+                 python3) ;;                      # an independent CSV reader
     fuzz)
       packages+=(clang libclang-rt-dev) ;;
     *)
