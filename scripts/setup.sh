@@ -21,7 +21,9 @@ for group in "${groups[@]}"; do
                  fonts-dejavu-core) ;;            # a fixed-pitch font
     test)
       packages+=(libgtest-dev libgmock-dev libbenchmark-dev
-                 python3) ;;                      # an independent CSV reader
+                 desktop-file-utils appstream man-db     # validate the installed desktop files
+                 dpkg-dev file                            # dpkg-shlibdeps for the Debian package
+                 python3) ;;                              # an independent CSV reader
     fuzz)
       packages+=(clang libclang-rt-dev) ;;
     *)
