@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QBarSet>
 #include <QClipboard>
+#include <QCursor>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -217,7 +218,14 @@ TResultsOut::TResultsOut(TStatisticsForm* form)
       m_save(NewAction(form, QStringLiteral("&Save window as PDF..."), QKeySequence::Save)),
       m_print(NewAction(form, QStringLiteral("&Print window..."), QKeySequence::Print))
 {
-    form->addActions({m_copy, m_save, m_print});
+    // The window's context menu from the keyboard; it leads to every grid and chart.
+    auto* menuKeys = new QAction(form);
+    menuKeys->setShortcuts({QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)});
+    connect(menuKeys, &QAction::triggered, this, [this] {
+        const QPoint pointer = m_form->mapFromGlobal(QCursor::pos());
+        ShowMenu(nullptr, m_form->mapToGlobal(m_form->rect().contains(pointer) ? pointer : QPoint(20, 20)));
+    });
+    form->addActions({m_copy, m_save, m_print, menuKeys});
     connect(m_copy, &QAction::triggered, this, [this] { CopyGrid(CopyTarget()); });
     connect(m_save, &QAction::triggered, this, [this] { SaveWindow(); });
     connect(m_print, &QAction::triggered, this, [this] { PrintWindow(); });
@@ -415,7 +423,8 @@ void TResultsOut::PrintWindow() const
 {
     QPrinter printer(QPrinter::ScreenResolution);
     printer.setPageLayout(WindowPageLayout(*m_form));
-    printer.setDocName(m_form->ProteinName + QStringLiteral(" - ") + m_form->StatisticText());
+    // Also the file name of printing to a file: the safe default name.
+    printer.setDocName(QFileInfo(SuggestedPath(nullptr, "pdf")).completeBaseName());
     QPrintDialog dialog(&printer, m_form);
     if (dialog.exec() != QDialog::Accepted)
         return;

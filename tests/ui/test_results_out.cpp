@@ -380,6 +380,12 @@ TEST_F(ResultsOut, ShortcutsMenusAndAccessibleTexts)
         EXPECT_EQ(form.Results().CopyAction()->shortcut(), QKeySequence(QKeySequence::Copy));
         EXPECT_EQ(form.Results().SaveAction()->shortcut(), QKeySequence(QKeySequence::Save));
         EXPECT_EQ(form.Results().PrintAction()->shortcut(), QKeySequence(QKeySequence::Print));
+        // The window's context menu from the keyboard.
+        QList<QKeySequence> keys;
+        for (const QAction* action : form.actions())
+            keys << action->shortcuts();
+        EXPECT_TRUE(keys.contains(QKeySequence(Qt::SHIFT | Qt::Key_F10)));
+        EXPECT_TRUE(keys.contains(QKeySequence(Qt::Key_Menu)));
         QApplication::clipboard()->clear();
         QApplication::setActiveWindow(&form);
         QTest::keyClick(&form, Qt::Key_C, Qt::ControlModifier);
