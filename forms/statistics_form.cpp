@@ -2,12 +2,15 @@
 
 #include "charts.h"
 #include "list_chart_source.h"
+#include "results_out.h"
 #include "string_grid.h"
 
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineSeries>
+#include <QMenu>
 #include <QPieSeries>
 #include <QPushButton>
 #include <QStackedBarSeries>
@@ -15,7 +18,7 @@
 TStatisticsForm::TStatisticsForm(const QString& caption, int left, int top, int width, int height, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
-      m_scale(this)
+      m_scale(this), m_results(new TResultsOut(this))
 {
     setWindowTitle(caption);
     setModal(true);
@@ -27,7 +30,13 @@ void TStatisticsForm::HandOff(const THandOff& handOff)
 {
     ProteinName = QString::fromStdString(handOff.ProteinName);
     ResidueCount = handOff.Counters.ResidueCount;
+    m_statistic = handOff.Statistic;
     TakeCounts(handOff);
+}
+
+QString TStatisticsForm::StatisticText() const
+{
+    return m_statistic ? QText(StatisticName(*m_statistic)) : windowTitle();
 }
 
 QLabel* TStatisticsForm::NewStaticText(const QString& name, int left, int top, int width)
@@ -67,6 +76,7 @@ TStringGrid* TStatisticsForm::NewGrid(const QString& name, int columns, int rows
     grid->setFont(GridFont(m_scale, 15));
     grid->move(m_scale(left), m_scale(top));
     m_grids.append(grid);
+    m_results->Attach(grid);
     return grid;
 }
 
@@ -103,6 +113,7 @@ TBarChart* TStatisticsForm::NewBarChart(const QString& name, const QString& seri
     PlaceAt(chart, m_scale, left, top, width, height);
     m_charts.append(chart);
     m_barCharts.append(chart);
+    m_results->Attach(chart);
     return chart;
 }
 
@@ -113,6 +124,7 @@ TPieChart* TStatisticsForm::NewPieChart(const QString& name, const QString& seri
     chart->Series()->setObjectName(seriesName);
     PlaceAt(chart, m_scale, left, top, size, size);
     m_charts.append(chart);
+    m_results->Attach(chart);
     return chart;
 }
 
@@ -161,7 +173,19 @@ void TStatisticsForm::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
+void TStatisticsForm::contextMenuEvent(QContextMenuEvent* event)
+{
+    m_results->Menu(nullptr)->exec(event->globalPos());
+}
+
 void TStatisticsForm::Activate()
+{
+    Rebuild();
+    // After the charts were rebuilt: the descriptions read what they show.
+    m_results->UpdateAccessibleTexts();
+}
+
+void TStatisticsForm::Rebuild()
 {
     // Released in reverse even if the window's handler leaves early.
     struct THold {

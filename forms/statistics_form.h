@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,6 +24,7 @@ class QPushButton;
 class TBarChart;
 class TLineChart;
 class TPieChart;
+class TResultsOut;
 class TStringGrid;
 
 // What the main window hands to a statistics window after a walk without error. The references
@@ -56,6 +58,11 @@ public:
     const QList<TStringGrid*>& Grids() const { return m_grids; }
     const QList<QChartView*>& Charts() const { return m_charts; }
 
+    // The statistic of the last hand-off, as the main window's list names it; the caption before one.
+    QString StatisticText() const;
+    // Copy, save and print of the grids, the charts and the whole window.
+    TResultsOut& Results() const { return *m_results; }
+
 protected:
     // Caption, screen position and client size in design pixels.
     TStatisticsForm(const QString& caption, int left, int top, int width, int height, QWidget* parent);
@@ -86,14 +93,19 @@ protected:
 
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // Rebuild, then the grids' and charts' accessible texts from what they show.
+    void Activate();
     // FormActivate with every chart source and bar chart held, so that each chart is rebuilt
     // once for the whole activation.
-    void Activate();
+    void Rebuild();
     void btCloseClick();
 
     TDesignScale m_scale;
+    std::optional<TStatistic> m_statistic;
+    TResultsOut* m_results;
     QList<TStringGrid*> m_grids;
     QList<QChartView*> m_charts;
     QList<ListChartSource*> m_sources;

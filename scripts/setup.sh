@@ -16,13 +16,15 @@ for group in "${groups[@]}"; do
     app)
       packages+=(cmake make g++ pkg-config        # build
                  qt6-base-dev qt6-charts-dev      # widgets and charts
+                 qt6-svg-dev                      # charts saved as SVG
                  xvfb xauth                       # a display on headless machines
                  fonts-dejavu-core                # a fixed-pitch font
                  fonts-liberation) ;;             # captions at their designed widths
     test)
       packages+=(libgtest-dev libgmock-dev libbenchmark-dev
                  desktop-file-utils appstream man-db     # validate the installed desktop files
-                 dpkg-dev file) ;;                        # dpkg-shlibdeps for the Debian package
+                 dpkg-dev file                            # dpkg-shlibdeps for the Debian package
+                 python3) ;;                              # an independent CSV reader
     fuzz)
       packages+=(clang libclang-rt-dev) ;;
     *)

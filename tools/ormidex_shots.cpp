@@ -1,14 +1,17 @@
 // Writes PNG screenshots of the main window and of each statistics window, as Counts opens them
-// for a protein: ormidex_shots <output folder> [protein file] [name suffix]
-// Run it where "aa.txt" is, under the offscreen platform or a virtual display.
+// for a protein: ormidex_shots <output folder> [protein file] [name suffix] [results]
+// With "results", each window is also saved as PDF and each chart as PNG and SVG, as the user
+// saves them, under their default names. Run it where "aa.txt" is, under the offscreen platform or a virtual display.
 
 #include "ormidex_main.h"
+#include "results_out.h"
 #include "statistics_form.h"
 #include "statistics_windows.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -43,7 +46,13 @@ int main(int argc, char* argv[])
     const QStringList args = QApplication::arguments();
     const QString folder = args.value(1, QStringLiteral("."));
     const QString suffix = args.value(3);
+    const bool results = args.value(4) == QLatin1String("results");
     QDir().mkpath(folder);
+    TResultsOut::SetSaveDialog([&folder](QWidget*, const QString&, const QString& suggested, const QString&) {
+        const QString path = QDir(folder).filePath(QFileInfo(suggested).fileName());
+        std::printf("saving %s\n", qPrintable(path));
+        return path;
+    });
 
     TfOrmidex mainWindow;
     fOrmidex = &mainWindow;
@@ -66,6 +75,12 @@ int main(int argc, char* argv[])
                 opened = true;
                 QApplication::processEvents();
                 ok = Save(window, folder + QStringLiteral("/%1%2.png").arg(ShotName(row.Statistic), suffix)) && ok;
+                if (results) {
+                    const TResultsOut& out = row.Window()->Results();
+                    for (QChartView* chart : row.Window()->Charts())
+                        ok = out.SaveChart(chart, TImageFormat::Png) && out.SaveChart(chart, TImageFormat::Svg) && ok;
+                    ok = out.SaveWindow() && ok;
+                }
                 window->close();
             } else if (window) {
                 window->close(); // a box instead of the statistic's window

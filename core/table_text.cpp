@@ -1,0 +1,134 @@
+#include "table_text.h"
+
+#include <algorithm>
+
+namespace {
+
+bool IsBlank(char c) { return c == ' '; }
+
+// Appends the rows, each cell passed through `cell`, joined by `separator`, each row ended by `end`.
+template <typename CellText>
+std::string Joined(const TTextTable& table, std::string_view separator, std::string_view end, CellText cell)
+{
+    std::string out;
+    for (const auto& row : table) {
+        for (std::size_t k = 0; k < row.size(); ++k) {
+            if (k > 0)
+                out += separator;
+            cell(out, TrimmedCell(row[k]));
+        }
+        out += end;
+    }
+    return out;
+}
+
+// A name's piece as a file name allows it: control characters and runs of white space become one
+// blank, separators and characters other systems reserve become '_'.
+std::string Cleaned(std::string_view text)
+{
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F || c == ' ') {
+            if (!out.empty() && out.back() != ' ')
+                out += ' ';
+        } else if (std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos) {
+            out += '_';
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+void StripEnds(std::string& text)
+{
+    const auto loose = [](char c) { return c == ' ' || c == '.'; };
+    const auto first = std::find_if_not(text.begin(), text.end(), loose);
+    text.erase(text.begin(), first);
+    while (!text.empty() && loose(text.back()))
+        text.pop_back();
+}
+
+} // namespace
+
+std::string_view TrimmedCell(std::string_view cell)
+{
+    while (!cell.empty() && IsBlank(cell.front()))
+        cell.remove_prefix(1);
+    while (!cell.empty() && IsBlank(cell.back()))
+        cell.remove_suffix(1);
+    return cell;
+}
+
+std::string TableTsv(const TTextTable& table)
+{
+    return Joined(table, "\t", "\n", [](std::string& out, std::string_view cell) {
+        for (const char c : cell)
+            out += c == '\t' || c == '\n' || c == '\r' ? ' ' : c;
+    });
+}
+
+std::string TableCsv(const TTextTable& table)
+{
+    return Joined(table, ",", "\r\n", [](std::string& out, std::string_view cell) {
+        if (cell.find_first_of(",\"\r\n") == std::string_view::npos) {
+            out += cell;
+            return;
+        }
+        out += '"';
+        for (const char c : cell) {
+            if (c == '"')
+                out += '"';
+            out += c;
+        }
+        out += '"';
+    });
+}
+
+std::string TableHtml(const TTextTable& table)
+{
+    std::string out = "<table>\n";
+    for (std::size_t r = 0; r < table.size(); ++r) {
+        const std::string_view tag = r == 0 ? "th" : "td";
+        out += "<tr>";
+        for (const std::string& raw : table[r]) {
+            out.append("<").append(tag).append(">");
+            for (const char c : TrimmedCell(raw)) {
+                switch (c) {
+                case '&': out += "&amp;"; break;
+                case '<': out += "&lt;"; break;
+                case '>': out += "&gt;"; break;
+                case '"': out += "&quot;"; break;
+                default: out += c;
+                }
+            }
+            out.append("</").append(tag).append(">");
+        }
+        out += "</tr>\n";
+    }
+    out += "</table>\n";
+    return out;
+}
+
+std::string DefaultFileName(std::string_view proteinName, std::string_view statistic, std::string_view part,
+                            std::string_view extension)
+{
+    std::string name = Cleaned(proteinName);
+    StripEnds(name);
+    if (name.size() > MaxNameBytes) {
+        std::size_t cut = MaxNameBytes;
+        // Not inside a UTF-8 sequence: back up over continuation bytes.
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+            --cut;
+        name.resize(cut);
+        StripEnds(name);
+    }
+    if (name.empty())
+        name = "protein";
+    name += " - " + Cleaned(statistic);
+    if (!part.empty())
+        name += " - " + Cleaned(part);
+    StripEnds(name);
+    return name + "." + std::string(extension);
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+// Results leaving a statistics window: a grid copied as tab-separated text and an HTML table or
+// saved as CSV or TSV, a chart copied as an image or saved as PNG or SVG, the whole window saved
+// as a one-page PDF or printed. Files are written atomically: a failed save leaves nothing behind
+// and says why.
+
+#include "table_text.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QChartView;
+class QImage;
+class QMenu;
+class QPainter;
+class QRectF;
+class QWidget;
+class TStatisticsForm;
+class TStringGrid;
+
+enum class TTableFormat { Csv, Tsv };
+enum class TImageFormat { Png, Svg };
+
+// Asks where to save: returns the chosen file name, empty when the user cancels.
+using TSaveDialog = std::function<QString(QWidget* parent, const QString& caption, const QString& suggestedPath,
+                                          const QString& filter)>;
+
+// Every cell of the grid, the title row first.
+TTextTable GridTable(const TStringGrid& grid);
+// The chart drawn at `ratio` device pixels per pixel of the widget.
+QImage ChartImage(QChartView& chart, double ratio);
+// The window's page: the protein's name and the statistic on top, then the window's grids,
+// charts and texts where they stand on screen, scaled to fit `page` (in the painter's units).
+void PaintWindowPage(TStatisticsForm& form, QPainter& painter, const QRectF& page);
+
+class TResultsOut : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TResultsOut(TStatisticsForm* form);
+
+    // Gives the grid or chart its context menu and its accessible texts.
+    void Attach(TStringGrid* grid);
+    void Attach(QChartView* chart);
+    // The context menu of a grid, a chart, or of the window itself (target nullptr), which also
+    // leads to every grid and chart.
+    std::unique_ptr<QMenu> Menu(QWidget* target);
+
+    // The window's own actions, with their shortcuts: Ctrl+C copies the grid under the pointer
+    // (the first grid otherwise), Ctrl+S saves the window as PDF, Ctrl+P prints it.
+    QAction* CopyAction() const { return m_copy; }
+    QAction* SaveAction() const { return m_save; }
+    QAction* PrintAction() const { return m_print; }
+
+    void CopyGrid(const TStringGrid* grid) const;
+    void CopyChart(QChartView* chart) const;
+    // False when cancelled or not written (the user was told why).
+    bool SaveGrid(const TStringGrid* grid, TTableFormat format) const;
+    bool SaveChart(QChartView* chart, TImageFormat format) const;
+    bool SaveWindow() const;
+    void PrintWindow() const;
+
+    // Names and describes the grids and charts for assistive tools from what they show now.
+    void UpdateAccessibleTexts() const;
+
+    // Replaces the platform's save dialog (tests); an empty function restores it.
+    static void SetSaveDialog(TSaveDialog dialog);
+
+private:
+    QString PartName(const QWidget* target) const;
+    QString SuggestedPath(const QWidget* target, const char* extension) const;
+    TStringGrid* CopyTarget() const;
+    void AddTargetActions(QMenu* menu, QWidget* target);
+    void ShowMenu(QWidget* target, const QPoint& globalPos);
+
+    TStatisticsForm* m_form;
+    QAction* m_copy;
+    QAction* m_save;
+    QAction* m_print;
+};
