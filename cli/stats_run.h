@@ -1,0 +1,34 @@
+#pragma once
+
+// ormidex-stats without its command line: inputs in, rows out, an exit status back.
+
+#include "protein.h"
+#include "stats_table.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+enum class TOnInvalid { Report, Skip, Fail };
+
+struct TStatsOptions {
+    std::vector<std::string> Inputs; // paths; "-" is standard input
+    std::string Output;              // empty: standard output
+    TFormat Format = TFormat::Tsv;
+    TColumnChoice Columns;
+    TWalkOptions Walk;
+    TOnInvalid OnInvalid = TOnInvalid::Report;
+    std::string DataFile;   // empty: "aa.txt" in the working directory, then the installed one
+    bool Progress = false;  // on standard error for large files
+};
+
+inline constexpr int ExitOk = 0;
+inline constexpr int ExitInvalidRecord = 1;
+inline constexpr int ExitUsageOrFile = 2;
+
+// Messages go to `errors`, one line each, beginning with "ormidex-stats: ".
+int RunStats(const TStatsOptions& options, std::FILE* errors);
+
+// Where aa.txt is looked for when no file is given: the working directory, then
+// <executable>/../share/ormidex.
+std::vector<std::string> DataFileCandidates();

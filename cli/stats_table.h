@@ -1,0 +1,84 @@
+#pragma once
+
+// The rows of ormidex-stats: which columns, their names, and one row per record in TSV, CSV
+// (RFC 4180) or JSON Lines. Numbers have '.' as the decimal mark and no grouping, and are
+// rounded alike in every format.
+
+#include "protein.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct TProteinProperties;
+
+enum class TFormat { Tsv, Csv, Jsonl };
+
+// The statistics asked for, in the order their columns appear.
+struct TColumnChoice {
+    bool Number = true;
+    bool Structure = false;
+    bool Volume = false;
+    bool Polarity = false;
+    bool Charge = false;
+    bool Hydropathy = false;
+    bool Diet = false;
+    bool Metabolism = false;
+    bool Properties = false;
+    bool Percent = false;    // percentages of the residues instead of counts
+    bool FileColumn = false; // a first column naming the input file
+
+    bool AnyClass() const noexcept
+    {
+        return Structure || Volume || Polarity || Charge || Hydropathy || Diet || Metabolism;
+    }
+};
+
+// Sets the statistics from a comma-separated list of names ("number", …, "properties", "all");
+// the message names the first unknown one.
+std::optional<std::string> ParseStatistics(std::string_view list, TColumnChoice& choice);
+
+// One record's values. Without counters the record was refused: every value stays empty.
+struct TRow {
+    std::string_view File;
+    std::string_view Id;
+    std::string_view Description;
+    const TCounterBlock* Counters = nullptr;
+    const TProteinProperties* Properties = nullptr; // only when asked for and counted
+    std::string_view Error;
+    int64_t Line = 0;   // 0: none
+    int64_t Column = 0; // 0: none
+};
+
+// The id is the header up to its first blank, the description what follows that blank.
+void SplitHeader(std::string_view header, std::string_view& id, std::string_view& description) noexcept;
+
+class TTableWriter {
+public:
+    TTableWriter(TFormat format, const TColumnChoice& choice);
+
+    const std::vector<std::string>& ColumnNames() const noexcept { return m_names; }
+    // The header row (TSV and CSV; JSON Lines has none).
+    void AppendHeader(std::string& out) const;
+    void AppendRow(const TRow& row, std::string& out) const;
+
+private:
+    class TRowBuilder;
+
+    void AddColumn(std::string name);
+
+    TFormat m_format;
+    TColumnChoice m_choice;
+    std::vector<std::string> m_names;
+    std::vector<std::string> m_lead; // what goes before each value: separator, JSON key
+    std::string_view m_rowEnd;
+    std::string_view m_empty;
+};
+
+// A text as one field of the format: quoted as RFC 4180 asks (TSV alike, with tabs) or as a JSON
+// string; bytes that are not UTF-8 become U+FFFD in JSON, which cannot hold them.
+void AppendText(TFormat format, std::string_view text, std::string& out);
+// `decimals` places, '.' as the mark; "-0.00" is written "0.00".
+void AppendFixed(double value, int decimals, std::string& out);

@@ -1,0 +1,108 @@
+#include "record_walk.h"
+
+#include "fasta_reader.h"
+
+#include <limits>
+
+namespace {
+
+bool IsDropped(char c) noexcept
+{
+    return c == ' ' || c == '\n' || c == '\r';
+}
+
+char AsciiUpper(char c) noexcept
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+int64_t LineEndsIn(std::string_view body) noexcept
+{
+    return LineColumnAt(body, body.size()).LineEnds;
+}
+
+// The body offset of the 1-based position in the prepared sequence.
+int64_t OffsetOfPosition(std::string_view body, int32_t position) noexcept
+{
+    int32_t kept = 0;
+    for (std::size_t i = 0; i < body.size(); ++i)
+        if (!IsDropped(body[i]) && ++kept == position)
+            return static_cast<int64_t>(i);
+    return -1;
+}
+
+} // namespace
+
+std::string PrepareRecordSequence(std::string_view body)
+{
+    std::string seq;
+    seq.reserve(body.size());
+    for (const char c : body)
+        if (!IsDropped(c))
+            seq.push_back(c);
+    return seq;
+}
+
+TRecordWalker::TRecordWalker(const TWalkOptions& options, const TAminoAcids& table)
+    : m_options(options), m_table(table)
+{
+    for (unsigned b = 0; b < 256; ++b)
+        if (IsValidCode1(static_cast<char>(b), options.LowercaseCode1))
+            m_acceptedBytes.push_back(static_cast<unsigned char>(b));
+}
+
+TRecordWalk TRecordWalker::Walk(std::string_view body, TCounterBlock& counters)
+{
+    if (m_options.Code3 || body.size() > std::numeric_limits<uint32_t>::max())
+        return WalkPrepared(body, counters);
+
+    std::array<uint32_t, 256>& h = m_histogram;
+    h.fill(0);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(body.data());
+    for (std::size_t i = 0; i < body.size(); ++i)
+        ++h[bytes[i]];
+
+    const uint64_t dropped = uint64_t{h[' ']} + h['\n'] + h['\r'];
+    uint64_t residues = 0;
+    for (const unsigned char b : m_acceptedBytes)
+        residues += h[b];
+    // A refused code, or too many residues for the counters: the window's own walk says which.
+    if (dropped + residues != body.size() || residues > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
+        return WalkPrepared(body, counters);
+
+    TRecordWalk walk;
+    walk.LineEnds = h['\r'] == 0 ? int64_t{h['\n']} : LineEndsIn(body);
+    for (const unsigned char b : m_acceptedBytes)
+        if (h[b] != 0)
+            TallyResidues(AsciiUpper(static_cast<char>(b)), m_table, TStatistic::Number, counters,
+                          static_cast<int32_t>(h[b]));
+    return walk;
+}
+
+TRecordWalk TRecordWalker::WalkPrepared(std::string_view body, TCounterBlock& counters)
+{
+    TRecordWalk walk;
+    walk.LineEnds = LineEndsIn(body);
+    walk.Error = WalkProtein(PrepareRecordSequence(body), m_options, m_table, TStatistic::Number, counters);
+    if (walk.Error && walk.Error.Position >= 1)
+        walk.ErrorOffset = OffsetOfPosition(body, walk.Error.Position);
+    return walk;
+}
+
+void TallyClassesFromLetters(const TAminoAcids& table, TCounterBlock& counters) noexcept
+{
+    TCounts<4> chargePolarityOnce; // Polarity and Charge both tally it; it is filled once
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        const uint8_t index = StandardIndex(letter);
+        if (index == 0 || counters.AACounts[index] == 0)
+            continue;
+        const int32_t n = counters.AACounts[index];
+        TallyStructure(letter, table, counters.ClassCounts, n);
+        TallyVolume(letter, table, counters.VolumeCounts, n);
+        TallyPolarity(letter, table, counters.PolarityCounts, counters.ChargePolarityCounts, n);
+        TallyCharge(letter, table, counters.ChargeCounts, chargePolarityOnce, n);
+        TallyHydropathy(letter, table, counters.HydropathyCounts, n);
+        TallyDiet(letter, table, counters.DietCounts, n);
+        TallyMetabolism(letter, table, counters.MetabolismCounts, n);
+    }
+}
