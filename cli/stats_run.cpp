@@ -55,11 +55,12 @@ public:
     }
 
     // Writes and empties the text.
-    bool Write(std::string& text, std::string& error)
+    bool Write(TTextBuffer& text, std::string& error)
     {
+        const std::string_view bytes = text.View();
         std::size_t done = 0;
-        while (done < text.size()) {
-            const ssize_t wrote = ::write(m_fd, text.data() + done, text.size() - done);
+        while (done < bytes.size()) {
+            const ssize_t wrote = ::write(m_fd, bytes.data() + done, bytes.size() - done);
             if (wrote < 0 && errno == EINTR)
                 continue;
             if (wrote <= 0) {
@@ -68,7 +69,7 @@ public:
             }
             done += static_cast<std::size_t>(wrote);
         }
-        text.clear();
+        text.Clear();
         return true;
     }
 
@@ -104,7 +105,7 @@ public:
         : m_options(options), m_table(table), m_errors(errors), m_walker(options.Walk, table),
           m_writer(options.Format, options.Columns)
     {
-        m_rows.reserve(FlushAt + 64 * 1024);
+        m_rows.Room(FlushAt + 64 * 1024);
     }
 
     int Run()
@@ -212,7 +213,7 @@ private:
             row.Counters = &m_counters;
         }
         m_writer.AppendRow(row, m_rows);
-        if (m_rows.size() >= FlushAt) {
+        if (m_rows.Size() >= FlushAt) {
             std::string error;
             if (!m_output.Write(m_rows, error)) {
                 Say(m_errors, error);
@@ -227,7 +228,7 @@ private:
     TRecordWalker m_walker;
     TTableWriter m_writer;
     TOutput m_output;
-    std::string m_rows;
+    TTextBuffer m_rows;
     TCounterBlock m_counters;
 
     std::string m_file;

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <array>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -33,22 +33,80 @@ std::string ColumnWord(std::string_view words)
 // The 20 letters in StandardIndex order.
 constexpr std::string_view StandardLetters = "ACDEFGHIKLMNPQRSTVWY";
 
-void AppendInteger(int64_t value, std::string& out)
-{
-    std::array<char, 24> digits{};
-    const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
-    out.append(digits.data(), result.ptr);
-}
+// Bytes that make a TSV or CSV field quoted.
+struct TQuoteTable {
+    std::array<bool, 256> tsv{};
+    std::array<bool, 256> csv{};
 
-bool NeedsQuotes(std::string_view text, char separator) noexcept
+    constexpr TQuoteTable()
+    {
+        for (const unsigned char c : {'"', '\n', '\r'})
+            tsv[c] = csv[c] = true;
+        tsv['\t'] = true;
+        csv[','] = true;
+    }
+};
+constexpr TQuoteTable QuoteTable{};
+
+bool NeedsQuotes(std::string_view text, const std::array<bool, 256>& special) noexcept
 {
     for (const char c : text)
-        if (c == separator || c == '"' || c == '\n' || c == '\r')
+        if (special[static_cast<unsigned char>(c)])
             return true;
     return false;
 }
 
+// The decimal texts of 0..999, for the counts that make up most of a row.
+struct TSmallNumbers {
+    std::array<std::array<char, 4>, 1000> text{}; // digits, then their count in the last byte
+
+    constexpr TSmallNumbers()
+    {
+        for (int n = 0; n < 1000; ++n) {
+            std::array<char, 4>& t = text[static_cast<std::size_t>(n)];
+            const int digits = n < 10 ? 1 : n < 100 ? 2 : 3;
+            for (int d = digits - 1, rest = n; d >= 0; --d, rest /= 10)
+                t[static_cast<std::size_t>(d)] = static_cast<char>('0' + rest % 10);
+            t[3] = static_cast<char>(digits);
+        }
+    }
+};
+constexpr TSmallNumbers SmallNumbers{};
+
 } // namespace
+
+void TTextBuffer::Grow(std::size_t count)
+{
+    const std::size_t capacity = std::max({m_capacity * 2, m_size + count, std::size_t{4096}});
+    auto data = std::make_unique<char[]>(capacity);
+    if (m_size > 0)
+        std::memcpy(data.get(), m_data.get(), m_size);
+    m_data = std::move(data);
+    m_capacity = capacity;
+}
+
+namespace {
+
+constexpr std::size_t MostIntegerChars = 20; // "-9223372036854775808"
+
+// Writes the number at `at`, which has room for MostIntegerChars; returns its end.
+char* WriteInteger(char* at, int64_t value) noexcept
+{
+    if (value >= 0 && value < 1000) {
+        const std::array<char, 4>& text = SmallNumbers.text[static_cast<std::size_t>(value)];
+        std::memcpy(at, text.data(), 4);
+        return at + text[3];
+    }
+    return std::to_chars(at, at + MostIntegerChars, value).ptr;
+}
+
+} // namespace
+
+void AppendInteger(int64_t value, TTextBuffer& out)
+{
+    char* const at = out.Room(MostIntegerChars);
+    out.Advance(static_cast<std::size_t>(WriteInteger(at, value) - at));
+}
 
 std::optional<std::string> ParseStatistics(std::string_view list, TColumnChoice& choice)
 {
@@ -98,43 +156,56 @@ void SplitHeader(std::string_view header, std::string_view& id, std::string_view
     description = blank == std::string_view::npos ? std::string_view{} : header.substr(blank + 1);
 }
 
-void AppendText(TFormat format, std::string_view text, std::string& out)
+void AppendText(TFormat format, std::string_view text, TTextBuffer& out)
 {
     if (format == TFormat::Jsonl) {
-        out += nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        out.Append(nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
         return;
     }
-    const char separator = format == TFormat::Tsv ? '\t' : ',';
-    if (!NeedsQuotes(text, separator)) {
-        out += text;
+    if (!NeedsQuotes(text, format == TFormat::Tsv ? QuoteTable.tsv : QuoteTable.csv)) {
+        out.Append(text);
         return;
     }
-    out += '"';
+    char* const start = out.Room(2 * text.size() + 2);
+    char* at = start;
+    *at++ = '"';
     for (const char c : text) {
         if (c == '"')
-            out += '"';
-        out += c;
+            *at++ = '"';
+        *at++ = c;
     }
-    out += '"';
+    *at++ = '"';
+    out.Advance(static_cast<std::size_t>(at - start));
 }
 
-void AppendFixed(double value, int decimals, std::string& out)
+void AppendFixed(double value, int decimals, TTextBuffer& out)
 {
-    std::array<char, 400> digits{}; // any finite double, fixed
-    const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value,
-                                      std::chars_format::fixed, decimals);
-    std::string_view text(digits.data(), static_cast<std::size_t>(result.ptr - digits.data()));
-    if (!text.empty() && text.front() == '-' && text.find_first_not_of("-0.") == std::string_view::npos)
-        text.remove_prefix(1);
-    out += text;
+    // Any finite double fits in fixed notation with the few decimals used here.
+    constexpr std::size_t most = 330;
+    char* const start = out.Room(most);
+    const auto result = std::to_chars(start, start + most, value, std::chars_format::fixed, decimals);
+    std::string_view text(start, result.ec == std::errc{} ? static_cast<std::size_t>(result.ptr - start) : 0);
+    if (!text.empty() && text.front() == '-' && text.find_first_not_of("-0.") == std::string_view::npos) {
+        std::memmove(start, start + 1, text.size() - 1);
+        text.remove_suffix(1);
+    }
+    out.Advance(text.size());
 }
 
 class TTableWriter::TRowBuilder {
 public:
-    TRowBuilder(const TTableWriter& writer, std::string& out) : m_writer(writer), m_out(out) {}
+    TRowBuilder(const TTableWriter& writer, TTextBuffer& out) : m_writer(writer), m_out(out) {}
 
-    std::string& Value() { return m_out += m_writer.m_lead[m_column++]; }
-    void Empty() { Value() += m_writer.m_empty; }
+    TTextBuffer& Value()
+    {
+        const std::string& lead = m_writer.m_lead[m_column++];
+        if (lead.size() == 1)
+            m_out.Append(lead[0]);
+        else
+            m_out.Append(lead);
+        return m_out;
+    }
+    void Empty() { Value().Append(m_writer.m_empty); }
     void Text(std::string_view text) { AppendText(m_writer.m_format, text, Value()); }
     void Integer(int64_t n) { AppendInteger(n, Value()); }
     void Fixed(double value, int decimals)
@@ -158,21 +229,33 @@ public:
     template <std::size_t N>
     void Counts(const TCounts<N>* counts, int32_t residues)
     {
-        for (std::size_t i = 1; i <= N; ++i) {
-            if (counts == nullptr || (m_writer.m_choice.Percent && residues == 0))
+        if (counts == nullptr || (m_writer.m_choice.Percent && residues == 0)) {
+            for (std::size_t i = 1; i <= N; ++i)
                 Empty();
-            else if (m_writer.m_choice.Percent)
-                Fixed(Percentage((*counts)[i], residues), 2);
-            else
-                Integer((*counts)[i]);
+        } else if (m_writer.m_choice.Percent) {
+            for (const int32_t n : *counts)
+                Fixed(Percentage(n, residues), 2);
+        } else if (m_writer.m_leadChar != '\0') {
+            // The bulk of a TSV or CSV row, written in one go.
+            char* const start = m_out.Room(N * (1 + MostIntegerChars));
+            char* at = start;
+            for (const int32_t n : *counts) {
+                *at++ = m_writer.m_leadChar;
+                at = WriteInteger(at, n);
+            }
+            m_out.Advance(static_cast<std::size_t>(at - start));
+            m_column += N;
+        } else {
+            for (const int32_t n : *counts)
+                Integer(n);
         }
     }
 
-    void End() { m_out += m_writer.m_rowEnd; }
+    void End() { m_out.Append(m_writer.m_rowEnd); }
 
 private:
     const TTableWriter& m_writer;
-    std::string& m_out;
+    TTextBuffer& m_out;
     std::size_t m_column = 0;
 };
 
@@ -180,6 +263,7 @@ TTableWriter::TTableWriter(TFormat format, const TColumnChoice& choice) : m_form
 {
     m_rowEnd = format == TFormat::Tsv ? "\n" : format == TFormat::Csv ? "\r\n" : "}\n";
     m_empty = format == TFormat::Jsonl ? "null" : "";
+    m_leadChar = format == TFormat::Tsv ? '\t' : format == TFormat::Csv ? ',' : '\0';
 
     if (choice.FileColumn)
         AddColumn("file");
@@ -217,9 +301,9 @@ void TTableWriter::AddColumn(std::string name)
 {
     std::string lead;
     if (m_format == TFormat::Jsonl) {
-        lead = m_names.empty() ? "{" : ",";
-        AppendText(m_format, name, lead);
-        lead += ':';
+        TTextBuffer key;
+        AppendText(m_format, name, key);
+        lead = (m_names.empty() ? "{" : ",") + std::string(key.View()) + ":";
     } else if (!m_names.empty()) {
         lead = m_format == TFormat::Tsv ? "\t" : ",";
     }
@@ -227,18 +311,18 @@ void TTableWriter::AddColumn(std::string name)
     m_lead.push_back(std::move(lead));
 }
 
-void TTableWriter::AppendHeader(std::string& out) const
+void TTableWriter::AppendHeader(TTextBuffer& out) const
 {
     if (m_format == TFormat::Jsonl)
         return;
     for (std::size_t i = 0; i < m_names.size(); ++i) {
-        out += m_lead[i];
+        out.Append(m_lead[i]);
         AppendText(m_format, m_names[i], out);
     }
-    out += m_rowEnd;
+    out.Append(m_rowEnd);
 }
 
-void TTableWriter::AppendRow(const TRow& row, std::string& out) const
+void TTableWriter::AppendRow(const TRow& row, TTextBuffer& out) const
 {
     TRowBuilder b(*this, out);
     const TCounterBlock* c = row.Counters;

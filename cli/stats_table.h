@@ -7,6 +7,8 @@
 #include "protein.h"
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +17,40 @@
 struct TProteinProperties;
 
 enum class TFormat { Tsv, Csv, Jsonl };
+
+// Output text, appended to in place without the checks and zero-filling of std::string.
+class TTextBuffer {
+public:
+    // At least `count` writable bytes at the end; Advance then takes what was written.
+    char* Room(std::size_t count)
+    {
+        if (m_capacity - m_size < count)
+            Grow(count);
+        return m_data.get() + m_size;
+    }
+    void Advance(std::size_t count) noexcept { m_size += count; }
+    void Append(std::string_view text)
+    {
+        std::memcpy(Room(text.size()), text.data(), text.size());
+        m_size += text.size();
+    }
+    void Append(char c)
+    {
+        *Room(1) = c;
+        ++m_size;
+    }
+
+    std::string_view View() const noexcept { return {m_data.get(), m_size}; }
+    std::size_t Size() const noexcept { return m_size; }
+    void Clear() noexcept { m_size = 0; }
+
+private:
+    void Grow(std::size_t count);
+
+    std::unique_ptr<char[]> m_data;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+};
 
 // The statistics asked for, in the order their columns appear.
 struct TColumnChoice {
@@ -61,8 +97,8 @@ public:
 
     const std::vector<std::string>& ColumnNames() const noexcept { return m_names; }
     // The header row (TSV and CSV; JSON Lines has none).
-    void AppendHeader(std::string& out) const;
-    void AppendRow(const TRow& row, std::string& out) const;
+    void AppendHeader(TTextBuffer& out) const;
+    void AppendRow(const TRow& row, TTextBuffer& out) const;
 
 private:
     class TRowBuilder;
@@ -75,10 +111,12 @@ private:
     std::vector<std::string> m_lead; // what goes before each value: separator, JSON key
     std::string_view m_rowEnd;
     std::string_view m_empty;
+    char m_leadChar = '\0'; // the separator before every column but the first; none in JSON
 };
 
 // A text as one field of the format: quoted as RFC 4180 asks (TSV alike, with tabs) or as a JSON
 // string; bytes that are not UTF-8 become U+FFFD in JSON, which cannot hold them.
-void AppendText(TFormat format, std::string_view text, std::string& out);
+void AppendText(TFormat format, std::string_view text, TTextBuffer& out);
 // `decimals` places, '.' as the mark; "-0.00" is written "0.00".
-void AppendFixed(double value, int decimals, std::string& out);
+void AppendFixed(double value, int decimals, TTextBuffer& out);
+void AppendInteger(int64_t value, TTextBuffer& out);

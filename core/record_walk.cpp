@@ -48,34 +48,55 @@ TRecordWalker::TRecordWalker(const TWalkOptions& options, const TAminoAcids& tab
 {
     for (unsigned b = 0; b < 256; ++b)
         if (IsValidCode1(static_cast<char>(b), options.LowercaseCode1))
-            m_acceptedBytes.push_back(static_cast<unsigned char>(b));
+            m_knownBytes.push_back(static_cast<unsigned char>(b));
+    m_acceptedCount = m_knownBytes.size();
+    for (const char dropped : {' ', '\n', '\r'})
+        m_knownBytes.push_back(static_cast<unsigned char>(dropped));
+}
+
+void TRecordWalker::Count(std::string_view body) noexcept
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(body.data());
+    const std::size_t size = body.size();
+    std::size_t i = 0;
+    for (; i + 4 <= size; i += 4) {
+        ++m_histogram[0][bytes[i]];
+        ++m_histogram[1][bytes[i + 1]];
+        ++m_histogram[2][bytes[i + 2]];
+        ++m_histogram[3][bytes[i + 3]];
+    }
+    for (; i < size; ++i)
+        ++m_histogram[0][bytes[i]];
 }
 
 TRecordWalk TRecordWalker::Walk(std::string_view body, TCounterBlock& counters)
 {
-    if (m_options.Code3 || body.size() > std::numeric_limits<uint32_t>::max())
+    if (m_options.Code3)
         return WalkPrepared(body, counters);
 
-    std::array<uint32_t, 256>& h = m_histogram;
-    h.fill(0);
-    const auto* bytes = reinterpret_cast<const unsigned char*>(body.data());
-    for (std::size_t i = 0; i < body.size(); ++i)
-        ++h[bytes[i]];
-
-    const uint64_t dropped = uint64_t{h[' ']} + h['\n'] + h['\r'];
-    uint64_t residues = 0;
-    for (const unsigned char b : m_acceptedBytes)
-        residues += h[b];
+    Count(body);
+    // This record's count of each known byte.
+    std::array<uint64_t, 256> n;
+    uint64_t known = 0;
+    for (const unsigned char b : m_knownBytes) {
+        const uint64_t counted = Counted(b);
+        n[b] = counted - m_before[b];
+        m_before[b] = counted;
+        known += n[b];
+    }
+    const uint64_t residues = known - n[' '] - n['\n'] - n['\r'];
     // A refused code, or too many residues for the counters: the window's own walk says which.
-    if (dropped + residues != body.size() || residues > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
+    if (known != body.size() || residues > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
         return WalkPrepared(body, counters);
 
     TRecordWalk walk;
-    walk.LineEnds = h['\r'] == 0 ? int64_t{h['\n']} : LineEndsIn(body);
-    for (const unsigned char b : m_acceptedBytes)
-        if (h[b] != 0)
+    walk.LineEnds = n['\r'] == 0 ? static_cast<int64_t>(n['\n']) : LineEndsIn(body);
+    for (std::size_t k = 0; k < m_acceptedCount; ++k) {
+        const unsigned char b = m_knownBytes[k];
+        if (n[b] != 0)
             TallyResidues(AsciiUpper(static_cast<char>(b)), m_table, TStatistic::Number, counters,
-                          static_cast<int32_t>(h[b]));
+                          static_cast<int32_t>(n[b]));
+    }
     return walk;
 }
 

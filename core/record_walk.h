@@ -36,10 +36,20 @@ public:
 private:
     TRecordWalk WalkPrepared(std::string_view body, TCounterBlock& counters);
 
+    // Byte counts since the walker was made, in four tables so that a repeated byte does not
+    // wait for its own previous count; a record's counts are the growth of the bytes it can hold.
+    void Count(std::string_view body) noexcept;
+    uint64_t Counted(unsigned char b) const noexcept
+    {
+        return m_histogram[0][b] + m_histogram[1][b] + m_histogram[2][b] + m_histogram[3][b];
+    }
+
     TWalkOptions m_options;
     const TAminoAcids& m_table;
-    std::vector<unsigned char> m_acceptedBytes; // ascending, as the walk tallies them
-    std::array<uint32_t, 256> m_histogram{};
+    std::vector<unsigned char> m_knownBytes;    // the accepted bytes, ascending as the walk tallies them
+    std::size_t m_acceptedCount = 0;             // then blank, LF and CR
+    std::array<std::array<uint64_t, 256>, 4> m_histogram{};
+    std::array<uint64_t, 256> m_before{};       // Counted() of the known bytes before this record
 };
 
 // Fills the class counters of every statistic (Structure to Metabolism) from AACounts, as walking
