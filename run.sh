@@ -2,8 +2,8 @@
 # Installs what is missing, builds Ormidex and starts it with the repository's aa.txt.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/setup.sh
-scripts/build.sh
+scripts/setup.sh app
+scripts/build.sh app
 # Ormidex reads "aa.txt" from its working directory.
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found: starting Ormidex on a virtual one (xvfb-run)."

@@ -1,14 +1,33 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing Ormidex need, when missing.
+# Installs the Debian packages that Ormidex needs, when missing. Groups, any of them:
+#   app    build and run the program (the default)
+#   test   also build and run every test and benchmark
+#   fuzz   also build the libFuzzer targets
 set -euo pipefail
 
-packages=(
-  cmake make g++ pkg-config                      # build
-  qt6-base-dev qt6-charts-dev                    # widgets and charts
-  libgtest-dev libgmock-dev libbenchmark-dev     # tests and benchmarks
-  clang libclang-rt-14-dev                       # the fuzzers
-  xvfb xauth fonts-dejavu-core                   # a display and a fixed-pitch font on headless machines
-)
+groups=("$@")
+if ((${#groups[@]} == 0)); then
+  groups=(app)
+fi
+
+packages=()
+for group in "${groups[@]}"; do
+  case "$group" in
+    app)
+      packages+=(cmake make g++ pkg-config        # build
+                 qt6-base-dev qt6-charts-dev      # widgets and charts
+                 libcli11-dev zlib1g-dev nlohmann-json3-dev  # ormidex-stats: options, gzip, JSON
+                 xvfb xauth                       # a display on headless machines
+                 fonts-dejavu-core) ;;            # a fixed-pitch font
+    test)
+      packages+=(libgtest-dev libgmock-dev libbenchmark-dev python3) ;;
+    fuzz)
+      packages+=(clang libclang-rt-dev) ;;
+    *)
+      echo "setup.sh: unknown group \"$group\" (app, test or fuzz)" >&2
+      exit 2 ;;
+  esac
+done
 
 missing=()
 for package in "${packages[@]}"; do
@@ -23,6 +42,7 @@ if ((${#missing[@]})); then
   if [ "$(id -u)" -ne 0 ]; then
     sudo=(sudo)
   fi
-  "${sudo[@]}" apt-get update
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y "${missing[@]}"
+  # env carries the setting through sudo, which would otherwise drop it.
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
 fi
