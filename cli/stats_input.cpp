@@ -1,6 +1,6 @@
 #include "stats_input.h"
 
-#include <zlib.h>
+#include "gzip_stream.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -93,112 +93,30 @@ bool IsGzip(std::string_view head) noexcept
     return head.size() >= 2 && head[0] == '\x1F' && head[1] == '\x8B';
 }
 
-// Hands decoded bytes, already in the reader's space, to the reader and the caller.
+// Looks at decoded bytes, already committed to the reader, and lets the caller take the records
+// they complete.
 class TDecodedBytes {
 public:
-    TDecodedBytes(TFastaReader& reader, const std::function<bool()>& drain) : m_reader(reader), m_drain(drain) {}
+    explicit TDecodedBytes(const std::function<bool()>& drain) : m_drain(drain) {}
 
     // False when reading is to stop: the caller asked, or the bytes are binary (then Error()).
-    bool Commit(const char* bytes, std::size_t count)
+    bool Take(std::string_view bytes)
     {
         if (m_count < BinaryProbe &&
-            std::memchr(bytes, '\0', std::min<uint64_t>(count, BinaryProbe - m_count)) != nullptr) {
+            std::memchr(bytes.data(), '\0', std::min<uint64_t>(bytes.size(), BinaryProbe - m_count)) != nullptr) {
             m_error = "binary data (NUL bytes), not a FASTA file";
             return false;
         }
-        m_count += count;
-        m_reader.Commit(count);
+        m_count += bytes.size();
         return m_drain();
     }
     const std::string& Error() const noexcept { return m_error; }
 
 private:
-    TFastaReader& m_reader;
     const std::function<bool()>& m_drain;
     uint64_t m_count = 0;
     std::string m_error;
 };
-
-class TInflater {
-public:
-    TInflater() { m_ok = inflateInit2(&m_stream, 15 + 16) == Z_OK; } // gzip wrapper only
-    ~TInflater()
-    {
-        if (m_ok)
-            inflateEnd(&m_stream);
-    }
-    TInflater(const TInflater&) = delete;
-    TInflater& operator=(const TInflater&) = delete;
-
-    bool Ok() const noexcept { return m_ok; }
-    z_stream& Stream() noexcept { return m_stream; }
-
-private:
-    z_stream m_stream{};
-    bool m_ok = false;
-};
-
-std::string ReadGzip(TFile& file, std::vector<char>& raw, std::size_t have, TFastaReader& reader,
-                     TDecodedBytes& decoded, TProgress* progress, uint64_t& rawRead)
-{
-    TInflater inflater;
-    if (!inflater.Ok())
-        return "cannot start the gzip decoder";
-    z_stream& z = inflater.Stream();
-    z.next_in = reinterpret_cast<Bytef*>(raw.data());
-    z.avail_in = static_cast<uInt>(have);
-    bool memberEnded = false; // the last gzip member ended and no byte of another was read
-    bool memberStart = true;  // nothing decoded since the decoder (re)started
-    int membersDone = 0;
-
-    for (;;) {
-        if (z.avail_in == 0) {
-            const ssize_t got = file.Read(raw.data(), raw.size());
-            if (got < 0)
-                return ErrorText(errno);
-            if (got == 0)
-                break;
-            rawRead += static_cast<uint64_t>(got);
-            if (progress)
-                progress->Update(rawRead);
-            z.next_in = reinterpret_cast<Bytef*>(raw.data());
-            z.avail_in = static_cast<uInt>(got);
-        }
-        memberEnded = false;
-        const std::span<char> space = reader.Space(Chunk);
-        const std::size_t room = std::min<std::size_t>(space.size(), uInt{1} << 30);
-        z.next_out = reinterpret_cast<Bytef*>(space.data());
-        z.avail_out = static_cast<uInt>(room);
-        const int status = inflate(&z, Z_NO_FLUSH);
-        const std::size_t produced = room - z.avail_out;
-        if (produced > 0) {
-            memberStart = false;
-            if (!decoded.Commit(space.data(), produced))
-                return decoded.Error();
-        }
-        switch (status) {
-        case Z_OK:
-        case Z_BUF_ERROR: // needs more input
-            break;
-        case Z_STREAM_END:
-            // Concatenated members (as pigz and bgzip write them) form one stream.
-            memberEnded = true;
-            memberStart = true;
-            ++membersDone;
-            inflateReset(&z);
-            break;
-        case Z_MEM_ERROR:
-            return "out of memory while decompressing";
-        default:
-            if (membersDone > 0 && memberStart && status == Z_DATA_ERROR)
-                return "data after the end of the gzip stream is not gzip";
-            return std::string("corrupt gzip data") + (z.msg ? std::string(" (") + z.msg + ")" : "");
-        }
-    }
-    if (!memberEnded)
-        return "truncated gzip stream: the file ends inside compressed data";
-    return {};
-}
 
 } // namespace
 
@@ -246,38 +164,50 @@ std::string ReadInput(const std::string& path, TFastaReader& reader, const std::
         static_cast<uint64_t>(info.st_size) > options.ProgressFrom)
         progress = std::make_unique<TProgress>(options.ProgressTerminal, path, static_cast<uint64_t>(info.st_size));
 
-    TDecodedBytes decoded(reader, drain);
+    TDecodedBytes decoded(drain);
     uint64_t rawRead = 0;
+    auto count = [&](std::size_t bytes) {
+        rawRead += bytes;
+        if (progress)
+            progress->Update(rawRead);
+    };
 
     // The first bytes tell the format; they are read straight into the reader's space.
     std::span<char> space = reader.Space(Chunk);
     ssize_t got = file.ReadFull(space.data(), 8);
     if (got < 0)
         return ErrorText(errno);
-    const std::string_view head(space.data(), static_cast<std::size_t>(got));
+    std::string_view head(space.data(), static_cast<std::size_t>(got));
     if (IsGzip(head)) {
+        TGzipStream gzip(reader, [&](std::string_view bytes) { return decoded.Take(bytes); });
         std::vector<char> raw(Chunk);
         std::memcpy(raw.data(), head.data(), head.size());
-        const std::string error = ReadGzip(file, raw, head.size(), reader, decoded, progress.get(), rawRead);
-        if (!error.empty())
-            return error;
+        for (std::size_t have = head.size(); have > 0;) {
+            count(have);
+            if (!gzip.Feed(std::string_view(raw.data(), have)))
+                return gzip.Error().empty() ? decoded.Error() : gzip.Error();
+            got = file.Read(raw.data(), raw.size());
+            if (got < 0)
+                return ErrorText(errno);
+            have = static_cast<std::size_t>(got);
+        }
+        if (!gzip.Finish())
+            return gzip.Error();
     } else if (const std::string_view format = UnreadFormat(head); !format.empty()) {
         return std::string(format) + "-compressed data is not read; decompress it and give the result on "
                                      "standard input (-)";
     } else {
         // Plain text: read straight into the reader, no copy.
-        std::size_t count = static_cast<std::size_t>(got);
-        while (count > 0) {
-            rawRead += count;
-            if (progress)
-                progress->Update(rawRead);
-            if (!decoded.Commit(space.data(), count))
+        while (!head.empty()) {
+            count(head.size());
+            reader.Commit(head.size());
+            if (!decoded.Take(head))
                 return decoded.Error();
             space = reader.Space(Chunk);
             got = file.Read(space.data(), space.size());
             if (got < 0)
                 return ErrorText(errno);
-            count = static_cast<std::size_t>(got);
+            head = std::string_view(space.data(), static_cast<std::size_t>(got));
         }
     }
     reader.Finish();

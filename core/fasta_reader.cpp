@@ -14,7 +14,7 @@ bool IsLineEnd(char c) noexcept
 } // namespace
 
 TFastaReader::TFastaReader(std::size_t initialCapacity)
-    : m_data(std::make_unique<char[]>(std::max<std::size_t>(initialCapacity, 16))),
+    : m_data(std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(initialCapacity, 16))),
       m_capacity(std::max<std::size_t>(initialCapacity, 16))
 {
 }
@@ -32,7 +32,7 @@ std::span<char> TFastaReader::Space(std::size_t atLeast)
         }
         if (m_capacity - m_end < atLeast) {
             const std::size_t capacity = std::max(m_capacity * 2, held + atLeast);
-            auto data = std::make_unique<char[]>(capacity);
+            auto data = std::make_unique_for_overwrite<char[]>(capacity);
             std::memcpy(data.get(), m_data.get(), held);
             m_data = std::move(data);
             m_capacity = capacity;

@@ -7,6 +7,7 @@
 
 #include "amino_acids.h"
 #include "fuzz_check.h"
+#include "fuzz_table.h"
 #include "protein.h"
 
 #include <array>
@@ -17,17 +18,6 @@
 #include <string_view>
 
 namespace {
-
-const TAminoAcids& ShippedTable()
-{
-    static const TAminoAcids table = [] {
-        TAminoAcids t;
-        WritePresetAminoAcids(t);
-        FUZZ_REQUIRE(LoadAminoAcids(t, ORMIDEX_SOURCE_DIR "/aa.txt").Ok);
-        return t;
-    }();
-    return table;
-}
 
 char Upper(char c)
 {
