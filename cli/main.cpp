@@ -5,7 +5,6 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
-#include <map>
 
 #include <unistd.h>
 
@@ -39,7 +38,7 @@ int main(int argc, char** argv)
     std::string statistics = "number";
     bool noUppercaseCodes = false;
     app.add_option("files", options.Inputs, "FASTA files, plain or gzip-compressed; - is standard input")
-        ->type_name("FILE...");
+        ->type_name("FILE");
     app.add_option("-o,--output", options.Output, "Write the rows to FILE instead of standard output")
         ->type_name("FILE");
     app.add_option("-s,--statistics", statistics,
@@ -48,21 +47,21 @@ int main(int argc, char** argv)
         ->type_name("LIST")
         ->capture_default_str();
     app.add_flag("-p,--percent", options.Columns.Percent, "Percentages of the residues instead of counts");
-    app.add_option("-f,--format", options.Format, "tsv (with a header row), csv (RFC 4180) or jsonl")
-        ->transform(CLI::CheckedTransformer(
-            std::map<std::string, TFormat>{{"tsv", TFormat::Tsv}, {"csv", TFormat::Csv}, {"jsonl", TFormat::Jsonl}}))
+    std::string format = "tsv";
+    app.add_option("-f,--format", format, "tsv (with a header row), csv (RFC 4180) or jsonl")
+        ->check(CLI::IsMember({"tsv", "csv", "jsonl"}))
         ->type_name("FORMAT")
-        ->default_str("tsv");
+        ->capture_default_str();
     app.add_flag("--three-letter", options.Walk.Code3, "Residues in 3-letter codes (AlaGlyTyr)");
     app.add_flag("--lowercase", options.Walk.LowercaseCode1, "Allow lowercase 1-letter codes");
     app.add_flag("--no-uppercase-codes", noUppercaseCodes,
                  "Do not allow all-uppercase 3-letter codes (ALA); they are allowed by default");
-    app.add_option("--on-invalid", options.OnInvalid,
+    std::string onInvalid = "report";
+    app.add_option("--on-invalid", onInvalid,
                    "A record with an invalid code: report (a row with the message), skip, or fail (stop)")
-        ->transform(CLI::CheckedTransformer(std::map<std::string, TOnInvalid>{
-            {"report", TOnInvalid::Report}, {"skip", TOnInvalid::Skip}, {"fail", TOnInvalid::Fail}}))
+        ->check(CLI::IsMember({"report", "skip", "fail"}))
         ->type_name("WHAT")
-        ->default_str("report");
+        ->capture_default_str();
     app.add_option("--data", options.DataFile,
                    "The amino-acid table; by default aa.txt in the working directory, then the installed one")
         ->type_name("FILE");
@@ -80,6 +79,8 @@ int main(int argc, char** argv)
         return ExitUsageOrFile;
     }
 
+    options.Format = format == "csv" ? TFormat::Csv : format == "jsonl" ? TFormat::Jsonl : TFormat::Tsv;
+    options.OnInvalid = onInvalid == "skip" ? TOnInvalid::Skip : onInvalid == "fail" ? TOnInvalid::Fail : TOnInvalid::Report;
     options.Walk.UppercaseCode3 = !noUppercaseCodes;
     if (options.Inputs.empty()) {
         if (::isatty(STDIN_FILENO)) {
