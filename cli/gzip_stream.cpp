@@ -6,7 +6,7 @@
 
 namespace {
 
-// Room asked for each decoding step; the reader usually offers more.
+// Room asked for each decoding step; a sink may offer more.
 constexpr std::size_t Chunk = std::size_t{64} << 10;
 
 } // namespace
@@ -18,8 +18,7 @@ struct TGzipStream::TState {
     bool afterMember = false; // at least one member ended: a bad header here is trailing data
 };
 
-TGzipStream::TGzipStream(TFastaReader& reader, std::function<bool(std::string_view)> decoded)
-    : m_reader(reader), m_decoded(std::move(decoded)), m_state(std::make_unique<TState>())
+TGzipStream::TGzipStream(TByteSink& sink) : m_sink(sink), m_state(std::make_unique<TState>())
 {
     m_state->started = inflateInit2(&m_state->stream, 15 + 16) == Z_OK; // the gzip wrapper only
     if (!m_state->started)
@@ -51,7 +50,7 @@ bool TGzipStream::Feed(std::string_view compressed)
                 inflateReset(&z);
                 m_state->memberEnded = false;
             }
-            const std::span<char> space = m_reader.Space(Chunk);
+            const std::span<char> space = m_sink.Space(Chunk);
             const std::size_t room = std::min<std::size_t>(space.size(), uInt{1} << 30);
             z.next_out = reinterpret_cast<Bytef*>(space.data());
             z.avail_out = static_cast<uInt>(room);
@@ -59,12 +58,9 @@ bool TGzipStream::Feed(std::string_view compressed)
             const std::size_t produced = room - z.avail_out;
             if (status == Z_DATA_ERROR && m_state->afterMember && z.total_out == 0)
                 return Fail("data after the end of the gzip stream is not gzip");
-            if (produced > 0) {
-                m_reader.Commit(produced);
-                if (!m_decoded(std::string_view(space.data(), produced))) {
-                    m_stopped = true;
-                    return false;
-                }
+            if (produced > 0 && !m_sink.Commit(produced)) {
+                m_stopped = true;
+                return false;
             }
             if (status == Z_STREAM_END) {
                 m_state->memberEnded = m_state->afterMember = true;

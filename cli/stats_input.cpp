@@ -3,10 +3,16 @@
 #include "gzip_stream.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -15,7 +21,6 @@
 
 namespace {
 
-constexpr std::size_t Chunk = std::size_t{1} << 20;
 // NUL bytes this early mean a binary file, as grep and git decide.
 constexpr uint64_t BinaryProbe = 64 * 1024;
 
@@ -93,8 +98,8 @@ bool IsGzip(std::string_view head) noexcept
     return head.size() >= 2 && head[0] == '\x1F' && head[1] == '\x8B';
 }
 
-// Looks at decoded bytes, already committed to the reader, and lets the caller take the records
-// they complete.
+// Looks at decoded bytes, already fed to the reader, and lets the caller take the records they
+// complete.
 class TDecodedBytes {
 public:
     explicit TDecodedBytes(const std::function<bool()>& drain) : m_drain(drain) {}
@@ -117,6 +122,159 @@ private:
     uint64_t m_count = 0;
     std::string m_error;
 };
+
+// Decoded pieces on their way from the reading thread to the records, and back empty.
+class TPieceQueue {
+public:
+    struct TPiece {
+        std::unique_ptr<char[]> data;
+        std::size_t size = 0;
+    };
+    static constexpr std::size_t PieceSize = std::size_t{1} << 20;
+
+    explicit TPieceQueue(std::size_t pieces)
+    {
+        for (std::size_t i = 0; i < pieces; ++i)
+            m_free.push_back({std::make_unique_for_overwrite<char[]>(PieceSize), 0});
+    }
+
+    // The reading side. TakeFree waits for an empty piece; false once the records side stopped.
+    bool TakeFree(TPiece& piece)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_cancelled || !m_free.empty(); });
+        if (m_cancelled)
+            return false;
+        piece = std::move(m_free.back());
+        m_free.pop_back();
+        piece.size = 0;
+        return true;
+    }
+    void PushFull(TPiece piece)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_full.push_back(std::move(piece));
+        }
+        m_changed.notify_all();
+    }
+    // No more pieces; `error` says why when the input did not end well.
+    void Close(std::string error)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_closed = true;
+            m_error = std::move(error);
+        }
+        m_changed.notify_all();
+    }
+    bool Cancelled()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_cancelled;
+    }
+    void AddRaw(std::size_t bytes) noexcept { m_raw.fetch_add(bytes, std::memory_order_relaxed); }
+
+    // The records side. TakeFull waits for a piece; false once the reading side closed and
+    // every piece was taken.
+    bool TakeFull(TPiece& piece)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_closed || !m_full.empty(); });
+        if (m_full.empty())
+            return false;
+        piece = std::move(m_full.front());
+        m_full.pop_front();
+        return true;
+    }
+    void GiveBack(TPiece piece)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_free.push_back(std::move(piece));
+        }
+        m_changed.notify_all();
+    }
+    void Cancel()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_cancelled = true;
+        }
+        m_changed.notify_all();
+    }
+    std::string Error()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_error;
+    }
+    uint64_t Raw() const noexcept { return m_raw.load(std::memory_order_relaxed); }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<TPiece> m_free;
+    std::deque<TPiece> m_full;
+    bool m_closed = false;
+    bool m_cancelled = false;
+    std::string m_error;
+    std::atomic<uint64_t> m_raw{0};
+};
+
+// Decoded gzip bytes, written into the queue's pieces.
+class TPieceSink : public TByteSink {
+public:
+    explicit TPieceSink(TPieceQueue& queue) : m_queue(queue) {}
+
+    std::span<char> Space(std::size_t atLeast) override
+    {
+        if (!m_piece.data || TPieceQueue::PieceSize - m_piece.size < atLeast) {
+            Flush();
+            if (!m_queue.TakeFree(m_piece)) // stopped: somewhere to write what Commit then refuses
+                return {m_scratch.data(), m_scratch.size()};
+        }
+        return {m_piece.data.get() + m_piece.size, TPieceQueue::PieceSize - m_piece.size};
+    }
+    bool Commit(std::size_t count) override
+    {
+        if (!m_piece.data)
+            return false;
+        m_piece.size += count;
+        return !m_queue.Cancelled();
+    }
+    void Flush()
+    {
+        if (m_piece.data && m_piece.size > 0)
+            m_queue.PushFull(std::move(m_piece));
+        m_piece = {};
+    }
+
+private:
+    TPieceQueue& m_queue;
+    TPieceQueue::TPiece m_piece;
+    std::array<char, 64 * 1024> m_scratch{};
+};
+
+// The reading thread: the file's gzip data, decompressed into the queue.
+std::string Produce(TFile& file, std::string_view head, TPieceQueue& queue)
+{
+    TPieceSink sink(queue);
+    TGzipStream stream(sink);
+    std::vector<char> raw(TPieceQueue::PieceSize);
+    std::memcpy(raw.data(), head.data(), head.size());
+    for (std::size_t have = head.size(); have > 0;) {
+        queue.AddRaw(have);
+        if (!stream.Feed(std::string_view(raw.data(), have)))
+            return stream.Error();
+        const ssize_t got = file.Read(raw.data(), raw.size());
+        if (got < 0)
+            return ErrorText(errno);
+        have = static_cast<std::size_t>(got);
+    }
+    const bool ended = stream.Finish();
+    sink.Flush();
+    return ended ? std::string() : stream.Error();
+}
 
 } // namespace
 
@@ -164,51 +322,66 @@ std::string ReadInput(const std::string& path, TFastaReader& reader, const std::
         static_cast<uint64_t>(info.st_size) > options.ProgressFrom)
         progress = std::make_unique<TProgress>(options.ProgressTerminal, path, static_cast<uint64_t>(info.st_size));
 
-    TDecodedBytes decoded(drain);
     uint64_t rawRead = 0;
-    auto count = [&](std::size_t bytes) {
-        rawRead += bytes;
-        if (progress)
-            progress->Update(rawRead);
-    };
-
-    // The first bytes tell the format; they are read straight into the reader's space.
-    std::span<char> space = reader.Space(Chunk);
-    ssize_t got = file.ReadFull(space.data(), 8);
+    // The first bytes tell the format.
+    std::array<char, 8> headBytes{};
+    const ssize_t got = file.ReadFull(headBytes.data(), headBytes.size());
     if (got < 0)
         return ErrorText(errno);
-    std::string_view head(space.data(), static_cast<std::size_t>(got));
-    if (IsGzip(head)) {
-        TGzipStream gzip(reader, [&](std::string_view bytes) { return decoded.Take(bytes); });
-        std::vector<char> raw(Chunk);
-        std::memcpy(raw.data(), head.data(), head.size());
-        for (std::size_t have = head.size(); have > 0;) {
-            count(have);
-            if (!gzip.Feed(std::string_view(raw.data(), have)))
-                return gzip.Error().empty() ? decoded.Error() : gzip.Error();
-            got = file.Read(raw.data(), raw.size());
-            if (got < 0)
-                return ErrorText(errno);
-            have = static_cast<std::size_t>(got);
-        }
-        if (!gzip.Finish())
-            return gzip.Error();
-    } else if (const std::string_view format = UnreadFormat(head); !format.empty()) {
+    const std::string_view head(headBytes.data(), static_cast<std::size_t>(got));
+    if (const std::string_view format = UnreadFormat(head); !format.empty())
         return std::string(format) + "-compressed data is not read; decompress it and give the result on "
                                      "standard input (-)";
-    } else {
+
+    TDecodedBytes decoded(drain);
+    if (!IsGzip(head)) {
         // Plain text: read straight into the reader, no copy.
-        while (!head.empty()) {
-            count(head.size());
-            reader.Commit(head.size());
-            if (!decoded.Take(head))
-                return decoded.Error();
-            space = reader.Space(Chunk);
-            got = file.Read(space.data(), space.size());
-            if (got < 0)
+        std::span<char> space = reader.Space(TPieceQueue::PieceSize);
+        std::memcpy(space.data(), head.data(), head.size());
+        for (std::size_t count = head.size(); count > 0;) {
+            if (progress)
+                progress->Update(rawRead += count);
+            reader.Commit(count);
+            if (!decoded.Take(std::string_view(space.data(), count)))
+                return decoded.Error(); // empty when the caller asked to stop
+            space = reader.Space(TPieceQueue::PieceSize);
+            const ssize_t read = file.Read(space.data(), space.size());
+            if (read < 0)
                 return ErrorText(errno);
-            head = std::string_view(space.data(), static_cast<std::size_t>(got));
+            count = static_cast<std::size_t>(read);
         }
+    } else {
+        // A second thread reads and decompresses while this one takes the records apart.
+        TPieceQueue queue(4);
+        std::thread reading([&] {
+            std::string error;
+            try {
+                error = Produce(file, head, queue);
+            } catch (const std::bad_alloc&) {
+                error = "out of memory";
+            }
+            queue.Close(std::move(error));
+        });
+        bool stopped = false;
+        TPieceQueue::TPiece piece;
+        while (queue.TakeFull(piece)) {
+            if (progress)
+                progress->Update(queue.Raw());
+            const std::string_view bytes(piece.data.get(), piece.size);
+            reader.Feed(bytes);
+            const bool goOn = decoded.Take(bytes);
+            queue.GiveBack(std::move(piece));
+            if (!goOn) {
+                stopped = true;
+                queue.Cancel();
+                break;
+            }
+        }
+        reading.join();
+        if (stopped)
+            return decoded.Error();
+        if (std::string error = queue.Error(); !error.empty())
+            return error;
     }
     reader.Finish();
     drain();

@@ -71,12 +71,20 @@ std::string Gzip(std::string_view bytes)
 // Decodes gzip data fed in pieces; `ok` tells whether it ended cleanly.
 std::vector<TRecordCopy> ReadGzip(std::string_view compressed, std::size_t piece, bool& ok)
 {
-    TFastaReader reader(64);
-    std::vector<TRecordCopy> records;
-    TGzipStream gzip(reader, [&](std::string_view) {
-        Drain(reader, records);
-        return true;
-    });
+    struct TReaderSink : TByteSink {
+        TFastaReader reader{64};
+        std::vector<TRecordCopy> records;
+        std::span<char> Space(std::size_t atLeast) override { return reader.Space(atLeast); }
+        bool Commit(std::size_t count) override
+        {
+            reader.Commit(count);
+            Drain(reader, records);
+            return true;
+        }
+    } sink;
+    TFastaReader& reader = sink.reader;
+    std::vector<TRecordCopy>& records = sink.records;
+    TGzipStream gzip(sink);
     ok = true;
     for (std::size_t at = 0; ok && at < compressed.size(); at += piece)
         ok = gzip.Feed(compressed.substr(at, piece));

@@ -1,0 +1,52 @@
+#!/usr/bin/python3
+"""Turns hyperfine's JSON from bench/compare.sh into the README's table and a bar chart.
+
+    compare_report.py COMPARE.JSON FASTA CHART.PNG
+"""
+import json
+import os
+import sys
+
+import matplotlib
+
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt  # noqa: E402
+
+
+def main():
+    source, fasta, chart = sys.argv[1:4]
+    with open(source) as f:
+        results = {r["command"]: r for r in json.load(f)["results"]}
+    megabytes = os.path.getsize(fasta) / 1e6
+    ours = results["ormidex-stats"]["median"]
+
+    print(f"| tool | median time (s) | MB/s | relative to ormidex-stats |")
+    print("|---|---:|---:|---:|")
+    for name, r in results.items():
+        size = os.path.getsize(fasta + ".gz") / 1e6 if "gzip" in name or name == "zcat" else megabytes
+        print(f"| {name} | {r['median']:.3f} ± {r['stddev']:.3f} | {size / r['median']:.0f} | {r['median'] / ours:.2f} |")
+    seqkit = results["seqkit fx2tab"]["median"] / ours
+    floor = ours / results["byte histogram"]["median"]
+    gzip = results["ormidex-stats, gzip"]["median"] / results["zcat"]["median"]
+    print()
+    print(f"seqkit / ormidex-stats = {seqkit:.1f} (target at least 10): {'met' if seqkit >= 10 else 'NOT met'}")
+    print(f"ormidex-stats / byte histogram = {floor:.2f} (target at most 2): {'met' if floor <= 2 else 'NOT met'}")
+    print(f"ormidex-stats on the gzip file / zcat = {gzip:.2f}")
+
+    names = list(results)
+    medians = [results[n]["median"] for n in names]
+    colours = ["#2a7ab9" if n.startswith("ormidex-stats") else "#9a9a9a" for n in names]
+    fig, ax = plt.subplots(figsize=(8, 3.6), dpi=120)
+    bars = ax.barh(names[::-1], medians[::-1], color=colours[::-1])
+    ax.set_xscale("log")
+    ax.set_xlabel("median wall time, seconds (log scale)")
+    ax.set_title(f"{megabytes:.0f} MB FASTA, 250,000 proteins × 400 residues")
+    for bar, value in zip(bars, medians[::-1]):
+        ax.text(value * 1.08, bar.get_y() + bar.get_height() / 2, f"{value:.2f} s", va="center", fontsize=8)
+    ax.set_xlim(min(medians) / 1.5, max(medians) * 4)
+    fig.tight_layout()
+    fig.savefig(chart)
+
+
+if __name__ == "__main__":
+    main()
