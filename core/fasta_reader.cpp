@@ -11,6 +11,24 @@ bool IsLineEnd(char c) noexcept
     return c == '\n' || c == '\r';
 }
 
+// The first LF or CR in [from, end), or end. Searched a window at a time, so that a file with
+// lone CRs does not scan on to its end for a LF at every line.
+const char* FindLineEnd(const char* from, const char* end) noexcept
+{
+    constexpr std::size_t window = 256;
+    while (from < end) {
+        const auto size = std::min<std::size_t>(window, static_cast<std::size_t>(end - from));
+        const auto* lf = static_cast<const char*>(std::memchr(from, '\n', size));
+        const auto* cr = static_cast<const char*>(std::memchr(from, '\r', lf ? static_cast<std::size_t>(lf - from) : size));
+        if (cr)
+            return cr;
+        if (lf)
+            return lf;
+        from += size;
+    }
+    return end;
+}
+
 } // namespace
 
 TFastaReader::TFastaReader(std::size_t initialCapacity)
@@ -69,7 +87,7 @@ bool TFastaReader::Next(TFastaRecord& record)
     const char* body = begin;
     const char* headerEnd = begin;
     if (hasHeader) {
-        headerEnd = std::find_if(std::max(begin + 1, begin + m_headerScan), end, IsLineEnd);
+        headerEnd = FindLineEnd(std::max(begin + 1, begin + m_headerScan), end);
         if (headerEnd == end) {
             if (!m_atEnd) {
                 m_headerScan = static_cast<std::size_t>(end - begin);
