@@ -1,7 +1,9 @@
 // Throughput of the Counts path on a large protein: preparation, then the walk with its tallies,
-// measured against a plain byte histogram over the same bytes (the least any walk must do).
+// measured against a plain byte histogram over the same bytes (the least any walk must do); and
+// the protein's properties, measured against the walk.
 
 #include "amino_acids.h"
+#include "properties.h"
 #include "protein.h"
 
 #include <benchmark/benchmark.h>
@@ -132,12 +134,79 @@ void BM_Walk(benchmark::State& state, bool code3, TStatistic statistic)
     SetThroughput(state, seq.size(), Residues);
 }
 
-// Each walk next to the baseline over the same bytes.
-const std::array<std::pair<const char*, const char*>, 4> Ratios{{
-    {"Walk/1-letter/Number", "Histogram/1-letter"},
-    {"Walk/1-letter/Structure", "Histogram/1-letter"},
-    {"Walk/3-letter/Number", "Histogram/3-letter"},
-    {"Walk/3-letter/Structure", "Histogram/3-letter"},
+void BM_Decode(benchmark::State& state, bool code3)
+{
+    const std::string& seq = code3 ? Code3Sequence() : Code1Sequence();
+    const TWalkOptions options{code3, false, true};
+    for (auto _ : state) {
+        std::string residues = DecodeResidues(seq, options, Table());
+        benchmark::DoNotOptimize(residues);
+    }
+    SetThroughput(state, seq.size(), Residues);
+}
+
+// The walk that also counts the residue pairs, then the properties and the titration curve.
+void BM_WalkProperties(benchmark::State& state, bool code3)
+{
+    const std::string& seq = code3 ? Code3Sequence() : Code1Sequence();
+    const TWalkOptions options{code3, false, true};
+    for (auto _ : state) {
+        TCounterBlock counters;
+        TResiduePairs pairs;
+        const TWalkError error = WalkProtein(seq, options, Table(), TStatistic::Number, counters, pairs);
+        if (error || counters.ResidueCount != static_cast<int32_t>(Residues)) {
+            state.SkipWithError("the walk refused the benchmark protein");
+            break;
+        }
+        TProteinProperties properties = ComputeProperties(pairs, Table());
+        std::vector<TCurvePoint> curve = TitrationCurve(properties.Ionizable);
+        benchmark::DoNotOptimize(properties);
+        benchmark::DoNotOptimize(curve);
+    }
+    SetThroughput(state, seq.size(), Residues);
+}
+
+// The properties from the decoded residues alone.
+void BM_Properties(benchmark::State& state)
+{
+    const std::string& residues = Code1Sequence();
+    for (auto _ : state) {
+        TProteinProperties properties = ComputeProperties(residues, Table());
+        std::vector<TCurvePoint> curve = TitrationCurve(properties.Ionizable);
+        benchmark::DoNotOptimize(properties);
+        benchmark::DoNotOptimize(curve);
+    }
+    SetThroughput(state, residues.size(), Residues);
+}
+
+void BM_HydropathyProfile(benchmark::State& state)
+{
+    const std::string& residues = Code1Sequence();
+    for (auto _ : state) {
+        std::vector<TCurvePoint> profile = HydropathyProfile(residues);
+        benchmark::DoNotOptimize(profile);
+    }
+    SetThroughput(state, residues.size(), Residues);
+}
+
+struct TRatio {
+    const char* measured;
+    const char* baseline;
+    double target; // 0: shown for information
+};
+
+// Each walk next to the baseline over the same bytes; the properties next to the walk.
+const std::array<TRatio, 10> Ratios{{
+    {"Walk/1-letter/Number", "Histogram/1-letter", 3.0},
+    {"Walk/1-letter/Structure", "Histogram/1-letter", 3.0},
+    {"Walk/3-letter/Number", "Histogram/3-letter", 3.0},
+    {"Walk/3-letter/Structure", "Histogram/3-letter", 3.0},
+    {"Walk+Properties/1-letter", "Walk/1-letter/Number", 1.5},
+    {"Walk+Properties/3-letter", "Walk/3-letter/Number", 1.5},
+    {"Properties/1-letter", "Walk/1-letter/Number", 0.0},
+    {"HydropathyProfile/1-letter", "Walk/1-letter/Number", 0.0},
+    {"Decode/1-letter", "Walk/1-letter/Number", 0.0},
+    {"Decode/3-letter", "Walk/3-letter/Number", 0.0},
 }};
 
 // The console report, then each walk's time over its baseline's: the median when the run was
@@ -160,11 +229,15 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::printf("\nwalk + tally time / histogram time over the same bytes (target <= 3.00):\n");
-        for (const auto& [walk, baseline] : Ratios) {
-            const auto w = m_times.find(walk), b = m_times.find(baseline);
-            if (w != m_times.end() && b != m_times.end())
-                std::printf("  %-26s %5.2f\n", walk, w->second / b->second);
+        std::printf("\ntime / baseline's time over the same protein:\n");
+        for (const TRatio& ratio : Ratios) {
+            const auto m = m_times.find(ratio.measured), b = m_times.find(ratio.baseline);
+            if (m != m_times.end() && b != m_times.end()) {
+                std::printf("  %-26s / %-22s %6.2f", ratio.measured, ratio.baseline, m->second / b->second);
+                if (ratio.target > 0.0)
+                    std::printf(" (target <= %.2f)", ratio.target);
+                std::printf("\n");
+            }
         }
     }
 
@@ -181,6 +254,12 @@ BENCHMARK_CAPTURE(BM_Walk, , false, TStatistic::Structure)->Name("Walk/1-letter/
 BENCHMARK_CAPTURE(BM_Histogram, , true)->Name("Histogram/3-letter")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Walk, , true, TStatistic::Number)->Name("Walk/3-letter/Number")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Walk, , true, TStatistic::Structure)->Name("Walk/3-letter/Structure")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WalkProperties, , false)->Name("Walk+Properties/1-letter")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WalkProperties, , true)->Name("Walk+Properties/3-letter")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Properties)->Name("Properties/1-letter")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HydropathyProfile)->Name("HydropathyProfile/1-letter")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Decode, , false)->Name("Decode/1-letter")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Decode, , true)->Name("Decode/3-letter")->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -1,4 +1,5 @@
 #include "amino_acids.h"
+#include "utf8_text.h"
 
 #include <cerrno>
 #include <charconv>
@@ -9,6 +10,9 @@
 #include <system_error>
 
 namespace {
+
+// Some editors write it before the first line of a UTF-8 text.
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
 bool IsTrimmed(char c) noexcept
 {
@@ -111,26 +115,49 @@ bool TAminoAcidReader::Feed(std::string_view bytes)
     for (const char c : bytes) {
         if (!m_result.Ok)
             return false;
-        if (c == '\n') {
-            if (!m_afterCR)
-                EndLine();
-            m_afterCR = false;
-        } else if (c == '\r') {
-            EndLine();
-            m_afterCR = true;
-        } else {
-            m_afterCR = false;
-            AddByte(c);
+        if (m_atStart) {
+            if (c == ByteOrderMark[m_markSeen]) {
+                if (++m_markSeen == ByteOrderMark.size())
+                    m_atStart = false;
+                continue;
+            }
+            LeaveStart();
         }
+        Take(c);
     }
     return m_result.Ok;
 }
 
 TLoadResult TAminoAcidReader::Finish()
 {
+    if (m_atStart)
+        LeaveStart();
     if (m_result.Ok && m_inLine)
         EndLine();
     return m_result;
+}
+
+void TAminoAcidReader::LeaveStart()
+{
+    // The bytes taken for a mark that did not come whole begin the first line after all.
+    m_atStart = false;
+    for (std::size_t k = 0; k < m_markSeen; ++k)
+        Take(ByteOrderMark[k]);
+}
+
+void TAminoAcidReader::Take(char c)
+{
+    if (c == '\n') {
+        if (!m_afterCR)
+            EndLine();
+        m_afterCR = false;
+    } else if (c == '\r') {
+        EndLine();
+        m_afterCR = true;
+    } else {
+        m_afterCR = false;
+        AddByte(c);
+    }
 }
 
 void TAminoAcidReader::AddByte(char c)
@@ -170,7 +197,8 @@ void TAminoAcidReader::FillEntry()
 
     const std::string_view digit = Columns(line, 30, 30);
     if (digit.size() != 1 || !IsDigit(digit.front())) {
-        m_result = {false, "\"" + std::string(digit) + "\" is an invalid integer"};
+        // The character standing there, whole, or U+FFFD for a byte of none: the message stays UTF-8.
+        m_result = {false, "\"" + ShownBytes(line, 29, 30) + "\" is an invalid integer"};
         return;
     }
     entry.StructClass = static_cast<uint8_t>(digit.front() - '0');
@@ -213,18 +241,25 @@ TLoadResult LoadAminoAcids(TAminoAcids& table, const std::string& path)
                                                                &std::fclose);
     if (!file)
         return {false, FileErrorMessage(errno != 0 ? errno : EIO)};
+    return ReadAminoAcids(table, file.get());
+}
 
+TLoadResult ReadAminoAcids(TAminoAcids& table, std::FILE* file)
+{
     TAminoAcidReader reader(table);
     std::array<char, 64 * 1024> buffer{};
     for (;;) {
-        const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get());
+        errno = 0;
+        const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file);
+        const bool lastRead = got < buffer.size(); // end of file, or a failure
+        const int readError = lastRead && std::ferror(file) ? (errno != 0 ? errno : EIO) : 0;
+        // The bytes that came before a failing read are part of what was read.
         if (got > 0 && !reader.Feed(std::string_view(buffer.data(), got)))
             break;
-        if (got < buffer.size()) {
-            if (std::ferror(file.get()))
-                return {false, FileErrorMessage(errno != 0 ? errno : EIO)};
+        if (readError != 0)
+            return {false, FileErrorMessage(readError)};
+        if (lastRead)
             break;
-        }
     }
     return reader.Finish();
 }

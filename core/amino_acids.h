@@ -5,6 +5,7 @@
 #include <array>
 #include <cassert>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -135,7 +136,8 @@ struct TLoadResult {
 };
 
 // Fills the table from one data-file text fed in pieces of any size; lines end at LF, CR LF or a
-// lone CR. Memory stays bounded whatever a line's length.
+// lone CR, and a UTF-8 byte-order mark before the first line is skipped. Memory stays bounded
+// whatever a line's length.
 class TAminoAcidReader {
 public:
     explicit TAminoAcidReader(TAminoAcids& table) noexcept : m_table(table) {}
@@ -148,6 +150,8 @@ private:
     static constexpr std::size_t HeadSize = 116; // columns 1..116: every field but the last
     static constexpr std::size_t TailKeep = 64;  // more than the longest metabolism word
 
+    void LeaveStart();
+    void Take(char c);
     void AddByte(char c);
     void EndLine();
     void FillEntry();
@@ -159,10 +163,15 @@ private:
     bool m_tailOverflow = false; // a non-blank byte stood beyond TailKeep: no word can match
     bool m_inLine = false;
     bool m_afterCR = false;
+    std::size_t m_markSeen = 0; // bytes of a leading byte-order mark taken so far
+    bool m_atStart = true;      // no byte but those of a byte-order mark has come yet
 };
 
 // Reads "aa.txt" (or another path, for tests) into the table.
 TLoadResult LoadAminoAcids(TAminoAcids& table, const std::string& path = "aa.txt");
+
+// Reads an open data file to its end; a read that fails keeps what came before it in the table.
+TLoadResult ReadAminoAcids(TAminoAcids& table, std::FILE* file);
 
 // The message for a failing open or read, by errno value.
 std::string FileErrorMessage(int errorNumber);

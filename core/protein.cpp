@@ -1,10 +1,13 @@
 #include "protein.h"
+#include "utf8_text.h"
+
+#include "properties.h"
 
 #include <limits>
 
 namespace {
 
-char AsciiUpper(char c) noexcept
+constexpr char AsciiUpper(char c) noexcept
 {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
@@ -26,24 +29,24 @@ void AddToClass(TCounts<N>& counts, uint8_t classNumber, int32_t n) noexcept
         counts[classNumber] += n;
 }
 
-// The refused character for the message: the whole UTF-8 character when the bytes from
-// `at` form one, else the single byte.
-std::string CharacterAt(std::string_view seq, std::size_t at)
+// Only the reader sets an entry's Code1 to the entry's own letter; an entry it never filled
+// holds NUL there. (Presets B, X and Z do too, but those letters are never accepted.)
+bool HasData(const TAminoAcids& table, char letter) noexcept
 {
-    const auto lead = static_cast<unsigned char>(seq[at]);
-    std::size_t length = 1;
-    if (lead >= 0xC2 && lead <= 0xDF)
-        length = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF)
-        length = 3;
-    else if (lead >= 0xF0 && lead <= 0xF4)
-        length = 4;
-    if (at + length > seq.size())
-        return std::string(1, seq[at]);
-    for (std::size_t k = 1; k < length; ++k)
-        if ((static_cast<unsigned char>(seq[at + k]) & 0xC0) != 0x80)
-            return std::string(1, seq[at]);
-    return std::string(seq.substr(at, length));
+    return table[letter].Code1 == letter;
+}
+
+TWalkError NoDataError(char letter, std::size_t at)
+{
+    return {TWalkError::TKind::NoData, static_cast<int32_t>(at + 1), std::string(1, letter)};
+}
+
+// The error for the refused byte at `at` in 1-letter coding.
+TWalkError Code1Error(std::string_view seq, std::size_t at, bool lowercaseAllowed)
+{
+    if (IsValidCode1(seq[at], lowercaseAllowed))
+        return NoDataError(AsciiUpper(seq[at]), at);
+    return {TWalkError::TKind::Code1, static_cast<int32_t>(at + 1), ShownBytes(seq, at, at + 1)};
 }
 
 // Per-letter residue counts of a walk, tallied into the counters in one go at its end: the
@@ -59,19 +62,24 @@ struct LetterCounts {
     }
 };
 
-TWalkError WalkCode1(std::string_view seq, bool lowercaseAllowed, LetterCounts& letters)
+// The walks hand each accepted residue to `accept`: its byte as written in 1-letter coding, its
+// decoded letter in 3-letter coding.
+template <typename Accept>
+TWalkError WalkCode1(std::string_view seq, const TAminoAcids& table, bool lowercaseAllowed, Accept&& accept)
 {
     std::array<bool, 256> accepted{};
-    for (std::size_t b = 0; b < accepted.size(); ++b)
-        accepted[b] = IsValidCode1(static_cast<char>(b), lowercaseAllowed);
+    for (std::size_t b = 0; b < accepted.size(); ++b) {
+        const char c = static_cast<char>(b);
+        accepted[b] = IsValidCode1(c, lowercaseAllowed) && HasData(table, AsciiUpper(c));
+    }
 
     const auto* bytes = reinterpret_cast<const unsigned char*>(seq.data());
     const std::size_t size = seq.size();
     for (std::size_t i = 0; i < size; ++i) {
         const unsigned char b = bytes[i];
         if (!accepted[b])
-            return {TWalkError::TKind::Code1, static_cast<int32_t>(i + 1), CharacterAt(seq, i)};
-        ++letters.byByte[b];
+            return Code1Error(seq, i, lowercaseAllowed);
+        accept(b);
     }
     return {};
 }
@@ -114,8 +122,8 @@ private:
     std::size_t m_size = 0;
 };
 
-TWalkError WalkCode3(std::string_view seq, const TAminoAcids& table, bool uppercaseAllowed,
-                     LetterCounts& letters)
+template <typename Accept>
+TWalkError WalkCode3(std::string_view seq, const TAminoAcids& table, bool uppercaseAllowed, Accept&& accept)
 {
     if (seq.size() % 3 != 0)
         return {TWalkError::TKind::Format, 0, {}};
@@ -130,10 +138,12 @@ TWalkError WalkCode3(std::string_view seq, const TAminoAcids& table, bool upperc
             const std::string_view code = seq.substr(i, 3);
             letter = Code3ToCode1(code, table, uppercaseAllowed);
             if (!IsValidCode1(letter, false))
-                return {TWalkError::TKind::Code3, static_cast<int32_t>(i + 1), std::string(code)};
+                return {TWalkError::TKind::Code3, static_cast<int32_t>(i + 1), ShownBytes(seq, i, i + 3)};
+            if (!HasData(table, letter))
+                return NoDataError(letter, i);
             cache.Insert(key, letter);
         }
-        ++letters.byByte[static_cast<unsigned char>(letter)];
+        accept(static_cast<unsigned char>(letter));
     }
     return {};
 }
@@ -272,6 +282,8 @@ std::string TWalkError::Text() const
         return "Invalid 3-letter code \"" + Code + "\" at position " + std::to_string(Position);
     case TKind::TooLong:
         return "The protein sequence is too long to be counted";
+    case TKind::NoData:
+        return "No data read from aa.txt for amino acid \"" + Code + "\" at position " + std::to_string(Position);
     }
     return {};
 }
@@ -283,10 +295,99 @@ TWalkError WalkProtein(std::string_view seq, const TWalkOptions& options, const 
     if (seq.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
         return {TWalkError::TKind::TooLong, 0, {}};
     LetterCounts letters;
-    const TWalkError error = options.Code3 ? WalkCode3(seq, table, options.UppercaseCode3, letters)
-                                           : WalkCode1(seq, options.LowercaseCode1, letters);
+    const auto count = [&letters](unsigned char b) { ++letters.byByte[b]; };
+    const TWalkError error = options.Code3 ? WalkCode3(seq, table, options.UppercaseCode3, count)
+                                           : WalkCode1(seq, table, options.LowercaseCode1, count);
     letters.TallyInto(table, statistic, counters);
     return error;
+}
+
+TWalkError WalkProtein(std::string_view seq, const TWalkOptions& options, const TAminoAcids& table,
+                       TStatistic statistic, TCounterBlock& counters, TResiduePairs& pairs)
+{
+    pairs = TResiduePairs{};
+    if (seq.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
+        return {TWalkError::TKind::TooLong, 0, {}};
+    constexpr std::size_t stride = TResiduePairs::Stride;
+    // Four tables, one per position modulo 4, so that a run of equal pairs does not wait on one
+    // counter; merged at the end.
+    std::array<std::array<uint32_t, TResiduePairs::Codes * stride>, 4> tables{};
+    std::size_t previous = 0;
+    TWalkError error;
+    if (options.Code3) {
+        static constexpr std::array<uint8_t, 256> code = [] {
+            std::array<uint8_t, 256> c{};
+            for (std::size_t b = 0; b < c.size(); ++b)
+                c[b] = StandardIndex(static_cast<char>(b));
+            return c;
+        }();
+        const auto countPair = [&tables, &previous](unsigned char letter) {
+            const std::size_t current = code[letter];
+            ++tables[0][previous * stride + current];
+            previous = current;
+        };
+        error = WalkCode3(seq, table, options.UppercaseCode3, countPair);
+    } else {
+        // One lookup gives both the verdict (0: refused) and the residue's code.
+        std::array<uint8_t, 256> code{};
+        for (std::size_t b = 0; b < code.size(); ++b) {
+            const char c = static_cast<char>(b);
+            if (IsValidCode1(c, options.LowercaseCode1) && HasData(table, AsciiUpper(c)))
+                code[b] = StandardIndex(AsciiUpper(c));
+        }
+        const auto* bytes = reinterpret_cast<const unsigned char*>(seq.data());
+        const std::size_t size = seq.size();
+        std::size_t i = 0;
+        for (; i + 4 <= size; i += 4) {
+            const std::size_t a = code[bytes[i]], b = code[bytes[i + 1]];
+            const std::size_t c = code[bytes[i + 2]], d = code[bytes[i + 3]];
+            if ((a == 0) | (b == 0) | (c == 0) | (d == 0))
+                break; // the loop below finds and reports it
+            ++tables[0][previous * stride + a];
+            ++tables[1][a * stride + b];
+            ++tables[2][b * stride + c];
+            ++tables[3][c * stride + d];
+            previous = d;
+        }
+        for (; i < size; ++i) {
+            const std::size_t a = code[bytes[i]];
+            if (a == 0) {
+                error = Code1Error(seq, i, options.LowercaseCode1);
+                break;
+            }
+            ++tables[0][previous * stride + a];
+            previous = a;
+        }
+    }
+    for (std::size_t k = 0; k < pairs.Counts.size(); ++k)
+        pairs.Counts[k] = tables[0][k] + tables[1][k] + tables[2][k] + tables[3][k];
+    pairs.LastCode = previous;
+    for (std::size_t c = 1; c < TResiduePairs::Codes; ++c)
+        if (pairs.Pair(0, c) != 0)
+            pairs.FirstCode = c; // the walk's residues follow one another: one pair starts at 0
+
+    // The counters from the composition, as the plain walk tallies them.
+    LetterCounts letters;
+    for (char letter = 'A'; letter <= 'Z'; ++letter)
+        if (const uint8_t c = StandardIndex(letter); c != 0)
+            letters.byByte[static_cast<unsigned char>(letter)] = static_cast<int32_t>(pairs.Residues(c));
+    letters.TallyInto(table, statistic, counters);
+    return error;
+}
+
+std::string DecodeResidues(std::string_view seq, const TWalkOptions& options, const TAminoAcids& table)
+{
+    if (seq.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
+        return {};
+    std::string residues(options.Code3 ? seq.size() / 3 : seq.size(), '\0');
+    std::size_t n = 0;
+    const auto store = [&residues, &n](unsigned char b) { residues[n++] = AsciiUpper(static_cast<char>(b)); };
+    if (options.Code3)
+        WalkCode3(seq, table, options.UppercaseCode3, store);
+    else
+        WalkCode1(seq, table, options.LowercaseCode1, store);
+    residues.resize(n);
+    return residues;
 }
 
 double ProteinMolWeight(const TCounterBlock& counters) noexcept

@@ -89,10 +89,14 @@ struct TWalkOptions {
 };
 
 struct TWalkError {
-    enum class TKind { None, Format, Code1, Code3, TooLong };
+    // NoData: an accepted residue whose amino acid has no entry read from the data file, so it
+    // has no weight and no classes to be counted with.
+    enum class TKind { None, Format, Code1, Code3, TooLong, NoData };
     TKind Kind = TKind::None;
     int32_t Position = 0; // 1-based byte position of the refused code
-    std::string Code;     // the refused code as written
+    // The refused code as written, as valid UTF-8: a character that the code's bytes cut is shown
+    // whole, a byte of no character as U+FFFD. For NoData, the amino acid's letter.
+    std::string Code;
 
     explicit operator bool() const noexcept { return Kind != TKind::None; }
     // The message without the "!" that the error box adds.
@@ -104,6 +108,10 @@ struct TWalkError {
 // then hold the residues accepted before it.
 TWalkError WalkProtein(std::string_view seq, const TWalkOptions& options, const TAminoAcids& table,
                        TStatistic statistic, TCounterBlock& counters);
+
+// The residues a walk accepts, as upper-case one-letter codes: in 1-letter coding the bytes
+// upper-cased, in 3-letter coding each code decoded. A refused code ends them, as it ends the walk.
+std::string DecodeResidues(std::string_view seq, const TWalkOptions& options, const TAminoAcids& table);
 
 // One water for the two termini.
 inline constexpr double WaterMolWeight = 18.01524;

@@ -46,9 +46,14 @@ std::string PrepareRecordSequence(std::string_view body)
 TRecordWalker::TRecordWalker(const TWalkOptions& options, const TAminoAcids& table)
     : m_options(options), m_table(table)
 {
-    for (unsigned b = 0; b < 256; ++b)
-        if (IsValidCode1(static_cast<char>(b), options.LowercaseCode1))
+    // The bytes WalkProtein accepts: valid codes whose amino acid has data from the file (the
+    // reader sets an entry's Code1 to its own letter). Any other byte sends the record to
+    // WalkProtein, which names it.
+    for (unsigned b = 0; b < 256; ++b) {
+        const char c = static_cast<char>(b);
+        if (IsValidCode1(c, options.LowercaseCode1) && table[AsciiUpper(c)].Code1 == AsciiUpper(c))
             m_knownBytes.push_back(static_cast<unsigned char>(b));
+    }
     m_acceptedCount = m_knownBytes.size();
     for (const char dropped : {' ', '\n', '\r'})
         m_knownBytes.push_back(static_cast<unsigned char>(dropped));

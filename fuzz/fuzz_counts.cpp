@@ -150,11 +150,11 @@ void CheckError(const TWalkError& error, std::string_view seq, const TWalkOption
         FUZZ_REQUIRE(counters.ResidueCount == error.Position - 1);
         const std::string_view rest = seq.substr(static_cast<std::size_t>(error.Position - 1));
         FUZZ_REQUIRE(!IsValidCode1(rest.front(), options.LowercaseCode1));
-        // The refused character: one byte, or a lead byte with its continuation bytes.
-        FUZZ_REQUIRE(error.Code.size() >= 1 && error.Code.size() <= 4);
-        FUZZ_REQUIRE(rest.substr(0, error.Code.size()) == error.Code);
+        // The refused character as it stands there, or U+FFFD for a byte that starts none.
+        FUZZ_REQUIRE(error.Code.size() >= 1 && error.Code.size() <= 4 && IsUtf8(error.Code));
         for (std::size_t k = 1; k < error.Code.size(); ++k)
             FUZZ_REQUIRE(IsContinuation(error.Code[k]));
+        FUZZ_REQUIRE(rest.substr(0, error.Code.size()) == error.Code || error.Code == "\xEF\xBF\xBD");
         FUZZ_REQUIRE(error.Text() == "Invalid IUP/IUPAC code \"" + error.Code + "\"" + at);
         return;
     }
@@ -162,13 +162,19 @@ void CheckError(const TWalkError& error, std::string_view seq, const TWalkOption
         FUZZ_REQUIRE(options.Code3 && length % 3 == 0);
         FUZZ_REQUIRE(error.Position >= 1 && error.Position <= length - 2 && error.Position % 3 == 1);
         FUZZ_REQUIRE(counters.ResidueCount == (error.Position - 1) / 3);
-        FUZZ_REQUIRE(error.Code == seq.substr(static_cast<std::size_t>(error.Position - 1), 3));
-        FUZZ_REQUIRE(!IsValidCode1(Code3ToCode1(error.Code, ShippedTable(), options.UppercaseCode3), false));
+        const std::string_view code = seq.substr(static_cast<std::size_t>(error.Position - 1), 3);
+        FUZZ_REQUIRE(!IsValidCode1(Code3ToCode1(code, ShippedTable(), options.UppercaseCode3), false));
+        // The three bytes as valid UTF-8: as written when they are, each byte grown at most to a
+        // whole character or to U+FFFD otherwise.
+        FUZZ_REQUIRE(IsUtf8(error.Code) && error.Code.size() >= 3 && error.Code.size() <= 9);
+        FUZZ_REQUIRE(!IsUtf8(code) || error.Code == code);
         FUZZ_REQUIRE(error.Text() == "Invalid 3-letter code \"" + error.Code + "\"" + at);
         return;
     }
     case TWalkError::TKind::TooLong:
         break; // only past INT32_MAX bytes, which no fuzz input reaches
+    case TWalkError::TKind::NoData:
+        break; // the shipped file gives every accepted letter its data
     }
     FUZZ_REQUIRE(false);
 }

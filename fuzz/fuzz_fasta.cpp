@@ -187,13 +187,12 @@ void CheckWalks(const std::vector<TRecordCopy>& records, const TWalkOptions& opt
         FUZZ_REQUIRE(walk.LineEnds == LineEnds(r.body));
         FUZZ_REQUIRE(walk.Error.Kind == error.Kind);
         FUZZ_REQUIRE(walk.Error.Text() == error.Text());
-        if (error.Kind == TWalkError::TKind::Code1 || error.Kind == TWalkError::TKind::Code3) {
-            FUZZ_REQUIRE(walk.ErrorOffset >= 0);
-            // The refused code begins there; a 3-letter code (or a character's bytes) may run
-            // over blanks and line ends.
-            const std::string rest = PrepareRecordSequence(r.body.substr(static_cast<std::size_t>(walk.ErrorOffset)));
-            FUZZ_REQUIRE(rest.substr(0, error.Code.size()) == error.Code);
-            FUZZ_REQUIRE(r.body[static_cast<std::size_t>(walk.ErrorOffset)] == error.Code[0]);
+        if (error.Position >= 1) {
+            // The refused code begins at the offset: the codes before it are Position - 1.
+            FUZZ_REQUIRE(walk.ErrorOffset >= 0 && static_cast<std::size_t>(walk.ErrorOffset) < r.body.size());
+            const auto offset = static_cast<std::size_t>(walk.ErrorOffset);
+            FUZZ_REQUIRE(PrepareRecordSequence(r.body.substr(0, offset)).size() + 1 == static_cast<std::size_t>(error.Position));
+            FUZZ_REQUIRE(PrepareRecordSequence(r.body.substr(offset, 1)).size() == 1);
         } else {
             FUZZ_REQUIRE(walk.ErrorOffset == -1);
         }

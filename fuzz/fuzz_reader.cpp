@@ -45,16 +45,19 @@ void CheckResult(const TLoadResult& result)
         FUZZ_REQUIRE(result.Message.empty());
         return;
     }
-    // "<column 30: one byte or nothing>" is an invalid integer
+    // "<the character in column 30, U+FFFD, or nothing>" is an invalid integer
     const std::string_view suffix = "\" is an invalid integer";
     const std::string_view message = result.Message;
-    FUZZ_REQUIRE(message.size() == 1 + suffix.size() || message.size() == 2 + suffix.size());
+    FUZZ_REQUIRE(message.size() >= 1 + suffix.size() && message.size() <= 5 + suffix.size());
     FUZZ_REQUIRE(message.front() == '"');
     FUZZ_REQUIRE(message.substr(message.size() - suffix.size()) == suffix);
-    if (message.size() == 2 + suffix.size()) {
-        const char column30 = message[1];
-        FUZZ_REQUIRE(!(column30 >= '0' && column30 <= '9'));
-        FUZZ_REQUIRE(column30 != '\n' && column30 != '\r');
+    const std::string_view shown = message.substr(1, message.size() - 1 - suffix.size());
+    FUZZ_REQUIRE(IsUtf8(shown));
+    for (std::size_t k = 1; k < shown.size(); ++k)
+        FUZZ_REQUIRE((static_cast<unsigned char>(shown[k]) & 0xC0) == 0x80); // one character
+    if (shown.size() == 1) {
+        FUZZ_REQUIRE(!(shown[0] >= '0' && shown[0] <= '9'));
+        FUZZ_REQUIRE(shown[0] != '\n' && shown[0] != '\r');
     }
 }
 

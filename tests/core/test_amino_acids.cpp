@@ -1,4 +1,5 @@
 #include "amino_acids.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -11,24 +12,9 @@ TEST(AminoAcidTable, StartsEmptyAndPresetsFillOnlyCodesAndNames)
     EXPECT_EQ(table['A'].Code1, '\0');
 
     WritePresetAminoAcids(table);
-    struct Case {
-        char letter, code1;
-        const char *code3, *name;
-    };
-    for (const Case& c : {Case{'B', 'B', "Asx", "(D or N)"}, Case{'J', '-', "---", "(Error)"},
-                          Case{'O', '-', "---", "(Error)"}, Case{'U', '-', "---", "(Error)"},
-                          Case{'X', 'X', "Xxx", "(Unknown)"}, Case{'Z', 'Z', "Glx", "(E or Q)"}}) {
-        SCOPED_TRACE(c.letter);
-        TAminoAcid expected;
-        expected.Code1 = c.code1;
-        expected.Code3 = c.code3;
-        expected.Name = c.name;
-        EXPECT_EQ(table[c.letter], expected);
-    }
-    for (char letter = 'A'; letter <= 'Z'; ++letter) {
-        const bool preset = std::string("BJOUXZ").find(letter) != std::string::npos;
-        EXPECT_TRUE(preset || table[letter] == TAminoAcid{}) << letter;
-    }
+    const TAminoAcids expected = PresetTable();
+    for (char letter = 'A'; letter <= 'Z'; ++letter)
+        EXPECT_EQ(table[letter], expected[letter]) << letter;
 }
 
 TEST(AminoAcidTable, StandardIndexFollowsTheStandardOrder)
@@ -44,18 +30,12 @@ TEST(AminoAcidTable, StandardIndexFollowsTheStandardOrder)
 
 TEST(AminoAcidTable, ValidCode1SetHoldsExactlyTheTwentyStandardLetters)
 {
-    int members = 0;
+    const std::string standard = "ACDEFGHIKLMNPQRSTVWY";
     for (int b = 0; b < 256; ++b) {
         const char c = static_cast<char>(b);
-        const bool member = ValidCode1Set.Contains(c);
-        members += member;
-        EXPECT_EQ(member, StandardIndex(c) != 0) << b;
+        const bool member = standard.find(c) != std::string::npos;
+        EXPECT_EQ(ValidCode1Set.Contains(c), member) << b;
     }
-    EXPECT_EQ(members, 20);
-    for (const char refused : std::string("BXZ-a"))
-        EXPECT_FALSE(ValidCode1Set.Contains(refused)) << refused;
-    EXPECT_TRUE(ValidCode1Set.Contains('A'));
-    EXPECT_TRUE(ValidCode1Set.Contains('Y'));
 }
 
 TEST(AminoAcidTable, VocabulariesGiveClassNumbersByPosition)

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <fstream>
-#include <sstream>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,26 +47,36 @@ ReadResult Read(const std::string& content)
     return read;
 }
 
-TAminoAcids PresetsOnly()
-{
-    TAminoAcids table;
-    WritePresetAminoAcids(table);
-    return table;
-}
-
-std::string ShippedText()
-{
-    std::ifstream in(std::string(ORMIDEX_SOURCE_DIR) + "/aa.txt", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+const std::string ByteOrderMark = "\xEF\xBB\xBF";
 
 std::string Replace(std::string text, const std::string& from, const std::string& to)
 {
     for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
         text.replace(at, from.size(), to);
     return text;
+}
+
+// A medium that hands out its bytes and then fails, as a vanishing disk or network share does.
+struct FailingSource {
+    std::string bytes;
+    std::size_t at;
+};
+
+std::FILE* OpenFailingSource(FailingSource& source)
+{
+    cookie_io_functions_t io{};
+    io.read = [](void* cookie, char* buffer, std::size_t size) -> ssize_t {
+        FailingSource& s = *static_cast<FailingSource*>(cookie);
+        if (s.at == s.bytes.size()) {
+            errno = EIO;
+            return -1;
+        }
+        const std::size_t n = std::min(size, s.bytes.size() - s.at);
+        std::memcpy(buffer, s.bytes.data() + s.at, n);
+        s.at += n;
+        return static_cast<ssize_t>(n);
+    };
+    return ::fopencookie(&source, "rb", io);
 }
 
 } // namespace
@@ -104,6 +116,9 @@ TEST(DataFileReader, LineEndsAndEmptyLinesGiveTheSameTable)
         Replace(lf, "\n", "\n\n"),       // an empty line after every entry
         "\n\r\n" + Replace(lf, "\n", "\r\n\r\n"),
         lf.substr(0, lf.size() - 1),     // no line end after the last line
+        ByteOrderMark + lf,              // as some editors save UTF-8
+        ByteOrderMark + Replace(lf, "\n", "\r\n"),
+        ByteOrderMark + "\n" + lf,
     };
     for (const std::string& text : variants) {
         const ReadResult read = Read(text);
@@ -114,8 +129,8 @@ TEST(DataFileReader, LineEndsAndEmptyLinesGiveTheSameTable)
 
 TEST(DataFileReader, PiecesOfAnySizeReadAsOneText)
 {
-    const std::string text = Replace(ShippedText(), "\n", "\r\n");
-    TAminoAcids whole = PresetsOnly(), byteByByte = PresetsOnly();
+    const std::string text = ByteOrderMark + Replace(ShippedText(), "\n", "\r\n");
+    TAminoAcids whole = PresetTable(), byteByByte = PresetTable();
     TAminoAcidReader wholeReader(whole);
     wholeReader.Feed(text);
     EXPECT_TRUE(wholeReader.Finish().Ok);
@@ -124,6 +139,7 @@ TEST(DataFileReader, PiecesOfAnySizeReadAsOneText)
         pieceReader.Feed(std::string_view(&c, 1)); // CR and LF arrive apart
     EXPECT_TRUE(pieceReader.Finish().Ok);
     EXPECT_EQ(byteByByte, whole);
+    EXPECT_EQ(whole, Read(ShippedText()).table);
 }
 
 TEST(DataFileReader, WeightColumnIsOneRightAlignedNumber)
@@ -230,14 +246,33 @@ TEST(DataFileReader, BadStructureDigitStopsTheReading)
     EXPECT_EQ(d.VolumeClass, 0);
     EXPECT_EQ(read.table['E'], TAminoAcid{}) << "later lines are not read";
 
-    for (const std::string& digit : {std::string(" "), std::string("-"), std::string("\xC3")}) {
-        Line bad;
-        bad.digit = digit;
-        EXPECT_EQ(Read(bad.Text()).result.Message, "\"" + digit + "\" is an invalid integer");
+    // The message stays valid UTF-8: a character starting in column 30 is named whole, a byte that
+    // starts none there is shown as U+FFFD.
+    struct Case {
+        std::string line, shown;
+    };
+    const std::string weight = "A Ala Alanine        71.0788";
+    const Case cases[] = {
+        {weight + " ", ""}, // the line ends before column 30
+        {weight, ""},
+        {weight + "  small", " "},
+        {weight + " -", "-"},
+        {weight + " \xC3\xA9 small", "\xC3\xA9"},
+        {weight + " \xE2\x82\xAC small", "\xE2\x82\xAC"},
+        {weight + " \xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+        {weight + " \xC3 small", "\xEF\xBF\xBD"},      // a lead byte without its continuation
+        {weight + " \xE2\x82", "\xEF\xBF\xBD"},       // cut short by the line end
+        {weight + " \xA9", "\xEF\xBF\xBD"},            // a stray continuation byte
+        {weight + "\xC3\xA9", "\xEF\xBF\xBD"},         // the character began in column 29
+        {weight + " \xFF", "\xEF\xBF\xBD"},
+        {weight + " \xC0\x80", "\xEF\xBF\xBD"},        // an overlong NUL
+        {weight + " \xED\xA0\x80", "\xEF\xBF\xBD"},    // a surrogate
+    };
+    for (const Case& c : cases) {
+        const ReadResult refused = Read(c.line + "\n");
+        EXPECT_EQ(refused.result.Message, "\"" + c.shown + "\" is an invalid integer") << c.line;
+        EXPECT_DOUBLE_EQ(refused.table['A'].MolWeight, 71.0788);
     }
-    const ReadResult shortLine = Read("A Ala Alanine        71.0788");
-    EXPECT_EQ(shortLine.result.Message, "\"\" is an invalid integer");
-    EXPECT_DOUBLE_EQ(shortLine.table['A'].MolWeight, 71.0788);
 }
 
 TEST(DataFileReader, StructureDigitIsStoredAsRead)
@@ -290,10 +325,37 @@ TEST(DataFileReader, LinesThatNameNoEntryAreSkipped)
         other.letter = first;
         const ReadResult read = Read(other.Text() + "\n" + valid.Text() + "\n");
         EXPECT_TRUE(read.result.Ok);
-        TAminoAcids expected = PresetsOnly();
+        TAminoAcids expected = PresetTable();
         expected['A'] = Read(valid.Text()).table['A'];
         EXPECT_EQ(read.table, expected);
     }
+}
+
+TEST(DataFileReader, OnlyAWholeMarkBeforeTheFirstLineIsSkipped)
+{
+    Line a, c;
+    c.letter = "C";
+    const TAminoAcid filledA = Read(a.Text()).table['A'];
+    struct Case {
+        std::string text;
+        bool aFilled;
+    };
+    const Case cases[] = {
+        {ByteOrderMark + a.Text(), true},
+        {c.Text() + "\n" + ByteOrderMark + a.Text(), false}, // a mark on a later line is text
+        {ByteOrderMark + ByteOrderMark + a.Text(), false},
+        {"\xEF\xBB" + a.Text(), false},                        // not a whole mark
+        {"\xEF" + a.Text(), false},
+        {"\xEF\xBB\xBE" + a.Text(), false},
+        {"\xEF\xBB\n" + a.Text(), true},                      // a line of its own, skipped
+    };
+    for (const Case& k : cases) {
+        const ReadResult read = Read(k.text);
+        EXPECT_TRUE(read.result.Ok);
+        EXPECT_EQ(read.table['A'], k.aFilled ? filledA : TAminoAcid{}) << k.text.substr(0, 8);
+    }
+    for (const std::string& text : {ByteOrderMark, ByteOrderMark.substr(0, 2), ByteOrderMark + "\r\n"})
+        EXPECT_EQ(Read(text).table, PresetTable());
 }
 
 TEST(DataFileReader, EmptyFilesLeaveOnlyThePresets)
@@ -302,35 +364,60 @@ TEST(DataFileReader, EmptyFilesLeaveOnlyThePresets)
                                        std::string("\r\n\r\n")}) {
         const ReadResult read = Read(content);
         EXPECT_TRUE(read.result.Ok);
-        EXPECT_EQ(read.table, PresetsOnly());
+        EXPECT_EQ(read.table, PresetTable());
     }
 }
 
 TEST(DataFileReader, FileThatCannotBeReadIsReported)
 {
-    TAminoAcids table = PresetsOnly();
+    TAminoAcids table = PresetTable();
     const TLoadResult missing = LoadAminoAcids(table, "/nonexistent/ormidex/aa.txt");
     EXPECT_FALSE(missing.Ok);
     EXPECT_EQ(missing.Message, "File not found");
-    EXPECT_EQ(table, PresetsOnly());
+    EXPECT_EQ(table, PresetTable());
 
     TempFile folder("", "placeholder");
     const TLoadResult directory = LoadAminoAcids(table, folder.Dir().string());
     EXPECT_FALSE(directory.Ok);
     EXPECT_EQ(directory.Message, "Not a regular file");
-    EXPECT_EQ(table, PresetsOnly());
+    EXPECT_EQ(table, PresetTable());
 
     EXPECT_EQ(FileErrorMessage(EACCES), "Access denied");
     EXPECT_EQ(FileErrorMessage(EPERM), "Access denied");
     EXPECT_EQ(FileErrorMessage(ENOENT), "File not found");
-    EXPECT_FALSE(FileErrorMessage(EIO).empty());
+    EXPECT_EQ(FileErrorMessage(EIO), "Input/output error");
+}
 
-    if (::geteuid() != 0) { // root reads whatever the mode says
-        TempFile locked(Line().Text());
-        ::chmod(locked.Path().c_str(), 0);
-        const TLoadResult denied = LoadAminoAcids(table, locked.Path());
-        EXPECT_EQ(denied.Message, "Access denied");
-    }
+TEST(DataFileReader, FileWithoutReadPermissionIsDenied)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads a file whatever its mode says";
+    TempFile locked(Line().Text());
+    ASSERT_EQ(::chmod(locked.Path().c_str(), 0), 0);
+    TAminoAcids table = PresetTable();
+    const TLoadResult denied = LoadAminoAcids(table, locked.Path());
+    EXPECT_FALSE(denied.Ok);
+    EXPECT_EQ(denied.Message, "Access denied");
+    EXPECT_EQ(table, PresetTable());
+}
+
+TEST(DataFileReader, ReadThatFailsMidwayKeepsWhatCameBefore)
+{
+    Line c, d, e;
+    c.letter = "C";
+    d.letter = "D";
+    e.letter = "E";
+    FailingSource source{c.Text() + "\n" + d.Text() + "\r\n" + e.Text().substr(0, 40), 0};
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenFailingSource(source), &std::fclose);
+    ASSERT_NE(file, nullptr);
+    TAminoAcids table = PresetTable();
+    const TLoadResult result = ReadAminoAcids(table, file.get());
+    EXPECT_FALSE(result.Ok);
+    EXPECT_EQ(result.Message, "Input/output error");
+    EXPECT_EQ(table['C'].Code1, 'C');
+    EXPECT_EQ(table['D'].MetabolismClass, 1);
+    EXPECT_EQ(table['E'], TAminoAcid{}) << "a line cut by the failure is not taken";
+    EXPECT_EQ(table['B'], PresetTable()['B']);
 }
 
 TEST(DataFileReader, DefaultPathIsTheWorkingDirectory)

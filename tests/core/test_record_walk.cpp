@@ -82,8 +82,9 @@ TEST(RecordWalk, AgreesWithTheWindowsWalk)
         EXPECT_EQ(walk.Error.Text(), window.error.Text()) << what;
         EXPECT_EQ(walk.LineEnds, c.lineEnds) << what;
         EXPECT_EQ(walk.ErrorOffset, c.errorOffset) << what;
-        if (walk.ErrorOffset >= 0) {
-            EXPECT_EQ(c.body.substr(static_cast<std::size_t>(walk.ErrorOffset), walk.Error.Code.size()), walk.Error.Code)
+        if (walk.ErrorOffset >= 0) { // the codes before the refused one
+            EXPECT_EQ(PrepareRecordSequence(c.body.substr(0, static_cast<std::size_t>(walk.ErrorOffset))).size() + 1,
+                      static_cast<std::size_t>(walk.Error.Position))
                 << what;
         }
         if (!window.error)
@@ -155,4 +156,20 @@ TEST(RecordWalk, ClassTalliesFromTheLetterCountsEqualEachStatisticsWalk)
 TEST(RecordWalk, PrepareRecordSequenceDropsBlanksAndLineEnds)
 {
     EXPECT_EQ(PrepareRecordSequence("MK V\r\nL\rA\n\tG"), "MKVLA\tG");
+}
+
+TEST(RecordWalk, AnAminoAcidWithoutDataIsRefusedAsTheWindowRefusesIt)
+{
+    TAminoAcids table = ShippedTable();
+    table['W'] = TAminoAcid{}; // as if aa.txt had no line for W
+    for (const TWalkOptions& options : {Code1, Code1Lower, Code3Upper}) {
+        const std::string body = options.Code3 ? "AlaGly\nTrp" : "MKV\nLAw";
+        TRecordWalker walker(options, table);
+        TCounterBlock counters;
+        const TRecordWalk walk = walker.Walk(body, counters);
+        TCounterBlock window;
+        const TWalkError error = WalkProtein(PrepareRecordSequence(body), options, table, TStatistic::Number, window);
+        EXPECT_EQ(walk.Error.Text(), error.Text()) << body;
+        EXPECT_EQ(walk.ErrorOffset, options.Code3 ? 7 : 6) << body; // the w: refused, or without data
+    }
 }

@@ -4,10 +4,20 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 
 #include <unistd.h>
+
+// The bytes of the repository's own data file.
+inline std::string ShippedText()
+{
+    std::ifstream in(std::string(ORMIDEX_SOURCE_DIR) + "/aa.txt", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 // The repository's own data file, read as the program reads it.
 inline const TAminoAcids& ShippedTable()
@@ -18,6 +28,24 @@ inline const TAminoAcids& ShippedTable()
         LoadAminoAcids(t, std::string(ORMIDEX_SOURCE_DIR) + "/aa.txt");
         return t;
     }();
+    return table;
+}
+
+// The six preset entries, stated here rather than taken from the code under test.
+inline TAminoAcids PresetTable()
+{
+    struct Preset {
+        char letter, code1;
+        const char *code3, *name;
+    };
+    TAminoAcids table;
+    for (const Preset& p : {Preset{'B', 'B', "Asx", "(D or N)"}, Preset{'J', '-', "---", "(Error)"},
+                            Preset{'O', '-', "---", "(Error)"}, Preset{'U', '-', "---", "(Error)"},
+                            Preset{'X', 'X', "Xxx", "(Unknown)"}, Preset{'Z', 'Z', "Glx", "(E or Q)"}}) {
+        table[p.letter].Code1 = p.code1;
+        table[p.letter].Code3 = p.code3;
+        table[p.letter].Name = p.name;
+    }
     return table;
 }
 

@@ -23,15 +23,15 @@ const std::string Ubiquitin = "MQIFVKTLTGKTITLEVEPSDTIENVKAKIQDKEGIPPDQQRLIFAGKQ
 
 TEST(Tallies, NumberCountsAndWeighsPerAminoAcid)
 {
-    const TAminoAcids& table = ShippedTable();
+    // Average residue masses (ExPASy ProtParam), as the shipped file holds them: A 71.0788, C 103.1388.
     const TCounterBlock aac = Count("AAC", TStatistic::Number);
     EXPECT_EQ(aac.ResidueCount, 3);
     EXPECT_EQ(aac.AACounts[1], 2);
     EXPECT_EQ(aac.AACounts[2], 1);
     EXPECT_EQ(aac.AACounts.Sum(), 3);
-    EXPECT_DOUBLE_EQ(aac.AAMolWeights[1], 2 * table['A'].MolWeight);
-    EXPECT_DOUBLE_EQ(aac.AAMolWeights[2], table['C'].MolWeight);
-    EXPECT_DOUBLE_EQ(aac.TotalMolWeight, 2 * table['A'].MolWeight + table['C'].MolWeight);
+    EXPECT_DOUBLE_EQ(aac.AAMolWeights[1], 142.1576);
+    EXPECT_DOUBLE_EQ(aac.AAMolWeights[2], 103.1388);
+    EXPECT_DOUBLE_EQ(aac.TotalMolWeight, 245.2964);
 }
 
 TEST(Tallies, ProteinMolWeightAddsOneWater)
@@ -104,7 +104,9 @@ TEST(Tallies, ClassNumbersOutsideTheRangeAreLeftOut)
     table['A'].VolumeClass = 5;
     table['C'].Code1 = 'C';
     table['C'].StructClass = 0;
+    table['D'].Code1 = 'D';
     table['D'].StructClass = 8;
+    table['E'].Code1 = 'E';
     table['E'].StructClass = 7;
     table['E'].HydropathyClass = 200;
 
@@ -131,7 +133,7 @@ TEST(Tallies, RoutinesAddOneResidueByDefault)
     TallyDiet('G', table, c.DietCounts);
     TallyMetabolism('K', table, c.MetabolismCounts);
     EXPECT_EQ(c.AACounts[19], 1);
-    EXPECT_DOUBLE_EQ(c.AAMolWeights[19], table['W'].MolWeight);
+    EXPECT_DOUBLE_EQ(c.AAMolWeights[19], 186.2132); // tryptophan's average residue mass (ExPASy)
     EXPECT_EQ(c.ClassCounts[3], 1);         // aromatic
     EXPECT_EQ(c.VolumeCounts[5], 1);        // very large
     EXPECT_EQ(c.PolarityCounts[1], 1);      // polar

@@ -1,0 +1,386 @@
+#include "properties.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr std::size_t Codes = TResiduePairs::Codes;
+constexpr std::size_t Stride = TResiduePairs::Stride;
+
+// Residue codes 1..20 in the order A C D E F G H I K L M N P Q R S T V W Y (StandardIndex);
+// 0 for every byte that is not one of the 20 upper-case codes.
+constexpr std::array<uint8_t, 256> ResidueCode = [] {
+    std::array<uint8_t, 256> code{};
+    for (char c = 'A'; c <= 'Z'; ++c)
+        code[static_cast<unsigned char>(c)] = StandardIndex(c);
+    return code;
+}();
+constexpr std::string_view CodeLetters = "-ACDEFGHIKLMNPQRSTVWY";
+
+constexpr std::size_t Code(char letter) noexcept
+{
+    return ResidueCode[static_cast<unsigned char>(letter)];
+}
+
+constexpr char LetterOf(std::size_t code) noexcept
+{
+    return code < Codes ? CodeLetters[code] : '-';
+}
+
+// Dipeptide instability weight values DIWV(x, y) of Guruprasad, Reddy & Pandit, Protein Eng.
+// 1990, 4:155-161; row x is the first residue, column y the one after it, both in code order.
+constexpr double Diwv[20][20] = {
+    /* A */ {1, 44.94, -7.49, 1, 1, 1, -7.49, 1, 1, 1, 1, 1, 20.26, 1, 1, 1, 1, 1, 1, 1},
+    /* C */ {1, 1, 20.26, 1, 1, 1, 33.6, 1, 1, 20.26, 33.6, 1, 20.26, -6.54, 1, 1, 33.6, -6.54, 24.68, 1},
+    /* D */ {1, 1, 1, 1, -6.54, 1, 1, 1, -7.49, 1, 1, 1, 1, 1, -6.54, 20.26, -14.03, 1, 1, 1},
+    /* E */ {1, 44.94, 20.26, 33.6, 1, 1, -6.54, 20.26, 1, 1, 1, 1, 20.26, 20.26, 1, 20.26, 1, 1, -14.03, 1},
+    /* F */ {1, 1, 13.34, 1, 1, 1, 1, 1, -14.03, 1, 1, 1, 20.26, 1, 1, 1, 1, 1, 1, 33.601},
+    /* G */ {-7.49, 1, 1, -6.54, 1, 13.34, 1, -7.49, -7.49, 1, 1, -7.49, 1, 1, 1, 1, -7.49, 1, 13.34, -7.49},
+    /* H */ {1, 1, 1, 1, -9.37, -9.37, 1, 44.94, 24.68, 1, 1, 24.68, -1.88, 1, 1, 1, -6.54, 1, -1.88, 44.94},
+    /* I */ {1, 1, 1, 44.94, 1, 1, 13.34, 1, -7.49, 20.26, 1, 1, -1.88, 1, 1, 1, 1, -7.49, 1, 1},
+    /* K */ {1, 1, 1, 1, 1, -7.49, 1, -7.49, 1, -7.49, 33.6, 1, -6.54, 24.64, 33.6, 1, 1, -7.49, 1, 1},
+    /* L */ {1, 1, 1, 1, 1, 1, 1, 1, -7.49, 1, 1, 1, 20.26, 33.6, 20.26, 1, 1, 1, 24.68, 1},
+    /* M */ {13.34, 1, 1, 1, 1, 1, 58.28, 1, 1, 1, -1.88, 1, 44.94, -6.54, -6.54, 44.94, -1.88, 1, 1, 24.68},
+    /* N */ {1, -1.88, 1, 1, -14.03, -14.03, 1, 44.94, 24.68, 1, 1, 1, -1.88, -6.54, 1, 1, -7.49, 1, -9.37, 1},
+    /* P */ {20.26, -6.54, -6.54, 18.38, 20.26, 1, 1, 1, 1, 1, -6.54, 1, 20.26, 20.26, -6.54, 20.26, 1, 20.26, -1.88, 1},
+    /* Q */ {1, -6.54, 20.26, 20.26, -6.54, 1, 1, 1, 1, 1, 1, 1, 20.26, 20.26, 1, 44.94, 1, -6.54, 1, -6.54},
+    /* R */ {1, 1, 1, 1, 1, -7.49, 20.26, 1, 1, 1, 1, 13.34, 20.26, 20.26, 58.28, 44.94, 1, 1, 58.28, -6.54},
+    /* S */ {1, 33.6, 1, 20.26, 1, 1, 1, 1, 1, 1, 1, 1, 44.94, 20.26, 20.26, 20.26, 1, 1, 1, 1},
+    /* T */ {1, 1, 1, 20.26, 13.34, -7.49, 1, 1, 1, 1, 1, -14.03, 1, -6.54, 1, 1, 1, 1, -14.03, 1},
+    /* V */ {1, 1, -14.03, 1, 1, -7.49, 1, 1, -1.88, 1, 1, 1, 20.26, 1, 1, 1, -7.49, 1, 1, -6.54},
+    /* W */ {-14.03, 1, 1, 1, 1, -9.37, 24.68, 1, 1, 13.34, 24.68, 13.34, 1, 1, 1, 1, -14.03, -7.49, 1, 1},
+    /* Y */ {24.68, 1, 24.68, -6.54, 1, -7.49, 13.34, 1, 1, 1, 44.94, 1, 13.34, 1, -15.91, 1, -7.49, 1, -9.37, 13.34},
+};
+
+// Residue formulas (the chain's residues, without the terminal water).
+struct TElements {
+    int8_t C, H, N, O, S;
+};
+constexpr std::array<TElements, Codes> ResidueElements{{
+    {0, 0, 0, 0, 0},
+    {3, 5, 1, 1, 0},   // A
+    {3, 5, 1, 1, 1},   // C
+    {4, 5, 1, 3, 0},   // D
+    {5, 7, 1, 3, 0},   // E
+    {9, 9, 1, 1, 0},   // F
+    {2, 3, 1, 1, 0},   // G
+    {6, 7, 3, 1, 0},   // H
+    {6, 11, 1, 1, 0},  // I
+    {6, 12, 2, 1, 0},  // K
+    {6, 11, 1, 1, 0},  // L
+    {5, 9, 1, 1, 1},   // M
+    {4, 6, 2, 2, 0},   // N
+    {5, 7, 1, 1, 0},   // P
+    {5, 8, 2, 2, 0},   // Q
+    {6, 12, 4, 1, 0},  // R
+    {3, 5, 1, 2, 0},   // S
+    {4, 7, 1, 2, 0},   // T
+    {5, 9, 1, 1, 0},   // V
+    {11, 10, 2, 1, 0}, // W
+    {9, 9, 1, 2, 0},   // Y
+}};
+
+// Monoisotopic element masses.
+constexpr double MassC = 12.0;
+constexpr double MassH = 1.00782503207;
+constexpr double MassN = 14.0030740048;
+constexpr double MassO = 15.99491461956;
+constexpr double MassS = 31.97207100;
+
+// Kyte & Doolittle (J. Mol. Biol. 1982, 157:105) hydropathy in tenths, so sums stay exact.
+constexpr std::array<int8_t, Codes> HydropathyTenths{
+    0, 18, 25, -35, -35, 28, -4, -32, 45, -39, 38, 19, -35, -16, -35, -45, -8, -7, 42, -9, -13};
+
+// Pace et al. (Protein Sci. 1995, 4:2411) molar absorption at 280 nm.
+constexpr int64_t ExtinctionW = 5500;
+constexpr int64_t ExtinctionY = 1490;
+constexpr int64_t ExtinctionCystine = 125;
+
+// pKs of Bjellqvist et al. (Electrophoresis 1993, 14:1023; 1994, 15:529).
+constexpr double PKK = 10.0, PKR = 12.0, PKH = 5.98, PKNTerm = 7.5;
+constexpr double PKD = 4.05, PKE = 4.45, PKC = 9.0, PKY = 10.0, PKCTerm = 3.55;
+
+double NTermPK(char first) noexcept
+{
+    switch (first) {
+    case 'A': return 7.59;
+    case 'M': return 7.0;
+    case 'S': return 6.93;
+    case 'P': return 8.36;
+    case 'T': return 6.82;
+    case 'V': return 7.44;
+    case 'E': return 7.7;
+    default: return PKNTerm;
+    }
+}
+
+double CTermPK(char last) noexcept
+{
+    switch (last) {
+    case 'D': return 4.55;
+    case 'E': return 4.75;
+    default: return PKCTerm;
+    }
+}
+
+constexpr double UnstableAbove = 40.0;
+
+// First and last residue of the string; '\0' when it has none.
+char FirstResidue(std::string_view residues) noexcept
+{
+    for (const char c : residues)
+        if (Code(c) != 0)
+            return c;
+    return '\0';
+}
+
+char LastResidue(std::string_view residues) noexcept
+{
+    for (auto it = residues.rbegin(); it != residues.rend(); ++it)
+        if (Code(*it) != 0)
+            return *it;
+    return '\0';
+}
+
+// Fraction of a group carrying its charge: positive groups below their pK, negative above.
+double Protonated(double pH, double pK)
+{
+    return 1.0 / (1.0 + std::pow(10.0, pH - pK));
+}
+
+double Deprotonated(double pH, double pK)
+{
+    return 1.0 / (1.0 + std::pow(10.0, pK - pH));
+}
+
+} // namespace
+
+double NetCharge(const TIonizableGroups& groups, double pH)
+{
+    const auto n = [](int64_t count) { return static_cast<double>(count); };
+    double positive = n(groups.K) * Protonated(pH, PKK) + n(groups.R) * Protonated(pH, PKR) +
+                      n(groups.H) * Protonated(pH, PKH);
+    double negative = n(groups.D) * Deprotonated(pH, PKD) + n(groups.E) * Deprotonated(pH, PKE) +
+                      n(groups.C) * Deprotonated(pH, PKC) + n(groups.Y) * Deprotonated(pH, PKY);
+    if (groups.HasTermini) {
+        positive += Protonated(pH, groups.NTermPK);
+        negative += Deprotonated(pH, groups.CTermPK);
+    }
+    return positive - negative;
+}
+
+double FindIsoelectricPoint(const TIonizableGroups& groups)
+{
+    if (!groups.HasTermini)
+        return 0.0;
+    double low = 0.0, high = 14.0;
+    while (high - low > 0.0001) {
+        const double middle = (low + high) / 2.0;
+        if (NetCharge(groups, middle) > 0.0)
+            low = middle;
+        else
+            high = middle;
+    }
+    return (low + high) / 2.0;
+}
+
+std::vector<TCurvePoint> TitrationCurve(const TIonizableGroups& groups)
+{
+    std::vector<TCurvePoint> curve;
+    if (!groups.HasTermini)
+        return curve;
+    curve.reserve(TitrationSteps + 1);
+    for (int i = 0; i <= TitrationSteps; ++i) {
+        const double pH = i * 0.05; // from the step number, so the last point is 14 exactly
+        curve.push_back({pH, NetCharge(groups, pH)});
+    }
+    return curve;
+}
+
+std::string TProteinProperties::FormulaText() const
+{
+    if (Empty())
+        return {};
+    return "C" + std::to_string(Formula.C) + "H" + std::to_string(Formula.H) + "N" + std::to_string(Formula.N) +
+           "O" + std::to_string(Formula.O) + "S" + std::to_string(Formula.S);
+}
+
+TResiduePairs CountResiduePairs(std::string_view residues)
+{
+    TResiduePairs pairs;
+    // Counts are 32-bit, as the walk's are; the walk refuses longer sequences.
+    if (residues.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
+        return pairs;
+    // Four tables, one per position modulo 4, so that a run of equal pairs does not wait on one
+    // counter.
+    std::array<std::array<uint32_t, Codes * Stride>, 4> tables{};
+    const auto* bytes = reinterpret_cast<const unsigned char*>(residues.data());
+    const std::size_t size = residues.size();
+    std::size_t previous = 0;
+    std::size_t i = 0;
+    for (; i + 4 <= size; i += 4) {
+        const std::size_t a = ResidueCode[bytes[i]], b = ResidueCode[bytes[i + 1]];
+        const std::size_t c = ResidueCode[bytes[i + 2]], d = ResidueCode[bytes[i + 3]];
+        ++tables[0][previous * Stride + a];
+        ++tables[1][a * Stride + b];
+        ++tables[2][b * Stride + c];
+        ++tables[3][c * Stride + d];
+        previous = d;
+    }
+    for (; i < size; ++i) {
+        const std::size_t a = ResidueCode[bytes[i]];
+        ++tables[0][previous * Stride + a];
+        previous = a;
+    }
+    for (std::size_t k = 0; k < pairs.Counts.size(); ++k)
+        pairs.Counts[k] = tables[0][k] + tables[1][k] + tables[2][k] + tables[3][k];
+    pairs.FirstCode = Code(FirstResidue(residues));
+    pairs.LastCode = Code(LastResidue(residues));
+    return pairs;
+}
+
+TProteinProperties ComputeProperties(std::string_view residues, const TAminoAcids& table)
+{
+    return ComputeProperties(CountResiduePairs(residues), table);
+}
+
+TProteinProperties ComputeProperties(const TResiduePairs& pairs, const TAminoAcids& table)
+{
+    TProteinProperties p;
+    std::array<int64_t, Codes> counts{};
+    int64_t n = 0;
+    for (std::size_t c = 1; c < Codes; ++c)
+        n += counts[c] = pairs.Residues(c);
+    if (n == 0 || n > std::numeric_limits<int32_t>::max())
+        return p;
+    const auto count = [&counts](char letter) { return counts[Code(letter)]; };
+
+    p.ResidueCount = static_cast<int32_t>(n);
+    const double residueCount = static_cast<double>(n);
+
+    double residueWeights = 0.0; // in letter order, as the walk sums them
+    int64_t hydropathyTenths = 0;
+    for (std::size_t c = 1; c < Codes; ++c) {
+        residueWeights += static_cast<double>(counts[c]) * table[CodeLetters[c]].MolWeight;
+        hydropathyTenths += counts[c] * HydropathyTenths[c];
+        const TElements& e = ResidueElements[c];
+        p.Formula.C += counts[c] * e.C;
+        p.Formula.H += counts[c] * e.H;
+        p.Formula.N += counts[c] * e.N;
+        p.Formula.O += counts[c] * e.O;
+        p.Formula.S += counts[c] * e.S;
+    }
+    p.MolWeight = residueWeights + WaterMolWeight;
+    p.Formula.H += 2; // the water of the termini
+    p.Formula.O += 1;
+    p.MonoisotopicMass = static_cast<double>(p.Formula.C) * MassC + static_cast<double>(p.Formula.H) * MassH +
+                         static_cast<double>(p.Formula.N) * MassN + static_cast<double>(p.Formula.O) * MassO +
+                         static_cast<double>(p.Formula.S) * MassS;
+
+    TIonizableGroups& g = p.Ionizable;
+    g.K = count('K'), g.R = count('R'), g.H = count('H');
+    g.D = count('D'), g.E = count('E'), g.C = count('C'), g.Y = count('Y');
+    g.HasTermini = true;
+    g.NTermPK = NTermPK(LetterOf(pairs.FirstCode));
+    g.CTermPK = CTermPK(LetterOf(pairs.LastCode));
+    p.IsoelectricPoint = FindIsoelectricPoint(g);
+    p.ChargeAtPH7 = NetCharge(g, 7.0);
+
+    p.ExtinctionReduced = ExtinctionW * count('W') + ExtinctionY * count('Y');
+    p.ExtinctionCystines = p.ExtinctionReduced + ExtinctionCystine * (count('C') / 2);
+    if (p.MolWeight > 0.0) { // a table with odd weights must not divide by 0
+        p.Abs01Cystines = static_cast<double>(p.ExtinctionCystines) / p.MolWeight;
+        p.Abs01Reduced = static_cast<double>(p.ExtinctionReduced) / p.MolWeight;
+    }
+
+    p.Gravy = static_cast<double>(hydropathyTenths) / (10.0 * residueCount);
+    const auto molePercent = [&](char letter) { return 100.0 * static_cast<double>(count(letter)) / residueCount; };
+    p.AliphaticIndex = molePercent('A') + 2.9 * molePercent('V') + 3.9 * (molePercent('I') + molePercent('L'));
+
+    double instability = 0.0;
+    for (std::size_t x = 1; x < Codes; ++x)
+        for (std::size_t y = 1; y < Codes; ++y)
+            instability += static_cast<double>(pairs.Pair(x, y)) * Diwv[x - 1][y - 1];
+    p.InstabilityIndex = 10.0 / residueCount * instability;
+    p.Unstable = p.InstabilityIndex > UnstableAbove;
+
+    p.Aromaticity = static_cast<double>(count('F') + count('W') + count('Y')) / residueCount;
+    p.NegativeCount = static_cast<int32_t>(count('D') + count('E'));
+    p.PositiveCount = static_cast<int32_t>(count('R') + count('K'));
+    return p;
+}
+
+std::vector<TCurvePoint> HydropathyProfile(std::string_view residues, int window, std::size_t maxPoints)
+{
+    std::vector<TCurvePoint> profile;
+    if (window < 1 || residues.size() < static_cast<std::size_t>(window))
+        return profile;
+    const auto w = static_cast<std::size_t>(window);
+    const std::size_t windows = residues.size() - w + 1;
+    static constexpr std::array<int8_t, 256> byteTenths = [] {
+        std::array<int8_t, 256> t{};
+        for (std::size_t b = 0; b < t.size(); ++b)
+            t[b] = HydropathyTenths[ResidueCode[b]];
+        return t;
+    }();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(residues.data());
+    const auto tenths = [bytes](std::size_t i) { return int64_t{byteTenths[bytes[i]]}; };
+    const double centre = (static_cast<double>(w) + 1.0) / 2.0; // 1-based centre of the first run
+    const double divisor = 10.0 * static_cast<double>(w);
+    const auto point = [&](std::size_t start, int64_t sum) {
+        return TCurvePoint{static_cast<double>(start) + centre, static_cast<double>(sum) / divisor};
+    };
+
+    int64_t sum = 0;
+    for (std::size_t i = 0; i < w; ++i)
+        sum += tenths(i);
+    if (maxPoints == 0 || windows <= maxPoints) {
+        profile.reserve(windows);
+        for (std::size_t start = 0;; ++start) {
+            profile.push_back(point(start, sum));
+            if (start + 1 == windows)
+                break;
+            sum += tenths(start + w) - tenths(start);
+        }
+        return profile;
+    }
+
+    // Buckets of neighbouring windows, each giving its lowest and highest mean in position order;
+    // the first and the last window too, so the profile spans the whole chain.
+    const std::size_t buckets = (std::max<std::size_t>(maxPoints, 4) - 2) / 2;
+    profile.reserve(2 * buckets + 2);
+    const auto add = [&](std::size_t at, int64_t atSum) {
+        if (profile.empty() || profile.back().X < static_cast<double>(at) + centre)
+            profile.push_back(point(at, atSum));
+    };
+    add(0, sum);
+    std::size_t start = 0; // `sum` is the sum of the run from `start` on
+    for (std::size_t k = 0; k < buckets; ++k) {
+        const std::size_t end = (k + 1) * windows / buckets;
+        std::size_t lowAt = start, highAt = start;
+        int64_t low = sum, high = sum;
+        for (std::size_t at = start + 1; at < end; ++at) {
+            sum += tenths(at - 1 + w) - tenths(at - 1);
+            if (sum < low)
+                low = sum, lowAt = at;
+            if (sum > high)
+                high = sum, highAt = at;
+        }
+        if (lowAt <= highAt) {
+            add(lowAt, low);
+            add(highAt, high);
+        } else {
+            add(highAt, high);
+            add(lowAt, low);
+        }
+        if (end < windows) {
+            sum += tenths(end - 1 + w) - tenths(end - 1);
+            start = end;
+        }
+    }
+    add(windows - 1, sum);
+    return profile;
+}

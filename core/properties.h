@@ -1,0 +1,137 @@
+#pragma once
+
+// Physico-chemical properties of one protein, computed from its decoded residues.
+//
+// Shown with (the window formats them; these are the decimals every front end uses):
+//   masses (average and monoisotopic) 2, pI 2, net charge 2, extinction coefficients integer,
+//   Abs 0.1 % 3, GRAVY 3, aliphatic index 2, instability index 2, aromaticity 3.
+
+#include "amino_acids.h"
+#include "protein.h" // TWalkOptions, DecodeResidues
+
+#include <array>
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Elemental composition of the whole chain (residues plus one water).
+struct TFormula {
+    int64_t C = 0;
+    int64_t H = 0;
+    int64_t N = 0;
+    int64_t O = 0;
+    int64_t S = 0;
+
+    friend bool operator==(const TFormula&, const TFormula&) = default;
+};
+
+// The charged groups of a chain: side-chain counts and the pKs of its two termini, which depend
+// on the first and last residue. No termini without residues.
+struct TIonizableGroups {
+    int64_t K = 0, R = 0, H = 0; // positive side chains
+    int64_t D = 0, E = 0, C = 0, Y = 0; // negative side chains
+    bool HasTermini = false;
+    double NTermPK = 0.0;
+    double CTermPK = 0.0;
+};
+
+// Henderson–Hasselbalch net charge with the pK set of Bjellqvist et al. (1993, 1994).
+double NetCharge(const TIonizableGroups& groups, double pH);
+
+// The pH in 0..14 where the net charge is 0, by bisection to 0.0001. The charge falls with the
+// pH; when it keeps one sign over the whole range (a very long poly-Asp, poly-Arg) the result is
+// the nearer end of the range. 0 without termini.
+double FindIsoelectricPoint(const TIonizableGroups& groups);
+
+struct TCurvePoint {
+    double X = 0.0;
+    double Y = 0.0;
+
+    friend bool operator==(const TCurvePoint&, const TCurvePoint&) = default;
+};
+
+// Counts of each pair of neighbouring residues, so also of each residue: the composition and the
+// dipeptides in one table. Codes are StandardIndex 1..20; code 0 is "no residue", which stands
+// before the first residue.
+struct TResiduePairs {
+    static constexpr std::size_t Codes = 21;
+    static constexpr std::size_t Stride = 32;
+    std::array<uint32_t, Codes * Stride> Counts{}; // [previous * Stride + current]
+    std::size_t FirstCode = 0;
+    std::size_t LastCode = 0;
+
+    // previous and current are codes, below Codes.
+    int64_t Pair(std::size_t previous, std::size_t current) const noexcept
+    {
+        assert(previous < Codes && current < Codes);
+        return Counts[previous * Stride + current];
+    }
+    // Residues with the code: every pair that ends in it.
+    int64_t Residues(std::size_t code) const noexcept
+    {
+        int64_t n = 0;
+        for (std::size_t previous = 0; previous < Codes; ++previous)
+            n += Pair(previous, code);
+        return n;
+    }
+};
+
+// The pairs of a residue string (upper-case one-letter codes, as DecodeResidues gives them);
+// bytes other than the 20 codes are no residues and count nowhere.
+TResiduePairs CountResiduePairs(std::string_view residues);
+
+// The walk of WalkProtein that also counts the pairs of the residues it accepts, in the same pass
+// (the plain walk stays as fast as it is).
+TWalkError WalkProtein(std::string_view seq, const TWalkOptions& options, const TAminoAcids& table,
+                       TStatistic statistic, TCounterBlock& counters, TResiduePairs& pairs);
+
+struct TProteinProperties {
+    int32_t ResidueCount = 0;
+    double MolWeight = 0.0;        // average: the table's residue weights plus one water
+    double MonoisotopicMass = 0.0; // from the formula and the monoisotopic element masses
+    TFormula Formula;
+    double IsoelectricPoint = 0.0;
+    double ChargeAtPH7 = 0.0;
+    int64_t ExtinctionCystines = 0; // M^-1 cm^-1 at 280 nm, every cysteine pair a cystine
+    int64_t ExtinctionReduced = 0;  // the same with every cysteine reduced
+    double Abs01Cystines = 0.0;     // absorbance of a 1 g/l solution: coefficient / MolWeight
+    double Abs01Reduced = 0.0;
+    double Gravy = 0.0;
+    double AliphaticIndex = 0.0;
+    double InstabilityIndex = 0.0;
+    bool Unstable = false; // instability index above 40
+    double Aromaticity = 0.0;
+    int32_t NegativeCount = 0; // D + E
+    int32_t PositiveCount = 0; // R + K
+    TIonizableGroups Ionizable; // for NetCharge and TitrationCurve
+
+    // No residues: every figure is to be shown empty (all fields hold 0).
+    bool Empty() const noexcept { return ResidueCount == 0; }
+    // Every element with its count, count 1 and 0 included, in the order C H N O S:
+    // "C378H629N105O118S1". Empty text for an empty protein.
+    std::string FormulaText() const;
+};
+
+// Everything above from the residue pairs. The average weight uses the table's residue weights,
+// as the Number statistic does.
+TProteinProperties ComputeProperties(const TResiduePairs& pairs, const TAminoAcids& table);
+// The same in one pass over `residues`, counted as CountResiduePairs does.
+TProteinProperties ComputeProperties(std::string_view residues, const TAminoAcids& table);
+
+inline constexpr int TitrationSteps = 280; // pH 0 to 14 by 0.05
+// Net charge (Y) at pH = i * 0.05 (X) for i = 0..280; empty without termini.
+std::vector<TCurvePoint> TitrationCurve(const TIonizableGroups& groups);
+
+// Kyte–Doolittle hydropathy averaged over each run of `window` consecutive residues (X: the 1-based
+// position of the run's centre, Y: the mean). Empty when there are fewer residues than the window
+// or the window is below 1. Bytes other than the 20 codes weigh 0.
+// A chart shows a few thousand points at most: with more runs than `maxPoints` (0: no limit; at
+// least 4 otherwise), the runs are cut into groups of neighbours and each group gives its lowest
+// and its highest run, in position order, so every peak and trough stays in the picture; the
+// first and the last run are always there.
+inline constexpr std::size_t ProfileMaxPoints = 10000;
+std::vector<TCurvePoint> HydropathyProfile(std::string_view residues, int window = 9,
+                                           std::size_t maxPoints = ProfileMaxPoints);
