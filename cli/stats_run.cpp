@@ -2,6 +2,7 @@
 
 #include "amino_acids.h"
 #include "fasta_reader.h"
+#include "properties.h"
 #include "record_walk.h"
 #include "stats_input.h"
 
@@ -211,6 +212,11 @@ private:
             if (m_options.Columns.AnyClass())
                 TallyClassesFromLetters(m_table, m_counters);
             row.Counters = &m_counters;
+            if (m_options.Columns.Properties) {
+                m_properties = ComputeProperties(
+                    DecodeResidues(PrepareRecordSequence(record.Body), m_options.Walk, m_table), m_table);
+                row.Properties = &m_properties;
+            }
         }
         m_writer.AppendRow(row, m_rows);
         if (m_rows.Size() >= FlushAt) {
@@ -230,6 +236,7 @@ private:
     TOutput m_output;
     TTextBuffer m_rows;
     TCounterBlock m_counters;
+    TProteinProperties m_properties;
 
     std::string m_file;
     int64_t m_line = 1; // where the next record begins

@@ -2,6 +2,7 @@
 
 #include "amino_acids.h"
 #include "number_text.h"
+#include "properties.h"
 
 #include <nlohmann/json.hpp>
 
@@ -121,6 +122,7 @@ std::optional<std::string> ParseStatistics(std::string_view list, TColumnChoice&
         {"volume", &TColumnChoice::Volume},         {"polarity", &TColumnChoice::Polarity},
         {"charge", &TColumnChoice::Charge},         {"hydropathy", &TColumnChoice::Hydropathy},
         {"diet", &TColumnChoice::Diet},             {"metabolism", &TColumnChoice::Metabolism},
+        {"properties", &TColumnChoice::Properties},
     };
     bool any = false;
     while (true) {
@@ -137,7 +139,7 @@ std::optional<std::string> ParseStatistics(std::string_view list, TColumnChoice&
             if (!known)
                 return "unknown statistic \"" + std::string(name) +
                        "\" (choose from number, structure, volume, polarity, charge, hydropathy, diet, "
-                       "metabolism, all)";
+                       "metabolism, properties, all)";
         }
         any = true;
         if (comma == std::string_view::npos)
@@ -251,6 +253,32 @@ public:
         }
     }
 
+    // With the decimals every front end shows them with; all empty without residues.
+    void Properties(const TProteinProperties* p)
+    {
+        constexpr std::size_t columns = 15;
+        if (p == nullptr || p->Empty()) {
+            for (std::size_t i = 0; i < columns; ++i)
+                Empty();
+            return;
+        }
+        Fixed(p->MonoisotopicMass, 2);
+        Text(p->FormulaText());
+        Fixed(p->IsoelectricPoint, 2);
+        Fixed(p->ChargeAtPH7, 2);
+        Integer(p->ExtinctionCystines);
+        Integer(p->ExtinctionReduced);
+        Fixed(p->Abs01Cystines, 3);
+        Fixed(p->Abs01Reduced, 3);
+        Fixed(p->Gravy, 3);
+        Fixed(p->AliphaticIndex, 2);
+        Fixed(p->InstabilityIndex, 2);
+        Value().Append(p->Unstable ? "true" : "false"); // a JSON boolean, the same word elsewhere
+        Fixed(p->Aromaticity, 3);
+        Integer(p->NegativeCount);
+        Integer(p->PositiveCount);
+    }
+
     void End() { m_out.Append(m_writer.m_rowEnd); }
 
 private:
@@ -293,6 +321,11 @@ TTableWriter::TTableWriter(TFormat format, const TColumnChoice& choice) : m_form
         addClasses("diet", DietClassNames);
     if (choice.Metabolism)
         addClasses("metabolism", MetabolismClassNames);
+    if (choice.Properties)
+        for (const char* name : {"monoisotopic_mass", "formula", "pi", "charge_ph7", "extinction_cystines",
+                                 "extinction_reduced", "abs01_cystines", "abs01_reduced", "gravy", "aliphatic_index",
+                                 "instability_index", "unstable", "aromaticity", "negative_count", "positive_count"})
+            AddColumn(name);
     for (const char* name : {"error", "line", "column"})
         AddColumn(name);
 }
@@ -357,6 +390,8 @@ void TTableWriter::AppendRow(const TRow& row, TTextBuffer& out) const
         b.Counts(c ? &c->DietCounts : nullptr, residues);
     if (m_choice.Metabolism)
         b.Counts(c ? &c->MetabolismCounts : nullptr, residues);
+    if (m_choice.Properties)
+        b.Properties(c ? row.Properties : nullptr);
     if (row.Error.empty())
         b.Empty();
     else

@@ -34,7 +34,8 @@ def rows(output, fmt="tsv"):
         result = []
         for line in output.decode("utf-8").splitlines():
             record = json.loads(line, parse_int=str, parse_float=str)
-            result.append({k: "" if v is None else v for k, v in record.items()})
+            result.append({k: "" if v is None else json.dumps(v) if isinstance(v, bool) else v
+                           for k, v in record.items()})
         return result
     text = io.StringIO(output.decode("utf-8", "surrogateescape"), newline="")
     return list(csv.DictReader(text, delimiter="\t" if fmt == "tsv" else ","))
@@ -83,18 +84,30 @@ class Formats(unittest.TestCase):
         self.assertEqual(status, 1)
         ok, bad = [json.loads(line) for line in out.decode().splitlines()]
         self.assertEqual(ok["length"], 3)
+        self.assertNotIn("unstable", ok)
         self.assertIsInstance(ok["mol_weight"], float)
         self.assertIsNone(ok["error"])
         self.assertIsNone(bad["length"])
         self.assertEqual(bad["error"], 'Invalid IUP/IUPAC code "B" at position 2!')
         self.assertEqual((bad["line"], bad["column"]), (4, 2))
 
+    def test_every_statistic_in_every_format(self):
+        tables = [rows(run(["--statistics", "all", "--format", fmt, fixture("real_proteins.fa")])[1], fmt)
+                  for fmt in ("tsv", "csv", "jsonl")]
+        self.assertEqual(tables[0], tables[1])
+        self.assertEqual(tables[0], tables[2])
+        _, out, _ = run(["--statistics", "properties", "--format", "jsonl", fixture("real_proteins.fa")])
+        first = json.loads(out.splitlines()[0])
+        self.assertIs(first["unstable"], False)
+        self.assertRegex(first["formula"], r"^C\d+H\d+N\d+O\d+S\d+$")
+
     def test_statistics_and_percent_choose_the_columns(self):
         cases = [
             ([], "A", "error"),
             (["--statistics", "structure"], "structure_aliphatic", "structure_cyclic"),
             (["--statistics", "diet", "--percent"], "diet_essential_pct", "diet_non_essential_pct"),
-            (["--statistics", "all"], "A", "metabolism_glucogenic_ketogenic"),
+            (["--statistics", "all"], "A", "positive_count"),
+            (["--statistics", "properties", "--percent"], "pi", "unstable"),
         ]
         for args, first, last in cases:
             status, out, err = run(args + [fixture("real_proteins.fa")])

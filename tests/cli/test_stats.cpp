@@ -1,4 +1,5 @@
 #include "number_text.h"
+#include "properties.h"
 #include "protein.h"
 #include "stats_run.h"
 #include "stats_table.h"
@@ -49,6 +50,36 @@ std::string ReadAll(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+using TRowMap = std::map<std::string, std::string>;
+
+// ormidex-stats on the real proteins, in-process, its TSV rows read back by column name.
+std::vector<TRowMap> RunOnRealProteins(const char* statistics, bool percent = false)
+{
+    TempFile output("", "out.tsv");
+    TStatsOptions options;
+    options.Inputs = {Fixtures + "/real_proteins.fa"};
+    options.Output = output.Path();
+    options.DataFile = DataFile;
+    options.Columns.Percent = percent;
+    EXPECT_FALSE(ParseStatistics(statistics, options.Columns));
+    EXPECT_EQ(RunStats(options, stderr), ExitOk);
+
+    std::istringstream tsv(ReadAll(output.Path()));
+    std::string line;
+    std::getline(tsv, line);
+    const std::vector<std::string> names = Split(line, '\t');
+    std::vector<TRowMap> rows;
+    while (std::getline(tsv, line)) {
+        EXPECT_EQ(line.find('"'), std::string::npos); // nothing here needs quoting
+        const std::vector<std::string> fields = Split(line, '\t');
+        EXPECT_EQ(fields.size(), names.size());
+        TRowMap& row = rows.emplace_back();
+        for (std::size_t i = 0; i < std::min(names.size(), fields.size()); ++i)
+            row[names[i]] = fields[i];
+    }
+    return rows;
 }
 
 } // namespace
@@ -137,26 +168,18 @@ TEST(StatsTable, ColumnsFollowTheStatisticsAskedFor)
 
     TColumnChoice all;
     ASSERT_FALSE(ParseStatistics("all", all));
-    // id, description, length, weight; 20 letters; 7 + 5 + 2 + 3 + 4 + 3 + 3 + 3 classes; error, line, column
-    EXPECT_EQ(TTableWriter(TFormat::Csv, all).ColumnNames().size(), 4u + 20u + 30u + 3u);
+    // id, description, length, weight; 20 letters; 7 + 5 + 2 + 3 + 4 + 3 + 3 + 3 classes; 15 properties;
+    // error, line, column
+    EXPECT_EQ(TTableWriter(TFormat::Csv, all).ColumnNames().size(), 4u + 20u + 30u + 15u + 3u);
 }
 
 // The rows of a FASTA file of real proteins carry, in order, each protein's id and the figures
 // that the window's own preparation and walk give for its text.
 TEST(StatsRun, RowsOfRealProteinsAreTheWindowsFigures)
 {
-    const std::string fixture = Fixtures + "/real_proteins.fa";
-    TempFile output("", "out.tsv");
-    TStatsOptions options;
-    options.Inputs = {fixture};
-    options.Output = output.Path();
-    options.DataFile = DataFile;
-    ASSERT_FALSE(ParseStatistics("all", options.Columns));
-    ASSERT_EQ(RunStats(options, stderr), ExitOk);
-
     // The records, cut apart here by hand: every '>' line starts one.
     std::vector<std::string> records;
-    std::istringstream fasta(ReadAll(fixture));
+    std::istringstream fasta(ReadAll(Fixtures + "/real_proteins.fa"));
     for (std::string line; std::getline(fasta, line);) {
         if (line.starts_with(">"))
             records.emplace_back();
@@ -164,24 +187,14 @@ TEST(StatsRun, RowsOfRealProteinsAreTheWindowsFigures)
     }
     ASSERT_EQ(records.size(), 7u);
 
-    std::istringstream tsv(ReadAll(output.Path()));
-    std::string line;
-    ASSERT_TRUE(std::getline(tsv, line));
-    const std::vector<std::string> names = Split(line, '\t');
-    for (const std::string& record : records) {
-        ASSERT_TRUE(std::getline(tsv, line));
-        ASSERT_EQ(line.find('"'), std::string::npos); // nothing here needs quoting
-        const std::vector<std::string> fields = Split(line, '\t');
-        ASSERT_EQ(fields.size(), names.size());
-        std::map<std::string, std::string> row;
-        for (std::size_t i = 0; i < names.size(); ++i)
-            row[names[i]] = fields[i];
-
-        const TPreparedProtein prepared = PrepareProtein(record);
+    std::vector<TRowMap> rows = RunOnRealProteins("all");
+    ASSERT_EQ(rows.size(), records.size()) << "one row per record, no more";
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        TRowMap& row = rows[k];
+        const TPreparedProtein prepared = PrepareProtein(records[k]);
         const std::string name = prepared.ProteinName;
         EXPECT_EQ(row["id"] + " " + row["description"], name);
         EXPECT_EQ(row["error"], "");
-
         std::map<TStatistic, TCounterBlock> window;
         for (int s = 0; s < 8; ++s) {
             TCounterBlock& counters = window[static_cast<TStatistic>(s)];
@@ -213,28 +226,43 @@ TEST(StatsRun, RowsOfRealProteinsAreTheWindowsFigures)
         expectCounts("hydropathy_", HydropathyClassNames, window[TStatistic::Hydropathy].HydropathyCounts);
         expectCounts("diet_", DietClassNames, window[TStatistic::Diet].DietCounts);
         expectCounts("metabolism_", MetabolismClassNames, window[TStatistic::Metabolism].MetabolismCounts);
+
+        const TProteinProperties p = ComputeProperties(DecodeResidues(prepared.ProteinSeq, {}, ShippedTable()), ShippedTable());
+        EXPECT_EQ(row["formula"], p.FormulaText()) << name;
+        EXPECT_EQ(row["extinction_cystines"], std::to_string(p.ExtinctionCystines)) << name;
+        EXPECT_EQ(row["extinction_reduced"], std::to_string(p.ExtinctionReduced)) << name;
+        EXPECT_EQ(row["negative_count"], std::to_string(p.NegativeCount)) << name;
+        EXPECT_EQ(row["positive_count"], std::to_string(p.PositiveCount)) << name;
+        EXPECT_EQ(row["unstable"], p.Unstable ? "true" : "false") << name;
+        const std::pair<const char*, double> figures[] = {
+            {"monoisotopic_mass", p.MonoisotopicMass}, {"pi", p.IsoelectricPoint}, {"charge_ph7", p.ChargeAtPH7},
+            {"abs01_cystines", p.Abs01Cystines},       {"abs01_reduced", p.Abs01Reduced}, {"gravy", p.Gravy},
+            {"aliphatic_index", p.AliphaticIndex},     {"instability_index", p.InstabilityIndex},
+            {"aromaticity", p.Aromaticity}};
+        for (const auto& [column, value] : figures)
+            EXPECT_NEAR(std::stod(row[column]), value, 0.005) << name << " " << column;
     }
-    EXPECT_FALSE(std::getline(tsv, line)) << "one row per record, no more";
+}
+
+// Human ubiquitin as ExPASy ProtParam gives it (the values quoted in the design notes).
+TEST(StatsRun, UbiquitinsPropertiesLandInTheirColumns)
+{
+    const std::vector<TRowMap> rows = RunOnRealProteins("properties");
+    ASSERT_FALSE(rows.empty());
+    const TRowMap expected = {
+        {"mol_weight", "8564.84"},       {"pi", "6.56"},         {"charge_ph7", "-0.40"},
+        {"gravy", "-0.489"},             {"aliphatic_index", "100.00"}, {"instability_index", "36.06"},
+        {"aromaticity", "0.039"},        {"extinction_cystines", "1490"}, {"extinction_reduced", "1490"},
+        {"unstable", "false"}};
+    for (const auto& [column, value] : expected)
+        EXPECT_EQ(rows[0].at(column), value) << column;
 }
 
 TEST(StatsRun, PercentagesAreTheWindowsPercentages)
 {
-    TempFile output("", "out.tsv");
-    TStatsOptions options;
-    options.Inputs = {Fixtures + "/real_proteins.fa"};
-    options.Output = output.Path();
-    options.DataFile = DataFile;
-    options.Columns.Percent = true;
-    ASSERT_EQ(RunStats(options, stderr), ExitOk);
-
-    std::istringstream tsv(ReadAll(output.Path()));
-    std::string header, first;
-    std::getline(tsv, header);
-    std::getline(tsv, first);
-    const std::vector<std::string> names = Split(header, '\t');
-    const std::vector<std::string> fields = Split(first, '\t');
-    ASSERT_EQ(names[4], "A_pct");
+    const std::vector<TRowMap> rows = RunOnRealProteins("number", true);
+    ASSERT_FALSE(rows.empty());
     // Ubiquitin: 2 alanines of 76 residues.
-    EXPECT_EQ(fields[4], "2.63");
-    EXPECT_NEAR(std::stod(fields[4]), Percentage(2, 76), 0.005);
+    EXPECT_EQ(rows[0].at("A_pct"), "2.63");
+    EXPECT_NEAR(std::stod(rows[0].at("A_pct")), Percentage(2, 76), 0.005);
 }
