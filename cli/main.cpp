@@ -14,7 +14,7 @@ constexpr const char* Examples = R"(Examples:
   ormidex-stats proteome.fa.gz > counts.tsv
       the 20 residue counts and the molecular weight of every protein
   ormidex-stats --statistics all --percent --format csv -o stats.csv proteome.fa
-      every class statistic, as percentages of the residues, in a CSV file
+      every statistic, classes as percentages of the residues, in a CSV file
   zcat part*.fa.gz | ormidex-stats --statistics structure,charge -
       two statistics of standard input
   ormidex-stats --three-letter --format jsonl peptides.fa
@@ -43,7 +43,8 @@ int main(int argc, char** argv)
         ->type_name("FILE");
     app.add_option("-s,--statistics", statistics,
                    "Comma-separated: number (the 20 counts), structure, volume, polarity, charge, "
-                   "hydropathy, diet, metabolism, or all")
+                   "hydropathy, diet, metabolism, properties (pI, charge, extinction, GRAVY, indices), "
+                   "or all")
         ->type_name("LIST")
         ->capture_default_str();
     app.add_flag("-p,--percent", options.Columns.Percent, "Percentages of the residues instead of counts");
