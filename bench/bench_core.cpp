@@ -5,6 +5,7 @@
 #include "amino_acids.h"
 #include "properties.h"
 #include "protein.h"
+#include "shipped_table.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,21 +23,6 @@
 namespace {
 
 constexpr std::size_t Residues = 10'000'000;
-
-const TAminoAcids& Table()
-{
-    static const TAminoAcids table = [] {
-        TAminoAcids t;
-        WritePresetAminoAcids(t);
-        const TLoadResult loaded = LoadAminoAcids(t, ORMIDEX_SOURCE_DIR "/aa.txt");
-        if (!loaded.Ok) {
-            std::fprintf(stderr, "cannot read aa.txt: %s\n", loaded.Message.c_str());
-            std::exit(1);
-        }
-        return t;
-    }();
-    return table;
-}
 
 // Residues drawn with the amino-acid frequencies of reviewed protein databases (in 1/100 %), from
 // a fixed seed, so every run and every machine walks the same protein.
@@ -70,7 +56,7 @@ const std::string& Code3Sequence()
         std::string s;
         s.reserve(3 * Residues);
         for (const char letter : Code1Sequence())
-            s += Table()[letter].Code3;
+            s += ShippedTable()[letter].Code3;
         return s;
     }();
     return seq;
@@ -124,7 +110,7 @@ void BM_Walk(benchmark::State& state, bool code3, TStatistic statistic)
     const TWalkOptions options{code3, false, true};
     for (auto _ : state) {
         TCounterBlock counters;
-        const TWalkError error = WalkProtein(seq, options, Table(), statistic, counters);
+        const TWalkError error = WalkProtein(seq, options, ShippedTable(), statistic, counters);
         if (error || counters.ResidueCount != static_cast<int32_t>(Residues)) {
             state.SkipWithError("the walk refused the benchmark protein");
             break;

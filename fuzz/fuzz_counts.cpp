@@ -7,8 +7,8 @@
 
 #include "amino_acids.h"
 #include "fuzz_check.h"
-#include "fuzz_table.h"
 #include "protein.h"
+#include "shipped_table.h"
 
 #include <array>
 #include <cmath>

@@ -9,10 +9,10 @@
 
 #include "fasta_reader.h"
 #include "fuzz_check.h"
-#include "fuzz_table.h"
 #include "gzip_stream.h"
 #include "protein.h"
 #include "record_walk.h"
+#include "shipped_table.h"
 
 #include <zlib.h>
 

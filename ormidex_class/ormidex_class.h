@@ -1,9 +1,6 @@
 #pragma once
 
-#include "protein.h"
-#include "statistics_form.h"
-
-#include <QString>
+#include "class_form.h"
 
 // One colour per structure class, 0x00BBGGRR; bars, labels and pie slices share it.
 inline constexpr OneBased<uint32_t, 7> ClassColors =
@@ -11,16 +8,9 @@ inline constexpr OneBased<uint32_t, 7> ClassColors =
 
 class TfAAClass : public TClassStatisticsForm {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TfAAClass)
+    ORMIDEX_STATISTICS_WINDOW(TfAAClass)
 
-public:
-    explicit TfAAClass(QWidget* parent = nullptr);
-
-    void FormActivate() override;
-
-    // Input fields, written by the Counts command before the window is shown.
-    int32_t ResidueCount = 0;
-    QString ProteinName;
+    // Input field, written by the hand-off with ResidueCount and ProteinName.
     TCounts<7> ClassCounts;
 };
 

@@ -21,10 +21,9 @@ TfAACount* fAACount = nullptr;
 namespace {
 
 // The grid's and the chart's own texts, in the order of the counters.
-constexpr char Code1s[] = "ACDEFGHIKLMNPQRSTVWY";
-constexpr const char* Code3s[20] = {"Ala", "Cys", "Asp", "Glu", "Phe", "Gly", "His", "Ile", "Lys", "Leu",
+constexpr std::string_view Code3s[20] = {"Ala", "Cys", "Asp", "Glu", "Phe", "Gly", "His", "Ile", "Lys", "Leu",
                                     "Met", "Asn", "Pro", "Gln", "Arg", "Ser", "Thr", "Val", "Trp", "Tyr"};
-constexpr const char* Names[20] = {"Alanine",    "Cysteine",   "Aspartic acid", "Glutamic acid", "Phenylalanine",
+constexpr std::string_view Names[20] = {"Alanine",    "Cysteine",   "Aspartic acid", "Glutamic acid", "Phenylalanine",
                                    "Glycine",    "Histidine",  "Isoleucine",    "Lysine",        "Leucine",
                                    "Methionine", "Asparagine", "Proline",       "Glutamine",     "Arginine",
                                    "Serine",     "Threonine",  "Valine",        "Tryptophan",    "Tyrosine"};
@@ -56,11 +55,6 @@ void SetFittedText(QLineEdit* edit, const QString& text, QFont font)
     edit->setText(text);
 }
 
-QString Text(const std::string& utf8)
-{
-    return QString::fromStdString(utf8);
-}
-
 } // namespace
 
 TfAACount::TfAACount(QWidget* parent)
@@ -79,14 +73,15 @@ TfAACount::TfAACount(QWidget* parent)
     const char* const titles[] = {" Code1", " Code3 ", "    Name", "  Count", "Mol. Weight", "  %"};
     for (int column = 0; column < 6; ++column)
         sgCounts->SetCell(column, 0, QLatin1String(titles[column]));
-    for (int row = 1; row <= 20; ++row) {
-        sgCounts->SetCell(0, row, QStringLiteral("   ") + QLatin1Char(Code1s[row - 1]));
-        sgCounts->SetCell(1, row, QStringLiteral("  ") + QLatin1String(Code3s[row - 1]));
-        sgCounts->SetCell(2, row, QLatin1String(Names[row - 1]));
-    }
+    for (char letter = 'A'; letter <= 'Z'; ++letter)
+        if (const int row = StandardIndex(letter); row != 0) {
+            sgCounts->SetCell(0, row, QStringLiteral("   ") + QLatin1Char(letter));
+            sgCounts->SetCell(1, row, QStringLiteral("  ") + QText(Code3s[row - 1]));
+            sgCounts->SetCell(2, row, QText(Names[row - 1]));
+        }
 
     lcsData = NewSource(QStringLiteral("lcsData"));
-    lcsLabels = NewLabelSource(Code3s);
+    lcsLabels = NewLabelSource(QStringLiteral("lcsLabels"), Code3s);
     chCounts = NewBarChart(QStringLiteral("chCounts"), QStringLiteral("chbarCounts"), lcsData, lcsLabels, clRed, 512,
                            105, 1000, 595);
     chbarCounts = chCounts->Series();
@@ -94,25 +89,32 @@ TfAACount::TfAACount(QWidget* parent)
     btClose = NewCloseButton(1418, 720);
 }
 
+void TfAACount::TakeCounts(const THandOff& handOff)
+{
+    TotalMolWeight = ProteinMolWeight(handOff.Counters); // with the water of the two termini
+    AACounts = handOff.Counters.AACounts;
+    AAMolWeights = handOff.Counters.AAMolWeights;
+}
+
 void TfAACount::FormActivate()
 {
     chCounts->ClearSeries();
     sgCounts->ClearColumns(CountColumn, PercentColumn);
-    ShowProteinName(stProtein, ProteinName);
+    ShowProteinName(stProtein);
 
     const TNumberFormat format = NumberFormat();
     const QFont font = DesignFont(Scale(), 17);
-    SetFittedText(edCount, Text(GroupedNumberText(ResidueCount, 0, format)), font);
-    SetFittedText(edMolWeight, Text(GroupedNumberText(TotalMolWeight, 2, format)), font);
+    SetFittedText(edCount, QText(GroupedNumberText(ResidueCount, 0, format)), font);
+    SetFittedText(edMolWeight, QText(GroupedNumberText(TotalMolWeight, 2, format)), font);
 
     for (int i = 1; i <= 20; ++i) {
         const int32_t n = AACounts[i];
         if (n != 0) {
-            sgCounts->SetCell(CountColumn, i, Text(AACountText(n, format)));
-            sgCounts->SetCell(WeightColumn, i, Text(WeightText(AAMolWeights[i], format)));
+            sgCounts->SetCell(CountColumn, i, QText(AACountText(n, format)));
+            sgCounts->SetCell(WeightColumn, i, QText(WeightText(AAMolWeights[i], format)));
             // Only a count handed over without its residue total could meet a 0 here.
             if (ResidueCount > 0)
-                sgCounts->SetCell(PercentColumn, i, Text(PercentText(Percentage(n, ResidueCount), format)));
+                sgCounts->SetCell(PercentColumn, i, QText(PercentText(Percentage(n, ResidueCount), format)));
         }
         lcsData->Add(i, n, QString(), clBlue);
     }

@@ -1,9 +1,6 @@
 #pragma once
 
-#include "protein.h"
 #include "statistics_form.h"
-
-#include <QString>
 
 class ListChartSource;
 class QLabel;
@@ -15,17 +12,10 @@ class TStringGrid;
 
 class TfAACount : public TStatisticsForm {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TfAACount)
+    ORMIDEX_STATISTICS_WINDOW(TfAACount)
 
-public:
-    explicit TfAACount(QWidget* parent = nullptr);
-
-    void FormActivate() override;
-
-    // Input fields, written by the Counts command before the window is shown.
-    int32_t ResidueCount = 0;
+    // Input fields, written by the hand-off with ResidueCount and ProteinName.
     double TotalMolWeight = 0.0;
-    QString ProteinName;
     TCounts<20> AACounts;
     TAAMolWeights AAMolWeights;
 

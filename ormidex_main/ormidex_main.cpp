@@ -2,13 +2,9 @@
 
 #include "design.h"
 #include "message_boxes.h"
-#include "ormidex_charge.h"
-#include "ormidex_class.h"
-#include "ormidex_count.h"
-#include "ormidex_others.h"
-#include "ormidex_polarity.h"
-#include "ormidex_vol.h"
 #include "popup_notifier.h"
+#include "statistics_form.h"
+#include "statistics_windows.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -253,67 +249,12 @@ void TfOrmidex::btCountsClick()
         ShowInvalidData(this, QString::fromStdString(error.Text()) + QLatin1Char('!'));
         return;
     }
-    HandOff(statistic);
+    HandOff(statistic, options);
 }
 
-void TfOrmidex::HandOff(TStatistic statistic)
+void TfOrmidex::HandOff(TStatistic statistic, const TWalkOptions& options)
 {
-    const QString name = QString::fromStdString(ProteinName);
-    switch (statistic) {
-    case TStatistic::Number:
-        fAACount->ProteinName = name;
-        fAACount->ResidueCount = Counters.ResidueCount;
-        fAACount->TotalMolWeight = ProteinMolWeight(Counters); // with the water of the two termini
-        fAACount->AACounts = Counters.AACounts;
-        fAACount->AAMolWeights = Counters.AAMolWeights;
-        fAACount->exec();
-        break;
-    case TStatistic::Structure:
-        fAAClass->ProteinName = name;
-        fAAClass->ResidueCount = Counters.ResidueCount;
-        fAAClass->ClassCounts = Counters.ClassCounts;
-        fAAClass->exec();
-        break;
-    case TStatistic::Volume:
-        fAAVol->ProteinName = name;
-        fAAVol->ResidueCount = Counters.ResidueCount;
-        fAAVol->VolumeCounts = Counters.VolumeCounts;
-        fAAVol->exec();
-        break;
-    case TStatistic::Polarity:
-        fAAPolarity->ProteinName = name;
-        fAAPolarity->ResidueCount = Counters.ResidueCount;
-        fAAPolarity->PolarityCounts = Counters.PolarityCounts;
-        fAAPolarity->ChargePolarityCounts = Counters.ChargePolarityCounts;
-        fAAPolarity->exec();
-        break;
-    case TStatistic::Charge:
-        fAACharge->ProteinName = name;
-        fAACharge->ResidueCount = Counters.ResidueCount;
-        fAACharge->ChargeCounts = Counters.ChargeCounts;
-        fAACharge->ChargePolarityCounts = Counters.ChargePolarityCounts;
-        fAACharge->exec();
-        break;
-    case TStatistic::Hydropathy:
-    case TStatistic::Diet:
-    case TStatistic::Metabolism:
-        fAAOthers->Classification = static_cast<int32_t>(statistic) - 4;
-        fAAOthers->ProteinName = name;
-        fAAOthers->ResidueCount = Counters.ResidueCount;
-        fAAOthers->ClassificationCounts = statistic == TStatistic::Hydropathy ? Counters.HydropathyCounts
-                                          : statistic == TStatistic::Diet     ? Counters.DietCounts
-                                                                              : Counters.MetabolismCounts;
-        fAAOthers->exec();
-        break;
-    }
-}
-
-void CreateStatisticsWindows(TfOrmidex* mainWindow)
-{
-    fAACount = new TfAACount(mainWindow);
-    fAAClass = new TfAAClass(mainWindow);
-    fAAVol = new TfAAVol(mainWindow);
-    fAAPolarity = new TfAAPolarity(mainWindow);
-    fAACharge = new TfAACharge(mainWindow);
-    fAAOthers = new TfAAOthers(mainWindow);
+    TStatisticsForm* window = StatisticsWindow(statistic);
+    window->HandOff({statistic, ProteinName, Counters, ProteinSeq, options, AminoAcids});
+    window->exec();
 }

@@ -69,7 +69,8 @@ private:
     friend struct TfOrmidexProbe; // tests read the private state
 
     void ShowNote(const QString& title, const QString& text);
-    void HandOff(TStatistic statistic);
+    // Hands the counts to the statistic's window and shows it modally.
+    void HandOff(TStatistic statistic, const TWalkOptions& options);
 
     TCounterBlock Counters; // ResidueCount, TotalMolWeight and the count arrays
     std::string ProteinName;

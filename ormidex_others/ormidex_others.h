@@ -1,25 +1,15 @@
 #pragma once
 
-#include "protein.h"
-#include "statistics_form.h"
-
-#include <QString>
+#include "class_form.h"
 
 // Hydropathy, diet requirement or metabolism, three classes each: the window relabels itself at
 // every activation for the classification it is given.
 class TfAAOthers : public TClassStatisticsForm {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TfAAOthers)
+    ORMIDEX_STATISTICS_WINDOW(TfAAOthers)
 
-public:
-    explicit TfAAOthers(QWidget* parent = nullptr);
-
-    void FormActivate() override;
-
-    // Input fields, written by the Counts command before the window is shown.
+    // Input fields, written by the hand-off with ResidueCount and ProteinName.
     int32_t Classification = 1; // 1 Hydropathy, 2 Diet-requirement, 3 Metabolism
-    int32_t ResidueCount = 0;
-    QString ProteinName;
     TCounts<3> ClassificationCounts;
 };
 

@@ -1,9 +1,6 @@
 #pragma once
 
-#include "protein.h"
-#include "statistics_form.h"
-
-#include <QString>
+#include "class_form.h"
 
 // One colour per volume class, from very small to very large, 0x00BBGGRR; bars, labels and pie
 // slices share it.
@@ -12,16 +9,9 @@ inline constexpr OneBased<uint32_t, 5> VolumeColors =
 
 class TfAAVol : public TClassStatisticsForm {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TfAAVol)
+    ORMIDEX_STATISTICS_WINDOW(TfAAVol)
 
-public:
-    explicit TfAAVol(QWidget* parent = nullptr);
-
-    void FormActivate() override;
-
-    // Input fields, written by the Counts command before the window is shown.
-    int32_t ResidueCount = 0;
-    QString ProteinName;
+    // Input field, written by the hand-off with ResidueCount and ProteinName.
     TCounts<5> VolumeCounts;
 };
 

@@ -3,10 +3,11 @@
 // Run it where "aa.txt" is, under the offscreen platform or a virtual display.
 
 #include "ormidex_main.h"
+#include "statistics_form.h"
+#include "statistics_windows.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDialog>
 #include <QDir>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -20,6 +21,12 @@ namespace {
 const char* const Ubiquitin =
     ">sp|P0CG47|UBB_HUMAN Polyubiquitin-B (ubiquitin)\n"
     "MQIFVKTLTGKTITLEVEPSDTIENVKAKIQDKEGIPPDQQRLIFAGKQLEDGRTLSDYNIQKESTLHLVLRLRGG";
+
+// "Diet-requirement" becomes "diet": the statistic's name, lower case, up to a hyphen.
+QString ShotName(TStatistic statistic)
+{
+    return QText(StatisticName(statistic)).section(QLatin1Char('-'), 0, 0).toLower();
+}
 
 bool Save(QWidget* window, const QString& path)
 {
@@ -50,18 +57,18 @@ int main(int argc, char* argv[])
     QApplication::processEvents();
     bool ok = Save(&mainWindow, folder + QStringLiteral("/main%1.png").arg(suffix));
 
-    const QString names[] = {QStringLiteral("number"), QStringLiteral("structure"), QStringLiteral("volume"),
-                             QStringLiteral("polarity"), QStringLiteral("charge"), QStringLiteral("hydropathy"),
-                             QStringLiteral("diet"), QStringLiteral("metabolism")};
-    for (int statistic = 0; statistic < 8; ++statistic) {
-        mainWindow.cobStatistics->setCurrentIndex(statistic);
+    for (const TStatisticsWindow& row : StatisticsWindows) {
+        mainWindow.cobStatistics->setCurrentIndex(static_cast<int>(row.Statistic));
         bool opened = false;
         QTimer::singleShot(0, [&] {
-            if (auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            QWidget* window = QApplication::activeModalWidget();
+            if (window && window == row.Window()) {
                 opened = true;
                 QApplication::processEvents();
-                ok = Save(window, folder + QStringLiteral("/%1%2.png").arg(names[statistic], suffix)) && ok;
+                ok = Save(window, folder + QStringLiteral("/%1%2.png").arg(ShotName(row.Statistic), suffix)) && ok;
                 window->close();
+            } else if (window) {
+                window->close(); // a box instead of the statistic's window
             }
         });
         mainWindow.btCounts->click();

@@ -117,8 +117,23 @@ double TBarChart::ValueAxisMax() const
     return m_axisY->max();
 }
 
+void TBarChart::EndUpdate()
+{
+    if (m_updating > 0 && --m_updating == 0 && m_stale)
+        BuildNow();
+}
+
 void TBarChart::Rebuild()
 {
+    if (m_updating > 0)
+        m_stale = true;
+    else
+        BuildNow();
+}
+
+void TBarChart::BuildNow()
+{
+    m_stale = false;
     const int categories = m_lastMark + 2; // x = 0 .. lastMark + 1
 
     // Category names must differ: the slots without a mark get distinct invisible texts.
@@ -247,12 +262,16 @@ void TBarChart::LayoutMarks()
         m_markItems.push_back(std::move(items));
     }
 
-    // Room below the axis for the longest mark; the plot area's width does not depend on it.
-    lineCount = std::max(lineCount, m_minimumMarkLines);
-    if (lineCount != m_markLines) {
-        m_markLines = lineCount;
-        QMargins margins = chart()->margins();
-        margins.setBottom(static_cast<int>(std::ceil(MarkGap + lineCount * metrics.lineSpacing())));
+    // Room below the axis for the longest mark, in the marks' own font, so that the room fits the
+    // marks shown now whatever was shown before; the plot area's width does not depend on it. A
+    // chart asked for more lines gets them in the axis font, which does not depend on its marks:
+    // charts side by side then keep one baseline.
+    double below = MarkGap + lineCount * metrics.lineSpacing();
+    if (m_minimumMarkLines > 1)
+        below = std::max(below, MarkGap + m_minimumMarkLines * QFontMetricsF(m_axisX->labelsFont()).lineSpacing());
+    QMargins margins = chart()->margins();
+    if (margins.bottom() != static_cast<int>(std::ceil(below))) {
+        margins.setBottom(static_cast<int>(std::ceil(below)));
         chart()->setMargins(margins);
     }
 }

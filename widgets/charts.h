@@ -38,6 +38,9 @@ public:
     // keep one baseline and one scale whatever their marks need.
     void SetMarkLines(int lines);
     std::optional<double> ValueMax() const { return m_valueMax; }
+    // Between these, changes of sources and settings rebuild the chart once, at the last EndUpdate.
+    void BeginUpdate() { ++m_updating; }
+    void EndUpdate();
 
     // What is drawn, for tests: the category texts under x = 0..lastMark + 1.
     QStringList CategoryTexts() const;
@@ -48,6 +51,7 @@ public:
 
 private:
     void Rebuild();
+    void BuildNow();
     void LayoutMarks();
 
     QStackedBarSeries* m_series;
@@ -58,10 +62,11 @@ private:
     int m_lastMark = 0;
     QStringList m_marks; // under x = 1..lastMark, empty where there is none
     std::vector<std::vector<QGraphicsSimpleTextItem*>> m_markItems;
-    int m_markLines = 0;
     int m_minimumMarkLines = 1;
     uint32_t m_seriesColor = 0xFF0000;
     std::optional<double> m_valueMax;
+    int m_updating = 0;
+    bool m_stale = false;
 };
 
 class TPieChart : public QChartView {

@@ -5,7 +5,7 @@
 void ListChartSource::Add(double x, double y, const QString& label, std::optional<uint32_t> color)
 {
     m_items.push_back({x, y, label, color});
-    emit Changed();
+    Notify();
 }
 
 void ListChartSource::Clear()
@@ -13,7 +13,23 @@ void ListChartSource::Clear()
     if (m_items.empty())
         return;
     m_items.clear();
-    emit Changed();
+    Notify();
+}
+
+void ListChartSource::EndUpdate()
+{
+    if (m_updating > 0 && --m_updating == 0 && m_changed) {
+        m_changed = false;
+        emit Changed();
+    }
+}
+
+void ListChartSource::Notify()
+{
+    if (m_updating > 0)
+        m_changed = true;
+    else
+        emit Changed();
 }
 
 QStringList ListChartSource::DataPoints() const

@@ -27,6 +27,10 @@ public:
     void Add(double x, double y, const QString& label = {}, std::optional<uint32_t> color = {});
     void Clear();
 
+    // Between these, changes are gathered: the views hear of them once, at the last EndUpdate.
+    void BeginUpdate() { ++m_updating; }
+    void EndUpdate();
+
     int Count() const { return static_cast<int>(m_items.size()); }
     const TChartItem& Item(int index) const { return m_items.at(static_cast<std::size_t>(index)); }
     const std::vector<TChartItem>& Items() const { return m_items; }
@@ -40,5 +44,9 @@ signals:
     void Changed();
 
 private:
+    void Notify();
+
     std::vector<TChartItem> m_items;
+    int m_updating = 0;
+    bool m_changed = false;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "amino_acids.h"
+#include "shipped_table.h"
 
 #include <filesystem>
 #include <fstream>
@@ -17,18 +18,6 @@ inline std::string ShippedText()
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-// The repository's own data file, read as the program reads it.
-inline const TAminoAcids& ShippedTable()
-{
-    static const TAminoAcids table = [] {
-        TAminoAcids t;
-        WritePresetAminoAcids(t);
-        LoadAminoAcids(t, std::string(ORMIDEX_SOURCE_DIR) + "/aa.txt");
-        return t;
-    }();
-    return table;
 }
 
 // The six preset entries, stated here rather than taken from the code under test.

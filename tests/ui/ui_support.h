@@ -10,6 +10,7 @@
 #include "ormidex_others.h"
 #include "ormidex_polarity.h"
 #include "ormidex_vol.h"
+#include "statistics_windows.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -33,8 +34,8 @@ struct TfOrmidexProbe {
     static const TAminoAcids& AminoAcids(const TfOrmidex& w) { return w.AminoAcids; }
 };
 
-// The main window and the six statistics windows, created in the program's order and set in
-// the globals; removed again with the object.
+// The main window and the statistics windows, created in the program's order and set in the
+// globals; removed again with the object, which clears the globals.
 class TAppWindows {
 public:
     explicit TAppWindows(const std::string& dataFile = "aa.txt")
@@ -47,12 +48,8 @@ public:
     {
         m_main.reset();
         fOrmidex = nullptr;
-        fAACount = nullptr;
-        fAAClass = nullptr;
-        fAAVol = nullptr;
-        fAAPolarity = nullptr;
-        fAACharge = nullptr;
-        fAAOthers = nullptr;
+        for (const TStatisticsWindow& row : StatisticsWindows)
+            EXPECT_EQ(row.Window(), nullptr) << "a window outlived the main window";
     }
     TAppWindows(const TAppWindows&) = delete;
     TAppWindows& operator=(const TAppWindows&) = delete;

@@ -1,10 +1,7 @@
 #include "statistics_form.h"
 
 #include "charts.h"
-#include "colors.h"
 #include "list_chart_source.h"
-#include "number_format.h"
-#include "number_text.h"
 #include "string_grid.h"
 
 #include <QEvent>
@@ -13,8 +10,6 @@
 #include <QPieSeries>
 #include <QPushButton>
 #include <QStackedBarSeries>
-
-#include <algorithm>
 
 TStatisticsForm::TStatisticsForm(const QString& caption, int left, int top, int width, int height, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -25,6 +20,13 @@ TStatisticsForm::TStatisticsForm(const QString& caption, int left, int top, int 
     setModal(true);
     setFixedSize(m_scale(width), m_scale(height));
     move(m_scale(left), m_scale(top));
+}
+
+void TStatisticsForm::HandOff(const THandOff& handOff)
+{
+    ProteinName = QString::fromStdString(handOff.ProteinName);
+    ResidueCount = handOff.Counters.ResidueCount;
+    TakeCounts(handOff);
 }
 
 QLabel* TStatisticsForm::NewStaticText(const QString& name, int left, int top, int width)
@@ -63,6 +65,7 @@ TStringGrid* TStatisticsForm::NewGrid(const QString& name, int columns, int rows
     grid->setObjectName(name);
     grid->setFont(GridFont(m_scale, 15));
     grid->move(m_scale(left), m_scale(top));
+    m_grids.append(grid);
     return grid;
 }
 
@@ -70,15 +73,17 @@ ListChartSource* TStatisticsForm::NewSource(const QString& name)
 {
     auto* source = new ListChartSource(this);
     source->setObjectName(name);
+    m_sources.append(source);
     return source;
 }
 
-ListChartSource* TStatisticsForm::NewLabelSource(std::span<const char* const> labels, std::span<const uint32_t> colors)
+ListChartSource* TStatisticsForm::NewLabelSource(const QString& name, std::span<const std::string_view> labels,
+                                                 std::span<const uint32_t> colors)
 {
-    ListChartSource* source = NewSource(QStringLiteral("lcsLabels"));
+    ListChartSource* source = NewSource(name);
     for (std::size_t k = 0; k < labels.size(); ++k) {
         const double x = static_cast<double>(k + 1);
-        source->Add(x, x, QString::fromUtf8(labels[k]),
+        source->Add(x, x, QText(labels[k]),
                     k < colors.size() ? std::optional<uint32_t>(colors[k]) : std::nullopt);
     }
     return source;
@@ -95,6 +100,8 @@ TBarChart* TStatisticsForm::NewBarChart(const QString& name, const QString& seri
     chart->SetSource(source);
     chart->SetMarks(labels, labels->Count());
     PlaceAt(chart, m_scale, left, top, width, height);
+    m_charts.append(chart);
+    m_barCharts.append(chart);
     return chart;
 }
 
@@ -104,10 +111,11 @@ TPieChart* TStatisticsForm::NewPieChart(const QString& name, const QString& seri
     chart->setObjectName(name);
     chart->Series()->setObjectName(seriesName);
     PlaceAt(chart, m_scale, left, top, size, size);
+    m_charts.append(chart);
     return chart;
 }
 
-void TStatisticsForm::ShowProteinName(QLabel* stProtein, QString& ProteinName) const
+void TStatisticsForm::ShowProteinName(QLabel* stProtein)
 {
     if (ProteinName.isEmpty())
         ProteinName = QStringLiteral("Unknown protein");
@@ -119,86 +127,51 @@ void TStatisticsForm::ShowProteinName(QLabel* stProtein, QString& ProteinName) c
 
 bool TStatisticsForm::event(QEvent* event)
 {
-    if (event->type() == QEvent::WindowActivate)
-        FormActivate();
+    if (event->type() == QEvent::WindowActivate) {
+        if (!m_builtByShow)
+            Activate();
+        m_builtByShow = false;
+    } else if (event->type() == QEvent::WindowDeactivate || event->type() == QEvent::Hide) {
+        m_builtByShow = false;
+    }
     return QDialog::event(event);
 }
 
 void TStatisticsForm::showEvent(QShowEvent* event)
 {
     // Activation may come late or not at all on some platforms; the content must not wait.
-    FormActivate();
+    Activate();
+    m_builtByShow = true;
     QDialog::showEvent(event);
+}
+
+void TStatisticsForm::Activate()
+{
+    // Released in reverse even if the window's handler leaves early.
+    struct THold {
+        const QList<ListChartSource*>& sources;
+        const QList<TBarChart*>& charts;
+        THold(const QList<ListChartSource*>& s, const QList<TBarChart*>& c) : sources(s), charts(c)
+        {
+            for (TBarChart* chart : charts)
+                chart->BeginUpdate();
+            for (ListChartSource* source : sources)
+                source->BeginUpdate();
+        }
+        ~THold()
+        {
+            for (ListChartSource* source : sources)
+                source->EndUpdate();
+            for (TBarChart* chart : charts)
+                chart->EndUpdate();
+        }
+        THold(const THold&) = delete;
+        THold& operator=(const THold&) = delete;
+    } hold(m_sources, m_barCharts);
+    FormActivate();
 }
 
 void TStatisticsForm::btCloseClick()
 {
     reject();
-}
-
-void FillClassRows(TStringGrid* grid, int countColumn, ListChartSource* data, TPieChart* pie,
-                   std::span<const int32_t> counts, std::span<const uint32_t> colors, int32_t residueCount)
-{
-    const TNumberFormat format = NumberFormat();
-    for (std::size_t k = 0; k < counts.size(); ++k) {
-        const int row = static_cast<int>(k) + 1;
-        const int32_t n = counts[k];
-        const double p = residueCount > 0 ? Percentage(n, residueCount) : 0.0; // no residues, no share
-        if (n != 0) {
-            grid->SetCell(countColumn, row, QString::fromStdString(CountText(n, format)));
-            if (residueCount > 0)
-                grid->SetCell(countColumn + 1, row, QString::fromStdString(PercentText(p, format)));
-        }
-        data->Add(row, n, QString(), colors[k]);
-        if (pie && residueCount > 0 && p >= 0.5)
-            pie->AddSlice(p, QString(), colors[k]);
-    }
-}
-
-TClassStatisticsForm::TClassStatisticsForm(const TClassFormDesign& design, std::span<const char* const> labels,
-                                           std::span<const uint32_t> colors, QWidget* parent)
-    : TStatisticsForm(QString::fromUtf8(design.Caption), design.Window.x(), design.Window.y(), design.Window.width(),
-                      design.Window.height(), parent),
-      m_colors(colors)
-{
-    stProtein = NewStaticText(QStringLiteral("stProtein"), 10, 16, design.ProteinWidth);
-    laClassification =
-        NewLabel(QStringLiteral("laClassification"), QString::fromUtf8(design.Heading), 10, 56, true);
-    sgCounts = NewGrid(QStringLiteral("sgCounts"), design.GridColumns, static_cast<int>(colors.size()) + 1,
-                       design.FixedColumns, 10, 96);
-
-    lcsData = NewSource(QStringLiteral("lcsData"));
-    lcsLabels = NewLabelSource(labels, colors);
-    const QRect& chart = design.Chart;
-    chCounts = NewBarChart(QStringLiteral("chCounts"), QStringLiteral("chBarCounts"), lcsData, lcsLabels, clBlue,
-                           chart.x(), chart.y(), chart.width(), chart.height());
-    chBarCounts = chCounts->Series();
-    chPercents = NewPieChart(QStringLiteral("chPercents"), QStringLiteral("chPercentsPies"), design.Pie.x(),
-                             design.Pie.y(), 300);
-    chPercentsPies = chPercents->Series();
-
-    btClose = NewCloseButton(design.Close.x(), design.Close.y());
-}
-
-void TClassStatisticsForm::ClearAndShowName(QString& ProteinName)
-{
-    const int countColumn = sgCounts->columnCount() - 2;
-    chCounts->ClearSeries();
-    chPercents->Clear();
-    sgCounts->ClearColumns(countColumn, countColumn + 1);
-    ShowProteinName(stProtein, ProteinName);
-}
-
-void TClassStatisticsForm::Rebuild(QString& ProteinName, int32_t ResidueCount, std::span<const int32_t> counts)
-{
-    Rebuild(ProteinName, ResidueCount, counts, m_colors);
-}
-
-void TClassStatisticsForm::Rebuild(QString& ProteinName, int32_t ResidueCount, std::span<const int32_t> counts,
-                                   std::span<const uint32_t> colors)
-{
-    ClearAndShowName(ProteinName);
-    const int countColumn = sgCounts->columnCount() - 2;
-    FillClassRows(sgCounts, countColumn, lcsData, chPercents, counts.first(std::min(counts.size(), colors.size())),
-                  colors, ResidueCount);
 }
