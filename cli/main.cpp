@@ -63,6 +63,10 @@ int main(int argc, char** argv)
         ->check(CLI::IsMember({"report", "skip", "fail"}))
         ->type_name("WHAT")
         ->capture_default_str();
+    app.add_option("-j,--threads", options.Threads,
+                   "Threads that count a large plain file in parts; by default one per core")
+        ->type_name("N")
+        ->check(CLI::Range(1u, 64u));
     app.add_option("--data", options.DataFile,
                    "The amino-acid table; by default aa.txt in the working directory, then the installed one")
         ->type_name("FILE");

@@ -29,6 +29,23 @@ std::string ErrorText(int errorNumber)
     return std::generic_category().message(errorNumber);
 }
 
+// Calls `readSome(at, count, done)` (a read that retries EINTR) until `size` bytes are in or it
+// gives 0; -1 with errno on failure.
+template <typename ReadSome>
+ssize_t ReadUntilFull(char* into, std::size_t size, ReadSome&& readSome) noexcept
+{
+    std::size_t total = 0;
+    while (total < size) {
+        const ssize_t got = readSome(into + total, size - total, total);
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        total += static_cast<std::size_t>(got);
+    }
+    return static_cast<ssize_t>(total);
+}
+
 class TFile {
 public:
     explicit TFile(const std::string& path)
@@ -57,16 +74,7 @@ public:
     // Reads until `size` bytes are in or the input ends.
     ssize_t ReadFull(char* into, std::size_t size) noexcept
     {
-        std::size_t total = 0;
-        while (total < size) {
-            const ssize_t got = Read(into + total, size - total);
-            if (got < 0)
-                return -1;
-            if (got == 0)
-                break;
-            total += static_cast<std::size_t>(got);
-        }
-        return static_cast<ssize_t>(total);
+        return ReadUntilFull(into, size, [this](char* at, std::size_t n, std::size_t) { return Read(at, n); });
     }
 
 private:
@@ -382,6 +390,97 @@ std::string ReadInput(const std::string& path, TFastaReader& reader, const std::
             return decoded.Error();
         if (std::string error = queue.Error(); !error.empty())
             return error;
+    }
+    reader.Finish();
+    drain();
+    return {};
+}
+
+namespace {
+
+// pread until `size` bytes are in or the file ends.
+ssize_t ReadAt(int fd, char* into, std::size_t size, uint64_t at) noexcept
+{
+    return ReadUntilFull(into, size, [fd, at](char* to, std::size_t count, std::size_t done) {
+        ssize_t got;
+        do
+            got = ::pread(fd, to, count, static_cast<off_t>(at + done));
+        while (got < 0 && errno == EINTR);
+        return got;
+    });
+}
+
+// The first record start (a '>' after a line end) at or after `from`; `size` when there is none.
+uint64_t RecordStartFrom(int fd, uint64_t from, uint64_t size)
+{
+    std::vector<char> window(64 * 1024);
+    for (uint64_t at = from - 1; at + 1 < size; at += window.size() - 1) {
+        const ssize_t got = ReadAt(fd, window.data(), window.size(), at);
+        if (got < 2)
+            break;
+        const auto n = static_cast<std::size_t>(got);
+        for (std::size_t i = 1; i < n; ++i)
+            if (window[i] == '>' && (window[i - 1] == '\n' || window[i - 1] == '\r'))
+                return at + i;
+    }
+    return size;
+}
+
+} // namespace
+
+std::unique_ptr<TSplitInput> TSplitInput::Open(const std::string& path, uint64_t step)
+{
+    if (path == "-" || step == 0)
+        return nullptr;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat info{};
+    std::array<char, 8> head{};
+    std::vector<char> probe(BinaryProbe);
+    ssize_t probed = 0;
+    const bool splittable = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                            static_cast<uint64_t>(info.st_size) >= 2 * step &&
+                            (probed = ReadAt(fd, probe.data(), probe.size(), 0)) >= static_cast<ssize_t>(head.size()) &&
+                            std::memchr(probe.data(), '\0', static_cast<std::size_t>(probed)) == nullptr;
+    const std::string_view start(probe.data(), probed > 0 ? static_cast<std::size_t>(probed) : 0);
+    if (!splittable || IsGzip(start) || !UnreadFormat(start).empty()) {
+        ::close(fd);
+        return nullptr;
+    }
+    const auto size = static_cast<uint64_t>(info.st_size);
+    std::vector<uint64_t> cuts{0};
+    for (uint64_t at = step; at < size; at += step) {
+        const uint64_t cut = RecordStartFrom(fd, std::max(at, cuts.back() + 1), size);
+        if (cut >= size)
+            break;
+        cuts.push_back(cut);
+        at = std::max(at, cut);
+    }
+    cuts.push_back(size);
+    return std::unique_ptr<TSplitInput>(new TSplitInput(fd, std::move(cuts)));
+}
+
+TSplitInput::~TSplitInput()
+{
+    ::close(m_fd);
+}
+
+std::string TSplitInput::ReadPart(std::size_t part, TFastaReader& reader, const std::function<bool()>& drain) const
+{
+    const uint64_t end = m_cuts[part + 1];
+    for (uint64_t at = m_cuts[part]; at < end;) {
+        const std::span<char> space = reader.Space(std::size_t{1} << 20);
+        const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(space.size(), end - at));
+        const ssize_t got = ReadAt(m_fd, space.data(), want, at);
+        if (got < 0)
+            return ErrorText(errno);
+        if (got == 0)
+            return "the file became shorter while it was read";
+        reader.Commit(static_cast<std::size_t>(got));
+        if (!drain())
+            return {};
+        at += static_cast<uint64_t>(got);
     }
     reader.Finish();
     drain();

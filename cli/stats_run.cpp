@@ -2,13 +2,17 @@
 
 #include "amino_acids.h"
 #include "fasta_reader.h"
-#include "properties.h"
-#include "record_walk.h"
+#include "record_rows.h"
 #include "stats_input.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -55,10 +59,8 @@ public:
         return m_fd >= 0;
     }
 
-    // Writes and empties the text.
-    bool Write(TTextBuffer& text, std::string& error)
+    bool Write(std::string_view bytes, std::string& error)
     {
-        const std::string_view bytes = text.View();
         std::size_t done = 0;
         while (done < bytes.size()) {
             const ssize_t wrote = ::write(m_fd, bytes.data() + done, bytes.size() - done);
@@ -70,7 +72,6 @@ public:
             }
             done += static_cast<std::size_t>(wrote);
         }
-        text.Clear();
         return true;
     }
 
@@ -103,10 +104,9 @@ bool SameFile(const std::string& a, const std::string& b)
 class TStatsRun {
 public:
     TStatsRun(const TStatsOptions& options, const TAminoAcids& table, std::FILE* errors)
-        : m_options(options), m_table(table), m_errors(errors), m_walker(options.Walk, table),
-          m_writer(options.Format, options.Columns)
+        : m_options(options), m_table(table), m_errors(errors), m_writer(options.Format, options.Columns),
+          m_threads(options.Threads > 0 ? options.Threads : std::clamp(std::thread::hardware_concurrency(), 1u, 8u))
     {
-        m_rows.Room(FlushAt + 64 * 1024);
     }
 
     int Run()
@@ -114,24 +114,19 @@ public:
         std::string error;
         if (!m_output.Open(m_options.Output, error))
             return Fail(error);
-        m_writer.AppendHeader(m_rows);
+        TTextBuffer header;
+        m_writer.AppendHeader(header);
+        if (!m_output.Write(header.View(), error))
+            return Fail(error);
 
-        TInputOptions inputOptions;
-        if (m_options.Progress)
-            inputOptions.ProgressTerminal = m_errors;
         for (const std::string& path : m_options.Inputs) {
             m_file = InputName(path);
-            m_line = 1;
             m_fileRecords = 0;
             m_headerlessRefused = false;
-            TFastaReader reader;
-            const auto drain = [&] {
-                TFastaRecord record;
-                while (!m_stop && reader.Next(record))
-                    Take(record);
-                return !m_stop;
-            };
-            const std::string readError = ReadInput(path, reader, drain, inputOptions);
+            std::unique_ptr<TSplitInput> split;
+            if (m_threads > 1)
+                split = TSplitInput::Open(path, m_options.PartSize);
+            const std::string readError = split ? ReadParts(*split) : ReadStream(path);
             if (m_stop)
                 break;
             if (!readError.empty()) {
@@ -145,10 +140,10 @@ public:
                                        "header was read as one protein");
         }
 
-        if (!m_outputFailed && (!m_output.Write(m_rows, error) || !m_output.Close(error)))
-            return Fail(error);
         if (m_outputFailed)
             return ExitUsageOrFile;
+        if (!m_output.Close(error))
+            return Fail(error);
         if (m_invalid > 0 && m_options.OnInvalid != TOnInvalid::Fail)
             Say(m_errors, std::to_string(m_invalid) + " of " + std::to_string(m_records) +
                               " records have an invalid code" +
@@ -165,81 +160,199 @@ private:
         return ExitUsageOrFile;
     }
 
-    void Take(const TFastaRecord& record)
+    bool WriteOut(std::string_view text)
     {
-        const int64_t headerLine = m_line;
-        const int64_t bodyLine = record.HasHeader ? m_line + 1 : m_line;
-        m_counters.Zero();
-        const TRecordWalk walk = m_walker.Walk(record.Body, m_counters);
-        m_line = bodyLine + walk.LineEnds;
-        // Blank lines before the first header are no protein.
-        if (!record.HasHeader && !walk.Error && m_counters.ResidueCount == 0)
-            return;
-        ++m_records;
-        ++m_fileRecords;
+        std::string error;
+        if (m_output.Write(text, error))
+            return true;
+        Say(m_errors, error);
+        m_outputFailed = m_stop = true;
+        return false;
+    }
 
-        TRow row;
-        row.File = m_file;
-        if (record.HasHeader)
-            SplitHeader(record.Header, row.Id, row.Description);
-        else
-            row.Description = SomeUnknownProtein;
-
-        std::string message;
-        if (walk.Error) {
+    // Writes the rows made for a part of the input whose first line is `firstLine`, the refused
+    // records' rows in their places. False when the run is to stop.
+    bool Emit(const TRowsOut& out, int64_t firstLine)
+    {
+        const std::string_view text = out.Text.View();
+        std::size_t from = 0;
+        for (const TRefusedRecord& refused : out.Refused) {
+            if (!WriteOut(text.substr(from, refused.At - from)))
+                return false;
+            from = refused.At;
             ++m_invalid;
-            m_headerlessRefused = m_headerlessRefused || !record.HasHeader;
-            message = walk.Error.Text() + "!";
-            row.Error = message;
-            row.Line = headerLine;
-            if (walk.ErrorOffset >= 0) {
-                const TLineColumn at = LineColumnAt(record.Body, static_cast<std::size_t>(walk.ErrorOffset));
-                row.Line = bodyLine + at.LineEnds;
-                row.Column = at.Column;
-            }
-            if (m_options.OnInvalid == TOnInvalid::Skip)
-                return;
+            const int64_t line = firstLine + refused.Line - 1;
             if (m_options.OnInvalid == TOnInvalid::Fail) {
-                std::string place = m_file + ":" + std::to_string(row.Line);
-                if (row.Column > 0)
-                    place += ":" + std::to_string(row.Column);
-                Say(m_errors, place + ": " + std::string(record.HasHeader ? row.Id : row.Description) + ": " +
-                                  message);
+                std::string place = m_file + ":" + std::to_string(line);
+                if (refused.Column > 0)
+                    place += ":" + std::to_string(refused.Column);
+                Say(m_errors, place + ": " + (refused.Id.empty() ? refused.Description : refused.Id) + ": " +
+                                  refused.Message);
                 m_stop = true;
-                return;
+                return false;
             }
-        } else {
-            if (m_options.Columns.AnyClass())
-                TallyClassesFromLetters(m_table, m_counters);
-            row.Counters = &m_counters;
-            if (m_options.Columns.Properties) {
-                m_properties = ComputeProperties(
-                    DecodeResidues(PrepareRecordSequence(record.Body), m_options.Walk, m_table), m_table);
-                row.Properties = &m_properties;
+            if (m_options.OnInvalid == TOnInvalid::Report) {
+                TRow row;
+                row.File = m_file;
+                row.Id = refused.Id;
+                row.Description = refused.Description;
+                row.Error = refused.Message;
+                row.Line = line;
+                row.Column = refused.Column;
+                m_refusedRow.Clear();
+                m_writer.AppendRow(row, m_refusedRow);
+                if (!WriteOut(m_refusedRow.View()))
+                    return false;
             }
         }
-        m_writer.AppendRow(row, m_rows);
-        if (m_rows.Size() >= FlushAt) {
+        m_records += out.Records;
+        m_fileRecords += out.Records;
+        m_headerlessRefused = m_headerlessRefused || out.HeaderlessRefused;
+        return WriteOut(text.substr(from));
+    }
+
+    TInputOptions InputOptions() const
+    {
+        TInputOptions options;
+        if (m_options.Progress)
+            options.ProgressTerminal = m_errors;
+        return options;
+    }
+
+    // One thread, as the bytes arrive.
+    std::string ReadStream(const std::string& path)
+    {
+        TRecordRows rows(m_options, m_table, m_writer);
+        rows.SetFile(m_file);
+        TRowsOut out; // its line numbers run on over the whole input: its first line is 1
+        TFastaReader reader;
+        const auto drain = [&] {
+            TFastaRecord record;
+            while (reader.Next(record)) {
+                const bool goOn = rows.Take(record, out);
+                if (!goOn || out.Text.Size() >= FlushAt) {
+                    if (!Emit(out, 1) || !goOn)
+                        return false;
+                    out.Clear();
+                }
+            }
+            return true;
+        };
+        const std::string error = ReadInput(path, reader, drain, InputOptions());
+        if (!m_stop)
+            Emit(out, 1);
+        return error;
+    }
+
+    // Parts of a file counted on several threads and written in order.
+    std::string ReadParts(const TSplitInput& split)
+    {
+        struct TPart {
+            TRowsOut out;
             std::string error;
-            if (!m_output.Write(m_rows, error)) {
-                Say(m_errors, error);
-                m_outputFailed = m_stop = true;
+        };
+        const std::size_t parts = split.Parts();
+        const std::size_t ahead = 2 * m_threads + 2; // parts counted but not yet written, at most
+        std::vector<std::unique_ptr<TPart>> done(parts);
+        // Parts written go back to be filled again: fresh memory costs a page fault per page.
+        std::vector<std::unique_ptr<TPart>> spare;
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::size_t next = 0;
+        std::size_t written = 0;
+        bool cancelled = false;
+
+        const auto work = [&] {
+            TRecordRows rows(m_options, m_table, m_writer);
+            rows.SetFile(m_file);
+            TFastaReader reader;
+            for (;;) {
+                std::size_t k;
+                std::unique_ptr<TPart> part;
+                {
+                    std::unique_lock lock(mutex);
+                    changed.wait(lock, [&] { return cancelled || next >= parts || next < written + ahead; });
+                    if (cancelled || next >= parts)
+                        return;
+                    k = next++;
+                    if (!spare.empty()) {
+                        part = std::move(spare.back());
+                        spare.pop_back();
+                    }
+                }
+                try {
+                    if (!part)
+                        part = std::make_unique<TPart>();
+                    reader.Restart();
+                    const auto drain = [&] {
+                        TFastaRecord record;
+                        while (reader.Next(record))
+                            if (!rows.Take(record, part->out))
+                                return false;
+                        return true;
+                    };
+                    part->error = split.ReadPart(k, reader, drain);
+                } catch (const std::bad_alloc&) {
+                    if (!part)
+                        part = std::make_unique<TPart>(); // no use going on: this says why
+                    part->error = "out of memory";
+                }
+                {
+                    const std::lock_guard lock(mutex);
+                    done[k] = std::move(part);
+                }
+                changed.notify_all();
             }
+        };
+        std::vector<std::thread> workers;
+        for (unsigned i = 0; i < m_threads; ++i)
+            workers.emplace_back(work);
+
+        std::unique_ptr<TProgress> progress;
+        if (m_options.Progress && split.Size() > InputOptions().ProgressFrom)
+            progress = std::make_unique<TProgress>(m_errors, m_file, split.Size());
+        std::string error;
+        int64_t firstLine = 1;
+        for (std::size_t k = 0; k < parts; ++k) {
+            std::unique_ptr<TPart> part;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return done[k] != nullptr; });
+                part = std::move(done[k]);
+            }
+            const bool goOn = Emit(part->out, firstLine);
+            firstLine += part->out.LineEnds;
+            if (progress)
+                progress->Update(split.PartEnd(k));
+            if (!part->error.empty())
+                error = part->error;
+            const bool stop = !goOn || !error.empty();
+            part->out.Restart();
+            part->error.clear();
+            {
+                const std::lock_guard lock(mutex);
+                written = k + 1;
+                cancelled = stop;
+                spare.push_back(std::move(part));
+            }
+            changed.notify_all();
+            if (stop)
+                break;
         }
+        for (std::thread& worker : workers)
+            worker.join();
+        return error;
     }
 
     const TStatsOptions& m_options;
     const TAminoAcids& m_table;
     std::FILE* m_errors;
-    TRecordWalker m_walker;
     TTableWriter m_writer;
+    unsigned m_threads;
     TOutput m_output;
-    TTextBuffer m_rows;
-    TCounterBlock m_counters;
-    TProteinProperties m_properties;
+    TTextBuffer m_refusedRow;
 
     std::string m_file;
-    int64_t m_line = 1; // where the next record begins
     int64_t m_fileRecords = 0;
     bool m_headerlessRefused = false;
     int64_t m_records = 0;

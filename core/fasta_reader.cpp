@@ -74,6 +74,15 @@ void TFastaReader::Feed(std::string_view bytes)
     Commit(bytes.size());
 }
 
+void TFastaReader::Restart() noexcept
+{
+    m_begin = m_end = 0;
+    m_headerScan = m_bodyScan = 0;
+    m_streamOffset = 0;
+    m_first = true;
+    m_atEnd = false;
+}
+
 bool TFastaReader::Next(TFastaRecord& record)
 {
     if (m_begin == m_end)

@@ -30,6 +30,8 @@ public:
     void Finish() noexcept { m_atEnd = true; }
     // Copies the bytes in through Space and Commit.
     void Feed(std::string_view bytes);
+    // Starts a new stream, keeping the memory of the old one.
+    void Restart() noexcept;
 
     // The next complete record, or false until more bytes (or Finish) complete one.
     bool Next(TFastaRecord& record);

@@ -51,10 +51,12 @@ TRecordWalker::TRecordWalker(const TWalkOptions& options, const TAminoAcids& tab
     // WalkProtein, which names it.
     for (unsigned b = 0; b < 256; ++b) {
         const char c = static_cast<char>(b);
-        if (IsValidCode1(c, options.LowercaseCode1) && table[AsciiUpper(c)].Code1 == AsciiUpper(c))
+        const char letter = AsciiUpper(c);
+        if (IsValidCode1(c, options.LowercaseCode1) && table[letter].Code1 == letter) {
+            m_accepted.push_back({static_cast<unsigned char>(b), StandardIndex(letter), table[letter].MolWeight});
             m_knownBytes.push_back(static_cast<unsigned char>(b));
+        }
     }
-    m_acceptedCount = m_knownBytes.size();
     for (const char dropped : {' ', '\n', '\r'})
         m_knownBytes.push_back(static_cast<unsigned char>(dropped));
 }
@@ -96,11 +98,15 @@ TRecordWalk TRecordWalker::Walk(std::string_view body, TCounterBlock& counters)
 
     TRecordWalk walk;
     walk.LineEnds = n['\r'] == 0 ? static_cast<int64_t>(n['\n']) : LineEndsIn(body);
-    for (std::size_t k = 0; k < m_acceptedCount; ++k) {
-        const unsigned char b = m_knownBytes[k];
-        if (n[b] != 0)
-            TallyResidues(AsciiUpper(static_cast<char>(b)), m_table, TStatistic::Number, counters,
-                          static_cast<int32_t>(n[b]));
+    // TallyResidues under "Number", its sums in its order, without a call per letter.
+    for (const TAccepted& a : m_accepted) {
+        const auto count = static_cast<int32_t>(n[a.Byte]);
+        if (count == 0)
+            continue;
+        counters.ResidueCount += count;
+        counters.TotalMolWeight += count * a.MolWeight;
+        counters.AACounts[a.Index] += count;
+        counters.AAMolWeights[a.Index] += count * a.MolWeight;
     }
     return walk;
 }

@@ -44,10 +44,17 @@ private:
         return m_histogram[0][b] + m_histogram[1][b] + m_histogram[2][b] + m_histogram[3][b];
     }
 
+    // What TallyResidues adds under "Number" for an accepted byte, looked up once.
+    struct TAccepted {
+        unsigned char Byte;
+        uint8_t Index;    // StandardIndex of its letter
+        double MolWeight; // of its letter
+    };
+
     TWalkOptions m_options;
     const TAminoAcids& m_table;
-    std::vector<unsigned char> m_knownBytes;    // the accepted bytes, ascending as the walk tallies them
-    std::size_t m_acceptedCount = 0;             // then blank, LF and CR
+    std::vector<TAccepted> m_accepted;       // ascending, as the walk tallies them
+    std::vector<unsigned char> m_knownBytes; // the accepted bytes, then blank, LF and CR
     std::array<std::array<uint64_t, 256>, 4> m_histogram{};
     std::array<uint64_t, 256> m_before{};       // Counted() of the known bytes before this record
 };

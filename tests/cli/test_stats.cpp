@@ -266,3 +266,61 @@ TEST(StatsRun, PercentagesAreTheWindowsPercentages)
     EXPECT_EQ(rows[0].at("A_pct"), "2.63");
     EXPECT_NEAR(std::stod(rows[0].at("A_pct")), Percentage(2, 76), 0.005);
 }
+
+// A large plain file is counted in parts on several threads: the same rows, the same line
+// numbers, the same messages and status as one thread reading it as a stream, whatever the
+// parts' size and however the invalid records fall among them.
+TEST(StatsRun, PartsOnThreadsGiveTheStreamsRows)
+{
+    std::string fasta = "MKV\nLA\n"; // text before the first header
+    for (int i = 0; i < 300; ++i) {
+        const std::string eol = i % 7 == 0 ? "\r\n" : "\n";
+        fasta += ">p" + std::to_string(i) + " protein " + std::to_string(i) + eol;
+        fasta += "MKVLAACDEFGHIK" + eol + "LMNPQ RSTVWY" + eol;
+        if (i % 37 == 5)
+            fasta += "MKB" + eol; // refused
+        if (i % 50 == 49)
+            fasta += eol + eol;
+    }
+    const TempFile input(fasta, "in.fa");
+
+    struct TRun {
+        int status;
+        std::string rows, messages;
+    };
+    const auto run = [&](unsigned threads, uint64_t partSize, TOnInvalid onInvalid, const char* statistics) {
+        const TempFile output("", "out.tsv");
+        TStatsOptions options;
+        options.Inputs = {input.Path()};
+        options.Output = output.Path();
+        options.DataFile = DataFile;
+        options.Threads = threads;
+        options.PartSize = partSize;
+        options.OnInvalid = onInvalid;
+        EXPECT_FALSE(ParseStatistics(statistics, options.Columns));
+        std::FILE* errors = std::tmpfile();
+        TRun result;
+        result.status = RunStats(options, errors);
+        std::rewind(errors);
+        for (int c; (c = std::fgetc(errors)) != EOF;)
+            result.messages += static_cast<char>(c);
+        std::fclose(errors);
+        result.rows = ReadAll(output.Path());
+        return result;
+    };
+    for (const TOnInvalid onInvalid : {TOnInvalid::Report, TOnInvalid::Skip, TOnInvalid::Fail}) {
+        const TRun stream = run(1, 100, onInvalid, "all");
+        EXPECT_EQ(stream.status, ExitInvalidRecord);
+        for (const unsigned threads : {2u, 3u})
+            for (const uint64_t partSize : {64u, 500u, 5000u}) {
+                const TRun parts = run(threads, partSize, onInvalid, "all");
+                EXPECT_EQ(parts.status, stream.status) << threads << " threads, parts of " << partSize;
+                EXPECT_EQ(parts.rows, stream.rows) << threads << " threads, parts of " << partSize;
+                EXPECT_EQ(parts.messages, stream.messages) << threads << " threads, parts of " << partSize;
+            }
+    }
+    // The refused records' places are those of the file, not of a part.
+    const TRun report = run(3, 64, TOnInvalid::Report, "number");
+    EXPECT_NE(report.rows.find("p5\tprotein 5\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\"Invalid IUP/IUPAC code \"\"B\"\" at position 28!\"\t21\t3\n"), std::string::npos)
+        << report.rows;
+}
