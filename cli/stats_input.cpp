@@ -21,6 +21,9 @@
 
 namespace {
 
+// Bytes asked of each read of a plain file: large enough that system calls cost nothing, small
+// enough that the buffers stay in the cache and few fresh pages need faulting in.
+constexpr std::size_t ReadSize = std::size_t{256} << 10;
 // NUL bytes this early mean a binary file, as grep and git decide.
 constexpr uint64_t BinaryProbe = 64 * 1024;
 
@@ -348,7 +351,7 @@ std::string ReadInput(const std::string& path, TFastaReader& reader, const std::
     TDecodedBytes decoded(drain);
     if (!IsGzip(head)) {
         // Plain text: read straight into the reader, no copy.
-        std::span<char> space = reader.Space(TPieceQueue::PieceSize);
+        std::span<char> space = reader.Space(ReadSize);
         std::memcpy(space.data(), head.data(), head.size());
         for (std::size_t count = head.size(); count > 0;) {
             if (progress)
@@ -356,7 +359,7 @@ std::string ReadInput(const std::string& path, TFastaReader& reader, const std::
             reader.Commit(count);
             if (!decoded.Take(std::string_view(space.data(), count)))
                 return decoded.Error(); // empty when the caller asked to stop
-            space = reader.Space(TPieceQueue::PieceSize);
+            space = reader.Space(ReadSize);
             const ssize_t read = file.Read(space.data(), space.size());
             if (read < 0)
                 return ErrorText(errno);
@@ -474,7 +477,7 @@ std::string TSplitInput::ReadPart(std::size_t part, TFastaReader& reader, const 
 {
     const uint64_t end = m_cuts[part + 1];
     for (uint64_t at = m_cuts[part]; at < end;) {
-        const std::span<char> space = reader.Space(std::size_t{1} << 20);
+        const std::span<char> space = reader.Space(ReadSize);
         const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(space.size(), end - at));
         const ssize_t got = ReadAt(m_fd, space.data(), want, at);
         if (got < 0)

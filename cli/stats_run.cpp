@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <condition_variable>
 #include <filesystem>
 #include <memory>
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr std::size_t FlushAt = std::size_t{1} << 20;
+constexpr std::size_t FlushAt = std::size_t{256} << 10;
 
 void Say(std::FILE* errors, const std::string& line)
 {
@@ -105,8 +106,18 @@ class TStatsRun {
 public:
     TStatsRun(const TStatsOptions& options, const TAminoAcids& table, std::FILE* errors)
         : m_options(options), m_table(table), m_errors(errors), m_writer(options.Format, options.Columns),
-          m_threads(options.Threads > 0 ? options.Threads : std::clamp(std::thread::hardware_concurrency(), 1u, 8u))
+          m_threads(options.Threads > 0 ? options.Threads : IdleCores())
     {
+    }
+
+    // One thread per core that is not busy already (as the load average tells), at most 8: on a
+    // busy machine more threads only take turns, and cost their buffers and hand-overs.
+    static unsigned IdleCores()
+    {
+        const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        double load = 0.0;
+        const int busy = ::getloadavg(&load, 1) == 1 ? static_cast<int>(load + 0.5) : 0;
+        return static_cast<unsigned>(std::clamp(cores - busy, 1, 8));
     }
 
     int Run()
@@ -225,7 +236,7 @@ private:
         TRecordRows rows(m_options, m_table, m_writer);
         rows.SetFile(m_file);
         TRowsOut out; // its line numbers run on over the whole input: its first line is 1
-        TFastaReader reader;
+        TFastaReader reader(std::size_t{256} << 10);
         const auto drain = [&] {
             TFastaRecord record;
             while (reader.Next(record)) {
@@ -265,7 +276,7 @@ private:
         const auto work = [&] {
             TRecordRows rows(m_options, m_table, m_writer);
             rows.SetFile(m_file);
-            TFastaReader reader;
+            TFastaReader reader(std::size_t{256} << 10);
             for (;;) {
                 std::size_t k;
                 std::unique_ptr<TPart> part;
