@@ -82,25 +82,29 @@ TRecordWalk TRecordWalker::Walk(std::string_view body, TCounterBlock& counters)
         return WalkPrepared(body, counters);
 
     Count(body);
-    // This record's count of each known byte.
-    std::array<uint64_t, 256> n;
+    // This record's count of each known byte, in m_knownBytes order.
+    std::array<uint64_t, MaxKnown> n;
     uint64_t known = 0;
-    for (const unsigned char b : m_knownBytes) {
-        const uint64_t counted = Counted(b);
-        n[b] = counted - m_before[b];
-        m_before[b] = counted;
-        known += n[b];
+    for (std::size_t k = 0; k < m_knownBytes.size(); ++k) {
+        const uint64_t counted = Counted(m_knownBytes[k]);
+        n[k] = counted - m_before[k];
+        m_before[k] = counted;
+        known += n[k];
     }
-    const uint64_t residues = known - n[' '] - n['\n'] - n['\r'];
+    const std::size_t accepted = m_accepted.size();
+    const uint64_t lf = n[accepted + 1];
+    const uint64_t cr = n[accepted + 2];
+    const uint64_t residues = known - n[accepted] - lf - cr;
     // A refused code, or too many residues for the counters: the window's own walk says which.
     if (known != body.size() || residues > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
         return WalkPrepared(body, counters);
 
     TRecordWalk walk;
-    walk.LineEnds = n['\r'] == 0 ? static_cast<int64_t>(n['\n']) : LineEndsIn(body);
+    walk.LineEnds = cr == 0 ? static_cast<int64_t>(lf) : LineEndsIn(body);
     // TallyResidues under "Number", its sums in its order, without a call per letter.
-    for (const TAccepted& a : m_accepted) {
-        const auto count = static_cast<int32_t>(n[a.Byte]);
+    for (std::size_t k = 0; k < accepted; ++k) {
+        const TAccepted& a = m_accepted[k];
+        const auto count = static_cast<int32_t>(n[k]);
         if (count == 0)
             continue;
         counters.ResidueCount += count;

@@ -54,9 +54,11 @@ private:
     TWalkOptions m_options;
     const TAminoAcids& m_table;
     std::vector<TAccepted> m_accepted;       // ascending, as the walk tallies them
-    std::vector<unsigned char> m_knownBytes; // the accepted bytes, then blank, LF and CR
+    std::vector<unsigned char> m_knownBytes; // the accepted bytes, then blank, LF and CR (MaxKnown at most)
+    // 20 letters, their lowercase forms, blank, LF and CR.
+    static constexpr std::size_t MaxKnown = 43;
     std::array<std::array<uint64_t, 256>, 4> m_histogram{};
-    std::array<uint64_t, 256> m_before{};       // Counted() of the known bytes before this record
+    std::array<uint64_t, MaxKnown> m_before{}; // Counted() of each known byte before this record
 };
 
 // Fills the class counters of every statistic (Structure to Metabolism) from AACounts, as walking
