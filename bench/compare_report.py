@@ -20,17 +20,26 @@ def main():
     megabytes = os.path.getsize(fasta) / 1e6
     ours = results["ormidex-stats"]["median"]
 
-    print(f"| tool | median time (s) | MB/s | relative to ormidex-stats |")
-    print("|---|---:|---:|---:|")
+    def cpu(name):
+        return results[name]["user"] + results[name]["system"]
+
+    print("| tool | median wall time (s) | MB/s | × ormidex-stats | CPU time (s) | × ormidex-stats |")
+    print("|---|---:|---:|---:|---:|---:|")
     for name, r in results.items():
         size = os.path.getsize(fasta + ".gz") / 1e6 if "gzip" in name or name == "zcat" else megabytes
-        print(f"| {name} | {r['median']:.3f} ± {r['stddev']:.3f} | {size / r['median']:.0f} | {r['median'] / ours:.2f} |")
-    seqkit = results["seqkit fx2tab"]["median"] / ours
-    floor = ours / results["byte histogram"]["median"]
-    gzip = results["ormidex-stats, gzip"]["median"] / results["zcat"]["median"]
+        print(f"| {name} | {r['median']:.3f} ± {r['stddev']:.3f} | {size / r['median']:.0f} | "
+              f"{r['median'] / ours:.2f} | {cpu(name):.3f} | {cpu(name) / cpu('ormidex-stats'):.2f} |")
     print()
-    print(f"seqkit / ormidex-stats = {seqkit:.1f} (target at least 10): {'met' if seqkit >= 10 else 'NOT met'}")
-    print(f"ormidex-stats / byte histogram = {floor:.2f} (target at most 2): {'met' if floor <= 2 else 'NOT met'}")
+    for label, a, b, limit, at_least in [
+        ("seqkit / ormidex-stats", "seqkit fx2tab", "ormidex-stats", 10, True),
+        ("ormidex-stats / byte histogram", "ormidex-stats", "byte histogram", 2, False),
+    ]:
+        wall = results[a]["median"] / results[b]["median"]
+        time = cpu(a) / cpu(b)
+        met = (wall >= limit) if at_least else (wall <= limit)
+        print(f"{label}: wall {wall:.2f}, CPU {time:.2f} (target {'at least' if at_least else 'at most'} "
+              f"{limit}): {'met' if met else 'NOT met'} on wall time")
+    gzip = results["ormidex-stats, gzip"]["median"] / results["zcat"]["median"]
     print(f"ormidex-stats on the gzip file / zcat = {gzip:.2f}")
 
     names = list(results)
