@@ -125,7 +125,7 @@ void BM_Decode(benchmark::State& state, bool code3)
     const std::string& seq = code3 ? Code3Sequence() : Code1Sequence();
     const TWalkOptions options{code3, false, true};
     for (auto _ : state) {
-        std::string residues = DecodeResidues(seq, options, Table());
+        std::string residues = DecodeResidues(seq, options, ShippedTable());
         benchmark::DoNotOptimize(residues);
     }
     SetThroughput(state, seq.size(), Residues);
@@ -139,12 +139,12 @@ void BM_WalkProperties(benchmark::State& state, bool code3)
     for (auto _ : state) {
         TCounterBlock counters;
         TResiduePairs pairs;
-        const TWalkError error = WalkProtein(seq, options, Table(), TStatistic::Number, counters, pairs);
+        const TWalkError error = WalkProtein(seq, options, ShippedTable(), TStatistic::Number, counters, pairs);
         if (error || counters.ResidueCount != static_cast<int32_t>(Residues)) {
             state.SkipWithError("the walk refused the benchmark protein");
             break;
         }
-        TProteinProperties properties = ComputeProperties(pairs, Table());
+        TProteinProperties properties = ComputeProperties(pairs, ShippedTable());
         std::vector<TCurvePoint> curve = TitrationCurve(properties.Ionizable);
         benchmark::DoNotOptimize(properties);
         benchmark::DoNotOptimize(curve);
@@ -157,7 +157,7 @@ void BM_Properties(benchmark::State& state)
 {
     const std::string& residues = Code1Sequence();
     for (auto _ : state) {
-        TProteinProperties properties = ComputeProperties(residues, Table());
+        TProteinProperties properties = ComputeProperties(residues, ShippedTable());
         std::vector<TCurvePoint> curve = TitrationCurve(properties.Ionizable);
         benchmark::DoNotOptimize(properties);
         benchmark::DoNotOptimize(curve);

@@ -1,6 +1,7 @@
 #include "stats_run.h"
 
 #include "amino_acids.h"
+#include "data_file.h"
 #include "fasta_reader.h"
 #include "record_rows.h"
 #include "stats_input.h"
@@ -375,33 +376,19 @@ private:
 
 } // namespace
 
-std::vector<std::string> DataFileCandidates()
-{
-    std::vector<std::string> candidates{"aa.txt"};
-    std::error_code error;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error)
-        candidates.push_back((exe.parent_path() / ".." / "share" / "ormidex" / "aa.txt").lexically_normal().string());
-    return candidates;
-}
-
 int RunStats(const TStatsOptions& options, std::FILE* errors)
 {
     std::string dataFile = options.DataFile;
     if (dataFile.empty()) {
-        const std::vector<std::string> candidates = DataFileCandidates();
-        for (const std::string& candidate : candidates) {
-            std::error_code error;
-            if (std::filesystem::exists(candidate, error)) {
-                dataFile = candidate;
-                break;
-            }
-        }
-        if (dataFile.empty()) {
-            std::string places;
-            for (const std::string& candidate : candidates)
-                places += (places.empty() ? "" : ", ") + candidate;
-            Say(errors, "cannot find the amino-acid table (looked for " + places + "); give it with --data FILE");
+        // As the window looks for it.
+        std::error_code error;
+        const std::filesystem::path executableDir = ExecutableDirectory();
+        dataFile = FindDataFile(executableDir, std::filesystem::current_path(error));
+        if (!std::filesystem::exists(std::filesystem::symlink_status(dataFile, error))) {
+            const std::filesystem::path installed = InstalledDataDirectory(executableDir);
+            Say(errors, "cannot find the amino-acid table aa.txt in the working directory" +
+                            (installed.empty() ? std::string() : " or in " + installed.string()) +
+                            "; give it with --data FILE");
             return ExitUsageOrFile;
         }
     }

@@ -33,7 +33,3 @@ inline constexpr int ExitUsageOrFile = 2;
 
 // Messages go to `errors`, one line each, beginning with "ormidex-stats: ".
 int RunStats(const TStatsOptions& options, std::FILE* errors);
-
-// Where aa.txt is looked for when no file is given: the working directory, then
-// <executable>/../share/ormidex.
-std::vector<std::string> DataFileCandidates();

@@ -3,23 +3,28 @@
 #include "design.h"
 #include "message_boxes.h"
 #include "popup_notifier.h"
+#include "source_position.h"
 #include "statistics_form.h"
 #include "statistics_windows.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStringDecoder>
+#include <QTextCursor>
 
 #include <algorithm>
+#include <optional>
 
 TfOrmidex* fOrmidex = nullptr;
 
@@ -40,6 +45,15 @@ QByteArray MemoText(const QPlainTextEdit* memo)
         if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
             c = QLatin1Char('\n');
     return text.toUtf8();
+}
+
+// The one local file a drag carries; empty for anything else, which the field takes as text or refuses.
+QString DroppedFile(const QMimeData* data)
+{
+    if (!data || !data->hasUrls())
+        return {};
+    const QList<QUrl> urls = data->urls();
+    return urls.size() == 1 && urls.front().isLocalFile() ? urls.front().toLocalFile() : QString();
 }
 
 } // namespace
@@ -70,49 +84,52 @@ TfOrmidex::TfOrmidex(QWidget* parent, const std::string& dataFile)
     setCentralWidget(client);
 
     Label1 = Named(new QLabel(QStringLiteral("Statistics graph for "), client), "Label1");
-    Label1->setFont(DesignFont(scale, 17));
     PlaceAt(Label1, scale, 16, 20, 146, 23);
 
     cobStatistics = Named(new QComboBox(client), "cobStatistics");
     for (const std::string_view name : StatisticNames)
         cobStatistics->addItem(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
     cobStatistics->setCurrentIndex(0);
-    cobStatistics->setFont(DesignFont(scale, 17));
     cobStatistics->setFocusPolicy(Qt::ClickFocus); // skipped by the Tab key
     PlaceAt(cobStatistics, scale, 168, 16, 160, 31);
 
     Label2 = Named(new QLabel(QStringLiteral("Proteine:"), client), "Label2");
-    Label2->setFont(DesignFont(scale, 17));
     PlaceAt(Label2, scale, 16, 64, 68, 23);
+    Label1->setBuddy(cobStatistics);
 
     edProtein = Named(new QPlainTextEdit(client), "edProtein");
-    edProtein->setFont(DesignFont(scale, 15));
+    edProtein->setFont(FixedPitchFont(scale, 15)); // the columns of a pasted database entry line up
     edProtein->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    edProtein->setTabChangesFocus(true); // a typed tab would only be refused by Counts as an invisible code
+    edProtein->setAccessibleName(QStringLiteral("Protein"));
+    edProtein->setAccessibleDescription(
+        QStringLiteral("The protein sequence: residue codes, or FASTA text whose first line is a \">\" header"));
     PlaceAt(edProtein, scale, 16, 96, 912, 241);
+    Label2->setBuddy(edProtein);
 
     rbCode1 = Named(new QRadioButton(QStringLiteral(" 1-letter code"), client), "rbCode1");
-    rbCode1->setFont(DesignFont(scale, 17));
     rbCode1->setChecked(true);
     PlaceAt(rbCode1, scale, 944, 104, 127, 27);
     rbCode3 = Named(new QRadioButton(QStringLiteral(" 3-letter code"), client), "rbCode3");
-    rbCode3->setFont(DesignFont(scale, 17));
     PlaceAt(rbCode3, scale, 944, 138, 127, 27);
-    for (QRadioButton* button : {rbCode1, rbCode3}) // the indicator does not shrink with the font
+    for (QRadioButton* button : {rbCode1, rbCode3}) { // the style's indicator is wider than the design's
+        button->setFont(DesignFont(scale, 17));
         button->resize(std::min(std::max(button->width(), button->sizeHint().width()), client->width() - button->x()),
                        button->height());
+    }
     auto* coding = new QButtonGroup(this);
     coding->addButton(rbCode1);
     coding->addButton(rbCode3);
 
     btLoad = Named(new QPushButton(QStringLiteral("Load"), client), "btLoad");
-    btLoad->setFont(DesignFont(scale, 15));
     PlaceAt(btLoad, scale, 976, 192, 94, 31);
     btClear = Named(new QPushButton(QStringLiteral("Clear"), client), "btClear");
-    btClear->setFont(DesignFont(scale, 15));
     PlaceAt(btClear, scale, 976, 240, 94, 31);
     btCounts = Named(new QPushButton(QStringLiteral("Counts"), client), "btCounts");
-    btCounts->setFont(DesignFont(scale, 15, true));
     PlaceAt(btCounts, scale, 976, 306, 94, 31);
+    FitCaptions({Label1, cobStatistics, Label2, rbCode1, rbCode3}, DesignFont(scale, 17));
+    FitCaptions({btLoad, btClear}, DesignFont(scale, 15));
+    FitCaptions({btCounts}, DesignFont(scale, 15, true));
 
     dlgOpen = Named(new QFileDialog(this), "dlgOpen");
     dlgOpen->setFileMode(QFileDialog::ExistingFile);
@@ -128,6 +145,12 @@ TfOrmidex::TfOrmidex(QWidget* parent, const std::string& dataFile)
     connect(btClear, &QPushButton::clicked, this, &TfOrmidex::btClearClick);
     connect(btCounts, &QPushButton::clicked, this, &TfOrmidex::btCountsClick);
     connect(edProtein, &QPlainTextEdit::textChanged, this, &TfOrmidex::edProteinChange);
+
+    // A file dropped anywhere on the window, the text field included, is loaded as Load does.
+    setAcceptDrops(true);
+    installEventFilter(this);
+    edProtein->viewport()->installEventFilter(this);
+    edProtein->installEventFilter(this); // Ctrl+Shift+Z
 
     setFixedSize(client->width(), client->height() + mMenu->sizeHint().height());
     move(scale(249), scale(143));
@@ -212,13 +235,76 @@ bool TfOrmidex::LoadProteinFile(const QString& fileName)
     text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     if (text.endsWith(QLatin1Char('\n')))
         text.chop(1); // it ends the last line and starts no further one
-    edProtein->setPlainText(text);
+    ReplaceProteinText(text);
     return true;
 }
 
 void TfOrmidex::btClearClick()
 {
-    edProtein->clear();
+    ReplaceProteinText(QString());
+}
+
+void TfOrmidex::ReplaceProteinText(const QString& text)
+{
+    QTextDocument* document = edProtein->document();
+    if (text.isEmpty() && document->isEmpty())
+        return; // no change, and no empty step to undo
+    // The history keeps every text replaced. Files of many megabytes loaded one after another would
+    // pile up there, so past a budget the older steps go; the text replaced now always stays.
+    constexpr qsizetype HistoryBudget = 64LL * 1024 * 1024; // characters
+    const qsizetype replaced = document->characterCount();
+    if (m_replacedInHistory + replaced > HistoryBudget) {
+        document->clearUndoRedoStacks(QTextDocument::UndoAndRedoStacks);
+        m_replacedInHistory = 0;
+    }
+    m_replacedInHistory += replaced;
+    // One edit step instead of setPlainText, which would also throw away the undo history: the
+    // text replaced stays one Ctrl+Z away.
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();
+    cursor.insertText(text);
+    cursor.endEditBlock();
+    edProtein->moveCursor(QTextCursor::Start);
+    edProtein->setFocus(); // where Ctrl+Z and further typing go
+}
+
+bool TfOrmidex::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress: {
+        // Ctrl+Shift+Z redoes in the field whatever key scheme the platform follows.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (watched != edProtein || key->key() != Qt::Key_Z || key->modifiers() != (Qt::ControlModifier | Qt::ShiftModifier))
+            break;
+        if (event->type() == QEvent::KeyPress)
+            edProtein->redo();
+        event->accept();
+        return true;
+    }
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (DroppedFile(drag->mimeData()).isEmpty())
+            break;
+        drag->acceptProposedAction();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QString file = DroppedFile(drop->mimeData());
+        if (file.isEmpty())
+            break;
+        drop->acceptProposedAction();
+        LoadProteinFile(file);
+        return true;
+    }
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TfOrmidex::edProteinChange()
@@ -247,9 +333,29 @@ void TfOrmidex::btCountsClick()
     const TWalkError error = WalkProtein(ProteinSeq, options, AminoAcids, statistic, Counters);
     if (error) {
         ShowInvalidData(this, QString::fromStdString(error.Text()) + QLatin1Char('!'));
+        SelectRefusedCode(error);
         return;
     }
     HandOff(statistic, options);
+}
+
+void TfOrmidex::SelectRefusedCode(const TWalkError& error)
+{
+    // The field still holds the text that was prepared: any later change would have set
+    // ProteinChanged, and Counts would have prepared again.
+    const QByteArray text = MemoText(edProtein);
+    const std::optional<TSourceRange> range =
+        RefusedCodeRange(std::string_view(text.constData(), static_cast<std::size_t>(text.size())), ProteinSeq, error,
+                         rbCode3->isChecked());
+    const auto last = static_cast<std::size_t>(std::max(0, edProtein->document()->characterCount() - 1));
+    if (!range || range->End > last)
+        return;
+    QTextCursor cursor(edProtein->document());
+    cursor.setPosition(static_cast<int>(range->Begin));
+    cursor.setPosition(static_cast<int>(range->End), QTextCursor::KeepAnchor);
+    edProtein->setTextCursor(cursor);
+    edProtein->ensureCursorVisible();
+    edProtein->setFocus();
 }
 
 void TfOrmidex::HandOff(TStatistic statistic, const TWalkOptions& options)

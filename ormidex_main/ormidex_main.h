@@ -62,13 +62,19 @@ public:
 
     // The open dialog's initial directory: empty until the first Load.
     QString dlgOpenInitialDir() const { return m_dlgOpenInitialDir; }
-    // Replaces the protein text by a file's lines; false, with the box shown, when it cannot be read.
+    // Replaces the protein text by a file's lines, as one step that Ctrl+Z takes back; false, with
+    // the box shown, when it cannot be read.
     bool LoadProteinFile(const QString& fileName);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend struct TfOrmidexProbe; // tests read the private state
 
     void ShowNote(const QString& title, const QString& text);
+    void ReplaceProteinText(const QString& text);
+    void SelectRefusedCode(const TWalkError& error);
     // Hands the counts to the statistic's window and shows it modally.
     void HandOff(TStatistic statistic, const TWalkOptions& options);
 
@@ -79,6 +85,7 @@ private:
     TAminoAcids AminoAcids;
 
     QString m_dlgOpenInitialDir;
+    qsizetype m_replacedInHistory = 0; // characters that Clear, Load and drops left in the undo history
 };
 
 extern TfOrmidex* fOrmidex;

@@ -18,9 +18,13 @@ for group in "${groups[@]}"; do
                  qt6-base-dev qt6-charts-dev      # widgets and charts
                  libcli11-dev zlib1g-dev nlohmann-json3-dev  # ormidex-stats: options, gzip, JSON
                  xvfb xauth                       # a display on headless machines
-                 fonts-dejavu-core) ;;            # a fixed-pitch font
+                 fonts-dejavu-core                # a fixed-pitch font
+                 fonts-liberation) ;;             # captions at their designed widths
     test)
-      packages+=(libgtest-dev libgmock-dev libbenchmark-dev python3) ;;
+      packages+=(libgtest-dev libgmock-dev libbenchmark-dev
+                 desktop-file-utils appstream man-db     # validate the installed desktop files
+                 dpkg-dev file                            # dpkg-shlibdeps for the Debian package
+                 python3) ;;                              # reads ormidex-stats' output back
     fuzz)
       packages+=(clang libclang-rt-dev) ;;
     *)

@@ -7,6 +7,7 @@
 #include <QBarSet>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QGraphicsEllipseItem>
 #include <QGraphicsSimpleTextItem>
 #include <QPieSeries>
 #include <QPieSlice>
@@ -29,7 +30,17 @@ QChart* CreamChart()
     return chart;
 }
 
+// The view behind the chart in the chart's colour too: the chart's background leaves a band
+// round its edges, which would show the window colour.
+void DressView(QChartView* view)
+{
+    view->setRenderHint(QPainter::Antialiasing);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setBackgroundBrush(PlatformColor(clCream));
+}
+
 const QColor Outline(Qt::black);
+constexpr double PieSize = 0.9;
 
 // Pixels between the axis line and the marks, and the smallest font the marks are set in.
 constexpr double MarkGap = 6;
@@ -41,8 +52,7 @@ TBarChart::TBarChart(QWidget* parent)
     : QChartView(CreamChart(), parent), m_series(new QStackedBarSeries), m_axisX(new QBarCategoryAxis),
       m_axisY(new QValueAxis)
 {
-    setRenderHint(QPainter::Antialiasing);
-    setFrameShape(QFrame::NoFrame);
+    DressView(this);
     m_series->setBarWidth(0.7);
     chart()->addSeries(m_series);
     m_axisX->setGridLineVisible(false);
@@ -134,6 +144,7 @@ void TBarChart::Rebuild()
 void TBarChart::BuildNow()
 {
     m_stale = false;
+    ++m_builds;
     const int categories = m_lastMark + 2; // x = 0 .. lastMark + 1
 
     // Category names must differ: the slots without a mark get distinct invisible texts.
@@ -276,25 +287,56 @@ void TBarChart::LayoutMarks()
     }
 }
 
-TPieChart::TPieChart(QWidget* parent) : QChartView(CreamChart(), parent), m_series(new QPieSeries)
+TPieChart::TPieChart(QWidget* parent)
+    : QChartView(CreamChart(), parent), m_series(new QPieSeries), m_rim(new QGraphicsEllipseItem(chart()))
 {
-    setRenderHint(QPainter::Antialiasing);
-    setFrameShape(QFrame::NoFrame);
-    m_series->setPieSize(0.9);
+    DressView(this);
+    m_series->setPieSize(PieSize);
     chart()->addSeries(m_series);
+    m_rim->setPen(QPen(Outline, 1));
+    m_rim->setBrush(Qt::NoBrush);
+    m_rim->setZValue(1000); // over the slice
+    m_rim->hide();
+    connect(chart(), &QChart::plotAreaChanged, this, &TPieChart::PlaceRim);
 }
 
 void TPieChart::AddSlice(double value, const QString& text, uint32_t bbggrr)
 {
     QPieSlice* slice = m_series->append(text, value);
     slice->setColor(PlatformColor(bbggrr));
-    slice->setBorderColor(Outline);
     slice->setLabelVisible(false);
+    DrawBorders();
 }
 
 void TPieChart::Clear()
 {
     m_series->clear();
+    DrawBorders();
+}
+
+bool TPieChart::HasSeam() const
+{
+    const QList<QPieSlice*> slices = m_series->slices();
+    return slices.size() != 1 || slices.front()->borderColor() != slices.front()->color();
+}
+
+void TPieChart::DrawBorders()
+{
+    // A slice's outline runs from the centre round its arc and back: a whole circle's outline
+    // would draw a seam from the centre to the rim. A single slice is outlined by the rim alone.
+    const QList<QPieSlice*> slices = m_series->slices();
+    for (QPieSlice* slice : slices)
+        slice->setBorderColor(slices.size() == 1 ? slice->color() : Outline);
+    m_rim->setVisible(slices.size() == 1);
+    PlaceRim();
+}
+
+void TPieChart::PlaceRim()
+{
+    // Where the pie is drawn: centred in the plot area, its diameter the pie size of the shorter side.
+    const QRectF plot = chart()->plotArea();
+    const double radius = PieSize * std::min(plot.width(), plot.height()) / 2;
+    m_rim->setRect(QRectF(plot.center().x() - radius, plot.center().y() - radius, 2 * radius, 2 * radius));
 }
 
 int TPieChart::Count() const

@@ -12,6 +12,7 @@
 
 class ListChartSource;
 class QBarCategoryAxis;
+class QGraphicsEllipseItem;
 class QGraphicsSimpleTextItem;
 class QPieSeries;
 class QStackedBarSeries;
@@ -46,6 +47,8 @@ public:
     QStringList CategoryTexts() const;
     // The marks as drawn under x = 1..lastMark, their lines joined by blanks ("…" where cut).
     QStringList MarkTexts() const;
+    // How often the bars and marks were built, for tests.
+    int Builds() const { return m_builds; }
     double ValueAxisMin() const;
     double ValueAxisMax() const;
 
@@ -67,6 +70,7 @@ private:
     std::optional<double> m_valueMax;
     int m_updating = 0;
     bool m_stale = false;
+    int m_builds = 0;
 };
 
 class TPieChart : public QChartView {
@@ -79,7 +83,13 @@ public:
     void AddSlice(double value, const QString& text, uint32_t bbggrr);
     void Clear();
     int Count() const;
+    // Whether the slices' outlines draw a line from the centre to the rim: not for a whole circle.
+    bool HasSeam() const;
 
 private:
+    void DrawBorders();
+    void PlaceRim();
+
     QPieSeries* m_series;
+    QGraphicsEllipseItem* m_rim; // the outline of a pie of one slice
 };

@@ -3,6 +3,8 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QPushButton>
+#include <QStyle>
 #include <QWidget>
 
 #include <algorithm>
@@ -36,19 +38,47 @@ std::vector<int> TDesignScale::Runs(std::initializer_list<int> designLengths) co
 
 QFont DesignFont(const TDesignScale& scale, int designPixels, bool bold, bool underline)
 {
-    // The captions were laid out for a font in which "Statistics graph for " is at most 8.4 em
-    // wide; a wider font is set smaller so that every caption keeps to its room.
-    QFont font;
-    font.setPixelSize(100);
-    const double width = QFontMetricsF(font).horizontalAdvance(QStringLiteral("Statistics graph for "));
-    const double fit = width > 840.0 ? 840.0 / width : 1.0;
-    font.setPixelSize(std::max(1, static_cast<int>(std::floor(scale(designPixels) * fit))));
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(std::max(1, scale(designPixels)));
     font.setBold(bold);
     font.setUnderline(underline);
     return font;
 }
 
-QFont GridFont(const TDesignScale& scale, int designPixels)
+namespace {
+
+// The width a control needs for its caption in its current font. A push button's size hint has a
+// style minimum beyond its text, so only its text and margins count there.
+int CaptionWidth(const QWidget* control)
+{
+    if (const auto* button = qobject_cast<const QPushButton*>(control)) {
+        const QStyle* style = button->style();
+        return button->fontMetrics().horizontalAdvance(button->text()) +
+               2 * (style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) +
+                    style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button));
+    }
+    return control->sizeHint().width();
+}
+
+} // namespace
+
+void FitCaptions(std::initializer_list<QWidget*> controls, QFont font)
+{
+    const auto fits = [&controls] {
+        return std::all_of(controls.begin(), controls.end(),
+                           [](const QWidget* control) { return CaptionWidth(control) <= control->width(); });
+    };
+    for (;;) {
+        for (QWidget* control : controls)
+            control->setFont(font);
+        if (font.pixelSize() <= 1 || fits())
+            return;
+        font.setPixelSize(font.pixelSize() - 1);
+    }
+}
+
+QFont FixedPitchFont(const TDesignScale& scale, int designPixels)
 {
     const int pixels = std::max(1, scale(designPixels));
     QFont font(QStringLiteral("Consolas"));
@@ -57,6 +87,16 @@ QFont GridFont(const TDesignScale& scale, int designPixels)
         return font;
     font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPixelSize(pixels);
+    return font;
+}
+
+QFont GridFont(const TDesignScale& scale, int designPixels)
+{
+    QFont font = FixedPitchFont(scale, designPixels);
+    if (QFontInfo(font).family() == QLatin1String("Consolas"))
+        return font;
+    // Narrowed to Consolas's advance, so that the padded numbers still fit their columns.
+    const int pixels = font.pixelSize();
     constexpr double consolasAdvance = 1126.0 / 2048.0; // of the em
     const double advance = QFontMetricsF(font).horizontalAdvance(QLatin1Char('0'));
     const double wanted = pixels * consolasAdvance;

@@ -26,8 +26,15 @@ private:
     double m_factor;
 };
 
-// The widget font with a character height in design pixels.
+// The caption font with a character height in design pixels: "Liberation Sans", whose widths are
+// those the captions' boxes were laid out for, or the system's sans-serif font where it is missing.
 QFont DesignFont(const TDesignScale& scale, int designPixels, bool bold = false, bool underline = false);
+// Sets `font` on all `controls`, one size for all of them: the font's own, or, where a caption
+// would not fit its box in it, the largest smaller size at which every caption fits.
+void FitCaptions(std::initializer_list<QWidget*> controls, QFont font);
+// A fixed-pitch font at the designed height, so that columns of text line up: "Consolas" where
+// installed, otherwise the system's fixed-pitch font.
+QFont FixedPitchFont(const TDesignScale& scale, int designPixels);
 // "Consolas" where installed; otherwise the system's fixed-pitch font, narrowed to Consolas's
 // advance so that the padded numbers still fit their columns.
 QFont GridFont(const TDesignScale& scale, int designPixels);

@@ -56,7 +56,11 @@ void TPopupNotifier::SetText(const QString& text)
 
 void TPopupNotifier::ShowNote()
 {
-    adjustSize();
+    // The wrapped text is as high as it needs at the note's fixed width; the size hint would
+    // measure it at the label's own preferred width, which is narrower, and cut it.
+    QLayout* grid = layout();
+    grid->invalidate();
+    resize(width(), grid->hasHeightForWidth() ? grid->totalHeightForWidth(width()) : sizeHint().height());
     if (m_owner) {
         const QRect area = m_owner->geometry();
         move(area.right() - width() - TDesignScale(this)(16), area.top() + TDesignScale(this)(16));

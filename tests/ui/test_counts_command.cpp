@@ -123,6 +123,35 @@ TEST(CountsCommand, EachStatisticOpensItsWindowWithItsCounts)
     EXPECT_EQ(TfOrmidexProbe::Counters(w).DietCounts.Sum(), 0);
 }
 
+// The table of windows: one row per statistic of the list, each opening the window Counts
+// shows; the three of the Others window share one instance. A window dies with the main window.
+TEST(CountsCommand, TheTableOfWindowsServesEveryStatisticOfTheList)
+{
+    const char* const windows[] = {"fAACount",  "fAAClass",  "fAAVol",    "fAAPolarity",
+                                   "fAACharge", "fAAOthers", "fAAOthers", "fAAOthers"};
+    {
+        TAppWindows app;
+        TfOrmidex& w = app.Main();
+        ASSERT_EQ(static_cast<std::size_t>(w.cobStatistics->count()), StatisticsWindows.size());
+        ASSERT_EQ(StatisticsWindows.size(), std::size(windows));
+        w.edProtein->setPlainText(QStringLiteral("MKV"));
+        for (const TStatisticsWindow& row : StatisticsWindows) {
+            const int index = static_cast<int>(row.Statistic);
+            SCOPED_TRACE(windows[index]);
+            ASSERT_NE(row.Window(), nullptr);
+            EXPECT_EQ(row.Window()->objectName(), QLatin1String(windows[index]));
+            EXPECT_EQ(StatisticsWindow(row.Statistic), row.Window());
+            EXPECT_EQ(row.Window()->parent(), &w);
+            w.cobStatistics->setCurrentIndex(index);
+            EXPECT_EQ(PressCounts(w).window, QLatin1String(windows[index]));
+            EXPECT_EQ(row.Window()->ResidueCount, 3);
+        }
+        EXPECT_EQ(w.findChildren<TStatisticsForm*>().size(), 6) << "one instance per window class";
+    }
+    for (const TStatisticsWindow& row : StatisticsWindows)
+        EXPECT_EQ(row.Window(), nullptr);
+}
+
 TEST(CountsCommand, RefusedInputShowsItsMessageAndOpensNoWindow)
 {
     TAppWindows app;

@@ -36,8 +36,10 @@ void SetInputs(TfAAOthers& w, int32_t k, int32_t residues, std::array<int32_t, 3
     std::copy(counts.begin(), counts.end(), w.ClassificationCounts.begin());
 }
 
-// Everything the window shows for a classification.
-void ExpectShows(const TfAAOthers& w, const Classification& c, const std::array<int32_t, 3>& counts, int32_t residues)
+// Everything the window shows for a classification; `shares` are the pie's slices by class,
+// empty where a class has none.
+void ExpectShows(const TfAAOthers& w, const Classification& c, const std::array<int32_t, 3>& counts,
+                 const std::array<const char*, 3>& shares)
 {
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Proteins: Amino acids classification"));
     EXPECT_EQ(w.laClassification->text(), QLatin1String(c.heading));
@@ -49,10 +51,8 @@ void ExpectShows(const TfAAOthers& w, const Classification& c, const std::array<
     QStringList bars, slices;
     for (std::size_t i = 0; i < 3; ++i) {
         bars << QStringLiteral("%1|%2|%3|").arg(i + 1).arg(counts[i]).arg(QLatin1String(c.bars[i]));
-        if (residues > 0 && 100.0 * counts[i] / residues >= 0.5)
-            slices << QStringLiteral("%1 %2")
-                          .arg(100.0 * counts[i] / residues, 0, 'f', 2)
-                          .arg(QLatin1String(c.slices[i]));
+        if (*shares[i])
+            slices << QStringLiteral("%1 %2").arg(QLatin1String(shares[i]), QLatin1String(c.slices[i]));
     }
     EXPECT_EQ(Items(w.lcsData), bars.join(QLatin1Char(' ')).toStdString());
     EXPECT_EQ(Slices(w.chPercents), slices.join(QLatin1Char('|')).toStdString());
@@ -68,7 +68,7 @@ TEST(OthersWindow, EachClassificationRelabelsTheWindow)
         TfAAOthers w;
         SetInputs(w, c.k, 10, {5, 3, 2});
         w.FormActivate();
-        ExpectShows(w, c, {5, 3, 2}, 10);
+        ExpectShows(w, c, {5, 3, 2}, {"50.00", "30.00", "20.00"});
         EXPECT_EQ(Numbers(w.sgCounts, 1),
                   "       5|       3|       2| 50.00| 30.00| 20.00");
     }
@@ -84,19 +84,23 @@ TEST(OthersWindow, EveryActivationRebuildsForTheClassificationGiven)
         int32_t residues;
         std::array<int32_t, 3> counts;
         const char* numbers; // columns 1 and 2 of rows 1..3
+        std::array<const char*, 3> shares;
     };
     const Step steps[] = {
-        {Classifications[0], 76, {25, 30, 21}, "      25|      30|      21| 32.89| 39.47| 27.63"},
-        {Classifications[0], 76, {25, 30, 21}, "      25|      30|      21| 32.89| 39.47| 27.63"},
-        {Classifications[2], 76, {43, 0, 33}, "      43||      33| 56.58|| 43.42"},
-        {Classifications[1], 200, {1, 0, 199}, "       1||     199|  0.50|| 99.50"},
-        {Classifications[0], 250, {1, 249, 0}, "       1|     249||  0.40| 99.60|"},
+        {Classifications[0], 76, {25, 30, 21}, "      25|      30|      21| 32.89| 39.47| 27.63",
+         {"32.89", "39.47", "27.63"}},
+        {Classifications[0], 76, {25, 30, 21}, "      25|      30|      21| 32.89| 39.47| 27.63",
+         {"32.89", "39.47", "27.63"}},
+        {Classifications[2], 76, {43, 0, 33}, "      43||      33| 56.58|| 43.42", {"56.58", "", "43.42"}},
+        {Classifications[1], 200, {1, 0, 199}, "       1||     199|  0.50|| 99.50", {"0.50", "", "99.50"}},
+        // 0.4 % is drawn as a bar but has no slice.
+        {Classifications[0], 250, {1, 249, 0}, "       1|     249||  0.40| 99.60|", {"", "99.60", ""}},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.c.statistic + std::string(" ") + step.numbers);
         SetInputs(w, step.c.k, step.residues, step.counts);
         w.FormActivate();
-        ExpectShows(w, step.c, step.counts, step.residues);
+        ExpectShows(w, step.c, step.counts, step.shares);
         EXPECT_EQ(Numbers(w.sgCounts, 1), step.numbers);
         EXPECT_EQ(w.lcsLabels->Count(), 3);
     }
@@ -107,7 +111,7 @@ TEST(OthersWindow, ProteinWithoutResiduesAndWithoutName)
     TfAAOthers w;
     SetInputs(w, 2, 0, {0, 0, 0});
     w.FormActivate();
-    ExpectShows(w, Classifications[1], {0, 0, 0}, 0);
+    ExpectShows(w, Classifications[1], {0, 0, 0}, {"", "", ""});
     EXPECT_EQ(Numbers(w.sgCounts, 1), "|||||");
     EXPECT_EQ(w.chPercents->Count(), 0);
     EXPECT_EQ(w.stProtein->text(), QStringLiteral("Unknown protein"));
@@ -135,6 +139,8 @@ TEST(OthersWindow, CountsOpensItForEachClassificationOfUbiquitin)
         "      38|      20|      18| 50.00| 26.32| 23.68",
         "      43|      16|      17| 56.58| 21.05| 22.37",
     };
+    const std::array<const char*, 3> shares[] = {
+        {"32.89", "39.47", "27.63"}, {"50.00", "26.32", "23.68"}, {"56.58", "21.05", "22.37"}};
     const PinnedFormat pinned;
     TAppWindows app;
     for (std::size_t k = 0; k < 3; ++k) {
@@ -144,7 +150,7 @@ TEST(OthersWindow, CountsOpensItForEachClassificationOfUbiquitin)
             ASSERT_EQ(modal, fAAOthers);
             QApplication::processEvents();
             EXPECT_EQ(fAAOthers->stProtein->text(), QStringLiteral("ubiquitin"));
-            ExpectShows(*fAAOthers, c, ubiquitin[k], 76);
+            ExpectShows(*fAAOthers, c, ubiquitin[k], shares[k]);
             EXPECT_EQ(fAAOthers->chCounts->MarkTexts().join(QLatin1Char('|')).toStdString(),
                       c.marks.join(QLatin1Char('|')).toStdString())
                 << "drawn whole under their bars";

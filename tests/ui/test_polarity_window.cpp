@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // The Polarity and Charge windows share one form: what it does is tested here for both; the
@@ -59,19 +60,19 @@ TEST(PolarityAndChargeWindows, ChargePolarityGridBarsAndPie)
         std::array<int32_t, 4> cp;
         const char* counts;   // column 2 of rows 1..4
         const char* percents; // column 3 of rows 1..4
-        std::vector<int> sliceClasses;
+        std::vector<std::pair<int, const char*>> slices; // class and share of each slice
     };
     const Case cases[] = {
         {"ubiquitin", {",", "."}, 76, {12, 11, 19, 34}, "      12|      11|      19|      34",
-         " 15.79| 14.47| 25.00| 44.74", {1, 2, 3, 4}},
+         " 15.79| 14.47| 25.00| 44.74", {{1, "15.79"}, {2, "14.47"}, {3, "25.00"}, {4, "44.74"}}},
         {"0.4 % has cells and a bar but no slice; 0 has nothing", {",", "."}, 250, {1, 0, 100, 149},
-         "       1||     100|     149", "  0.40|| 40.00| 59.60", {3, 4}},
+         "       1||     100|     149", "  0.40|| 40.00| 59.60", {{3, "40.00"}, {4, "59.60"}}},
         {"exactly 0.5 % gets a slice", {",", "."}, 200, {1, 0, 99, 100}, "       1||      99|     100",
-         "  0.50|| 49.50| 50.00", {1, 3, 4}},
+         "  0.50|| 49.50| 50.00", {{1, "0.50"}, {3, "49.50"}, {4, "50.00"}}},
         {"blanks chosen before rounding; grouping", {",", "."}, 100000, {9996, 0, 4, 90000},
-         "   9,996||       4|  90,000", "  10.00||  0.00| 90.00", {1, 4}},
+         "   9,996||       4|  90,000", "  10.00||  0.00| 90.00", {{1, "10.00"}, {4, "90.00"}}},
         {"German separators; a count over a million; 100 % without a blank", {".", ","}, 1234567, {0, 0, 1234567, 0},
-         "|| 1.234.567|", "||100,00|", {3}},
+         "|| 1.234.567|", "||100,00|", {{3, "100.00"}}},
         {"no residues", {",", "."}, 0, {0, 0, 0, 0}, "|||", "|||", {}},
     };
     for (const FormWindow& window : Windows)
@@ -91,9 +92,8 @@ TEST(PolarityAndChargeWindows, ChargePolarityGridBarsAndPie)
                 expectedBars << QStringLiteral("%1|%2").arg(i + 1).arg(c.cp[i]);
             EXPECT_EQ(bars.join(QLatin1Char(' ')).toStdString(), expectedBars.join(QLatin1Char(' ')).toStdString());
             QStringList slices;
-            for (const int k : c.sliceClasses)
-                slices << QStringLiteral("%1 %2").arg(100.0 * c.cp[k - 1] / c.residues, 0, 'f', 2)
-                              .arg(QLatin1String(window.sliceColors[k - 1]));
+            for (const auto& [k, share] : c.slices)
+                slices << QStringLiteral("%1 %2").arg(QLatin1String(share), QLatin1String(window.sliceColors[k - 1]));
             EXPECT_EQ(Slices(form->chPercents), slices.join(QLatin1Char('|')).toStdString());
         }
 }
@@ -180,8 +180,7 @@ TEST(PolarityAndChargeWindows, EmptyProteinNameBecomesUnknownProtein)
     for (const FormWindow& window : Windows) {
         SCOPED_TRACE(window.name);
         const auto form = window.create();
-        auto& name = window.name == std::string("Polarity") ? static_cast<TfAAPolarity&>(*form).ProteinName
-                                                            : static_cast<TfAACharge&>(*form).ProteinName;
+        QString& name = form->ProteinName;
         name = QStringLiteral("sp|P0CG47 ubiquitin");
         form->FormActivate();
         EXPECT_EQ(form->stProtein->text(), QStringLiteral("sp|P0CG47 ubiquitin"));
@@ -190,6 +189,35 @@ TEST(PolarityAndChargeWindows, EmptyProteinNameBecomesUnknownProtein)
         EXPECT_EQ(form->stProtein->text(), QStringLiteral("Unknown protein"));
         EXPECT_EQ(name, QStringLiteral("Unknown protein")) << "the field keeps the name shown";
     }
+}
+
+// The Polarity window has the most charts and sources: showing it, and every activation after,
+// builds each chart once, however many items its sources receive.
+TEST(PolarityAndChargeWindows, OneActivationBuildsEachChartOnce)
+{
+    const PinnedFormat pinned;
+    TfAAPolarity w;
+    Windows[0].set(w, 76, {12, 11, 19, 34});
+    w.ProteinName = QStringLiteral("P1");
+    const int before1 = w.chCounts->Builds(), before2 = w.chCounts2->Builds();
+    int told = 0;
+    for (ListChartSource* source : {w.lcsData, w.lcsData2})
+        QObject::connect(source, &ListChartSource::Changed, [&told] { ++told; });
+
+    w.show();
+    QApplication::processEvents();
+    EXPECT_EQ(w.chCounts->Builds() - before1, 1);
+    EXPECT_EQ(w.chCounts2->Builds() - before2, 1);
+    EXPECT_EQ(told, 2) << "each source told its chart once";
+    EXPECT_EQ(Items(w.lcsData2), "1|12|$0080FF| 2|11|$8000FF| 3|19|$8080FF| 4|34|$FFFFFF|");
+
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&w, &activate);
+    EXPECT_EQ(w.chCounts->Builds() - before1, 2) << "a new activation rebuilds";
+    EXPECT_EQ(w.chCounts2->Builds() - before2, 2);
+    EXPECT_EQ(told, 4);
+    EXPECT_EQ(w.lcsData2->Count(), 4);
+    w.close();
 }
 
 TEST(PolarityAndChargeWindows, FormTextsLabelsAndColours)

@@ -5,11 +5,15 @@
 #include "design.h"
 #include "list_chart_source.h"
 #include "number_format.h"
+#include "popup_notifier.h"
 #include "string_grid.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSet>
+#include <QAction>
 #include <QFontMetricsF>
+#include <QImage>
+#include <QLabel>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QStackedBarSeries>
@@ -58,6 +62,30 @@ TEST(ListChartSource, ItemsAndTextLines)
     source.Clear();
     EXPECT_EQ(source.Count(), 0);
     EXPECT_EQ(changes, 3);
+}
+
+TEST(ListChartSource, ChangesBetweenBeginAndEndAreTold)
+{
+    ListChartSource source;
+    int changes = 0;
+    QObject::connect(&source, &ListChartSource::Changed, [&] { ++changes; });
+    source.BeginUpdate();
+    source.BeginUpdate();
+    source.Clear(); // empty already: no change
+    source.Add(1, 2);
+    source.Add(2, 3);
+    source.EndUpdate();
+    EXPECT_EQ(changes, 0) << "held until the outer end";
+    source.EndUpdate();
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(source.Count(), 2);
+
+    source.BeginUpdate();
+    source.EndUpdate();
+    EXPECT_EQ(changes, 1) << "nothing changed, nothing told";
+    source.EndUpdate(); // one end too many changes nothing
+    source.Add(3, 4);
+    EXPECT_EQ(changes, 2);
 }
 
 TEST(BarChart, OneBarPerItemInItsColourWithLabelsOnlyUnderTheMarks)
@@ -121,6 +149,84 @@ TEST(PieChart, SlicesInTheirColoursWithoutLabels)
     EXPECT_FALSE(pie.chart()->legend()->isVisible());
     pie.Clear();
     EXPECT_EQ(pie.Count(), 0);
+}
+
+// The colour at (x, y) in the widget's own pixels, whatever the screen's pixel ratio.
+QColor At(const QImage& image, double x, double y)
+{
+    const double ratio = image.devicePixelRatio();
+    return QColor(image.pixel(static_cast<int>(std::lround(x * ratio)), static_cast<int>(std::lround(y * ratio))));
+}
+
+// Whether a dark pixel stands within one pixel of (x, y).
+bool DarkNear(const QImage& image, double x, double y)
+{
+    for (int dx = -1; dx <= 1; ++dx)
+        if (At(image, x + dx, y).lightness() < 100)
+            return true;
+    return false;
+}
+
+TEST(PieChart, AWholeCircleHasARimButNoSeam)
+{
+    TPieChart pie;
+    pie.resize(300, 300);
+    pie.AddSlice(100, QString(), 0x0000FF);
+    pie.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(pie.HasSeam());
+    const QImage whole = pie.grab().toImage();
+    const QPointF center = pie.chart()->plotArea().center();
+    const double radius = 0.45 * std::min(pie.chart()->plotArea().width(), pie.chart()->plotArea().height());
+    const double x = center.x(), y = center.y();
+    // The first slice starts at twelve o'clock: a seam would run straight up from the centre.
+    EXPECT_FALSE(DarkNear(whole, x, y - radius / 2)) << "no line from the centre";
+    EXPECT_EQ(At(whole, x, y - radius / 2), QColor(255, 0, 0));
+    bool rim = false;
+    for (int dx = -2; dx <= 2; ++dx)
+        rim = rim || At(whole, x + radius + dx, y).lightness() < 100;
+    EXPECT_TRUE(rim) << "the circle keeps its outline";
+
+    pie.AddSlice(0.5, QString(), 0xFFFFFF);
+    EXPECT_TRUE(pie.HasSeam()) << "two slices are outlined each";
+    pie.Clear();
+    pie.AddSlice(40, QString(), 0xFFFFFF);
+    EXPECT_FALSE(pie.HasSeam());
+}
+
+TEST(Charts, TheCreamBackgroundCoversTheWholeControl)
+{
+    ListChartSource data, labels;
+    TBarChart bars;
+    bars.SetSource(&data);
+    bars.SetMarks(&labels, 1);
+    TPieChart pie;
+    for (QChartView* view : {static_cast<QChartView*>(&bars), static_cast<QChartView*>(&pie)}) {
+        view->resize(200, 150);
+        const QImage image = view->grab().toImage();
+        for (const QPoint corner : {QPoint(0, 0), QPoint(199, 0), QPoint(0, 149), QPoint(199, 149), QPoint(100, 2)})
+            EXPECT_EQ(At(image, corner.x(), corner.y()), QColor(255, 251, 240))
+                << view->metaObject()->className() << " at " << corner.x() << "," << corner.y();
+    }
+}
+
+// The notes at their real width: no line cut off, whatever the font DPI the test runs with
+// (CTest runs this at 96 and at 120).
+TEST(PopupNotifier, HelpAndAboutShowAllTheirLines)
+{
+    TAppWindows app;
+    TfOrmidex& w = app.Main();
+    w.show();
+    for (QAction* item : {w.mHelpHelp, w.mHelpAbout}) {
+        SCOPED_TRACE(item->text().toStdString());
+        item->trigger();
+        QApplication::processEvents();
+        const QLabel* text = Child<QLabel>(w.pnHelp, "pnHelpText");
+        ASSERT_NE(text, nullptr);
+        EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+        EXPECT_LE(text->geometry().bottom(), w.pnHelp->height()) << "the label lies inside the note";
+        w.pnHelp->hide();
+    }
 }
 
 TEST(StringGrid, CellsAreAddressedColumnFirstAndNeverEdited)

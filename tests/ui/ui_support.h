@@ -14,7 +14,7 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
+#include <QList>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 // Read access to the main window's private state.
 struct TfOrmidexProbe {
@@ -68,23 +69,27 @@ T* Child(const QObject* parent, const char* name)
     return child;
 }
 
+// The timers of WhenModal that have not answered yet. The test's end fails and stops them
+// (ui_test_main.cpp), so none answers a window of a later test.
+inline QList<QPointer<QTimer>>& PendingModalAnswers()
+{
+    static QList<QPointer<QTimer>> pending;
+    return pending;
+}
+
 // Runs `answer` on the next modal window that comes up (a box, a dialog, a statistics window),
-// then closes it if the answer left it open. Queue it before the action that opens the window.
+// then closes it if the answer left it open. Queue it before the action that opens the window;
+// the test fails if none comes up before it ends.
 inline void WhenModal(std::function<void(QWidget*)> answer)
 {
     auto* timer = new QTimer;
-    auto started = std::make_shared<QElapsedTimer>();
-    started->start();
-    QObject::connect(timer, &QTimer::timeout, [timer, started, answer] {
+    PendingModalAnswers().append(timer);
+    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal) {
-            if (started->elapsed() > 10000) {
-                ADD_FAILURE() << "no modal window came up";
-                timer->deleteLater();
-            }
+        if (!modal)
             return;
-        }
         timer->stop();
+        PendingModalAnswers().removeAll(timer);
         timer->deleteLater();
         QPointer<QWidget> guard(modal);
         answer(modal);
@@ -92,6 +97,16 @@ inline void WhenModal(std::function<void(QWidget*)> answer)
             guard->close();
     });
     timer->start(10);
+}
+
+// Fails the running test for every answer still waiting, and stops them.
+inline void EndModalAnswers()
+{
+    for (const QPointer<QTimer>& timer : std::exchange(PendingModalAnswers(), {}))
+        if (timer) {
+            ADD_FAILURE() << "no modal window came up";
+            delete timer;
+        }
 }
 
 // The text of the next message box; the box is closed.

@@ -15,6 +15,11 @@ void QuietOffscreenNotes(QtMsgType type, const QMessageLogContext& context, cons
         return;
     qt_message_output(type, context, message);
 }
+// At the end of each test, before its result is printed: an answer queued for a modal window
+// that never came fails the test, and its timer stops.
+class TModalAnswerCheck : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo&) override { EndModalAnswers(); }
+};
 } // namespace
 
 int main(int argc, char* argv[])
@@ -24,6 +29,7 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new TModalAnswerCheck);
 
     // The windows read "aa.txt" from the working directory: work in a scratch folder holding a
     // copy of the shipped file, so tests may change folders and files freely.

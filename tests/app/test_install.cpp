@@ -1,0 +1,153 @@
+// "cmake --install" into a scratch prefix: the files land in the GNU folders, the desktop files
+// pass their validators, the installed program starts from an empty folder with its table, and
+// "cpack -G DEB" makes a package of it all.
+
+#include "process_support.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <memory>
+
+namespace {
+
+const QString AppId = QStringLiteral("org.ormidex.Ormidex");
+const QString BinDir = QStringLiteral(ORMIDEX_INSTALL_BINDIR);
+const QString DataDir = QStringLiteral(ORMIDEX_INSTALL_DATADIR);
+const QString ManDir = QStringLiteral(ORMIDEX_INSTALL_MANDIR);
+
+class Installed : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_scratch = std::make_unique<QTemporaryDir>();
+        ASSERT_TRUE(s_scratch->isValid());
+        const TRun run = RunProgram(QStringLiteral(ORMIDEX_CMAKE),
+                                    {QStringLiteral("--install"), QStringLiteral(ORMIDEX_BUILD_DIR),
+                                     QStringLiteral("--prefix"), Prefix()},
+                                    s_scratch->path());
+        s_installed = run.Status == 0;
+        if (!s_installed)
+            std::cerr << run.Out.toStdString() << run.Err.toStdString();
+    }
+    static void TearDownTestSuite() { s_scratch.reset(); }
+
+    void SetUp() override { ASSERT_TRUE(s_installed) << "cmake --install failed"; }
+
+    static QString Prefix() { return s_scratch->filePath(QStringLiteral("prefix")); }
+    static QString File(const QString& relative) { return Prefix() + QLatin1Char('/') + relative; }
+
+    // A tool that the tests' set-up installs; missing, it fails the test with its package's name.
+    static QString Tool(const char* name, const char* package)
+    {
+        const QString path = QStandardPaths::findExecutable(QLatin1String(name));
+        EXPECT_FALSE(path.isEmpty()) << name << " is missing: install " << package << " (scripts/setup.sh test)";
+        return path;
+    }
+
+    static inline std::unique_ptr<QTemporaryDir> s_scratch;
+    static inline bool s_installed = false;
+};
+
+TEST_F(Installed, FilesInTheirFolders)
+{
+    for (const QString& relative :
+         {BinDir + QStringLiteral("/ormidex"), DataDir + QStringLiteral("/ormidex/aa.txt"),
+          DataDir + QStringLiteral("/applications/") + AppId + QStringLiteral(".desktop"),
+          DataDir + QStringLiteral("/icons/hicolor/scalable/apps/") + AppId + QStringLiteral(".svg"),
+          DataDir + QStringLiteral("/metainfo/") + AppId + QStringLiteral(".metainfo.xml"),
+          ManDir + QStringLiteral("/man1/ormidex.1.gz")})
+        EXPECT_TRUE(QFileInfo(File(relative)).isFile()) << relative.toStdString();
+    EXPECT_TRUE(QFileInfo(File(BinDir + QStringLiteral("/ormidex"))).isExecutable());
+}
+
+TEST_F(Installed, StartsFromAnEmptyFolderWithItsTable)
+{
+    QTemporaryDir empty;
+    ASSERT_TRUE(empty.isValid());
+    const TRun run = RunProgram(File(BinDir + QStringLiteral("/ormidex")),
+                                {QStringLiteral("--self-check"), QStringLiteral(ORMIDEX_APP_TEST_DATA "/ubiquitin.fasta")},
+                                empty.path(), OffscreenEnvironment());
+    EXPECT_EQ(run.Status, 0) << run.Out.toStdString() << run.Err.toStdString();
+    const QString table = QDir::cleanPath(File(DataDir + QStringLiteral("/ormidex/aa.txt")));
+    EXPECT_EQ(run.Out, QStringLiteral("data file: ") + table + QLatin1Char('\n') + QLatin1String(UbiquitinCounted));
+}
+
+TEST_F(Installed, HelpNamesTheInstalledTable)
+{
+    const TRun run = RunProgram(File(BinDir + QStringLiteral("/ormidex")), {QStringLiteral("--help")}, Prefix());
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_TRUE(run.Out.contains(QDir::cleanPath(File(DataDir + QStringLiteral("/ormidex/aa.txt")))))
+        << run.Out.toStdString();
+}
+
+TEST_F(Installed, DesktopEntryIsValid)
+{
+    const QString validate = Tool("desktop-file-validate", "desktop-file-utils");
+    const TRun run = RunProgram(validate, {File(DataDir + QStringLiteral("/applications/") + AppId + QStringLiteral(".desktop"))},
+                                Prefix());
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Out + run.Err, QString()) << "no hints either";
+}
+
+// validate-tree also checks that the metainfo's launchable desktop entry and its icon are installed.
+TEST_F(Installed, MetainfoIsValid)
+{
+    const QString appstream = Tool("appstreamcli", "appstream");
+    const TRun file = RunProgram(appstream,
+                                 {QStringLiteral("validate"), QStringLiteral("--no-net"),
+                                  File(DataDir + QStringLiteral("/metainfo/") + AppId + QStringLiteral(".metainfo.xml"))},
+                                 Prefix());
+    EXPECT_EQ(file.Status, 0) << file.Out.toStdString() << file.Err.toStdString();
+    const TRun tree = RunProgram(appstream, {QStringLiteral("validate-tree"), QStringLiteral("--no-net"), Prefix()}, Prefix());
+    EXPECT_EQ(tree.Status, 0) << tree.Out.toStdString() << tree.Err.toStdString();
+}
+
+TEST_F(Installed, ManPageReads)
+{
+    const QString man = Tool("man", "man-db");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
+    const TRun run = RunProgram(man, {QStringLiteral("--warnings"), QStringLiteral("-l"), File(ManDir + QStringLiteral("/man1/ormidex.1.gz"))},
+                                Prefix(), environment);
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Err, QString()) << "groff's warnings";
+    EXPECT_TRUE(run.Out.contains(QLatin1String("ormidex - amino-acid statistics of one protein"))) << run.Out.toStdString();
+}
+
+TEST_F(Installed, DebianPackage)
+{
+    // cpack first brings the build up to date, as "make install" does: quick after a whole build.
+    const TRun package = RunProgram(QStringLiteral(ORMIDEX_CPACK),
+                                    {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
+                                     QStringLiteral(ORMIDEX_BUILD_DIR "/CPackConfig.cmake"), QStringLiteral("-B"),
+                                     s_scratch->filePath(QStringLiteral("package"))},
+                                    s_scratch->path(), QProcessEnvironment::systemEnvironment(), 500000);
+    ASSERT_EQ(package.Status, 0) << package.Out.toStdString() << package.Err.toStdString();
+    const QStringList debs = QDir(s_scratch->filePath(QStringLiteral("package"))).entryList({QStringLiteral("*.deb")});
+    ASSERT_EQ(debs.size(), 1);
+    const QString deb = s_scratch->filePath(QStringLiteral("package/") + debs.constFirst());
+
+    const QString dpkgDeb = Tool("dpkg-deb", "dpkg");
+    const TRun fields = RunProgram(dpkgDeb, {QStringLiteral("--field"), deb, QStringLiteral("Package"), QStringLiteral("Version"),
+                                             QStringLiteral("Depends")}, Prefix());
+    EXPECT_EQ(fields.Status, 0);
+    EXPECT_TRUE(fields.Out.startsWith(QStringLiteral("Package: ormidex\nVersion: 1.0\n"))) << fields.Out.toStdString();
+    for (const char* library : {"libqt6widgets6", "libqt6charts6", "libc6"})
+        EXPECT_TRUE(fields.Out.contains(QLatin1String(library))) << library << " in " << fields.Out.toStdString();
+
+    const TRun contents = RunProgram(dpkgDeb, {QStringLiteral("--contents"), deb}, Prefix());
+    for (const QString& path :
+         {QStringLiteral("./usr/bin/ormidex"), QStringLiteral("./usr/share/ormidex/aa.txt"),
+          QStringLiteral("./usr/share/applications/") + AppId + QStringLiteral(".desktop"),
+          QStringLiteral("./usr/share/metainfo/") + AppId + QStringLiteral(".metainfo.xml"),
+          QStringLiteral("./usr/share/man/man1/ormidex.1.gz")})
+        EXPECT_TRUE(contents.Out.contains(path)) << path.toStdString();
+}
+
+} // namespace

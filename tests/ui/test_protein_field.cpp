@@ -1,0 +1,293 @@
+// The protein field as the user meets it: replaced text comes back with Ctrl+Z, dropped files
+// load, a refused code is selected where it stands, Tab moves on, and the text is readable.
+
+#include "ui_support.h"
+
+#include "design.h"
+
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+namespace {
+
+// What Counts brought up: a box's text, or a statistics window with what it shows.
+struct Outcome {
+    QString box;
+    QString window;
+    QString protein;
+    QString count;
+
+    bool operator==(const Outcome&) const = default;
+};
+
+Outcome PressCounts(TfOrmidex& w)
+{
+    Outcome outcome;
+    WhenModal([&outcome](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            outcome.box = box->text();
+            return;
+        }
+        outcome.window = modal->objectName();
+        if (auto* protein = modal->findChild<QLabel*>(QStringLiteral("stProtein")))
+            outcome.protein = protein->text();
+        if (auto* count = modal->findChild<QLineEdit*>(QStringLiteral("edCount")))
+            outcome.count = count->text();
+    });
+    w.btCounts->click();
+    return outcome;
+}
+
+// Keys go where the running program sends them: to the window's focus widget.
+void Keys(TfOrmidex& w, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget* focus = w.focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, key, modifiers);
+}
+
+void Undo(TfOrmidex& w)
+{
+    Keys(w, Qt::Key_Z, Qt::ControlModifier);
+}
+
+void Redo(TfOrmidex& w)
+{
+    Keys(w, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+}
+
+QString Write(const QTemporaryDir& folder, const QString& name, const QByteArray& bytes)
+{
+    QFile file(folder.filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return file.fileName();
+}
+
+// Drags `data` onto `target` and drops it there; whether the drag was taken.
+bool Drop(QWidget* target, QMimeData* data)
+{
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+QMimeData* Files(const QStringList& paths)
+{
+    auto* data = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls << QUrl::fromLocalFile(path);
+    data->setUrls(urls);
+    return data;
+}
+
+} // namespace
+
+TEST(ProteinField, ClearedOrLoadedTextComesBackWithUndo)
+{
+    QTemporaryDir folder;
+    TAppWindows app(ORMIDEX_SOURCE_DIR "/aa.txt");
+    TfOrmidex& w = app.Main();
+    w.show();
+    w.edProtein->setFocus();
+    QTest::keyClicks(w.edProtein, QStringLiteral(">typed"));
+    QTest::keyClick(w.edProtein, Qt::Key_Return);
+    QTest::keyClicks(w.edProtein, QStringLiteral("MKV LAGG"));
+    const QString typed = w.edProtein->toPlainText();
+    const Outcome before = PressCounts(w);
+    ASSERT_EQ(before.window, QStringLiteral("fAACount"));
+    ASSERT_EQ(before.count, QStringLiteral("7"));
+
+    w.btClear->click();
+    EXPECT_TRUE(w.edProtein->document()->isEmpty());
+    Undo(w);
+    EXPECT_EQ(w.edProtein->toPlainText(), typed + QLatin1Char('\n')) << "with the line Counts appended";
+    EXPECT_TRUE(TfOrmidexProbe::ProteinChanged(w));
+    Redo(w);
+    EXPECT_TRUE(w.edProtein->document()->isEmpty());
+    Undo(w);
+    EXPECT_EQ(PressCounts(w), before);
+
+    // Typing after Clear is a step of its own: the first undo takes only it back.
+    w.btClear->click();
+    Keys(w, Qt::Key_K);
+    EXPECT_EQ(w.edProtein->toPlainText(), QStringLiteral("k"));
+    Undo(w);
+    EXPECT_TRUE(w.edProtein->document()->isEmpty());
+    Undo(w);
+    EXPECT_TRUE(w.edProtein->toPlainText().startsWith(typed));
+
+    const QString text = w.edProtein->toPlainText();
+    ASSERT_TRUE(w.LoadProteinFile(Write(folder, QStringLiteral("p.fasta"), ">loaded\nACDE\n")));
+    EXPECT_EQ(w.edProtein->toPlainText(), QStringLiteral(">loaded\nACDE"));
+    w.btLoad->setFocus(); // as after clicking Load
+    w.LoadProteinFile(Write(folder, QStringLiteral("q.fasta"), ">second\nWY\n"));
+    Undo(w);
+    EXPECT_EQ(w.edProtein->toPlainText(), QStringLiteral(">loaded\nACDE"));
+    Undo(w);
+    EXPECT_EQ(w.edProtein->toPlainText(), text);
+    Redo(w);
+    EXPECT_EQ(w.edProtein->toPlainText(), QStringLiteral(">loaded\nACDE"));
+    Undo(w);
+    EXPECT_EQ(PressCounts(w), before);
+}
+
+TEST(ProteinField, DroppedFileLoadsAsLoadDoes)
+{
+    QTemporaryDir folder;
+    TAppWindows app(ORMIDEX_SOURCE_DIR "/aa.txt");
+    TfOrmidex& w = app.Main();
+    w.show();
+    const QString file = Write(folder, QStringLiteral("p.fasta"), ">dropped\r\nMKV\r\n");
+    for (QWidget* target : {w.edProtein->viewport(), static_cast<QWidget*>(w.Label2), static_cast<QWidget*>(&w)}) {
+        w.edProtein->setPlainText(QStringLiteral("typed"));
+        std::unique_ptr<QMimeData> data(Files({file}));
+        EXPECT_TRUE(Drop(target, data.get())) << target->objectName().toStdString();
+        EXPECT_EQ(w.edProtein->toPlainText(), QStringLiteral(">dropped\nMKV"));
+        EXPECT_TRUE(TfOrmidexProbe::ProteinChanged(w));
+        Undo(w);
+        EXPECT_EQ(w.edProtein->toPlainText(), QStringLiteral("typed"));
+    }
+
+    // The same message as Load for a file that cannot be opened; the text stays.
+    const QString missing = folder.filePath(QStringLiteral("missing.fasta"));
+    std::unique_ptr<QMimeData> gone(Files({missing}));
+    QString box;
+    ExpectBox(&box);
+    EXPECT_TRUE(Drop(w.edProtein->viewport(), gone.get()));
+    EXPECT_EQ(box, QStringLiteral("Unable to open file \"%1\"").arg(missing));
+    EXPECT_EQ(w.edProtein->toPlainText(), QStringLiteral("typed"));
+
+    // Two files, or a web address, are no file to load.
+    std::unique_ptr<QMimeData> two(Files({file, file}));
+    EXPECT_FALSE(Drop(&w, two.get()));
+    auto web = std::make_unique<QMimeData>();
+    web->setUrls({QUrl(QStringLiteral("https://example.org/p.fasta"))});
+    EXPECT_FALSE(Drop(&w, web.get()));
+    EXPECT_EQ(w.edProtein->toPlainText(), QStringLiteral("typed"));
+}
+
+TEST(ProteinField, RefusedCodeIsSelectedAfterTheBox)
+{
+    TAppWindows app(ORMIDEX_SOURCE_DIR "/aa.txt");
+    TfOrmidex& w = app.Main();
+    w.show();
+    QString lines;
+    for (int i = 0; i < 40; ++i)
+        lines += QString(60, QLatin1Char('A')) + QLatin1Char('\n');
+    struct Case {
+        QString text;
+        bool code3;
+        QString box;
+        int start;
+        QString selected; // paragraph breaks as QTextCursor gives them
+    };
+    const Case cases[] = {
+        {QStringLiteral(">caf\u00E9 \U0001F600\n") + lines + QStringLiteral("AC B"), false,
+         QStringLiteral("Invalid IUP/IUPAC code \"B\" at position 2403!"), 9 + 40 * 61 + 3, QStringLiteral("B")},
+        {QStringLiteral("Ala Gly\nA\nsx"), true, QStringLiteral("Invalid 3-letter code \"Asx\" at position 7!"), 8,
+         QStringLiteral("A\u2029sx")},
+        {QStringLiteral("AlaGl\nyK"), true, QStringLiteral("Invalid 3-letter code format!"), 7, QStringLiteral("K")},
+        {QStringLiteral("MK\u00E9V"), false, QStringLiteral("Invalid IUP/IUPAC code \"\u00E9\" at position 3!"), 2,
+         QStringLiteral("\u00E9")},
+    };
+    for (const Case& c : cases) {
+        w.edProtein->setPlainText(c.text);
+        w.rbCode3->setChecked(c.code3);
+        w.rbCode1->setChecked(!c.code3);
+        for (int press = 0; press < 2; ++press) { // prepared, then as prepared before
+            w.edProtein->moveCursor(QTextCursor::Start);
+            w.btCounts->setFocus();
+            EXPECT_EQ(PressCounts(w).box, c.box);
+            const QTextCursor cursor = w.edProtein->textCursor();
+            EXPECT_EQ(cursor.selectionStart(), c.start) << c.box.toStdString();
+            EXPECT_EQ(cursor.selectedText(), c.selected) << c.box.toStdString();
+            EXPECT_EQ(w.focusWidget(), w.edProtein);
+            EXPECT_TRUE(w.edProtein->viewport()->rect().intersects(w.edProtein->cursorRect())) << "scrolled into view";
+        }
+    }
+}
+
+TEST(ProteinField, TabMovesTheFocusAndATabFromElsewhereIsRefused)
+{
+    TAppWindows app(ORMIDEX_SOURCE_DIR "/aa.txt");
+    TfOrmidex& w = app.Main();
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.edProtein->setFocus();
+    QTest::keyClicks(w.edProtein, QStringLiteral("MK"));
+    Keys(w, Qt::Key_Tab);
+    EXPECT_EQ(w.edProtein->toPlainText(), QStringLiteral("MK"));
+    EXPECT_EQ(QApplication::focusWidget(), w.rbCode1);
+    Keys(w, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), w.edProtein);
+
+    w.edProtein->insertPlainText(QStringLiteral("\tV")); // as a paste brings it
+    EXPECT_EQ(PressCounts(w).box, QStringLiteral("Invalid IUP/IUPAC code \"\t\" at position 3!"));
+    EXPECT_EQ(w.edProtein->textCursor().selectedText(), QStringLiteral("\t"));
+}
+
+TEST(ProteinField, AccessibleNamesAndBuddies)
+{
+    TAppWindows app(ORMIDEX_SOURCE_DIR "/aa.txt");
+    TfOrmidex& w = app.Main();
+    EXPECT_FALSE(w.edProtein->accessibleName().isEmpty());
+    EXPECT_FALSE(w.edProtein->accessibleDescription().isEmpty());
+    EXPECT_EQ(w.Label2->buddy(), w.edProtein);
+    EXPECT_EQ(w.Label1->buddy(), w.cobStatistics);
+    EXPECT_EQ(w.Label1->text(), QStringLiteral("Statistics graph for ")) << "no mnemonic in the captions";
+    EXPECT_EQ(w.Label2->text(), QStringLiteral("Proteine:"));
+}
+
+TEST(ProteinField, CaptionsAndTextAtTheirSizesWithNothingClippedOrOverlapping)
+{
+    TAppWindows app(ORMIDEX_SOURCE_DIR "/aa.txt");
+    TfOrmidex& w = app.Main();
+    const TDesignScale scale(&w);
+    const QList<QWidget*> captions{w.Label1, w.cobStatistics, w.Label2, w.rbCode1, w.rbCode3};
+    const int size = w.Label1->font().pixelSize();
+    // Whole pixels: one less than the scaled height where rounding up would overflow a box.
+    EXPECT_GE(size, scale(17) - 1);
+    EXPECT_LE(size, scale(17));
+    for (QWidget* caption : captions) {
+        EXPECT_EQ(caption->font().pixelSize(), size) << caption->objectName().toStdString();
+        EXPECT_LE(caption->sizeHint().width(), caption->width()) << caption->objectName().toStdString();
+    }
+    for (int item = 0; item < w.cobStatistics->count(); ++item) {
+        const int text = w.cobStatistics->fontMetrics().horizontalAdvance(w.cobStatistics->itemText(item));
+        EXPECT_LT(text, w.cobStatistics->width() - scale(30)) << "room for the arrow";
+    }
+    for (QPushButton* button : {w.btLoad, w.btClear, w.btCounts})
+        EXPECT_EQ(button->font().pixelSize(), scale(15));
+    EXPECT_EQ(w.edProtein->font().pixelSize(), scale(15));
+    const QFontMetricsF metrics(w.edProtein->font());
+    for (const QChar c : QStringLiteral(" |-.1MWi"))
+        EXPECT_EQ(metrics.horizontalAdvance(c), metrics.horizontalAdvance(QLatin1Char('A'))) << "fixed pitch: " << c.toLatin1();
+
+    const QList<QWidget*> controls{w.Label1, w.cobStatistics, w.Label2, w.edProtein, w.rbCode1,
+                                   w.rbCode3, w.btLoad,        w.btClear, w.btCounts};
+    for (int i = 0; i < controls.size(); ++i) {
+        EXPECT_TRUE(controls[i]->parentWidget()->rect().contains(controls[i]->geometry()))
+            << controls[i]->objectName().toStdString();
+        for (int j = i + 1; j < controls.size(); ++j)
+            EXPECT_FALSE(controls[i]->geometry().intersects(controls[j]->geometry()))
+                << controls[i]->objectName().toStdString() << " overlaps " << controls[j]->objectName().toStdString();
+    }
+}
