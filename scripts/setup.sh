@@ -17,6 +17,7 @@ for group in "${groups[@]}"; do
       packages+=(cmake make g++ pkg-config        # build
                  qt6-base-dev qt6-charts-dev      # widgets and charts
                  qt6-svg-dev                      # charts saved as SVG
+                 libcli11-dev zlib1g-dev nlohmann-json3-dev  # ormidex-stats: options, gzip, JSON
                  xvfb xauth                       # a display on headless machines
                  fonts-dejavu-core                # a fixed-pitch font
                  fonts-liberation) ;;             # captions at their designed widths
@@ -24,7 +25,7 @@ for group in "${groups[@]}"; do
       packages+=(libgtest-dev libgmock-dev libbenchmark-dev
                  desktop-file-utils appstream man-db     # validate the installed desktop files
                  dpkg-dev file                            # dpkg-shlibdeps for the Debian package
-                 python3) ;;                              # an independent CSV reader
+                 python3) ;;                              # independent CSV and JSON readers
     fuzz)
       packages+=(clang libclang-rt-dev) ;;
     *)

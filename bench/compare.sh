@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Times ormidex-stats against its peers on one synthetic proteome (250,000 proteins of 400
+# residues, fixed seed), all in one hyperfine run so that they share the machine's state:
+#   ormidex-stats           the 20 counts and the molecular weight (its default columns)
+#   seqkit fx2tab           the name, the length and the 20 letter contents (-n -l -B A … -B Y)
+#   EMBOSS pepstats         its report for every protein
+#   Biopython               a ProteinAnalysis loop: the 20 counts and the molecular weight
+#   byte histogram          one plain pass counting every byte of the file: the floor
+# and the same file gzip-compressed, read by ormidex-stats and by zcat.
+# Installs the tools from Debian, builds in build-bench/, writes build-bench/compare/ (the data,
+# hyperfine's JSON and Markdown) and docs/ormidex-stats-speed.png, and prints the table.
+#   bench/compare.sh [RUNS]       RUNS timed runs of each command (default 5), after one warm-up
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${1:-5}
+
+scripts/setup.sh app test
+packages=(hyperfine seqkit emboss python3-biopython python3-numpy python3-matplotlib gzip)
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+done
+if ((${#missing[@]})); then
+  sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+fi
+
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORMIDEX_GUI=OFF \
+  -DORMIDEX_SANITIZED_CORE=OFF >/dev/null
+cmake --build build-bench --target ormidex-stats byte_histogram -j"$(nproc)"
+
+work=build-bench/compare
+mkdir -p "$work"
+fasta=$work/proteome.fa
+if [ ! -f "$fasta" ]; then
+  # Debian's own Python: the one with numpy and Biopython.
+  /usr/bin/python3 bench/make_fasta.py "$fasta" 250000 400
+fi
+[ -f "$fasta.gz" ] || gzip -k -6 "$fasta"
+
+stats="build-bench/cli/ormidex-stats --data aa.txt"
+letters=""
+for a in A C D E F G H I K L M N P Q R S T V W Y; do letters+=" -B $a"; done
+
+# Every tool writes its rows; hyperfine throws the output away.
+hyperfine --warmup 1 --runs "$runs" --style basic \
+  --export-json "$work/compare.json" --export-markdown "$work/compare.md" \
+  -n "ormidex-stats" "$stats $fasta" \
+  -n "seqkit fx2tab" "seqkit fx2tab -n -l$letters $fasta" \
+  -n "EMBOSS pepstats" "pepstats -sequence $fasta -outfile /dev/null -auto" \
+  -n "Biopython ProteinAnalysis" "/usr/bin/python3 bench/biopython_stats.py $fasta" \
+  -n "byte histogram" "build-bench/bench/byte_histogram $fasta" \
+  -n "ormidex-stats, gzip" "$stats $fasta.gz" \
+  -n "zcat" "zcat $fasta.gz"
+
+/usr/bin/python3 bench/compare_report.py "$work/compare.json" "$fasta" docs/ormidex-stats-speed.png

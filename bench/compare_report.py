@@ -1,0 +1,61 @@
+#!/usr/bin/python3
+"""Turns hyperfine's JSON from bench/compare.sh into the README's table and a bar chart.
+
+    compare_report.py COMPARE.JSON FASTA CHART.PNG
+"""
+import json
+import os
+import sys
+
+import matplotlib
+
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt  # noqa: E402
+
+
+def main():
+    source, fasta, chart = sys.argv[1:4]
+    with open(source) as f:
+        results = {r["command"]: r for r in json.load(f)["results"]}
+    megabytes = os.path.getsize(fasta) / 1e6
+    ours = results["ormidex-stats"]["median"]
+
+    def cpu(name):
+        return results[name]["user"] + results[name]["system"]
+
+    print("| tool | median wall time (s) | MB/s | × ormidex-stats | CPU time (s) | × ormidex-stats |")
+    print("|---|---:|---:|---:|---:|---:|")
+    for name, r in results.items():
+        size = os.path.getsize(fasta + ".gz") / 1e6 if "gzip" in name or name == "zcat" else megabytes
+        print(f"| {name} | {r['median']:.3f} ± {r['stddev']:.3f} | {size / r['median']:.0f} | "
+              f"{r['median'] / ours:.2f} | {cpu(name):.3f} | {cpu(name) / cpu('ormidex-stats'):.2f} |")
+    print()
+    for label, a, b, limit, at_least in [
+        ("seqkit / ormidex-stats", "seqkit fx2tab", "ormidex-stats", 10, True),
+        ("ormidex-stats / byte histogram", "ormidex-stats", "byte histogram", 2, False),
+    ]:
+        wall = results[a]["median"] / results[b]["median"]
+        time = cpu(a) / cpu(b)
+        met = (wall >= limit) if at_least else (wall <= limit)
+        print(f"{label}: wall {wall:.2f}, CPU {time:.2f} (target {'at least' if at_least else 'at most'} "
+              f"{limit}): {'met' if met else 'NOT met'} on wall time")
+    gzip = results["ormidex-stats, gzip"]["median"] / results["zcat"]["median"]
+    print(f"ormidex-stats on the gzip file / zcat = {gzip:.2f}")
+
+    names = list(results)
+    medians = [results[n]["median"] for n in names]
+    colours = ["#2a7ab9" if n.startswith("ormidex-stats") else "#9a9a9a" for n in names]
+    fig, ax = plt.subplots(figsize=(8, 3.6), dpi=120)
+    bars = ax.barh(names[::-1], medians[::-1], color=colours[::-1])
+    ax.set_xscale("log")
+    ax.set_xlabel("median wall time, seconds (log scale)")
+    ax.set_title(f"{megabytes:.0f} MB FASTA, 250,000 proteins × 400 residues")
+    for bar, value in zip(bars, medians[::-1]):
+        ax.text(value * 1.08, bar.get_y() + bar.get_height() / 2, f"{value:.2f} s", va="center", fontsize=8)
+    ax.set_xlim(min(medians) / 1.5, max(medians) * 4)
+    fig.tight_layout()
+    fig.savefig(chart)
+
+
+if __name__ == "__main__":
+    main()

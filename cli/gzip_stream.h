@@ -1,0 +1,43 @@
+#pragma once
+
+// gzip data, fed in pieces of any size, decoded straight into the space of whoever takes the
+// bytes. Concatenated members (as pigz and bgzip write them) form one stream.
+
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+// Where decoded bytes go: room to write them in, then how many were written.
+class TByteSink {
+public:
+    virtual ~TByteSink() = default;
+    virtual std::span<char> Space(std::size_t atLeast) = 0;
+    // False to stop decoding.
+    virtual bool Commit(std::size_t count) = 0;
+};
+
+class TGzipStream {
+public:
+    explicit TGzipStream(TByteSink& sink);
+    ~TGzipStream();
+    TGzipStream(const TGzipStream&) = delete;
+    TGzipStream& operator=(const TGzipStream&) = delete;
+
+    // False once decoding has stopped: on an error (see Error()) or when the sink said so.
+    bool Feed(std::string_view compressed);
+    // The compressed input has ended; false when it ended inside a member.
+    bool Finish();
+    const std::string& Error() const noexcept { return m_error; }
+
+private:
+    struct TState;
+
+    bool Fail(std::string message);
+
+    TByteSink& m_sink;
+    std::unique_ptr<TState> m_state;
+    std::string m_error;
+    bool m_stopped = false;
+};

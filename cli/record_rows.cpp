@@ -1,0 +1,53 @@
+#include "record_rows.h"
+
+TRecordRows::TRecordRows(const TStatsOptions& options, const TAminoAcids& table, const TTableWriter& writer)
+    : m_options(options), m_table(table), m_writer(writer), m_walker(options.Walk, table)
+{
+}
+
+bool TRecordRows::Take(const TFastaRecord& record, TRowsOut& out)
+{
+    const int64_t headerLine = out.LineEnds + 1;
+    const int64_t bodyLine = record.HasHeader ? headerLine + 1 : headerLine;
+    m_counters.Zero();
+    const TRecordWalk walk = m_walker.Walk(record.Body, m_counters);
+    out.LineEnds = bodyLine - 1 + walk.LineEnds;
+    // Blank lines before the first header are no protein.
+    if (!record.HasHeader && !walk.Error && m_counters.ResidueCount == 0)
+        return true;
+    ++out.Records;
+
+    TRow row;
+    row.File = m_file;
+    if (record.HasHeader)
+        SplitHeader(record.Header, row.Id, row.Description);
+    else
+        row.Description = SomeUnknownProtein;
+
+    if (walk.Error) {
+        TRefusedRecord& refused = out.Refused.emplace_back();
+        refused.At = out.Text.Size();
+        refused.Id = row.Id;
+        refused.Description = row.Description;
+        refused.Message = walk.Error.Text() + "!";
+        refused.Line = headerLine;
+        if (walk.ErrorOffset >= 0) {
+            const TLineColumn at = LineColumnAt(record.Body, static_cast<std::size_t>(walk.ErrorOffset));
+            refused.Line = bodyLine + at.LineEnds;
+            refused.Column = at.Column;
+        }
+        out.HeaderlessRefused = out.HeaderlessRefused || !record.HasHeader;
+        return m_options.OnInvalid != TOnInvalid::Fail;
+    }
+
+    if (m_options.Columns.AnyClass())
+        TallyClassesFromLetters(m_table, m_counters);
+    row.Counters = &m_counters;
+    if (m_options.Columns.Properties) {
+        m_properties = ComputeProperties(DecodeResidues(PrepareRecordSequence(record.Body), m_options.Walk, m_table),
+                                         m_table);
+        row.Properties = &m_properties;
+    }
+    m_writer.AppendRow(row, out.Text);
+    return true;
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+// The rows of a run of FASTA records, made apart from the order they are written in: a part of a
+// file may be counted on another thread before the line numbers of the parts before it are known.
+// Rows of refused records are therefore kept aside with their line in the part, and written in
+// their place once the part's first line is known.
+
+#include "fasta_reader.h"
+#include "properties.h"
+#include "record_walk.h"
+#include "stats_run.h"
+#include "stats_table.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct TRefusedRecord {
+    std::size_t At = 0; // where its row goes in the rows' text
+    std::string Id;
+    std::string Description;
+    std::string Message;
+    int64_t Line = 0;   // 1 is the part's first line
+    int64_t Column = 0; // 0: none
+};
+
+struct TRowsOut {
+    TTextBuffer Text; // the rows of the records that were counted
+    std::vector<TRefusedRecord> Refused;
+    int64_t Records = 0;
+    int64_t LineEnds = 0; // in the part of the input so far
+    bool HeaderlessRefused = false;
+
+    // Ready for more rows of the same part.
+    void Clear()
+    {
+        Text.Clear();
+        Refused.clear();
+        Records = 0;
+        HeaderlessRefused = false;
+    }
+    // Ready for another part, keeping the memory.
+    void Restart()
+    {
+        Clear();
+        LineEnds = 0;
+    }
+};
+
+// One thread's walker and counters, making the rows of the records it is given.
+class TRecordRows {
+public:
+    TRecordRows(const TStatsOptions& options, const TAminoAcids& table, const TTableWriter& writer);
+
+    void SetFile(std::string_view file) noexcept { m_file = file; }
+    // False for a refused record when refused records end the run.
+    bool Take(const TFastaRecord& record, TRowsOut& out);
+
+private:
+    const TStatsOptions& m_options;
+    const TAminoAcids& m_table;
+    const TTableWriter& m_writer;
+    TRecordWalker m_walker;
+    TCounterBlock m_counters;
+    TProteinProperties m_properties;
+    std::string_view m_file;
+};

@@ -1,0 +1,495 @@
+#include "stats_input.h"
+
+#include "gzip_stream.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Bytes asked of each read of a plain file: large enough that system calls cost nothing, small
+// enough that the buffers stay in the cache and few fresh pages need faulting in.
+constexpr std::size_t ReadSize = std::size_t{256} << 10;
+// NUL bytes this early mean a binary file, as grep and git decide.
+constexpr uint64_t BinaryProbe = 64 * 1024;
+
+std::string ErrorText(int errorNumber)
+{
+    return std::generic_category().message(errorNumber);
+}
+
+// Calls `readSome(at, count, done)` (a read that retries EINTR) until `size` bytes are in or it
+// gives 0; -1 with errno on failure.
+template <typename ReadSome>
+ssize_t ReadUntilFull(char* into, std::size_t size, ReadSome&& readSome) noexcept
+{
+    std::size_t total = 0;
+    while (total < size) {
+        const ssize_t got = readSome(into + total, size - total, total);
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        total += static_cast<std::size_t>(got);
+    }
+    return static_cast<ssize_t>(total);
+}
+
+class TFile {
+public:
+    explicit TFile(const std::string& path)
+        : m_fd(path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC)), m_owned(path != "-")
+    {
+    }
+    ~TFile()
+    {
+        if (m_owned && m_fd >= 0)
+            ::close(m_fd);
+    }
+    TFile(const TFile&) = delete;
+    TFile& operator=(const TFile&) = delete;
+
+    int Fd() const noexcept { return m_fd; }
+
+    // Up to `size` bytes; 0 at the end; -1 with errno on failure.
+    ssize_t Read(void* into, std::size_t size) noexcept
+    {
+        ssize_t got;
+        do
+            got = ::read(m_fd, into, size);
+        while (got < 0 && errno == EINTR);
+        return got;
+    }
+    // Reads until `size` bytes are in or the input ends.
+    ssize_t ReadFull(char* into, std::size_t size) noexcept
+    {
+        return ReadUntilFull(into, size, [this](char* at, std::size_t n, std::size_t) { return Read(at, n); });
+    }
+
+private:
+    int m_fd;
+    bool m_owned;
+};
+
+// Compressed formats that are recognised but not read.
+std::string_view UnreadFormat(std::string_view head) noexcept
+{
+    struct TMagic {
+        std::string_view bytes;
+        std::string_view name;
+    };
+    static constexpr TMagic magics[] = {
+        {"BZh", "bzip2"},
+        {"\xFD" "7zXZ", "xz"},
+        {"\x28\xB5\x2F\xFD", "zstd"},
+        {"PK\x03\x04", "zip"},
+    };
+    for (const TMagic& m : magics)
+        if (head.starts_with(m.bytes))
+            return m.name;
+    return {};
+}
+
+bool IsGzip(std::string_view head) noexcept
+{
+    return head.size() >= 2 && head[0] == '\x1F' && head[1] == '\x8B';
+}
+
+// Looks at decoded bytes, already fed to the reader, and lets the caller take the records they
+// complete.
+class TDecodedBytes {
+public:
+    explicit TDecodedBytes(const std::function<bool()>& drain) : m_drain(drain) {}
+
+    // False when reading is to stop: the caller asked, or the bytes are binary (then Error()).
+    bool Take(std::string_view bytes)
+    {
+        if (m_count < BinaryProbe &&
+            std::memchr(bytes.data(), '\0', std::min<uint64_t>(bytes.size(), BinaryProbe - m_count)) != nullptr) {
+            m_error = "binary data (NUL bytes), not a FASTA file";
+            return false;
+        }
+        m_count += bytes.size();
+        return m_drain();
+    }
+    const std::string& Error() const noexcept { return m_error; }
+
+private:
+    const std::function<bool()>& m_drain;
+    uint64_t m_count = 0;
+    std::string m_error;
+};
+
+// Decoded pieces on their way from the reading thread to the records, and back empty.
+class TPieceQueue {
+public:
+    struct TPiece {
+        std::unique_ptr<char[]> data;
+        std::size_t size = 0;
+    };
+    static constexpr std::size_t PieceSize = std::size_t{1} << 20;
+
+    explicit TPieceQueue(std::size_t pieces)
+    {
+        for (std::size_t i = 0; i < pieces; ++i)
+            m_free.push_back({std::make_unique_for_overwrite<char[]>(PieceSize), 0});
+    }
+
+    // The reading side. TakeFree waits for an empty piece; false once the records side stopped.
+    bool TakeFree(TPiece& piece)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_cancelled || !m_free.empty(); });
+        if (m_cancelled)
+            return false;
+        piece = std::move(m_free.back());
+        m_free.pop_back();
+        piece.size = 0;
+        return true;
+    }
+    void PushFull(TPiece piece)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_full.push_back(std::move(piece));
+        }
+        m_changed.notify_all();
+    }
+    // No more pieces; `error` says why when the input did not end well.
+    void Close(std::string error)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_closed = true;
+            m_error = std::move(error);
+        }
+        m_changed.notify_all();
+    }
+    bool Cancelled()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_cancelled;
+    }
+    void AddRaw(std::size_t bytes) noexcept { m_raw.fetch_add(bytes, std::memory_order_relaxed); }
+
+    // The records side. TakeFull waits for a piece; false once the reading side closed and
+    // every piece was taken.
+    bool TakeFull(TPiece& piece)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_closed || !m_full.empty(); });
+        if (m_full.empty())
+            return false;
+        piece = std::move(m_full.front());
+        m_full.pop_front();
+        return true;
+    }
+    void GiveBack(TPiece piece)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_free.push_back(std::move(piece));
+        }
+        m_changed.notify_all();
+    }
+    void Cancel()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_cancelled = true;
+        }
+        m_changed.notify_all();
+    }
+    std::string Error()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_error;
+    }
+    uint64_t Raw() const noexcept { return m_raw.load(std::memory_order_relaxed); }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<TPiece> m_free;
+    std::deque<TPiece> m_full;
+    bool m_closed = false;
+    bool m_cancelled = false;
+    std::string m_error;
+    std::atomic<uint64_t> m_raw{0};
+};
+
+// Decoded gzip bytes, written into the queue's pieces.
+class TPieceSink : public TByteSink {
+public:
+    explicit TPieceSink(TPieceQueue& queue) : m_queue(queue) {}
+
+    std::span<char> Space(std::size_t atLeast) override
+    {
+        if (!m_piece.data || TPieceQueue::PieceSize - m_piece.size < atLeast) {
+            Flush();
+            if (!m_queue.TakeFree(m_piece)) // stopped: somewhere to write what Commit then refuses
+                return {m_scratch.data(), m_scratch.size()};
+        }
+        return {m_piece.data.get() + m_piece.size, TPieceQueue::PieceSize - m_piece.size};
+    }
+    bool Commit(std::size_t count) override
+    {
+        if (!m_piece.data)
+            return false;
+        m_piece.size += count;
+        return !m_queue.Cancelled();
+    }
+    void Flush()
+    {
+        if (m_piece.data && m_piece.size > 0)
+            m_queue.PushFull(std::move(m_piece));
+        m_piece = {};
+    }
+
+private:
+    TPieceQueue& m_queue;
+    TPieceQueue::TPiece m_piece;
+    std::array<char, 64 * 1024> m_scratch{};
+};
+
+// The reading thread: the file's gzip data, decompressed into the queue.
+std::string Produce(TFile& file, std::string_view head, TPieceQueue& queue)
+{
+    TPieceSink sink(queue);
+    TGzipStream stream(sink);
+    std::vector<char> raw(TPieceQueue::PieceSize);
+    std::memcpy(raw.data(), head.data(), head.size());
+    for (std::size_t have = head.size(); have > 0;) {
+        queue.AddRaw(have);
+        if (!stream.Feed(std::string_view(raw.data(), have)))
+            return stream.Error();
+        const ssize_t got = file.Read(raw.data(), raw.size());
+        if (got < 0)
+            return ErrorText(errno);
+        have = static_cast<std::size_t>(got);
+    }
+    const bool ended = stream.Finish();
+    sink.Flush();
+    return ended ? std::string() : stream.Error();
+}
+
+} // namespace
+
+TProgress::TProgress(std::FILE* terminal, std::string name, uint64_t total)
+    : m_terminal(terminal), m_name(std::move(name)), m_total(total), m_start(std::chrono::steady_clock::now()),
+      m_shown(m_start)
+{
+}
+
+TProgress::~TProgress()
+{
+    if (m_shown != m_start) {
+        std::fputs("\r\x1B[K", m_terminal);
+        std::fflush(m_terminal);
+    }
+}
+
+void TProgress::Update(uint64_t done)
+{
+    using namespace std::chrono;
+    const auto now = steady_clock::now();
+    if (now - m_shown < milliseconds(200))
+        return;
+    m_shown = now;
+    const double seconds = duration<double>(now - m_start).count();
+    const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
+    const double mb = 1e6;
+    const auto left = rate > 0 ? static_cast<long long>(static_cast<double>(m_total - std::min(done, m_total)) / rate) : 0LL;
+    const double fraction = m_total ? std::min(1.0, static_cast<double>(done) / static_cast<double>(m_total)) : 1.0;
+    constexpr int width = 24;
+    const int filled = static_cast<int>(fraction * width);
+    const std::string bar = std::string(static_cast<std::size_t>(filled), '#') + std::string(static_cast<std::size_t>(width - filled), '.');
+    std::fprintf(m_terminal, "\r%s [%s] %3.0f%%  %.1f of %.1f MB  %.1f MB/s  %lld:%02lld left\x1B[K", m_name.c_str(),
+                 bar.c_str(), 100.0 * fraction, static_cast<double>(done) / mb, static_cast<double>(m_total) / mb,
+                 rate / mb, left / 60, left % 60);
+    std::fflush(m_terminal);
+}
+
+std::string ReadInput(const std::string& path, TFastaReader& reader, const std::function<bool()>& drain,
+                      const TInputOptions& options)
+{
+    TFile file(path);
+    if (file.Fd() < 0)
+        return ErrorText(errno);
+
+    std::unique_ptr<TProgress> progress;
+    struct stat info{};
+    if (options.ProgressTerminal && ::fstat(file.Fd(), &info) == 0 && S_ISREG(info.st_mode) &&
+        static_cast<uint64_t>(info.st_size) > options.ProgressFrom)
+        progress = std::make_unique<TProgress>(options.ProgressTerminal, path, static_cast<uint64_t>(info.st_size));
+
+    uint64_t rawRead = 0;
+    // The first bytes tell the format.
+    std::array<char, 8> headBytes{};
+    const ssize_t got = file.ReadFull(headBytes.data(), headBytes.size());
+    if (got < 0)
+        return ErrorText(errno);
+    const std::string_view head(headBytes.data(), static_cast<std::size_t>(got));
+    if (const std::string_view format = UnreadFormat(head); !format.empty())
+        return std::string(format) + "-compressed data is not read; decompress it and give the result on "
+                                     "standard input (-)";
+
+    TDecodedBytes decoded(drain);
+    if (!IsGzip(head)) {
+        // Plain text: read straight into the reader, no copy.
+        std::span<char> space = reader.Space(ReadSize);
+        std::memcpy(space.data(), head.data(), head.size());
+        for (std::size_t count = head.size(); count > 0;) {
+            if (progress)
+                progress->Update(rawRead += count);
+            reader.Commit(count);
+            if (!decoded.Take(std::string_view(space.data(), count)))
+                return decoded.Error(); // empty when the caller asked to stop
+            space = reader.Space(ReadSize);
+            const ssize_t read = file.Read(space.data(), space.size());
+            if (read < 0)
+                return ErrorText(errno);
+            count = static_cast<std::size_t>(read);
+        }
+    } else {
+        // A second thread reads and decompresses while this one takes the records apart.
+        TPieceQueue queue(4);
+        std::thread reading([&] {
+            std::string error;
+            try {
+                error = Produce(file, head, queue);
+            } catch (const std::bad_alloc&) {
+                error = "out of memory";
+            }
+            queue.Close(std::move(error));
+        });
+        bool stopped = false;
+        TPieceQueue::TPiece piece;
+        while (queue.TakeFull(piece)) {
+            if (progress)
+                progress->Update(queue.Raw());
+            const std::string_view bytes(piece.data.get(), piece.size);
+            reader.Feed(bytes);
+            const bool goOn = decoded.Take(bytes);
+            queue.GiveBack(std::move(piece));
+            if (!goOn) {
+                stopped = true;
+                queue.Cancel();
+                break;
+            }
+        }
+        reading.join();
+        if (stopped)
+            return decoded.Error();
+        if (std::string error = queue.Error(); !error.empty())
+            return error;
+    }
+    reader.Finish();
+    drain();
+    return {};
+}
+
+namespace {
+
+// pread until `size` bytes are in or the file ends.
+ssize_t ReadAt(int fd, char* into, std::size_t size, uint64_t at) noexcept
+{
+    return ReadUntilFull(into, size, [fd, at](char* to, std::size_t count, std::size_t done) {
+        ssize_t got;
+        do
+            got = ::pread(fd, to, count, static_cast<off_t>(at + done));
+        while (got < 0 && errno == EINTR);
+        return got;
+    });
+}
+
+// The first record start (a '>' after a line end) at or after `from`; `size` when there is none.
+uint64_t RecordStartFrom(int fd, uint64_t from, uint64_t size)
+{
+    std::vector<char> window(64 * 1024);
+    for (uint64_t at = from - 1; at + 1 < size; at += window.size() - 1) {
+        const ssize_t got = ReadAt(fd, window.data(), window.size(), at);
+        if (got < 2)
+            break;
+        const auto n = static_cast<std::size_t>(got);
+        for (std::size_t i = 1; i < n; ++i)
+            if (window[i] == '>' && (window[i - 1] == '\n' || window[i - 1] == '\r'))
+                return at + i;
+    }
+    return size;
+}
+
+} // namespace
+
+std::unique_ptr<TSplitInput> TSplitInput::Open(const std::string& path, uint64_t step)
+{
+    if (path == "-" || step == 0)
+        return nullptr;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat info{};
+    std::array<char, 8> head{};
+    std::vector<char> probe(BinaryProbe);
+    ssize_t probed = 0;
+    const bool splittable = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                            static_cast<uint64_t>(info.st_size) >= 2 * step &&
+                            (probed = ReadAt(fd, probe.data(), probe.size(), 0)) >= static_cast<ssize_t>(head.size()) &&
+                            std::memchr(probe.data(), '\0', static_cast<std::size_t>(probed)) == nullptr;
+    const std::string_view start(probe.data(), probed > 0 ? static_cast<std::size_t>(probed) : 0);
+    if (!splittable || IsGzip(start) || !UnreadFormat(start).empty()) {
+        ::close(fd);
+        return nullptr;
+    }
+    const auto size = static_cast<uint64_t>(info.st_size);
+    std::vector<uint64_t> cuts{0};
+    for (uint64_t at = step; at < size; at += step) {
+        const uint64_t cut = RecordStartFrom(fd, std::max(at, cuts.back() + 1), size);
+        if (cut >= size)
+            break;
+        cuts.push_back(cut);
+        at = std::max(at, cut);
+    }
+    cuts.push_back(size);
+    return std::unique_ptr<TSplitInput>(new TSplitInput(fd, std::move(cuts)));
+}
+
+TSplitInput::~TSplitInput()
+{
+    ::close(m_fd);
+}
+
+std::string TSplitInput::ReadPart(std::size_t part, TFastaReader& reader, const std::function<bool()>& drain) const
+{
+    const uint64_t end = m_cuts[part + 1];
+    for (uint64_t at = m_cuts[part]; at < end;) {
+        const std::span<char> space = reader.Space(ReadSize);
+        const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(space.size(), end - at));
+        const ssize_t got = ReadAt(m_fd, space.data(), want, at);
+        if (got < 0)
+            return ErrorText(errno);
+        if (got == 0)
+            return "the file became shorter while it was read";
+        reader.Commit(static_cast<std::size_t>(got));
+        if (!drain())
+            return {};
+        at += static_cast<uint64_t>(got);
+    }
+    reader.Finish();
+    drain();
+    return {};
+}

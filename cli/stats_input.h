@@ -1,0 +1,68 @@
+#pragma once
+
+// One input of ormidex-stats: a file or standard input ("-"), plain or gzip-compressed (known by
+// its first bytes), streamed into a FASTA reader piece by piece.
+
+#include "fasta_reader.h"
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// A progress line on a terminal: bytes read, rate and time left; erased when done.
+class TProgress {
+public:
+    TProgress(std::FILE* terminal, std::string name, uint64_t total);
+    ~TProgress();
+    TProgress(const TProgress&) = delete;
+    TProgress& operator=(const TProgress&) = delete;
+
+    void Update(uint64_t done);
+
+private:
+    std::FILE* m_terminal;
+    std::string m_name;
+    uint64_t m_total;
+    std::chrono::steady_clock::time_point m_start;
+    std::chrono::steady_clock::time_point m_shown;
+};
+
+struct TInputOptions {
+    // Show progress on this terminal for regular files larger than ProgressFrom bytes.
+    std::FILE* ProgressTerminal = nullptr;
+    uint64_t ProgressFrom = uint64_t{64} << 20;
+};
+
+// Reads the input into `reader` (fresh for each input) and calls `drain` whenever new bytes are
+// in, and once more after Finish. `drain` returns false to stop reading. Returns the reason the
+// input could not be read to its end, or an empty text.
+std::string ReadInput(const std::string& path, TFastaReader& reader, const std::function<bool()>& drain,
+                      const TInputOptions& options = {});
+
+// A regular, uncompressed file read in parts, each part on any thread: the parts begin at record
+// starts, so each is FASTA of its own.
+class TSplitInput {
+public:
+    // Cut near every `step` bytes; nullptr for anything that is to be read as a stream (standard
+    // input, pipes, gzip or other data, binary files, files of fewer than two steps).
+    static std::unique_ptr<TSplitInput> Open(const std::string& path, uint64_t step);
+    ~TSplitInput();
+    TSplitInput(const TSplitInput&) = delete;
+    TSplitInput& operator=(const TSplitInput&) = delete;
+
+    std::size_t Parts() const noexcept { return m_cuts.size() - 1; }
+    uint64_t PartEnd(std::size_t part) const noexcept { return m_cuts[part + 1]; }
+    uint64_t Size() const noexcept { return m_cuts.back(); }
+    // Reads one part into `reader` (fresh for it) and drains it as ReadInput does.
+    std::string ReadPart(std::size_t part, TFastaReader& reader, const std::function<bool()>& drain) const;
+
+private:
+    TSplitInput(int fd, std::vector<uint64_t> cuts) : m_fd(fd), m_cuts(std::move(cuts)) {}
+
+    int m_fd;
+    std::vector<uint64_t> m_cuts; // part k is [m_cuts[k], m_cuts[k + 1])
+};

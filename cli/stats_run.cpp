@@ -1,0 +1,410 @@
+#include "stats_run.h"
+
+#include "amino_acids.h"
+#include "data_file.h"
+#include "fasta_reader.h"
+#include "record_rows.h"
+#include "stats_input.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <condition_variable>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t FlushAt = std::size_t{256} << 10;
+
+void Say(std::FILE* errors, const std::string& line)
+{
+    std::fprintf(errors, "ormidex-stats: %s\n", line.c_str());
+}
+
+std::string InputName(const std::string& path)
+{
+    return path == "-" ? "standard input" : path;
+}
+
+std::string ErrorText(int errorNumber)
+{
+    return std::generic_category().message(errorNumber);
+}
+
+// Standard output or a file, written in large pieces.
+class TOutput {
+public:
+    TOutput() = default;
+    ~TOutput()
+    {
+        if (m_fd > STDOUT_FILENO)
+            ::close(m_fd);
+    }
+    TOutput(const TOutput&) = delete;
+    TOutput& operator=(const TOutput&) = delete;
+
+    bool Open(const std::string& path, std::string& error)
+    {
+        m_name = path.empty() ? "standard output" : path;
+        if (!path.empty())
+            m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (m_fd < 0)
+            error = m_name + ": " + ErrorText(errno);
+        return m_fd >= 0;
+    }
+
+    bool Write(std::string_view bytes, std::string& error)
+    {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t wrote = ::write(m_fd, bytes.data() + done, bytes.size() - done);
+            if (wrote < 0 && errno == EINTR)
+                continue;
+            if (wrote <= 0) {
+                error = m_name + ": " + ErrorText(wrote < 0 ? errno : EIO);
+                return false;
+            }
+            done += static_cast<std::size_t>(wrote);
+        }
+        return true;
+    }
+
+    bool Close(std::string& error)
+    {
+        if (m_fd > STDOUT_FILENO) {
+            const int fd = m_fd;
+            m_fd = -1;
+            if (::close(fd) != 0) {
+                error = m_name + ": " + ErrorText(errno);
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    int m_fd = STDOUT_FILENO;
+    std::string m_name;
+};
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    struct stat sa{};
+    struct stat sb{};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+class TStatsRun {
+public:
+    TStatsRun(const TStatsOptions& options, const TAminoAcids& table, std::FILE* errors)
+        : m_options(options), m_table(table), m_errors(errors), m_writer(options.Format, options.Columns),
+          m_threads(options.Threads > 0 ? options.Threads : IdleCores())
+    {
+    }
+
+    // One thread per core that is not busy already (as the load average tells), at most 8: on a
+    // busy machine more threads only take turns, and cost their buffers and hand-overs.
+    static unsigned IdleCores()
+    {
+        const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        double load = 0.0;
+        const int busy = ::getloadavg(&load, 1) == 1 ? static_cast<int>(load + 0.5) : 0;
+        return static_cast<unsigned>(std::clamp(cores - busy, 1, 8));
+    }
+
+    int Run()
+    {
+        std::string error;
+        if (!m_output.Open(m_options.Output, error))
+            return Fail(error);
+        TTextBuffer header;
+        m_writer.AppendHeader(header);
+        if (!m_output.Write(header.View(), error))
+            return Fail(error);
+
+        for (const std::string& path : m_options.Inputs) {
+            m_file = InputName(path);
+            m_fileRecords = 0;
+            m_headerlessRefused = false;
+            std::unique_ptr<TSplitInput> split;
+            if (m_threads > 1)
+                split = TSplitInput::Open(path, m_options.PartSize);
+            const std::string readError = split ? ReadParts(*split) : ReadStream(path);
+            if (m_stop)
+                break;
+            if (!readError.empty()) {
+                Say(m_errors, m_file + ": " + readError);
+                m_fileError = true;
+            } else if (m_fileRecords == 0) {
+                Say(m_errors, m_file + ": no FASTA records");
+            }
+            if (m_headerlessRefused)
+                Say(m_errors, m_file + ": does not begin with a '>' header line; its text before the first "
+                                       "header was read as one protein");
+        }
+
+        if (m_outputFailed)
+            return ExitUsageOrFile;
+        if (!m_output.Close(error))
+            return Fail(error);
+        if (m_invalid > 0 && m_options.OnInvalid != TOnInvalid::Fail)
+            Say(m_errors, std::to_string(m_invalid) + " of " + std::to_string(m_records) +
+                              " records have an invalid code" +
+                              (m_options.OnInvalid == TOnInvalid::Skip ? " and were skipped" : ""));
+        if (m_fileError)
+            return ExitUsageOrFile;
+        return m_invalid > 0 ? ExitInvalidRecord : ExitOk;
+    }
+
+private:
+    int Fail(const std::string& message)
+    {
+        Say(m_errors, message);
+        return ExitUsageOrFile;
+    }
+
+    bool WriteOut(std::string_view text)
+    {
+        std::string error;
+        if (m_output.Write(text, error))
+            return true;
+        Say(m_errors, error);
+        m_outputFailed = m_stop = true;
+        return false;
+    }
+
+    // Writes the rows made for a part of the input whose first line is `firstLine`, the refused
+    // records' rows in their places. False when the run is to stop.
+    bool Emit(const TRowsOut& out, int64_t firstLine)
+    {
+        const std::string_view text = out.Text.View();
+        std::size_t from = 0;
+        for (const TRefusedRecord& refused : out.Refused) {
+            if (!WriteOut(text.substr(from, refused.At - from)))
+                return false;
+            from = refused.At;
+            ++m_invalid;
+            const int64_t line = firstLine + refused.Line - 1;
+            if (m_options.OnInvalid == TOnInvalid::Fail) {
+                std::string place = m_file + ":" + std::to_string(line);
+                if (refused.Column > 0)
+                    place += ":" + std::to_string(refused.Column);
+                Say(m_errors, place + ": " + (refused.Id.empty() ? refused.Description : refused.Id) + ": " +
+                                  refused.Message);
+                m_stop = true;
+                return false;
+            }
+            if (m_options.OnInvalid == TOnInvalid::Report) {
+                TRow row;
+                row.File = m_file;
+                row.Id = refused.Id;
+                row.Description = refused.Description;
+                row.Error = refused.Message;
+                row.Line = line;
+                row.Column = refused.Column;
+                m_refusedRow.Clear();
+                m_writer.AppendRow(row, m_refusedRow);
+                if (!WriteOut(m_refusedRow.View()))
+                    return false;
+            }
+        }
+        m_records += out.Records;
+        m_fileRecords += out.Records;
+        m_headerlessRefused = m_headerlessRefused || out.HeaderlessRefused;
+        return WriteOut(text.substr(from));
+    }
+
+    TInputOptions InputOptions() const
+    {
+        TInputOptions options;
+        if (m_options.Progress)
+            options.ProgressTerminal = m_errors;
+        return options;
+    }
+
+    // One thread, as the bytes arrive.
+    std::string ReadStream(const std::string& path)
+    {
+        TRecordRows rows(m_options, m_table, m_writer);
+        rows.SetFile(m_file);
+        TRowsOut out; // its line numbers run on over the whole input: its first line is 1
+        TFastaReader reader(std::size_t{256} << 10);
+        const auto drain = [&] {
+            TFastaRecord record;
+            while (reader.Next(record)) {
+                const bool goOn = rows.Take(record, out);
+                if (!goOn || out.Text.Size() >= FlushAt) {
+                    if (!Emit(out, 1) || !goOn)
+                        return false;
+                    out.Clear();
+                }
+            }
+            return true;
+        };
+        const std::string error = ReadInput(path, reader, drain, InputOptions());
+        if (!m_stop)
+            Emit(out, 1);
+        return error;
+    }
+
+    // Parts of a file counted on several threads and written in order.
+    std::string ReadParts(const TSplitInput& split)
+    {
+        struct TPart {
+            TRowsOut out;
+            std::string error;
+        };
+        const std::size_t parts = split.Parts();
+        const std::size_t ahead = 2 * m_threads + 2; // parts counted but not yet written, at most
+        std::vector<std::unique_ptr<TPart>> done(parts);
+        // Parts written go back to be filled again: fresh memory costs a page fault per page.
+        std::vector<std::unique_ptr<TPart>> spare;
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::size_t next = 0;
+        std::size_t written = 0;
+        bool cancelled = false;
+
+        const auto work = [&] {
+            TRecordRows rows(m_options, m_table, m_writer);
+            rows.SetFile(m_file);
+            TFastaReader reader(std::size_t{256} << 10);
+            for (;;) {
+                std::size_t k;
+                std::unique_ptr<TPart> part;
+                {
+                    std::unique_lock lock(mutex);
+                    changed.wait(lock, [&] { return cancelled || next >= parts || next < written + ahead; });
+                    if (cancelled || next >= parts)
+                        return;
+                    k = next++;
+                    if (!spare.empty()) {
+                        part = std::move(spare.back());
+                        spare.pop_back();
+                    }
+                }
+                try {
+                    if (!part)
+                        part = std::make_unique<TPart>();
+                    reader.Restart();
+                    const auto drain = [&] {
+                        TFastaRecord record;
+                        while (reader.Next(record))
+                            if (!rows.Take(record, part->out))
+                                return false;
+                        return true;
+                    };
+                    part->error = split.ReadPart(k, reader, drain);
+                } catch (const std::bad_alloc&) {
+                    if (!part)
+                        part = std::make_unique<TPart>(); // no use going on: this says why
+                    part->error = "out of memory";
+                }
+                {
+                    const std::lock_guard lock(mutex);
+                    done[k] = std::move(part);
+                }
+                changed.notify_all();
+            }
+        };
+        std::vector<std::thread> workers;
+        for (unsigned i = 0; i < m_threads; ++i)
+            workers.emplace_back(work);
+
+        std::unique_ptr<TProgress> progress;
+        if (m_options.Progress && split.Size() > InputOptions().ProgressFrom)
+            progress = std::make_unique<TProgress>(m_errors, m_file, split.Size());
+        std::string error;
+        int64_t firstLine = 1;
+        for (std::size_t k = 0; k < parts; ++k) {
+            std::unique_ptr<TPart> part;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return done[k] != nullptr; });
+                part = std::move(done[k]);
+            }
+            const bool goOn = Emit(part->out, firstLine);
+            firstLine += part->out.LineEnds;
+            if (progress)
+                progress->Update(split.PartEnd(k));
+            if (!part->error.empty())
+                error = part->error;
+            const bool stop = !goOn || !error.empty();
+            part->out.Restart();
+            part->error.clear();
+            {
+                const std::lock_guard lock(mutex);
+                written = k + 1;
+                cancelled = stop;
+                spare.push_back(std::move(part));
+            }
+            changed.notify_all();
+            if (stop)
+                break;
+        }
+        for (std::thread& worker : workers)
+            worker.join();
+        return error;
+    }
+
+    const TStatsOptions& m_options;
+    const TAminoAcids& m_table;
+    std::FILE* m_errors;
+    TTableWriter m_writer;
+    unsigned m_threads;
+    TOutput m_output;
+    TTextBuffer m_refusedRow;
+
+    std::string m_file;
+    int64_t m_fileRecords = 0;
+    bool m_headerlessRefused = false;
+    int64_t m_records = 0;
+    int64_t m_invalid = 0;
+    bool m_fileError = false;
+    bool m_outputFailed = false;
+    bool m_stop = false;
+};
+
+} // namespace
+
+int RunStats(const TStatsOptions& options, std::FILE* errors)
+{
+    std::string dataFile = options.DataFile;
+    if (dataFile.empty()) {
+        // As the window looks for it.
+        std::error_code error;
+        const std::filesystem::path executableDir = ExecutableDirectory();
+        dataFile = FindDataFile(executableDir, std::filesystem::current_path(error));
+        if (!std::filesystem::exists(std::filesystem::symlink_status(dataFile, error))) {
+            const std::filesystem::path installed = InstalledDataDirectory(executableDir);
+            Say(errors, "cannot find the amino-acid table aa.txt in the working directory" +
+                            (installed.empty() ? std::string() : " or in " + installed.string()) +
+                            "; give it with --data FILE");
+            return ExitUsageOrFile;
+        }
+    }
+    TAminoAcids table;
+    WritePresetAminoAcids(table);
+    if (const TLoadResult loaded = LoadAminoAcids(table, dataFile); !loaded.Ok) {
+        Say(errors, dataFile + ": " + loaded.Message);
+        return ExitUsageOrFile;
+    }
+
+    if (!options.Output.empty())
+        for (const std::string& input : options.Inputs)
+            if (input != "-" && SameFile(input, options.Output)) {
+                Say(errors, options.Output + ": the output file is also an input");
+                return ExitUsageOrFile;
+            }
+
+    return TStatsRun(options, table, errors).Run();
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+// ormidex-stats without its command line: inputs in, rows out, an exit status back.
+
+#include "protein.h"
+#include "stats_table.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+enum class TOnInvalid { Report, Skip, Fail };
+
+struct TStatsOptions {
+    std::vector<std::string> Inputs; // paths; "-" is standard input
+    std::string Output;              // empty: standard output
+    TFormat Format = TFormat::Tsv;
+    TColumnChoice Columns;
+    TWalkOptions Walk;
+    TOnInvalid OnInvalid = TOnInvalid::Report;
+    std::string DataFile;   // empty: "aa.txt" in the working directory, then the installed one
+    bool Progress = false;  // on standard error for large files
+    // Threads that count the parts of a large plain file; 0: one per idle core (at most 8). A
+    // part is about PartSize bytes; files of fewer than two parts are read as a stream.
+    unsigned Threads = 0;
+    uint64_t PartSize = uint64_t{1} << 20;
+};
+
+inline constexpr int ExitOk = 0;
+inline constexpr int ExitInvalidRecord = 1;
+inline constexpr int ExitUsageOrFile = 2;
+
+// Messages go to `errors`, one line each, beginning with "ormidex-stats: ".
+int RunStats(const TStatsOptions& options, std::FILE* errors);

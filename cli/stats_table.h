@@ -1,0 +1,122 @@
+#pragma once
+
+// The rows of ormidex-stats: which columns, their names, and one row per record in TSV, CSV
+// (RFC 4180) or JSON Lines. Numbers have '.' as the decimal mark and no grouping, and are
+// rounded alike in every format.
+
+#include "protein.h"
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct TProteinProperties;
+
+enum class TFormat { Tsv, Csv, Jsonl };
+
+// Output text, appended to in place without the checks and zero-filling of std::string.
+class TTextBuffer {
+public:
+    // At least `count` writable bytes at the end; Advance then takes what was written.
+    char* Room(std::size_t count)
+    {
+        if (m_capacity - m_size < count)
+            Grow(count);
+        return m_data.get() + m_size;
+    }
+    void Advance(std::size_t count) noexcept { m_size += count; }
+    void Append(std::string_view text)
+    {
+        std::memcpy(Room(text.size()), text.data(), text.size());
+        m_size += text.size();
+    }
+    void Append(char c)
+    {
+        *Room(1) = c;
+        ++m_size;
+    }
+
+    std::string_view View() const noexcept { return {m_data.get(), m_size}; }
+    std::size_t Size() const noexcept { return m_size; }
+    void Clear() noexcept { m_size = 0; }
+
+private:
+    void Grow(std::size_t count);
+
+    std::unique_ptr<char[]> m_data;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+};
+
+// The statistics asked for, in the order their columns appear.
+struct TColumnChoice {
+    bool Number = true;
+    bool Structure = false;
+    bool Volume = false;
+    bool Polarity = false;
+    bool Charge = false;
+    bool Hydropathy = false;
+    bool Diet = false;
+    bool Metabolism = false;
+    bool Properties = false;
+    bool Percent = false;    // percentages of the residues instead of counts
+    bool FileColumn = false; // a first column naming the input file
+
+    bool AnyClass() const noexcept
+    {
+        return Structure || Volume || Polarity || Charge || Hydropathy || Diet || Metabolism;
+    }
+};
+
+// Sets the statistics from a comma-separated list of names ("number", …, "properties", "all");
+// the message names the first unknown one.
+std::optional<std::string> ParseStatistics(std::string_view list, TColumnChoice& choice);
+
+// One record's values. Without counters the record was refused: every value stays empty.
+struct TRow {
+    std::string_view File;
+    std::string_view Id;
+    std::string_view Description;
+    const TCounterBlock* Counters = nullptr;
+    const TProteinProperties* Properties = nullptr; // only when asked for and counted
+    std::string_view Error;
+    int64_t Line = 0;   // 0: none
+    int64_t Column = 0; // 0: none
+};
+
+// The id is the header up to its first blank, the description what follows that blank.
+void SplitHeader(std::string_view header, std::string_view& id, std::string_view& description) noexcept;
+
+class TTableWriter {
+public:
+    TTableWriter(TFormat format, const TColumnChoice& choice);
+
+    const std::vector<std::string>& ColumnNames() const noexcept { return m_names; }
+    // The header row (TSV and CSV; JSON Lines has none).
+    void AppendHeader(TTextBuffer& out) const;
+    void AppendRow(const TRow& row, TTextBuffer& out) const;
+
+private:
+    class TRowBuilder;
+
+    void AddColumn(std::string name);
+
+    TFormat m_format;
+    TColumnChoice m_choice;
+    std::vector<std::string> m_names;
+    std::vector<std::string> m_lead; // what goes before each value: separator, JSON key
+    std::string_view m_rowEnd;
+    std::string_view m_empty;
+    char m_leadChar = '\0'; // the separator before every column but the first; none in JSON
+};
+
+// A text as one field of the format: quoted as RFC 4180 asks (TSV alike, with tabs) or as a JSON
+// string; bytes that are not UTF-8 become U+FFFD in JSON, which cannot hold them.
+void AppendText(TFormat format, std::string_view text, TTextBuffer& out);
+// `decimals` places, '.' as the mark; "-0.00" is written "0.00".
+void AppendFixed(double value, int decimals, TTextBuffer& out);
+void AppendInteger(int64_t value, TTextBuffer& out);

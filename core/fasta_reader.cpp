@@ -1,0 +1,164 @@
+#include "fasta_reader.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+
+namespace {
+
+bool IsLineEnd(char c) noexcept
+{
+    return c == '\n' || c == '\r';
+}
+
+// The first LF or CR in [from, end), or end. Searched a window at a time, so that a file with
+// lone CRs does not scan on to its end for a LF at every line.
+const char* FindLineEnd(const char* from, const char* end) noexcept
+{
+    constexpr std::size_t window = 256;
+    while (from < end) {
+        const auto size = std::min<std::size_t>(window, static_cast<std::size_t>(end - from));
+        const auto* lf = static_cast<const char*>(std::memchr(from, '\n', size));
+        const auto* cr = static_cast<const char*>(std::memchr(from, '\r', lf ? static_cast<std::size_t>(lf - from) : size));
+        if (cr)
+            return cr;
+        if (lf)
+            return lf;
+        from += size;
+    }
+    return end;
+}
+
+} // namespace
+
+TFastaReader::TFastaReader(std::size_t initialCapacity)
+    : m_data(std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(initialCapacity, 16))),
+      m_capacity(std::max<std::size_t>(initialCapacity, 16))
+{
+}
+
+std::span<char> TFastaReader::Space(std::size_t atLeast)
+{
+    if (m_capacity - m_end < atLeast) {
+        // Only the current, unfinished record is kept.
+        const std::size_t held = m_end - m_begin;
+        if (m_begin > 0) {
+            std::memmove(m_data.get(), m_data.get() + m_begin, held);
+            m_streamOffset += m_begin;
+            m_begin = 0;
+            m_end = held;
+        }
+        if (m_capacity - m_end < atLeast) {
+            const std::size_t capacity = std::max(m_capacity * 2, held + atLeast);
+            auto data = std::make_unique_for_overwrite<char[]>(capacity);
+            std::memcpy(data.get(), m_data.get(), held);
+            m_data = std::move(data);
+            m_capacity = capacity;
+        }
+    }
+    return {m_data.get() + m_end, m_capacity - m_end};
+}
+
+void TFastaReader::Commit(std::size_t count)
+{
+    assert(count <= m_capacity - m_end);
+    m_end += std::min(count, m_capacity - m_end);
+}
+
+void TFastaReader::Feed(std::string_view bytes)
+{
+    if (bytes.empty())
+        return;
+    const std::span<char> space = Space(bytes.size());
+    std::memcpy(space.data(), bytes.data(), bytes.size());
+    Commit(bytes.size());
+}
+
+void TFastaReader::Restart() noexcept
+{
+    m_begin = m_end = 0;
+    m_headerScan = m_bodyScan = 0;
+    m_streamOffset = 0;
+    m_first = true;
+    m_atEnd = false;
+}
+
+bool TFastaReader::Next(TFastaRecord& record)
+{
+    if (m_begin == m_end)
+        return false;
+    const char* data = m_data.get();
+    const char* const begin = data + m_begin;
+    const char* const end = data + m_end;
+
+    // The header line, when the record has one; it must be whole, line end included.
+    const bool hasHeader = !m_first || *begin == '>';
+    const char* body = begin;
+    const char* headerEnd = begin;
+    if (hasHeader) {
+        headerEnd = FindLineEnd(std::max(begin + 1, begin + m_headerScan), end);
+        if (headerEnd == end) {
+            if (!m_atEnd) {
+                m_headerScan = static_cast<std::size_t>(end - begin);
+                return false;
+            }
+            body = end;
+        } else if (*headerEnd == '\r' && headerEnd + 1 == end && !m_atEnd) {
+            m_headerScan = static_cast<std::size_t>(headerEnd - begin);
+            return false; // a LF may follow
+        } else {
+            body = headerEnd + 1;
+            if (*headerEnd == '\r' && body < end && *body == '\n')
+                ++body;
+        }
+    }
+
+    // The next record begins at a '>' that follows a line end. Bytes searched before (for the
+    // header's end or for this '>') are not searched again: a long line costs one pass however
+    // it arrives.
+    const char* from = std::max(body, begin + m_bodyScan);
+    const char* next = end;
+    while (from < end) {
+        const auto* found = static_cast<const char*>(std::memchr(from, '>', static_cast<std::size_t>(end - from)));
+        if (found == nullptr)
+            break;
+        if (found > begin && IsLineEnd(found[-1])) {
+            next = found;
+            break;
+        }
+        from = found + 1;
+    }
+    if (next == end && !m_atEnd) {
+        m_bodyScan = static_cast<std::size_t>(end - begin);
+        return false;
+    }
+
+    record.HasHeader = hasHeader;
+    record.Header = hasHeader ? std::string_view(begin + 1, static_cast<std::size_t>(headerEnd - begin - 1))
+                              : std::string_view{};
+    record.Body = std::string_view(body, static_cast<std::size_t>(next - body));
+    record.Offset = m_streamOffset + m_begin;
+    m_begin = static_cast<std::size_t>(next - data);
+    m_headerScan = 0;
+    m_bodyScan = 0;
+    m_first = false;
+    return true;
+}
+
+TLineColumn LineColumnAt(std::string_view text, std::size_t offset) noexcept
+{
+    offset = std::min(offset, text.size());
+    TLineColumn at;
+    std::size_t lineStart = 0;
+    for (std::size_t i = 0; i < offset; ++i) {
+        const char c = text[i];
+        if (!IsLineEnd(c))
+            continue;
+        if (c == '\r' && i + 1 < offset && text[i + 1] == '\n')
+            ++i;
+        ++at.LineEnds;
+        lineStart = i + 1;
+    }
+    at.Column = static_cast<int64_t>(offset - lineStart) + 1;
+    return at;
+}

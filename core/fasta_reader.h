@@ -1,0 +1,61 @@
+#pragma once
+
+// Cuts a FASTA byte stream into records as it arrives. A record starts at a '>' that begins a
+// line; its header is the rest of that line, its body everything after it up to the next record.
+// Lines end at LF, CR LF or a lone CR. Text before the first header is one record without one.
+// Memory stays bounded by the longest record plus the pieces the stream is fed in.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+
+struct TFastaRecord {
+    bool HasHeader = false;  // false only for text before the first header
+    std::string_view Header; // after the '>', without the line end
+    std::string_view Body;   // the sequence lines, line ends included
+    uint64_t Offset = 0;     // of the record's first byte in the stream
+};
+
+class TFastaReader {
+public:
+    explicit TFastaReader(std::size_t initialCapacity = std::size_t{1} << 20);
+
+    // Room for at least `atLeast` more bytes, to be filled and then passed to Commit. Views of
+    // records returned before are invalid afterwards.
+    std::span<char> Space(std::size_t atLeast);
+    void Commit(std::size_t count);
+    // The stream has ended: what is left becomes the last record.
+    void Finish() noexcept { m_atEnd = true; }
+    // Copies the bytes in through Space and Commit.
+    void Feed(std::string_view bytes);
+    // Starts a new stream, keeping the memory of the old one.
+    void Restart() noexcept;
+
+    // The next complete record, or false until more bytes (or Finish) complete one.
+    bool Next(TFastaRecord& record);
+
+    std::size_t Capacity() const noexcept { return m_capacity; }
+
+private:
+    std::unique_ptr<char[]> m_data;
+    std::size_t m_capacity = 0;
+    std::size_t m_begin = 0;     // the current record's first byte
+    std::size_t m_end = 0;       // end of the bytes held
+    // Bytes of the current record already searched (from m_begin) for its header's end and for
+    // the next record's start.
+    std::size_t m_headerScan = 0;
+    std::size_t m_bodyScan = 0;
+    uint64_t m_streamOffset = 0; // of m_data[0]
+    bool m_first = true;         // no record has been returned yet
+    bool m_atEnd = false;
+};
+
+struct TLineColumn {
+    int64_t LineEnds = 0; // line ends before the offset
+    int64_t Column = 0;   // 1-based byte column of the offset in its line
+};
+
+// Where `offset` stands in `text`, counting LF, CR LF and a lone CR as one line end each.
+TLineColumn LineColumnAt(std::string_view text, std::size_t offset) noexcept;

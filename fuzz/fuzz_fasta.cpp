@@ -1,0 +1,250 @@
+// Any bytes as a FASTA stream. The first byte picks the coding, the two settings, the size of the
+// pieces the stream arrives in and whether it arrives gzip-compressed:
+//   bit 0: 3-letter coding   bit 1: lowercase 1-letter codes   bit 2: upper-case 3-letter codes
+//   bits 3..5: piece size (1, 2, 3, 7, 64, 4096, 65536 or all at once)
+//   bit 6: compressed (two gzip members when the stream is long enough)
+//   bit 7: the bytes are also decoded as gzip data as they are
+// The records must tile the stream, each residue byte must land in exactly one record, and each
+// record's walk must be the window's walk of the same text.
+
+#include "fasta_reader.h"
+#include "fuzz_check.h"
+#include "gzip_stream.h"
+#include "protein.h"
+#include "record_walk.h"
+#include "shipped_table.h"
+
+#include <zlib.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+struct TRecordCopy {
+    bool hasHeader;
+    std::string header, body;
+    uint64_t offset;
+
+    friend bool operator==(const TRecordCopy&, const TRecordCopy&) = default;
+};
+
+void Drain(TFastaReader& reader, std::vector<TRecordCopy>& records)
+{
+    TFastaRecord r;
+    while (reader.Next(r))
+        records.push_back({r.HasHeader, std::string(r.Header), std::string(r.Body), r.Offset});
+}
+
+std::vector<TRecordCopy> ReadPlain(std::string_view stream, std::size_t piece)
+{
+    TFastaReader reader(64);
+    std::vector<TRecordCopy> records;
+    for (std::size_t at = 0; at < stream.size(); at += piece) {
+        reader.Feed(stream.substr(at, piece));
+        Drain(reader, records);
+    }
+    reader.Finish();
+    Drain(reader, records);
+    return records;
+}
+
+std::string Gzip(std::string_view bytes)
+{
+    z_stream z{};
+    FUZZ_REQUIRE(deflateInit2(&z, 1, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) == Z_OK);
+    std::string out(deflateBound(&z, static_cast<uLong>(bytes.size())) + 32, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    z.avail_in = static_cast<uInt>(bytes.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    FUZZ_REQUIRE(deflate(&z, Z_FINISH) == Z_STREAM_END);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// Decodes gzip data fed in pieces; `ok` tells whether it ended cleanly.
+std::vector<TRecordCopy> ReadGzip(std::string_view compressed, std::size_t piece, bool& ok)
+{
+    struct TReaderSink : TByteSink {
+        TFastaReader reader{64};
+        std::vector<TRecordCopy> records;
+        std::span<char> Space(std::size_t atLeast) override { return reader.Space(atLeast); }
+        bool Commit(std::size_t count) override
+        {
+            reader.Commit(count);
+            Drain(reader, records);
+            return true;
+        }
+    } sink;
+    TFastaReader& reader = sink.reader;
+    std::vector<TRecordCopy>& records = sink.records;
+    TGzipStream gzip(sink);
+    ok = true;
+    for (std::size_t at = 0; ok && at < compressed.size(); at += piece)
+        ok = gzip.Feed(compressed.substr(at, piece));
+    ok = ok && gzip.Finish();
+    FUZZ_REQUIRE(ok == gzip.Error().empty());
+    if (ok) {
+        reader.Finish();
+        Drain(reader, records);
+    }
+    return records;
+}
+
+bool IsLineEnd(char c)
+{
+    return c == '\n' || c == '\r';
+}
+
+// Records follow each other without gap or overlap: '>' header, one line end, body.
+void CheckTiling(std::string_view stream, const std::vector<TRecordCopy>& records)
+{
+    uint64_t at = 0;
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        const TRecordCopy& r = records[k];
+        FUZZ_REQUIRE(r.offset == at);
+        FUZZ_REQUIRE(r.hasHeader || k == 0);
+        const uint64_t end = k + 1 < records.size() ? records[k + 1].offset : stream.size();
+        const std::string_view text = stream.substr(at, end - at);
+        std::size_t bodyAt = 0;
+        if (r.hasHeader) {
+            FUZZ_REQUIRE(text.substr(0, 1 + r.header.size()) == ">" + r.header);
+            FUZZ_REQUIRE(r.header.find_first_of("\r\n") == std::string::npos);
+            const std::size_t lineEnd = text.size() - 1 - r.header.size() - r.body.size();
+            const std::string_view ending = text.substr(1 + r.header.size(), lineEnd);
+            FUZZ_REQUIRE(ending == "\n" || ending == "\r\n" || ending == "\r" || (ending.empty() && end == stream.size()));
+            bodyAt = 1 + r.header.size() + lineEnd;
+        } else {
+            FUZZ_REQUIRE(!text.empty() && text[0] != '>');
+        }
+        FUZZ_REQUIRE(text.substr(bodyAt) == r.body);
+        // No record starts inside a body.
+        for (std::size_t i = 0; i < r.body.size(); ++i)
+            if (r.body[i] == '>')
+                FUZZ_REQUIRE(i > 0 && !IsLineEnd(r.body[i - 1]));
+        at = end;
+    }
+    FUZZ_REQUIRE(at == stream.size());
+}
+
+// The residue codes of the stream counted line by line, apart from the reader: every byte of a
+// line that does not start with '>', but blanks.
+uint64_t ResidueBytes(std::string_view stream)
+{
+    uint64_t count = 0;
+    bool lineStart = true;
+    bool header = false;
+    for (const char c : stream) {
+        if (IsLineEnd(c)) {
+            lineStart = true;
+            header = false;
+            continue;
+        }
+        if (lineStart)
+            header = c == '>';
+        lineStart = false;
+        count += !header && c != ' ';
+    }
+    return count;
+}
+
+std::string WindowText(std::string_view body)
+{
+    std::string text = ">x\n";
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        if (body[i] == '\r' && i + 1 < body.size() && body[i + 1] == '\n')
+            continue;
+        text += body[i] == '\r' ? '\n' : body[i];
+    }
+    return text;
+}
+
+int64_t LineEnds(std::string_view body)
+{
+    int64_t count = 0;
+    for (std::size_t i = 0; i < body.size(); ++i)
+        count += body[i] == '\n' || (body[i] == '\r' && (i + 1 == body.size() || body[i + 1] != '\n'));
+    return count;
+}
+
+void CheckWalks(const std::vector<TRecordCopy>& records, const TWalkOptions& options)
+{
+    TRecordWalker walker(options, ShippedTable()); // one walker for all, as the program has
+    for (const TRecordCopy& r : records) {
+        TCounterBlock counters;
+        const TRecordWalk walk = walker.Walk(r.body, counters);
+        const TPreparedProtein prepared = PrepareProtein(WindowText(r.body));
+        FUZZ_REQUIRE(prepared.ProteinSeq == PrepareRecordSequence(r.body));
+        TCounterBlock window;
+        const TWalkError error = WalkProtein(prepared.ProteinSeq, options, ShippedTable(), TStatistic::Number, window);
+
+        FUZZ_REQUIRE(walk.LineEnds == LineEnds(r.body));
+        FUZZ_REQUIRE(walk.Error.Kind == error.Kind);
+        FUZZ_REQUIRE(walk.Error.Text() == error.Text());
+        if (error.Position >= 1) {
+            // The refused code begins at the offset: the codes before it are Position - 1.
+            FUZZ_REQUIRE(walk.ErrorOffset >= 0 && static_cast<std::size_t>(walk.ErrorOffset) < r.body.size());
+            const auto offset = static_cast<std::size_t>(walk.ErrorOffset);
+            FUZZ_REQUIRE(PrepareRecordSequence(r.body.substr(0, offset)).size() + 1 == static_cast<std::size_t>(error.Position));
+            FUZZ_REQUIRE(PrepareRecordSequence(r.body.substr(offset, 1)).size() == 1);
+        } else {
+            FUZZ_REQUIRE(walk.ErrorOffset == -1);
+        }
+        if (!error) {
+            FUZZ_REQUIRE(counters.ResidueCount == window.ResidueCount);
+            FUZZ_REQUIRE(counters.TotalMolWeight == window.TotalMolWeight);
+            FUZZ_REQUIRE(counters.AACounts == window.AACounts);
+            FUZZ_REQUIRE(counters.AAMolWeights == window.AAMolWeights);
+            FUZZ_REQUIRE(std::isfinite(ProteinMolWeight(counters)));
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    const uint8_t choice = data[0];
+    const TWalkOptions options{(choice & 1) != 0, (choice & 2) != 0, (choice & 4) != 0};
+    constexpr std::size_t pieces[] = {1, 2, 3, 7, 64, 4096, 65536, SIZE_MAX};
+    const std::size_t piece = pieces[(choice >> 3) & 7];
+    const std::string_view stream(reinterpret_cast<const char*>(data + 1), size - 1);
+
+    const std::vector<TRecordCopy> records = ReadPlain(stream, std::max<std::size_t>(stream.size(), 1));
+    FUZZ_REQUIRE(ReadPlain(stream, piece) == records);
+    CheckTiling(stream, records);
+
+    uint64_t residues = 0;
+    for (const TRecordCopy& r : records)
+        residues += PrepareRecordSequence(r.body).size();
+    FUZZ_REQUIRE(residues == ResidueBytes(stream));
+    CheckWalks(records, options);
+
+    if ((choice & 64) != 0) {
+        // Two members when there is room for a cut, as pigz and bgzip write them.
+        const std::size_t cut = stream.size() / 2;
+        const std::string compressed = Gzip(stream.substr(0, cut)) + Gzip(stream.substr(cut));
+        bool ok = false;
+        FUZZ_REQUIRE(ReadGzip(compressed, piece, ok) == records);
+        FUZZ_REQUIRE(ok);
+        // Cut short: an error, and only records that were whole before it.
+        const std::vector<TRecordCopy> partial = ReadGzip(std::string_view(compressed).substr(0, compressed.size() - 1), piece, ok);
+        FUZZ_REQUIRE(!ok);
+        FUZZ_REQUIRE(partial.size() <= records.size());
+        for (std::size_t k = 0; k < partial.size(); ++k)
+            FUZZ_REQUIRE(partial[k] == records[k]);
+    }
+    if ((choice & 128) != 0) {
+        bool ok = false;
+        ReadGzip(stream, piece, ok); // whatever it makes of them, it must not crash or hang
+    }
+    return 0;
+}

@@ -1,0 +1,326 @@
+#include "number_text.h"
+#include "properties.h"
+#include "protein.h"
+#include "stats_run.h"
+#include "stats_table.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string DataFile = std::string(ORMIDEX_SOURCE_DIR) + "/aa.txt";
+const std::string Fixtures = ORMIDEX_CLI_TEST_DATA;
+
+std::string Text(TFormat format, std::string_view text)
+{
+    TTextBuffer out;
+    AppendText(format, text, out);
+    return std::string(out.View());
+}
+
+std::string Fixed(double value, int decimals)
+{
+    TTextBuffer out;
+    AppendFixed(value, decimals, out);
+    return std::string(out.View());
+}
+
+std::vector<std::string> Split(const std::string& line, char separator)
+{
+    std::vector<std::string> fields;
+    std::stringstream in(line);
+    std::string field;
+    while (std::getline(in, field, separator))
+        fields.push_back(field);
+    if (!line.empty() && line.back() == separator)
+        fields.emplace_back();
+    return fields;
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+using TRowMap = std::map<std::string, std::string>;
+
+// ormidex-stats on the real proteins, in-process, its TSV rows read back by column name.
+std::vector<TRowMap> RunOnRealProteins(const char* statistics, bool percent = false)
+{
+    TempFile output("", "out.tsv");
+    TStatsOptions options;
+    options.Inputs = {Fixtures + "/real_proteins.fa"};
+    options.Output = output.Path();
+    options.DataFile = DataFile;
+    options.Columns.Percent = percent;
+    EXPECT_FALSE(ParseStatistics(statistics, options.Columns));
+    EXPECT_EQ(RunStats(options, stderr), ExitOk);
+
+    std::istringstream tsv(ReadAll(output.Path()));
+    std::string line;
+    std::getline(tsv, line);
+    const std::vector<std::string> names = Split(line, '\t');
+    std::vector<TRowMap> rows;
+    while (std::getline(tsv, line)) {
+        EXPECT_EQ(line.find('"'), std::string::npos); // nothing here needs quoting
+        const std::vector<std::string> fields = Split(line, '\t');
+        EXPECT_EQ(fields.size(), names.size());
+        TRowMap& row = rows.emplace_back();
+        for (std::size_t i = 0; i < std::min(names.size(), fields.size()); ++i)
+            row[names[i]] = fields[i];
+    }
+    return rows;
+}
+
+} // namespace
+
+TEST(StatsTable, ParseStatistics)
+{
+    struct Case {
+        const char* list;
+        bool ok, number, structure, charge, metabolism;
+    };
+    const Case cases[] = {
+        {"number", true, true, false, false, false},
+        {"structure", true, false, true, false, false},
+        {"charge,metabolism", true, false, false, true, true},
+        {"all", true, true, true, true, true},
+        {"number,nonsense", false, true, false, false, false},
+        {"", false, true, false, false, false},
+        {"Number", false, true, false, false, false}, // names are lower case
+        {"charge,", false, true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        TColumnChoice choice;
+        const auto error = ParseStatistics(c.list, choice);
+        EXPECT_EQ(!error.has_value(), c.ok) << c.list;
+        EXPECT_EQ(choice.Number, c.number) << c.list;
+        EXPECT_EQ(choice.Structure, c.structure) << c.list;
+        EXPECT_EQ(choice.Charge, c.charge) << c.list;
+        EXPECT_EQ(choice.Metabolism, c.metabolism) << c.list;
+    }
+}
+
+TEST(StatsTable, TextFieldsSurviveEveryFormat)
+{
+    struct Case {
+        std::string text, tsv, csv, json;
+    };
+    const Case cases[] = {
+        {"sp|P1|X", "sp|P1|X", "sp|P1|X", "\"sp|P1|X\""},
+        {"a,b", "a,b", "\"a,b\"", "\"a,b\""},
+        {"a\tb", "\"a\tb\"", "a\tb", "\"a\\tb\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\"", "\"say \"\"hi\"\"\"", "\"say \\\"hi\\\"\""},
+        {"Protéine α", "Protéine α", "Protéine α", "\"Protéine α\""},
+        {"", "", "", "\"\""},
+        {"bad \xFF byte", "bad \xFF byte", "bad \xFF byte", "\"bad \xEF\xBF\xBD byte\""}, // JSON holds no such byte
+        {std::string("nul\0x", 5), std::string("nul\0x", 5), std::string("nul\0x", 5), "\"nul\\u0000x\""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Text(TFormat::Tsv, c.text), c.tsv) << c.text;
+        EXPECT_EQ(Text(TFormat::Csv, c.text), c.csv) << c.text;
+        EXPECT_EQ(Text(TFormat::Jsonl, c.text), c.json) << c.text;
+    }
+}
+
+TEST(StatsTable, FixedNumbersRoundTheDoubleAsWritten)
+{
+    struct Case {
+        double value;
+        int decimals;
+        const char* text;
+    };
+    const Case cases[] = {
+        {8564.8436, 2, "8564.84"},   {0.125, 2, "0.12"},   {0.375, 2, "0.38"}, // exact binary halves go to even
+        {2.675, 2, "2.67"},          {-0.004, 2, "0.00"},  {-1.5, 2, "-1.50"}, // 2.675 is 2.67499... as a double
+        {1e15, 2, "1000000000000000.00"}, {100, 2, "100.00"}, {6.5555, 3, "6.556"}, {0, 2, "0.00"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Fixed(c.value, c.decimals), c.text) << c.value;
+}
+
+TEST(StatsTable, ColumnsFollowTheStatisticsAskedFor)
+{
+    TColumnChoice choice;
+    ASSERT_FALSE(ParseStatistics("polarity,charge,metabolism", choice));
+    choice.Percent = true;
+    choice.FileColumn = true;
+    const std::vector<std::string> expected = {
+        "file", "id", "description", "length", "mol_weight",
+        "polarity_polar_pct", "polarity_nonpolar_pct",
+        "charge_positively_charged_pct", "charge_negatively_charged_pct", "charge_uncharged_pct",
+        // Polarity and Charge share these, written once.
+        "charge_polarity_positively_charged_pct", "charge_polarity_negatively_charged_pct",
+        "charge_polarity_uncharged_polar_pct", "charge_polarity_nonpolar_pct",
+        "metabolism_glucogenic_pct", "metabolism_ketogenic_pct", "metabolism_glucogenic_ketogenic_pct",
+        "error", "line", "column"};
+    EXPECT_EQ(TTableWriter(TFormat::Tsv, choice).ColumnNames(), expected);
+
+    TColumnChoice all;
+    ASSERT_FALSE(ParseStatistics("all", all));
+    // id, description, length, weight; 20 letters; 7 + 5 + 2 + 3 + 4 + 3 + 3 + 3 classes; 15 properties;
+    // error, line, column
+    EXPECT_EQ(TTableWriter(TFormat::Csv, all).ColumnNames().size(), 4u + 20u + 30u + 15u + 3u);
+}
+
+// The rows of a FASTA file of real proteins carry, in order, each protein's id and the figures
+// that the window's own preparation and walk give for its text.
+TEST(StatsRun, RowsOfRealProteinsAreTheWindowsFigures)
+{
+    // The records, cut apart here by hand: every '>' line starts one.
+    std::vector<std::string> records;
+    std::istringstream fasta(ReadAll(Fixtures + "/real_proteins.fa"));
+    for (std::string line; std::getline(fasta, line);) {
+        if (line.starts_with(">"))
+            records.emplace_back();
+        records.back() += line + "\n";
+    }
+    ASSERT_EQ(records.size(), 7u);
+
+    std::vector<TRowMap> rows = RunOnRealProteins("all");
+    ASSERT_EQ(rows.size(), records.size()) << "one row per record, no more";
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        TRowMap& row = rows[k];
+        const TPreparedProtein prepared = PrepareProtein(records[k]);
+        const std::string name = prepared.ProteinName;
+        EXPECT_EQ(row["id"] + " " + row["description"], name);
+        EXPECT_EQ(row["error"], "");
+        std::map<TStatistic, TCounterBlock> window;
+        for (int s = 0; s < 8; ++s) {
+            TCounterBlock& counters = window[static_cast<TStatistic>(s)];
+            ASSERT_FALSE(WalkProtein(prepared.ProteinSeq, {}, ShippedTable(), static_cast<TStatistic>(s), counters));
+        }
+        const TCounterBlock& number = window[TStatistic::Number];
+        EXPECT_EQ(row["length"], std::to_string(number.ResidueCount)) << name;
+        EXPECT_NEAR(std::stod(row["mol_weight"]), ProteinMolWeight(number), 0.005) << name;
+
+        auto expectCounts = [&](std::string_view prefix, const TVocabulary& words, const auto& counts) {
+            for (std::size_t i = 1; i <= words.Count(); ++i) {
+                std::string column(prefix);
+                for (const char c : words[i])
+                    column += (c == ' ' || c == '-') ? '_' : c;
+                if (const std::size_t amp = column.find("_&_"); amp != std::string::npos)
+                    column.replace(amp, 3, "_");
+                ASSERT_TRUE(row.count(column)) << column;
+                EXPECT_EQ(row[column], std::to_string(counts[i])) << name << " " << column;
+            }
+        };
+        constexpr std::string_view letters = "ACDEFGHIKLMNPQRSTVWY";
+        for (std::size_t i = 1; i <= 20; ++i)
+            EXPECT_EQ(row[std::string(1, letters[i - 1])], std::to_string(number.AACounts[i])) << name;
+        expectCounts("structure_", StructureClassNames, window[TStatistic::Structure].ClassCounts);
+        expectCounts("volume_", VolumeClassNames, window[TStatistic::Volume].VolumeCounts);
+        expectCounts("polarity_", PolarityClassNames, window[TStatistic::Polarity].PolarityCounts);
+        expectCounts("charge_", ChargeClassNames, window[TStatistic::Charge].ChargeCounts);
+        expectCounts("charge_polarity_", ChargePolarityClassNames, window[TStatistic::Charge].ChargePolarityCounts);
+        expectCounts("hydropathy_", HydropathyClassNames, window[TStatistic::Hydropathy].HydropathyCounts);
+        expectCounts("diet_", DietClassNames, window[TStatistic::Diet].DietCounts);
+        expectCounts("metabolism_", MetabolismClassNames, window[TStatistic::Metabolism].MetabolismCounts);
+
+        const TProteinProperties p = ComputeProperties(DecodeResidues(prepared.ProteinSeq, {}, ShippedTable()), ShippedTable());
+        EXPECT_EQ(row["formula"], p.FormulaText()) << name;
+        EXPECT_EQ(row["extinction_cystines"], std::to_string(p.ExtinctionCystines)) << name;
+        EXPECT_EQ(row["extinction_reduced"], std::to_string(p.ExtinctionReduced)) << name;
+        EXPECT_EQ(row["negative_count"], std::to_string(p.NegativeCount)) << name;
+        EXPECT_EQ(row["positive_count"], std::to_string(p.PositiveCount)) << name;
+        EXPECT_EQ(row["unstable"], p.Unstable ? "true" : "false") << name;
+        const std::pair<const char*, double> figures[] = {
+            {"monoisotopic_mass", p.MonoisotopicMass}, {"pi", p.IsoelectricPoint}, {"charge_ph7", p.ChargeAtPH7},
+            {"abs01_cystines", p.Abs01Cystines},       {"abs01_reduced", p.Abs01Reduced}, {"gravy", p.Gravy},
+            {"aliphatic_index", p.AliphaticIndex},     {"instability_index", p.InstabilityIndex},
+            {"aromaticity", p.Aromaticity}};
+        for (const auto& [column, value] : figures)
+            EXPECT_NEAR(std::stod(row[column]), value, 0.005) << name << " " << column;
+    }
+}
+
+// Human ubiquitin as ExPASy ProtParam gives it (the values quoted in the design notes).
+TEST(StatsRun, UbiquitinsPropertiesLandInTheirColumns)
+{
+    const std::vector<TRowMap> rows = RunOnRealProteins("properties");
+    ASSERT_FALSE(rows.empty());
+    const TRowMap expected = {
+        {"mol_weight", "8564.84"},       {"pi", "6.56"},         {"charge_ph7", "-0.40"},
+        {"gravy", "-0.489"},             {"aliphatic_index", "100.00"}, {"instability_index", "36.06"},
+        {"aromaticity", "0.039"},        {"extinction_cystines", "1490"}, {"extinction_reduced", "1490"},
+        {"unstable", "false"}};
+    for (const auto& [column, value] : expected)
+        EXPECT_EQ(rows[0].at(column), value) << column;
+}
+
+TEST(StatsRun, PercentagesAreTheWindowsPercentages)
+{
+    const std::vector<TRowMap> rows = RunOnRealProteins("number", true);
+    ASSERT_FALSE(rows.empty());
+    // Ubiquitin: 2 alanines of 76 residues.
+    EXPECT_EQ(rows[0].at("A_pct"), "2.63");
+    EXPECT_NEAR(std::stod(rows[0].at("A_pct")), Percentage(2, 76), 0.005);
+}
+
+// A large plain file is counted in parts on several threads: the same rows, the same line
+// numbers, the same messages and status as one thread reading it as a stream, whatever the
+// parts' size and however the invalid records fall among them.
+TEST(StatsRun, PartsOnThreadsGiveTheStreamsRows)
+{
+    std::string fasta = "MKV\nLA\n"; // text before the first header
+    for (int i = 0; i < 300; ++i) {
+        const std::string eol = i % 7 == 0 ? "\r\n" : "\n";
+        fasta += ">p" + std::to_string(i) + " protein " + std::to_string(i) + eol;
+        fasta += "MKVLAACDEFGHIK" + eol + "LMNPQ RSTVWY" + eol;
+        if (i % 37 == 5)
+            fasta += "MKB" + eol; // refused
+        if (i % 50 == 49)
+            fasta += eol + eol;
+    }
+    const TempFile input(fasta, "in.fa");
+
+    struct TRun {
+        int status;
+        std::string rows, messages;
+    };
+    const auto run = [&](unsigned threads, uint64_t partSize, TOnInvalid onInvalid, const char* statistics) {
+        const TempFile output("", "out.tsv");
+        TStatsOptions options;
+        options.Inputs = {input.Path()};
+        options.Output = output.Path();
+        options.DataFile = DataFile;
+        options.Threads = threads;
+        options.PartSize = partSize;
+        options.OnInvalid = onInvalid;
+        EXPECT_FALSE(ParseStatistics(statistics, options.Columns));
+        std::FILE* errors = std::tmpfile();
+        TRun result;
+        result.status = RunStats(options, errors);
+        std::rewind(errors);
+        for (int c; (c = std::fgetc(errors)) != EOF;)
+            result.messages += static_cast<char>(c);
+        std::fclose(errors);
+        result.rows = ReadAll(output.Path());
+        return result;
+    };
+    for (const TOnInvalid onInvalid : {TOnInvalid::Report, TOnInvalid::Skip, TOnInvalid::Fail}) {
+        const TRun stream = run(1, 100, onInvalid, "all");
+        EXPECT_EQ(stream.status, ExitInvalidRecord);
+        for (const unsigned threads : {2u, 3u})
+            for (const uint64_t partSize : {64u, 500u, 5000u}) {
+                const TRun parts = run(threads, partSize, onInvalid, "all");
+                EXPECT_EQ(parts.status, stream.status) << threads << " threads, parts of " << partSize;
+                EXPECT_EQ(parts.rows, stream.rows) << threads << " threads, parts of " << partSize;
+                EXPECT_EQ(parts.messages, stream.messages) << threads << " threads, parts of " << partSize;
+            }
+    }
+    // The refused records' places are those of the file, not of a part.
+    const TRun report = run(3, 64, TOnInvalid::Report, "number");
+    EXPECT_NE(report.rows.find("p5\tprotein 5\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\"Invalid IUP/IUPAC code \"\"B\"\" at position 28!\"\t21\t3\n"), std::string::npos)
+        << report.rows;
+}

@@ -1,0 +1,125 @@
+#include "fasta_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Record {
+    bool hasHeader;
+    std::string header, body;
+    uint64_t offset;
+
+    friend bool operator==(const Record&, const Record&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Record& r)
+{
+    return out << (r.hasHeader ? ">" : "(none)") << testing::PrintToString(r.header) << " "
+               << testing::PrintToString(r.body) << " @" << r.offset;
+}
+
+void Drain(TFastaReader& reader, std::vector<Record>& records)
+{
+    TFastaRecord record;
+    while (reader.Next(record))
+        records.push_back({record.HasHeader, std::string(record.Header), std::string(record.Body), record.Offset});
+}
+
+// The stream fed in pieces of `piece` bytes (0: in one go), the records drained after each.
+std::vector<Record> Read(const std::string& text, std::size_t piece = 0, std::size_t capacity = 16)
+{
+    TFastaReader reader(capacity);
+    std::vector<Record> records;
+    const std::size_t step = piece == 0 ? std::max<std::size_t>(text.size(), 1) : piece;
+    for (std::size_t at = 0; at < text.size(); at += step) {
+        reader.Feed(std::string_view(text).substr(at, step));
+        Drain(reader, records);
+    }
+    reader.Finish();
+    Drain(reader, records);
+    return records;
+}
+
+} // namespace
+
+TEST(FastaReader, CutsRecordsAtHeaderLines)
+{
+    struct Case {
+        std::string text;
+        std::vector<Record> records;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {">a\nMK\nVL\n>b desc\nGG\n", {{true, "a", "MK\nVL\n", 0}, {true, "b desc", "GG\n", 9}}},
+        {">a\r\nMK\r\n>b\r\nG", {{true, "a", "MK\r\n", 0}, {true, "b", "G", 8}}},     // CR LF, no final line end
+        {">a\rMK\r>b\rG\r", {{true, "a", "MK\r", 0}, {true, "b", "G\r", 6}}},          // lone CRs
+        {">a", {{true, "a", "", 0}}},                                                   // header only
+        {">", {{true, "", "", 0}}},
+        {">a\n>b\n", {{true, "a", "", 0}, {true, "b", "", 3}}},                        // empty record
+        {"MKV\nGG\n>a\nA", {{false, "", "MKV\nGG\n", 0}, {true, "a", "A", 7}}},       // text before a header
+        {"\n\n>a\nA", {{false, "", "\n\n", 0}, {true, "a", "A", 2}}},
+        {" >a\nA", {{false, "", " >a\nA", 0}}},                                         // '>' after a blank
+        {">a > b\nMK>V\n >c\n", {{true, "a > b", "MK>V\n >c\n", 0}}},                 // '>' inside lines
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Read(c.text), c.records) << testing::PrintToString(c.text);
+        // However the bytes arrive, the same records.
+        for (const std::size_t piece : {1u, 2u, 3u, 7u})
+            EXPECT_EQ(Read(c.text, piece), c.records) << testing::PrintToString(c.text) << " in pieces of " << piece;
+    }
+}
+
+TEST(FastaReader, CrLfSplitAcrossPiecesIsOneLineEnd)
+{
+    // The header's CR is the last byte held: the reader waits for the next byte before it
+    // decides where the body begins.
+    TFastaReader reader(16);
+    std::vector<Record> records;
+    reader.Feed(">a\r");
+    Drain(reader, records);
+    reader.Feed("\nMK");
+    reader.Finish();
+    Drain(reader, records);
+    EXPECT_EQ(records, (std::vector<Record>{{true, "a", "MK", 0}}));
+}
+
+TEST(FastaReader, MemoryIsBoundedByTheLongestRecord)
+{
+    // 10,000 records of 1 kB and one of 100 kB, fed in 4 kB pieces.
+    std::string text;
+    for (int i = 0; i < 10'000; ++i)
+        text += ">r" + std::to_string(i) + "\n" + std::string(1000, 'A') + "\n";
+    text += ">long\n" + std::string(100'000, 'C') + "\n";
+    TFastaReader reader(4096);
+    std::vector<Record> records;
+    for (std::size_t at = 0; at < text.size(); at += 4096) {
+        reader.Feed(std::string_view(text).substr(at, 4096));
+        Drain(reader, records);
+    }
+    reader.Finish();
+    Drain(reader, records);
+    ASSERT_EQ(records.size(), 10'001u);
+    EXPECT_EQ(records.back().body.size(), 100'001u);
+    EXPECT_LE(reader.Capacity(), 4u * (100'010 + 4096));
+}
+
+TEST(FastaReader, LineColumnAt)
+{
+    struct Case {
+        std::string text;
+        std::size_t offset;
+        int64_t lineEnds, column;
+    };
+    const Case cases[] = {
+        {"MKV", 0, 0, 1},       {"MKV", 2, 0, 3},           {"MK\nVL", 3, 1, 1},   {"MK\nVL", 4, 1, 2},
+        {"MK\r\nVL", 5, 1, 2},  {"MK\rVL", 4, 1, 2},        {"\n\r\n\r", 4, 3, 1}, {"A\n", 99, 1, 1},
+    };
+    for (const Case& c : cases) {
+        const TLineColumn at = LineColumnAt(c.text, c.offset);
+        EXPECT_EQ(at.LineEnds, c.lineEnds) << testing::PrintToString(c.text) << " " << c.offset;
+        EXPECT_EQ(at.Column, c.column) << testing::PrintToString(c.text) << " " << c.offset;
+    }
+}

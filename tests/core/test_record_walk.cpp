@@ -1,0 +1,175 @@
+#include "protein.h"
+#include "record_walk.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct WalkRun {
+    TWalkError error;
+    TCounterBlock counters;
+};
+
+// What the window computes for the record: its text as the protein field holds it (lines
+// separated by LF), prepared and walked by the window's own routines.
+WalkRun WindowWalk(std::string_view body, const TWalkOptions& options, TStatistic statistic = TStatistic::Number)
+{
+    std::string text = ">x\n";
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        if (body[i] == '\r' && i + 1 < body.size() && body[i + 1] == '\n')
+            continue;
+        text += body[i] == '\r' ? '\n' : body[i];
+    }
+    WalkRun run;
+    run.error = WalkProtein(PrepareProtein(text).ProteinSeq, options, ShippedTable(), statistic, run.counters);
+    return run;
+}
+
+void ExpectSameCounters(const TCounterBlock& a, const TCounterBlock& b, const std::string& what)
+{
+    EXPECT_EQ(a.ResidueCount, b.ResidueCount) << what;
+    EXPECT_EQ(a.TotalMolWeight, b.TotalMolWeight) << what; // the same sums in the same order
+    EXPECT_EQ(a.AACounts, b.AACounts) << what;
+    EXPECT_EQ(a.AAMolWeights, b.AAMolWeights) << what;
+}
+
+constexpr TWalkOptions Code1{false, false, true};
+constexpr TWalkOptions Code1Lower{false, true, true};
+constexpr TWalkOptions Code3Upper{true, false, true};
+constexpr TWalkOptions Code3Exact{true, false, false};
+
+} // namespace
+
+TEST(RecordWalk, AgreesWithTheWindowsWalk)
+{
+    struct Case {
+        std::string body;
+        TWalkOptions options;
+        int64_t lineEnds;
+        int64_t errorOffset; // -1: none
+    };
+    const Case cases[] = {
+        {"MKVLA\nGGW\n", Code1, 2, -1},
+        {"MK VL\r\nA\rY", Code1, 2, -1},                   // blanks, CR LF and a lone CR dropped
+        {"", Code1, 0, -1},
+        {"\n \r\n", Code1, 2, -1},
+        {"mkv\nla", Code1, 1, 0},                           // lowercase refused...
+        {"mkv\nla", Code1Lower, 1, -1},                     // ...or allowed
+        {"MK\nBB", Code1, 1, 3},                            // B at position 3
+        {"MK\n\tV", Code1, 1, 3},                           // a tab is no blank
+        {"MK\xC3\xA9V", Code1, 0, 2},                       // non-ASCII
+        {"MK\n>V", Code1, 1, 3},                            // a '>' inside the body
+        {"AlaGly\nTyr\n", Code3Upper, 2, -1},
+        {"ALA Gly", Code3Upper, 0, -1},
+        {"ALA Gly", Code3Exact, 0, 0},
+        {"Ala\r\nGlyAsx", Code3Upper, 1, 8},                // Asx decodes to the refused B
+        {"AlaG\n", Code3Upper, 1, -1},                      // not a multiple of 3: no position
+        {"acd", Code3Upper, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string what = testing::PrintToString(c.body) + (c.options.Code3 ? " 3-letter" : " 1-letter") +
+                                 (c.options.LowercaseCode1 ? " lower" : "") + (c.options.UppercaseCode3 ? " upper" : "");
+        TRecordWalker walker(c.options, ShippedTable());
+        TCounterBlock counters;
+        const TRecordWalk walk = walker.Walk(c.body, counters);
+        const WalkRun window = WindowWalk(c.body, c.options);
+
+        EXPECT_EQ(walk.Error.Kind, window.error.Kind) << what;
+        EXPECT_EQ(walk.Error.Text(), window.error.Text()) << what;
+        EXPECT_EQ(walk.LineEnds, c.lineEnds) << what;
+        EXPECT_EQ(walk.ErrorOffset, c.errorOffset) << what;
+        if (walk.ErrorOffset >= 0) { // the codes before the refused one
+            EXPECT_EQ(PrepareRecordSequence(c.body.substr(0, static_cast<std::size_t>(walk.ErrorOffset))).size() + 1,
+                      static_cast<std::size_t>(walk.Error.Position))
+                << what;
+        }
+        if (!window.error)
+            ExpectSameCounters(counters, window.counters, what);
+    }
+}
+
+TEST(RecordWalk, OneWalkerServesManyRecords)
+{
+    // Counts carried over from earlier records, refused or not, must not leak into later ones.
+    const std::vector<std::string> bodies = {"MKV\nLA\n", "MK*\nZZ", "", "WWWW\nYY", "ACDEFGHIKLMNPQRSTVWY", "MK\xFF"};
+    for (const TWalkOptions& options : {Code1, Code1Lower}) {
+        TRecordWalker walker(options, ShippedTable());
+        for (const std::string& body : bodies) {
+            TCounterBlock counters;
+            const TRecordWalk walk = walker.Walk(body, counters);
+            const WalkRun window = WindowWalk(body, options);
+            EXPECT_EQ(walk.Error.Text(), window.error.Text()) << body;
+            if (!window.error)
+                ExpectSameCounters(counters, window.counters, body);
+        }
+    }
+}
+
+TEST(RecordWalk, ClassTalliesFromTheLetterCountsEqualEachStatisticsWalk)
+{
+    const std::string body = "MQIFVKTLTGKTITLEVEPSDTIENVKAKIQDKEGIPPDQQRLIFAGKQLEDGRTLSDYNIQKESTLHLVLRLRGG\nCCWWHY";
+    TRecordWalker walker(Code1, ShippedTable());
+    TCounterBlock all;
+    ASSERT_FALSE(walker.Walk(body, all).Error);
+    TallyClassesFromLetters(ShippedTable(), all);
+
+    for (int s = 0; s < 8; ++s) {
+        const auto statistic = static_cast<TStatistic>(s);
+        const TCounterBlock one = WindowWalk(body, Code1, statistic).counters;
+        const std::string what(StatisticNames[static_cast<std::size_t>(s)]);
+        EXPECT_EQ(all.ResidueCount, one.ResidueCount) << what;
+        switch (statistic) {
+        case TStatistic::Number:
+            ExpectSameCounters(all, one, what);
+            break;
+        case TStatistic::Structure:
+            EXPECT_EQ(all.ClassCounts, one.ClassCounts);
+            break;
+        case TStatistic::Volume:
+            EXPECT_EQ(all.VolumeCounts, one.VolumeCounts);
+            break;
+        case TStatistic::Polarity:
+            EXPECT_EQ(all.PolarityCounts, one.PolarityCounts);
+            EXPECT_EQ(all.ChargePolarityCounts, one.ChargePolarityCounts);
+            break;
+        case TStatistic::Charge:
+            EXPECT_EQ(all.ChargeCounts, one.ChargeCounts);
+            EXPECT_EQ(all.ChargePolarityCounts, one.ChargePolarityCounts);
+            break;
+        case TStatistic::Hydropathy:
+            EXPECT_EQ(all.HydropathyCounts, one.HydropathyCounts);
+            break;
+        case TStatistic::Diet:
+            EXPECT_EQ(all.DietCounts, one.DietCounts);
+            break;
+        case TStatistic::Metabolism:
+            EXPECT_EQ(all.MetabolismCounts, one.MetabolismCounts);
+            break;
+        }
+    }
+}
+
+TEST(RecordWalk, PrepareRecordSequenceDropsBlanksAndLineEnds)
+{
+    EXPECT_EQ(PrepareRecordSequence("MK V\r\nL\rA\n\tG"), "MKVLA\tG");
+}
+
+TEST(RecordWalk, AnAminoAcidWithoutDataIsRefusedAsTheWindowRefusesIt)
+{
+    TAminoAcids table = ShippedTable();
+    table['W'] = TAminoAcid{}; // as if aa.txt had no line for W
+    for (const TWalkOptions& options : {Code1, Code1Lower, Code3Upper}) {
+        const std::string body = options.Code3 ? "AlaGly\nTrp" : "MKV\nLAw";
+        TRecordWalker walker(options, table);
+        TCounterBlock counters;
+        const TRecordWalk walk = walker.Walk(body, counters);
+        TCounterBlock window;
+        const TWalkError error = WalkProtein(PrepareRecordSequence(body), options, table, TStatistic::Number, window);
+        EXPECT_EQ(walk.Error.Text(), error.Text()) << body;
+        EXPECT_EQ(walk.ErrorOffset, options.Code3 ? 7 : 6) << body; // the w: refused, or without data
+    }
+}
