@@ -117,10 +117,10 @@ TEST(RecordWalk, ClassTalliesFromTheLetterCountsEqualEachStatisticsWalk)
     ASSERT_FALSE(walker.Walk(body, all).Error);
     TallyClassesFromLetters(ShippedTable(), all);
 
-    for (int s = 0; s < 8; ++s) {
+    for (std::size_t s = 0; s < StatisticNames.size(); ++s) {
         const auto statistic = static_cast<TStatistic>(s);
         const TCounterBlock one = WindowWalk(body, Code1, statistic).counters;
-        const std::string what(StatisticNames[static_cast<std::size_t>(s)]);
+        const std::string what(StatisticNames[s]);
         EXPECT_EQ(all.ResidueCount, one.ResidueCount) << what;
         switch (statistic) {
         case TStatistic::Number:
@@ -148,6 +148,9 @@ TEST(RecordWalk, ClassTalliesFromTheLetterCountsEqualEachStatisticsWalk)
             break;
         case TStatistic::Metabolism:
             EXPECT_EQ(all.MetabolismCounts, one.MetabolismCounts);
+            break;
+        case TStatistic::Properties: // counts residues and weight only
+            EXPECT_DOUBLE_EQ(all.TotalMolWeight, one.TotalMolWeight);
             break;
         }
     }
