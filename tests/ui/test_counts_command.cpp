@@ -127,8 +127,8 @@ TEST(CountsCommand, EachStatisticOpensItsWindowWithItsCounts)
 // shows; the three of the Others window share one instance. A window dies with the main window.
 TEST(CountsCommand, TheTableOfWindowsServesEveryStatisticOfTheList)
 {
-    const char* const windows[] = {"fAACount",  "fAAClass",  "fAAVol",    "fAAPolarity",
-                                   "fAACharge", "fAAOthers", "fAAOthers", "fAAOthers"};
+    const char* const windows[] = {"fAACount",  "fAAClass",  "fAAVol",    "fAAPolarity",  "fAACharge",
+                                   "fAAOthers", "fAAOthers", "fAAOthers", "fAAProperties"};
     {
         TAppWindows app;
         TfOrmidex& w = app.Main();
@@ -146,7 +146,7 @@ TEST(CountsCommand, TheTableOfWindowsServesEveryStatisticOfTheList)
             EXPECT_EQ(PressCounts(w).window, QLatin1String(windows[index]));
             EXPECT_EQ(row.Window()->ResidueCount, 3);
         }
-        EXPECT_EQ(w.findChildren<TStatisticsForm*>().size(), 6) << "one instance per window class";
+        EXPECT_EQ(w.findChildren<TStatisticsForm*>().size(), 7) << "one instance per window class";
     }
     for (const TStatisticsWindow& row : StatisticsWindows)
         EXPECT_EQ(row.Window(), nullptr);
