@@ -165,8 +165,8 @@ void CheckError(const TWalkError& error, std::string_view seq, const TWalkOption
         const std::string_view code = seq.substr(static_cast<std::size_t>(error.Position - 1), 3);
         FUZZ_REQUIRE(!IsValidCode1(Code3ToCode1(code, ShippedTable(), options.UppercaseCode3), false));
         // The three bytes as valid UTF-8: as written when they are, each byte grown at most to a
-        // whole character or to U+FFFD otherwise.
-        FUZZ_REQUIRE(IsUtf8(error.Code) && error.Code.size() >= 3 && error.Code.size() <= 9);
+        // whole character or to U+FFFD otherwise; at most two U+FFFD and a 4-byte character.
+        FUZZ_REQUIRE(IsUtf8(error.Code) && error.Code.size() >= 3 && error.Code.size() <= 10);
         FUZZ_REQUIRE(!IsUtf8(code) || error.Code == code);
         FUZZ_REQUIRE(error.Text() == "Invalid 3-letter code \"" + error.Code + "\"" + at);
         return;
