@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <condition_variable>
 #include <filesystem>
 #include <memory>
@@ -107,18 +106,15 @@ class TStatsRun {
 public:
     TStatsRun(const TStatsOptions& options, const TAminoAcids& table, std::FILE* errors)
         : m_options(options), m_table(table), m_errors(errors), m_writer(options.Format, options.Columns),
-          m_threads(options.Threads > 0 ? options.Threads : IdleCores())
+          m_threads(options.Threads > 0 ? options.Threads : DefaultThreads())
     {
     }
 
-    // One thread per core that is not busy already (as the load average tells), at most 8: on a
-    // busy machine more threads only take turns, and cost their buffers and hand-overs.
-    static unsigned IdleCores()
+    // One thread per core, at most 8. The load average is no guide: it trails by a minute, so it
+    // counts work that has ended (a previous run's own) and leaves cores idle.
+    static unsigned DefaultThreads()
     {
-        const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-        double load = 0.0;
-        const int busy = ::getloadavg(&load, 1) == 1 ? static_cast<int>(load + 0.5) : 0;
-        return static_cast<unsigned>(std::clamp(cores - busy, 1, 8));
+        return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
     }
 
     int Run()

@@ -21,7 +21,7 @@ struct TStatsOptions {
     TOnInvalid OnInvalid = TOnInvalid::Report;
     std::string DataFile;   // empty: "aa.txt" in the working directory, then the installed one
     bool Progress = false;  // on standard error for large files
-    // Threads that count the parts of a large plain file; 0: one per idle core (at most 8). A
+    // Threads that count the parts of a large plain file; 0: one per core (at most 8). A
     // part is about PartSize bytes; files of fewer than two parts are read as a stream.
     unsigned Threads = 0;
     uint64_t PartSize = uint64_t{1} << 20;

@@ -101,17 +101,22 @@ TRecordWalk TRecordWalker::Walk(std::string_view body, TCounterBlock& counters)
 
     TRecordWalk walk;
     walk.LineEnds = cr == 0 ? static_cast<int64_t>(lf) : LineEndsIn(body);
-    // TallyResidues under "Number", its sums in its order, without a call per letter.
+    // TallyResidues under "Number", its sums in its order, without a call per letter. The two
+    // running sums stay in registers: through `counters` each would wait for its own last store.
+    int32_t residueCount = counters.ResidueCount;
+    double totalMolWeight = counters.TotalMolWeight;
     for (std::size_t k = 0; k < accepted; ++k) {
         const TAccepted& a = m_accepted[k];
         const auto count = static_cast<int32_t>(n[k]);
         if (count == 0)
             continue;
-        counters.ResidueCount += count;
-        counters.TotalMolWeight += count * a.MolWeight;
+        residueCount += count;
+        totalMolWeight += count * a.MolWeight;
         counters.AACounts[a.Index] += count;
         counters.AAMolWeights[a.Index] += count * a.MolWeight;
     }
+    counters.ResidueCount = residueCount;
+    counters.TotalMolWeight = totalMolWeight;
     return walk;
 }
 
