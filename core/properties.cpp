@@ -1,5 +1,7 @@
 #include "properties.h"
 
+#include "pair_tables.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -8,7 +10,6 @@
 namespace {
 
 constexpr std::size_t Codes = TResiduePairs::Codes;
-constexpr std::size_t Stride = TResiduePairs::Stride;
 
 // Residue codes 1..20 in the order A C D E F G H I K L M N P Q R S T V W Y (StandardIndex);
 // 0 for every byte that is not one of the 20 upper-case codes.
@@ -214,29 +215,9 @@ TResiduePairs CountResiduePairs(std::string_view residues)
     // Counts are 32-bit, as the walk's are; the walk refuses longer sequences.
     if (residues.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
         return pairs;
-    // Four tables, one per position modulo 4, so that a run of equal pairs does not wait on one
-    // counter.
-    std::array<std::array<uint32_t, Codes * Stride>, 4> tables{};
-    const auto* bytes = reinterpret_cast<const unsigned char*>(residues.data());
-    const std::size_t size = residues.size();
-    std::size_t previous = 0;
-    std::size_t i = 0;
-    for (; i + 4 <= size; i += 4) {
-        const std::size_t a = ResidueCode[bytes[i]], b = ResidueCode[bytes[i + 1]];
-        const std::size_t c = ResidueCode[bytes[i + 2]], d = ResidueCode[bytes[i + 3]];
-        ++tables[0][previous * Stride + a];
-        ++tables[1][a * Stride + b];
-        ++tables[2][b * Stride + c];
-        ++tables[3][c * Stride + d];
-        previous = d;
-    }
-    for (; i < size; ++i) {
-        const std::size_t a = ResidueCode[bytes[i]];
-        ++tables[0][previous * Stride + a];
-        previous = a;
-    }
-    for (std::size_t k = 0; k < pairs.Counts.size(); ++k)
-        pairs.Counts[k] = tables[0][k] + tables[1][k] + tables[2][k] + tables[3][k];
+    TPairTables tables;
+    tables.Count<false>(reinterpret_cast<const unsigned char*>(residues.data()), residues.size(), ResidueCode);
+    tables.MergeInto(pairs);
     pairs.FirstCode = Code(FirstResidue(residues));
     pairs.LastCode = Code(LastResidue(residues));
     return pairs;

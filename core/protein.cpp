@@ -1,6 +1,7 @@
 #include "protein.h"
 #include "utf8_text.h"
 
+#include "pair_tables.h"
 #include "properties.h"
 
 #include <limits>
@@ -310,60 +311,42 @@ TWalkError WalkProtein(std::string_view seq, const TWalkOptions& options, const 
     pairs = TResiduePairs{};
     if (seq.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
         return {TWalkError::TKind::TooLong, 0, {}};
-    constexpr std::size_t stride = TResiduePairs::Stride;
-    // Four tables, one per position modulo 4, so that a run of equal pairs does not wait on one
-    // counter; merged at the end.
-    std::array<std::array<uint32_t, TResiduePairs::Codes * stride>, 4> tables{};
-    std::size_t previous = 0;
+    TPairTables tables;
     TWalkError error;
     if (options.Code3) {
-        static constexpr std::array<uint8_t, 256> code = [] {
-            std::array<uint8_t, 256> c{};
+        static constexpr TPairTables::TCodeOf code = [] {
+            TPairTables::TCodeOf c{};
             for (std::size_t b = 0; b < c.size(); ++b)
                 c[b] = StandardIndex(static_cast<char>(b));
             return c;
         }();
-        const auto countPair = [&tables, &previous](unsigned char letter) {
-            const std::size_t current = code[letter];
-            ++tables[0][previous * stride + current];
-            previous = current;
+        // The letters are decoded a block at a time and then counted as in 1-letter coding: the
+        // counts do not wait on the decoding's lookups, nor the decoding on the counts.
+        std::array<unsigned char, 4096> letters;
+        std::size_t held = 0;
+        const auto take = [&](unsigned char letter) {
+            letters[held++] = letter;
+            if (held == letters.size()) {
+                tables.Count<false>(letters.data(), held, code);
+                held = 0;
+            }
         };
-        error = WalkCode3(seq, table, options.UppercaseCode3, countPair);
+        error = WalkCode3(seq, table, options.UppercaseCode3, take);
+        tables.Count<false>(letters.data(), held, code);
     } else {
         // One lookup gives both the verdict (0: refused) and the residue's code.
-        std::array<uint8_t, 256> code{};
+        TPairTables::TCodeOf code{};
         for (std::size_t b = 0; b < code.size(); ++b) {
             const char c = static_cast<char>(b);
             if (IsValidCode1(c, options.LowercaseCode1) && HasData(table, AsciiUpper(c)))
                 code[b] = StandardIndex(AsciiUpper(c));
         }
-        const auto* bytes = reinterpret_cast<const unsigned char*>(seq.data());
-        const std::size_t size = seq.size();
-        std::size_t i = 0;
-        for (; i + 4 <= size; i += 4) {
-            const std::size_t a = code[bytes[i]], b = code[bytes[i + 1]];
-            const std::size_t c = code[bytes[i + 2]], d = code[bytes[i + 3]];
-            if ((a == 0) | (b == 0) | (c == 0) | (d == 0))
-                break; // the loop below finds and reports it
-            ++tables[0][previous * stride + a];
-            ++tables[1][a * stride + b];
-            ++tables[2][b * stride + c];
-            ++tables[3][c * stride + d];
-            previous = d;
-        }
-        for (; i < size; ++i) {
-            const std::size_t a = code[bytes[i]];
-            if (a == 0) {
-                error = Code1Error(seq, i, options.LowercaseCode1);
-                break;
-            }
-            ++tables[0][previous * stride + a];
-            previous = a;
-        }
+        const std::size_t counted = tables.Count<true>(reinterpret_cast<const unsigned char*>(seq.data()), seq.size(), code);
+        if (counted < seq.size())
+            error = Code1Error(seq, counted, options.LowercaseCode1);
     }
-    for (std::size_t k = 0; k < pairs.Counts.size(); ++k)
-        pairs.Counts[k] = tables[0][k] + tables[1][k] + tables[2][k] + tables[3][k];
-    pairs.LastCode = previous;
+    tables.MergeInto(pairs);
+    pairs.LastCode = tables.Last();
     for (std::size_t c = 1; c < TResiduePairs::Codes; ++c)
         if (pairs.Pair(0, c) != 0)
             pairs.FirstCode = c; // the walk's residues follow one another: one pair starts at 0
