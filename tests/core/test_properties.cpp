@@ -275,6 +275,19 @@ TEST(Properties, WalkCountsThePairsOfItsResidues)
         EXPECT_EQ(p.Formula, expected.Formula);
     }
 
+    // Longer than the blocks the 3-letter walk decodes at a time: no pair is lost at their seams.
+    std::string longResidues, longCode3;
+    for (int i = 0; i < 60; ++i) {
+        longResidues += ubiquitin;
+        longCode3 += code3;
+    }
+    {
+        TCounterBlock counters;
+        TResiduePairs pairs;
+        ASSERT_FALSE(WalkProtein(longCode3, {true, false, true}, ShippedTable(), TStatistic::Number, counters, pairs));
+        EXPECT_EQ(pairs.Counts, CountResiduePairs(longResidues).Counts);
+    }
+
     // Refusals: the same error as the plain walk, and the pairs of the residues accepted before it.
     TAminoAcids noTrp = ShippedTable();
     noTrp['W'] = TAminoAcid{};
@@ -282,7 +295,7 @@ TEST(Properties, WalkCountsThePairsOfItsResidues)
         std::string seq;
         TWalkOptions options;
         const TAminoAcids& table;
-        const char* accepted;
+        std::string accepted;
     };
     const Refused refused[] = {
         {"MKWXC", {false, false, true}, ShippedTable(), "MKW"},
@@ -291,6 +304,7 @@ TEST(Properties, WalkCountsThePairsOfItsResidues)
         {"MetLysAsxCys", {true, false, true}, ShippedTable(), "MK"},
         {"MetLysTrp", {true, false, true}, noTrp, "MK"},
         {"MetLy", {true, false, true}, ShippedTable(), ""},
+        {longCode3 + "Asx", {true, false, true}, ShippedTable(), longResidues},
     };
     for (const Refused& r : refused) {
         TCounterBlock plain, paired;
