@@ -3,10 +3,12 @@
 //   bit 0: 3-letter coding   bit 1: lowercase 1-letter codes   bit 2: upper-case 3-letter codes
 //   bits 3..5: the statistic, in list order (Number = 0 .. Metabolism = 7)
 // The walk (which counts per letter and caches decoded codes) must agree with a plain
-// residue-by-residue tally, and its error must name what stands at its position.
+// residue-by-residue tally, and its error must name what stands at its position. The walk that
+// also counts residue pairs must give the same, and the pairs of the residues accepted.
 
 #include "amino_acids.h"
 #include "fuzz_check.h"
+#include "properties.h"
 #include "protein.h"
 #include "shipped_table.h"
 
@@ -123,6 +125,19 @@ void RequireSameCounters(const TCounterBlock& a, const TCounterBlock& b)
     FUZZ_REQUIRE(a.MetabolismCounts == b.MetabolismCounts);
 }
 
+// Pair counts one residue at a time; code 0 stands before the first.
+std::array<uint32_t, TResiduePairs::Codes * TResiduePairs::Stride> PairsOneByOne(std::string_view residues)
+{
+    std::array<uint32_t, TResiduePairs::Codes * TResiduePairs::Stride> counts{};
+    std::size_t previous = 0;
+    for (const char c : residues) {
+        const std::size_t code = StandardIndex(c);
+        ++counts[previous * TResiduePairs::Stride + code];
+        previous = code;
+    }
+    return counts;
+}
+
 bool IsContinuation(char c)
 {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
@@ -215,5 +230,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     CheckCountArrays(counters, statistic);
     RequireSameCounters(counters, TallyOneByOne(prepared.ProteinSeq, options, statistic));
     FUZZ_REQUIRE(std::isfinite(ProteinMolWeight(counters)));
+
+    TCounterBlock paired;
+    TResiduePairs pairs;
+    const TWalkError pairedError = WalkProtein(prepared.ProteinSeq, options, ShippedTable(), statistic, paired, pairs);
+    FUZZ_REQUIRE(pairedError.Kind == error.Kind && pairedError.Position == error.Position);
+    FUZZ_REQUIRE(pairedError.Code == error.Code);
+    RequireSameCounters(paired, counters);
+    const std::string residues = DecodeResidues(prepared.ProteinSeq, options, ShippedTable());
+    FUZZ_REQUIRE(static_cast<int64_t>(residues.size()) == counters.ResidueCount);
+    FUZZ_REQUIRE(pairs.Counts == PairsOneByOne(residues));
+    FUZZ_REQUIRE(pairs.LastCode == (residues.empty() ? 0 : StandardIndex(residues.back())));
     return 0;
 }
