@@ -14,6 +14,15 @@ class TPairTables {
 public:
     using TCodeOf = std::array<uint8_t, 256>;
 
+    // Residue codes 1..20 in the order A C D E F G H I K L M N P Q R S T V W Y (StandardIndex);
+    // 0 for every byte that is not one of the 20 upper-case codes.
+    static constexpr TCodeOf ResidueCodes = [] {
+        TCodeOf code{};
+        for (char c = 'A'; c <= 'Z'; ++c)
+            code[static_cast<unsigned char>(c)] = StandardIndex(c);
+        return code;
+    }();
+
     // Counts the pairs of `size` bytes, each mapped to its code by `codeOf`, on from the code
     // counted last. With StopAtZero it stops before the first byte of code 0 and returns its index;
     // else a byte of code 0 counts as no residue. Returns `size` when every byte was counted.

@@ -11,19 +11,11 @@ namespace {
 
 constexpr std::size_t Codes = TResiduePairs::Codes;
 
-// Residue codes 1..20 in the order A C D E F G H I K L M N P Q R S T V W Y (StandardIndex);
-// 0 for every byte that is not one of the 20 upper-case codes.
-constexpr std::array<uint8_t, 256> ResidueCode = [] {
-    std::array<uint8_t, 256> code{};
-    for (char c = 'A'; c <= 'Z'; ++c)
-        code[static_cast<unsigned char>(c)] = StandardIndex(c);
-    return code;
-}();
 constexpr std::string_view CodeLetters = "-ACDEFGHIKLMNPQRSTVWY";
 
 constexpr std::size_t Code(char letter) noexcept
 {
-    return ResidueCode[static_cast<unsigned char>(letter)];
+    return TPairTables::ResidueCodes[static_cast<unsigned char>(letter)];
 }
 
 constexpr char LetterOf(std::size_t code) noexcept
@@ -216,7 +208,7 @@ TResiduePairs CountResiduePairs(std::string_view residues)
     if (residues.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
         return pairs;
     TPairTables tables;
-    tables.Count<false>(reinterpret_cast<const unsigned char*>(residues.data()), residues.size(), ResidueCode);
+    tables.Count<false>(reinterpret_cast<const unsigned char*>(residues.data()), residues.size(), TPairTables::ResidueCodes);
     tables.MergeInto(pairs);
     pairs.FirstCode = Code(FirstResidue(residues));
     pairs.LastCode = Code(LastResidue(residues));
@@ -304,7 +296,7 @@ std::vector<TCurvePoint> HydropathyProfile(std::string_view residues, int window
     static constexpr std::array<int8_t, 256> byteTenths = [] {
         std::array<int8_t, 256> t{};
         for (std::size_t b = 0; b < t.size(); ++b)
-            t[b] = HydropathyTenths[ResidueCode[b]];
+            t[b] = HydropathyTenths[TPairTables::ResidueCodes[b]];
         return t;
     }();
     const auto* bytes = reinterpret_cast<const unsigned char*>(residues.data());

@@ -314,12 +314,6 @@ TWalkError WalkProtein(std::string_view seq, const TWalkOptions& options, const 
     TPairTables tables;
     TWalkError error;
     if (options.Code3) {
-        static constexpr TPairTables::TCodeOf code = [] {
-            TPairTables::TCodeOf c{};
-            for (std::size_t b = 0; b < c.size(); ++b)
-                c[b] = StandardIndex(static_cast<char>(b));
-            return c;
-        }();
         // The letters are decoded a block at a time and then counted as in 1-letter coding: the
         // counts do not wait on the decoding's lookups, nor the decoding on the counts.
         std::array<unsigned char, 4096> letters;
@@ -327,12 +321,12 @@ TWalkError WalkProtein(std::string_view seq, const TWalkOptions& options, const 
         const auto take = [&](unsigned char letter) {
             letters[held++] = letter;
             if (held == letters.size()) {
-                tables.Count<false>(letters.data(), held, code);
+                tables.Count<false>(letters.data(), held, TPairTables::ResidueCodes);
                 held = 0;
             }
         };
         error = WalkCode3(seq, table, options.UppercaseCode3, take);
-        tables.Count<false>(letters.data(), held, code);
+        tables.Count<false>(letters.data(), held, TPairTables::ResidueCodes);
     } else {
         // One lookup gives both the verdict (0: refused) and the residue's code.
         TPairTables::TCodeOf code{};
