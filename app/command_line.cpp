@@ -10,9 +10,14 @@ namespace {
 
 // The options that Qt's application object and its X11 platform read, each also with two dashes:
 // those followed by a value, those that may be written -name=value, and plain flags.
-constexpr std::array<std::string_view, 15> QtOptionsWithValue{
-    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "geometry", "qwindowtitle",
-    "title", "qwindowicon", "session", "display", "name", "visual", "style", "stylesheet"};
+constexpr std::array<std::string_view, 15> QtOptionsWithValue{"platform",        "platformpluginpath",
+                                                              "platformtheme",   "plugin",
+                                                              "qwindowgeometry", "geometry",
+                                                              "qwindowtitle",    "title",
+                                                              "qwindowicon",     "session",
+                                                              "display",         "name",
+                                                              "visual",          "style",
+                                                              "stylesheet"};
 constexpr std::array<std::string_view, 3> QtAssignedOptions{"style", "stylesheet", "qmljsdebugger"};
 constexpr std::array<std::string_view, 6> QtFlags{"reverse", "testability", "widgetcount", "nograb", "dograb", "sync"};
 

@@ -78,8 +78,8 @@ void SetThroughput(benchmark::State& state, std::size_t bytes, std::size_t resid
 {
     const auto iterations = static_cast<int64_t>(state.iterations());
     state.SetBytesProcessed(iterations * static_cast<int64_t>(bytes));
-    state.counters["residues/s"] = benchmark::Counter(
-        static_cast<double>(iterations) * static_cast<double>(residues), benchmark::Counter::kIsRate);
+    state.counters["residues/s"] = benchmark::Counter(static_cast<double>(iterations) * static_cast<double>(residues),
+                                                      benchmark::Counter::kIsRate);
 }
 
 void BM_Prepare(benchmark::State& state)
@@ -236,10 +236,14 @@ private:
 BENCHMARK(BM_Prepare)->Name("Prepare/FASTA-60")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Histogram, , false)->Name("Histogram/1-letter")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Walk, , false, TStatistic::Number)->Name("Walk/1-letter/Number")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Walk, , false, TStatistic::Structure)->Name("Walk/1-letter/Structure")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Walk, , false, TStatistic::Structure)
+    ->Name("Walk/1-letter/Structure")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Histogram, , true)->Name("Histogram/3-letter")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Walk, , true, TStatistic::Number)->Name("Walk/3-letter/Number")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Walk, , true, TStatistic::Structure)->Name("Walk/3-letter/Structure")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Walk, , true, TStatistic::Structure)
+    ->Name("Walk/3-letter/Structure")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_WalkProperties, , false)->Name("Walk+Properties/1-letter")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_WalkProperties, , true)->Name("Walk+Properties/3-letter")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Properties)->Name("Properties/1-letter")->Unit(benchmark::kMillisecond);

@@ -27,10 +27,11 @@ Exit status: 0 when every record was counted, 1 when a record had an invalid cod
 
 int main(int argc, char** argv)
 {
-    CLI::App app{"Amino-acid statistics of every protein of FASTA files, one row per protein: id, "
-                 "description, length, molecular weight and the columns of the statistics asked for, "
-                 "computed as the Ormidex window computes them.",
-                 "ormidex-stats"};
+    CLI::App app{
+        "Amino-acid statistics of every protein of FASTA files, one row per protein: id, "
+        "description, length, molecular weight and the columns of the statistics asked for, "
+        "computed as the Ormidex window computes them.",
+        "ormidex-stats"};
     app.footer(Examples);
     app.set_version_flag("-V,--version", "ormidex-stats " ORMIDEX_VERSION);
 
@@ -85,12 +86,15 @@ int main(int argc, char** argv)
     }
 
     options.Format = format == "csv" ? TFormat::Csv : format == "jsonl" ? TFormat::Jsonl : TFormat::Tsv;
-    options.OnInvalid = onInvalid == "skip" ? TOnInvalid::Skip : onInvalid == "fail" ? TOnInvalid::Fail : TOnInvalid::Report;
+    options.OnInvalid = onInvalid == "skip"   ? TOnInvalid::Skip
+                        : onInvalid == "fail" ? TOnInvalid::Fail
+                                              : TOnInvalid::Report;
     options.Walk.UppercaseCode3 = !noUppercaseCodes;
     if (options.Inputs.empty()) {
         if (::isatty(STDIN_FILENO)) {
-            std::fprintf(stderr, "ormidex-stats: no input: give FASTA files, or - for standard input\n"
-                                 "Try 'ormidex-stats --help'.\n");
+            std::fprintf(stderr,
+                         "ormidex-stats: no input: give FASTA files, or - for standard input\n"
+                         "Try 'ormidex-stats --help'.\n");
             return ExitUsageOrFile;
         }
         options.Inputs.push_back("-");

@@ -94,7 +94,9 @@ std::string_view UnreadFormat(std::string_view head) noexcept
     };
     static constexpr TMagic magics[] = {
         {"BZh", "bzip2"},
-        {"\xFD" "7zXZ", "xz"},
+        {"\xFD"
+         "7zXZ",
+         "xz"},
         {"\x28\xB5\x2F\xFD", "zstd"},
         {"PK\x03\x04", "zip"},
     };
@@ -313,11 +315,13 @@ void TProgress::Update(uint64_t done)
     const double seconds = duration<double>(now - m_start).count();
     const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
     const double mb = 1e6;
-    const auto left = rate > 0 ? static_cast<long long>(static_cast<double>(m_total - std::min(done, m_total)) / rate) : 0LL;
+    const auto left =
+        rate > 0 ? static_cast<long long>(static_cast<double>(m_total - std::min(done, m_total)) / rate) : 0LL;
     const double fraction = m_total ? std::min(1.0, static_cast<double>(done) / static_cast<double>(m_total)) : 1.0;
     constexpr int width = 24;
     const int filled = static_cast<int>(fraction * width);
-    const std::string bar = std::string(static_cast<std::size_t>(filled), '#') + std::string(static_cast<std::size_t>(width - filled), '.');
+    const std::string bar =
+        std::string(static_cast<std::size_t>(filled), '#') + std::string(static_cast<std::size_t>(width - filled), '.');
     std::fprintf(m_terminal, "\r%s [%s] %3.0f%%  %.1f of %.1f MB  %.1f MB/s  %lld:%02lld left\x1B[K", m_name.c_str(),
                  bar.c_str(), 100.0 * fraction, static_cast<double>(done) / mb, static_cast<double>(m_total) / mb,
                  rate / mb, left / 60, left % 60);
@@ -332,7 +336,7 @@ std::string ReadInput(const std::string& path, TFastaReader& reader, const std::
         return ErrorText(errno);
 
     std::unique_ptr<TProgress> progress;
-    struct stat info{};
+    struct stat info {};
     if (options.ProgressTerminal && ::fstat(file.Fd(), &info) == 0 && S_ISREG(info.st_mode) &&
         static_cast<uint64_t>(info.st_size) > options.ProgressFrom)
         progress = std::make_unique<TProgress>(options.ProgressTerminal, path, static_cast<uint64_t>(info.st_size));
@@ -345,8 +349,9 @@ std::string ReadInput(const std::string& path, TFastaReader& reader, const std::
         return ErrorText(errno);
     const std::string_view head(headBytes.data(), static_cast<std::size_t>(got));
     if (const std::string_view format = UnreadFormat(head); !format.empty())
-        return std::string(format) + "-compressed data is not read; decompress it and give the result on "
-                                     "standard input (-)";
+        return std::string(format) +
+               "-compressed data is not read; decompress it and give the result on "
+               "standard input (-)";
 
     TDecodedBytes decoded(drain);
     if (!IsGzip(head)) {
@@ -442,7 +447,7 @@ std::unique_ptr<TSplitInput> TSplitInput::Open(const std::string& path, uint64_t
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
-    struct stat info{};
+    struct stat info {};
     std::array<char, 8> head{};
     std::vector<char> probe(BinaryProbe);
     ssize_t probed = 0;

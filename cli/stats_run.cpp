@@ -96,8 +96,8 @@ private:
 
 bool SameFile(const std::string& a, const std::string& b)
 {
-    struct stat sa{};
-    struct stat sb{};
+    struct stat sa {};
+    struct stat sb {};
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
 }
@@ -112,10 +112,7 @@ public:
 
     // One thread per core, at most 8. The load average is no guide: it trails by a minute, so it
     // counts work that has ended (a previous run's own) and leaves cores idle.
-    static unsigned DefaultThreads()
-    {
-        return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-    }
+    static unsigned DefaultThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 8u); }
 
     int Run()
     {
@@ -144,8 +141,9 @@ public:
                 Say(m_errors, m_file + ": no FASTA records");
             }
             if (m_headerlessRefused)
-                Say(m_errors, m_file + ": does not begin with a '>' header line; its text before the first "
-                                       "header was read as one protein");
+                Say(m_errors, m_file +
+                                  ": does not begin with a '>' header line; its text before the first "
+                                  "header was read as one protein");
         }
 
         if (m_outputFailed)
@@ -194,8 +192,8 @@ private:
                 std::string place = m_file + ":" + std::to_string(line);
                 if (refused.Column > 0)
                     place += ":" + std::to_string(refused.Column);
-                Say(m_errors, place + ": " + (refused.Id.empty() ? refused.Description : refused.Id) + ": " +
-                                  refused.Message);
+                Say(m_errors,
+                    place + ": " + (refused.Id.empty() ? refused.Description : refused.Id) + ": " + refused.Message);
                 m_stop = true;
                 return false;
             }

@@ -118,10 +118,14 @@ std::optional<std::string> ParseStatistics(std::string_view list, TColumnChoice&
         bool TColumnChoice::*flag;
     };
     static constexpr TName names[] = {
-        {"number", &TColumnChoice::Number},         {"structure", &TColumnChoice::Structure},
-        {"volume", &TColumnChoice::Volume},         {"polarity", &TColumnChoice::Polarity},
-        {"charge", &TColumnChoice::Charge},         {"hydropathy", &TColumnChoice::Hydropathy},
-        {"diet", &TColumnChoice::Diet},             {"metabolism", &TColumnChoice::Metabolism},
+        {"number", &TColumnChoice::Number},
+        {"structure", &TColumnChoice::Structure},
+        {"volume", &TColumnChoice::Volume},
+        {"polarity", &TColumnChoice::Polarity},
+        {"charge", &TColumnChoice::Charge},
+        {"hydropathy", &TColumnChoice::Hydropathy},
+        {"diet", &TColumnChoice::Diet},
+        {"metabolism", &TColumnChoice::Metabolism},
         {"properties", &TColumnChoice::Properties},
     };
     bool any = false;

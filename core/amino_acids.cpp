@@ -237,8 +237,7 @@ TLoadResult LoadAminoAcids(TAminoAcids& table, const std::string& path)
         return {false, "Not a regular file"};
 
     errno = 0;
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                               &std::fclose);
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!file)
         return {false, FileErrorMessage(errno != 0 ? errno : EIO)};
     return ReadAminoAcids(table, file.get());

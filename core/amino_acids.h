@@ -80,17 +80,14 @@ private:
 namespace vocabulary_words {
 inline constexpr std::array<std::string_view, 7> Structure{
     "aliphatic", "sulfur-containing", "aromatic", "neutral", "acidic", "basic", "cyclic"};
-inline constexpr std::array<std::string_view, 5> Volume{"very small", "small", "medium", "large",
-                                                        "very large"};
-inline constexpr std::array<std::string_view, 4> ChargePolarity{
-    "positively charged", "negatively charged", "uncharged polar", "nonpolar"};
-inline constexpr std::array<std::string_view, 3> Charge{"positively charged", "negatively charged",
-                                                        "uncharged"};
+inline constexpr std::array<std::string_view, 5> Volume{"very small", "small", "medium", "large", "very large"};
+inline constexpr std::array<std::string_view, 4> ChargePolarity{"positively charged", "negatively charged",
+                                                                "uncharged polar", "nonpolar"};
+inline constexpr std::array<std::string_view, 3> Charge{"positively charged", "negatively charged", "uncharged"};
 inline constexpr std::array<std::string_view, 2> Polarity{"polar", "nonpolar"};
 inline constexpr std::array<std::string_view, 3> Hydropathy{"hydrophobic", "hydrophilic", "neutral"};
 inline constexpr std::array<std::string_view, 3> Diet{"essential", "semi-essential", "non-essential"};
-inline constexpr std::array<std::string_view, 3> Metabolism{"glucogenic", "ketogenic",
-                                                            "glucogenic & ketogenic"};
+inline constexpr std::array<std::string_view, 3> Metabolism{"glucogenic", "ketogenic", "glucogenic & ketogenic"};
 } // namespace vocabulary_words
 
 inline constexpr TVocabulary StructureClassNames{vocabulary_words::Structure};
@@ -106,8 +103,8 @@ inline constexpr TVocabulary MetabolismClassNames{vocabulary_words::Metabolism};
 // 0 for the six other letters and for anything that is not 'A'..'Z'.
 constexpr uint8_t StandardIndex(char letter) noexcept
 {
-    constexpr std::array<uint8_t, 26> index{1,  0,  2,  3,  4,  5,  6,  7,  8,  0,  9,  10, 11,
-                                            12, 0,  13, 14, 15, 16, 17, 0,  18, 19, 0,  20, 0};
+    constexpr std::array<uint8_t, 26> index{1,  0, 2,  3,  4,  5,  6,  7, 8,  0,  9, 10, 11,
+                                            12, 0, 13, 14, 15, 16, 17, 0, 18, 19, 0, 20, 0};
     return TAminoAcids::HasEntry(letter) ? index[static_cast<std::size_t>(letter - 'A')] : 0;
 }
 
@@ -158,8 +155,8 @@ private:
 
     TAminoAcids& m_table;
     TLoadResult m_result;
-    std::string m_head;     // the line's first HeadSize bytes
-    std::string m_tail;     // columns 117.. after leading control characters, at most TailKeep
+    std::string m_head;          // the line's first HeadSize bytes
+    std::string m_tail;          // columns 117.. after leading control characters, at most TailKeep
     bool m_tailOverflow = false; // a non-blank byte stood beyond TailKeep: no word can match
     bool m_inLine = false;
     bool m_afterCR = false;

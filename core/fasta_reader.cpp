@@ -19,7 +19,8 @@ const char* FindLineEnd(const char* from, const char* end) noexcept
     while (from < end) {
         const auto size = std::min<std::size_t>(window, static_cast<std::size_t>(end - from));
         const auto* lf = static_cast<const char*>(std::memchr(from, '\n', size));
-        const auto* cr = static_cast<const char*>(std::memchr(from, '\r', lf ? static_cast<std::size_t>(lf - from) : size));
+        const auto* cr =
+            static_cast<const char*>(std::memchr(from, '\r', lf ? static_cast<std::size_t>(lf - from) : size));
         if (cr)
             return cr;
         if (lf)
@@ -134,8 +135,8 @@ bool TFastaReader::Next(TFastaRecord& record)
     }
 
     record.HasHeader = hasHeader;
-    record.Header = hasHeader ? std::string_view(begin + 1, static_cast<std::size_t>(headerEnd - begin - 1))
-                              : std::string_view{};
+    record.Header =
+        hasHeader ? std::string_view(begin + 1, static_cast<std::size_t>(headerEnd - begin - 1)) : std::string_view{};
     record.Body = std::string_view(body, static_cast<std::size_t>(next - body));
     record.Offset = m_streamOffset + m_begin;
     m_begin = static_cast<std::size_t>(next - data);

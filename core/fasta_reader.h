@@ -41,8 +41,8 @@ public:
 private:
     std::unique_ptr<char[]> m_data;
     std::size_t m_capacity = 0;
-    std::size_t m_begin = 0;     // the current record's first byte
-    std::size_t m_end = 0;       // end of the bytes held
+    std::size_t m_begin = 0; // the current record's first byte
+    std::size_t m_end = 0;   // end of the bytes held
     // Bytes of the current record already searched (from m_begin) for its header's end and for
     // the next record's start.
     std::size_t m_headerScan = 0;

@@ -9,8 +9,8 @@ namespace {
 // Plain fixed-point digits with '.' as the decimal mark ("-1234.57", "inf", "nan").
 std::string_view FixedDigits(double value, int decimals, std::array<char, 400>& buffer)
 {
-    const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                            std::chars_format::fixed, decimals);
+    const auto [end, error] =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, decimals);
     if (error != std::errc{})
         return "?"; // cannot happen: the buffer holds the widest double
     return {buffer.data(), static_cast<std::size_t>(end - buffer.data())};

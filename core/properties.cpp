@@ -38,7 +38,8 @@ constexpr double Diwv[20][20] = {
     /* L */ {1, 1, 1, 1, 1, 1, 1, 1, -7.49, 1, 1, 1, 20.26, 33.6, 20.26, 1, 1, 1, 24.68, 1},
     /* M */ {13.34, 1, 1, 1, 1, 1, 58.28, 1, 1, 1, -1.88, 1, 44.94, -6.54, -6.54, 44.94, -1.88, 1, 1, 24.68},
     /* N */ {1, -1.88, 1, 1, -14.03, -14.03, 1, 44.94, 24.68, 1, 1, 1, -1.88, -6.54, 1, 1, -7.49, 1, -9.37, 1},
-    /* P */ {20.26, -6.54, -6.54, 18.38, 20.26, 1, 1, 1, 1, 1, -6.54, 1, 20.26, 20.26, -6.54, 20.26, 1, 20.26, -1.88, 1},
+    /* P */ {20.26, -6.54, -6.54, 18.38, 20.26, 1,     1, 1,     1,     1,
+             -6.54, 1,     20.26, 20.26, -6.54, 20.26, 1, 20.26, -1.88, 1},
     /* Q */ {1, -6.54, 20.26, 20.26, -6.54, 1, 1, 1, 1, 1, 1, 1, 20.26, 20.26, 1, 44.94, 1, -6.54, 1, -6.54},
     /* R */ {1, 1, 1, 1, 1, -7.49, 20.26, 1, 1, 1, 1, 13.34, 20.26, 20.26, 58.28, 44.94, 1, 1, 58.28, -6.54},
     /* S */ {1, 33.6, 1, 20.26, 1, 1, 1, 1, 1, 1, 1, 1, 44.94, 20.26, 20.26, 20.26, 1, 1, 1, 1},
@@ -53,27 +54,26 @@ struct TElements {
     int8_t C, H, N, O, S;
 };
 constexpr std::array<TElements, Codes> ResidueElements{{
-    {0, 0, 0, 0, 0},
-    {3, 5, 1, 1, 0},   // A
-    {3, 5, 1, 1, 1},   // C
-    {4, 5, 1, 3, 0},   // D
-    {5, 7, 1, 3, 0},   // E
-    {9, 9, 1, 1, 0},   // F
-    {2, 3, 1, 1, 0},   // G
-    {6, 7, 3, 1, 0},   // H
-    {6, 11, 1, 1, 0},  // I
-    {6, 12, 2, 1, 0},  // K
-    {6, 11, 1, 1, 0},  // L
-    {5, 9, 1, 1, 1},   // M
-    {4, 6, 2, 2, 0},   // N
-    {5, 7, 1, 1, 0},   // P
-    {5, 8, 2, 2, 0},   // Q
-    {6, 12, 4, 1, 0},  // R
-    {3, 5, 1, 2, 0},   // S
-    {4, 7, 1, 2, 0},   // T
-    {5, 9, 1, 1, 0},   // V
-    {11, 10, 2, 1, 0}, // W
-    {9, 9, 1, 2, 0},   // Y
+    {0, 0, 0, 0, 0},   {3, 5, 1, 1, 0}, // A
+    {3, 5, 1, 1, 1},                    // C
+    {4, 5, 1, 3, 0},                    // D
+    {5, 7, 1, 3, 0},                    // E
+    {9, 9, 1, 1, 0},                    // F
+    {2, 3, 1, 1, 0},                    // G
+    {6, 7, 3, 1, 0},                    // H
+    {6, 11, 1, 1, 0},                   // I
+    {6, 12, 2, 1, 0},                   // K
+    {6, 11, 1, 1, 0},                   // L
+    {5, 9, 1, 1, 1},                    // M
+    {4, 6, 2, 2, 0},                    // N
+    {5, 7, 1, 1, 0},                    // P
+    {5, 8, 2, 2, 0},                    // Q
+    {6, 12, 4, 1, 0},                   // R
+    {3, 5, 1, 2, 0},                    // S
+    {4, 7, 1, 2, 0},                    // T
+    {5, 9, 1, 1, 0},                    // V
+    {11, 10, 2, 1, 0},                  // W
+    {9, 9, 1, 2, 0},                    // Y
 }};
 
 // Monoisotopic element masses.
@@ -84,8 +84,8 @@ constexpr double MassO = 15.99491461956;
 constexpr double MassS = 31.97207100;
 
 // Kyte & Doolittle (J. Mol. Biol. 1982, 157:105) hydropathy in tenths, so sums stay exact.
-constexpr std::array<int8_t, Codes> HydropathyTenths{
-    0, 18, 25, -35, -35, 28, -4, -32, 45, -39, 38, 19, -35, -16, -35, -45, -8, -7, 42, -9, -13};
+constexpr std::array<int8_t, Codes> HydropathyTenths{0,  18,  25,  -35, -35, 28, -4, -32, 45, -39, 38,
+                                                     19, -35, -16, -35, -45, -8, -7, 42,  -9, -13};
 
 // Pace et al. (Protein Sci. 1995, 4:2411) molar absorption at 280 nm.
 constexpr int64_t ExtinctionW = 5500;
@@ -99,23 +99,34 @@ constexpr double PKD = 4.05, PKE = 4.45, PKC = 9.0, PKY = 10.0, PKCTerm = 3.55;
 double NTermPK(char first) noexcept
 {
     switch (first) {
-    case 'A': return 7.59;
-    case 'M': return 7.0;
-    case 'S': return 6.93;
-    case 'P': return 8.36;
-    case 'T': return 6.82;
-    case 'V': return 7.44;
-    case 'E': return 7.7;
-    default: return PKNTerm;
+    case 'A':
+        return 7.59;
+    case 'M':
+        return 7.0;
+    case 'S':
+        return 6.93;
+    case 'P':
+        return 8.36;
+    case 'T':
+        return 6.82;
+    case 'V':
+        return 7.44;
+    case 'E':
+        return 7.7;
+    default:
+        return PKNTerm;
     }
 }
 
 double CTermPK(char last) noexcept
 {
     switch (last) {
-    case 'D': return 4.55;
-    case 'E': return 4.75;
-    default: return PKCTerm;
+    case 'D':
+        return 4.55;
+    case 'E':
+        return 4.75;
+    default:
+        return PKCTerm;
     }
 }
 
@@ -154,8 +165,8 @@ double Deprotonated(double pH, double pK)
 double NetCharge(const TIonizableGroups& groups, double pH)
 {
     const auto n = [](int64_t count) { return static_cast<double>(count); };
-    double positive = n(groups.K) * Protonated(pH, PKK) + n(groups.R) * Protonated(pH, PKR) +
-                      n(groups.H) * Protonated(pH, PKH);
+    double positive =
+        n(groups.K) * Protonated(pH, PKK) + n(groups.R) * Protonated(pH, PKR) + n(groups.H) * Protonated(pH, PKH);
     double negative = n(groups.D) * Deprotonated(pH, PKD) + n(groups.E) * Deprotonated(pH, PKE) +
                       n(groups.C) * Deprotonated(pH, PKC) + n(groups.Y) * Deprotonated(pH, PKY);
     if (groups.HasTermini) {
@@ -197,8 +208,8 @@ std::string TProteinProperties::FormulaText() const
 {
     if (Empty())
         return {};
-    return "C" + std::to_string(Formula.C) + "H" + std::to_string(Formula.H) + "N" + std::to_string(Formula.N) +
-           "O" + std::to_string(Formula.O) + "S" + std::to_string(Formula.S);
+    return "C" + std::to_string(Formula.C) + "H" + std::to_string(Formula.H) + "N" + std::to_string(Formula.N) + "O" +
+           std::to_string(Formula.O) + "S" + std::to_string(Formula.S);
 }
 
 TResiduePairs CountResiduePairs(std::string_view residues)
@@ -208,7 +219,8 @@ TResiduePairs CountResiduePairs(std::string_view residues)
     if (residues.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
         return pairs;
     TPairTables tables;
-    tables.Count<false>(reinterpret_cast<const unsigned char*>(residues.data()), residues.size(), TPairTables::ResidueCodes);
+    tables.Count<false>(reinterpret_cast<const unsigned char*>(residues.data()), residues.size(),
+                        TPairTables::ResidueCodes);
     tables.MergeInto(pairs);
     pairs.FirstCode = Code(FirstResidue(residues));
     pairs.LastCode = Code(LastResidue(residues));

@@ -31,7 +31,7 @@ struct TFormula {
 // The charged groups of a chain: side-chain counts and the pKs of its two termini, which depend
 // on the first and last residue. No termini without residues.
 struct TIonizableGroups {
-    int64_t K = 0, R = 0, H = 0; // positive side chains
+    int64_t K = 0, R = 0, H = 0;        // positive side chains
     int64_t D = 0, E = 0, C = 0, Y = 0; // negative side chains
     bool HasTermini = false;
     double NTermPK = 0.0;
@@ -104,8 +104,8 @@ struct TProteinProperties {
     double InstabilityIndex = 0.0;
     bool Unstable = false; // instability index above 40
     double Aromaticity = 0.0;
-    int32_t NegativeCount = 0; // D + E
-    int32_t PositiveCount = 0; // R + K
+    int32_t NegativeCount = 0;  // D + E
+    int32_t PositiveCount = 0;  // R + K
     TIonizableGroups Ionizable; // for NetCharge and TitrationCurve
 
     // No residues: every figure is to be shown empty (all fields hold 0).

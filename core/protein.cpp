@@ -188,8 +188,8 @@ char Code3ToCode1(std::string_view code, const TAminoAcids& table, bool uppercas
     return '-';
 }
 
-void TallyNumber(char letter, const TAminoAcids& table, TCounts<20>& AACounts,
-                 TAAMolWeights& AAMolWeights, int32_t n) noexcept
+void TallyNumber(char letter, const TAminoAcids& table, TCounts<20>& AACounts, TAAMolWeights& AAMolWeights,
+                 int32_t n) noexcept
 {
     const uint8_t index = StandardIndex(letter);
     if (!TCounts<20>::InRange(index))
@@ -208,15 +208,15 @@ void TallyVolume(char letter, const TAminoAcids& table, TCounts<5>& VolumeCounts
     AddToClass(VolumeCounts, table[letter].VolumeClass, n);
 }
 
-void TallyPolarity(char letter, const TAminoAcids& table, TCounts<2>& PolarityCounts,
-                   TCounts<4>& ChargePolarityCounts, int32_t n) noexcept
+void TallyPolarity(char letter, const TAminoAcids& table, TCounts<2>& PolarityCounts, TCounts<4>& ChargePolarityCounts,
+                   int32_t n) noexcept
 {
     AddToClass(PolarityCounts, table[letter].PolarityClass, n);
     AddToClass(ChargePolarityCounts, table[letter].ChargePolarityClass, n);
 }
 
-void TallyCharge(char letter, const TAminoAcids& table, TCounts<3>& ChargeCounts,
-                 TCounts<4>& ChargePolarityCounts, int32_t n) noexcept
+void TallyCharge(char letter, const TAminoAcids& table, TCounts<3>& ChargeCounts, TCounts<4>& ChargePolarityCounts,
+                 int32_t n) noexcept
 {
     AddToClass(ChargeCounts, table[letter].ChargeClass, n);
     AddToClass(ChargePolarityCounts, table[letter].ChargePolarityClass, n);
@@ -237,8 +237,8 @@ void TallyMetabolism(char letter, const TAminoAcids& table, TCounts<3>& Metaboli
     AddToClass(MetabolismCounts, table[letter].MetabolismClass, n);
 }
 
-void TallyResidues(char letter, const TAminoAcids& table, TStatistic statistic,
-                   TCounterBlock& counters, int32_t n) noexcept
+void TallyResidues(char letter, const TAminoAcids& table, TStatistic statistic, TCounterBlock& counters,
+                   int32_t n) noexcept
 {
     counters.ResidueCount += n;
     counters.TotalMolWeight += n * table[letter].MolWeight;
@@ -335,7 +335,8 @@ TWalkError WalkProtein(std::string_view seq, const TWalkOptions& options, const 
             if (IsValidCode1(c, options.LowercaseCode1) && HasData(table, AsciiUpper(c)))
                 code[b] = StandardIndex(AsciiUpper(c));
         }
-        const std::size_t counted = tables.Count<true>(reinterpret_cast<const unsigned char*>(seq.data()), seq.size(), code);
+        const std::size_t counted =
+            tables.Count<true>(reinterpret_cast<const unsigned char*>(seq.data()), seq.size(), code);
         if (counted < seq.size())
             error = Code1Error(seq, counted, options.LowercaseCode1);
     }

@@ -22,9 +22,9 @@ enum class TStatistic : int {
     Metabolism,
     Properties, // physico-chemical properties of the whole chain: no class counters
 };
-inline constexpr std::array<std::string_view, 9> StatisticNames{
-    "Number", "Structure", "Volume", "Polarity", "Charge", "Hydropathy", "Diet-requirement", "Metabolism",
-    "Properties"};
+inline constexpr std::array<std::string_view, 9> StatisticNames{"Number",           "Structure",  "Volume",
+                                                                "Polarity",         "Charge",     "Hydropathy",
+                                                                "Diet-requirement", "Metabolism", "Properties"};
 
 inline constexpr std::string_view SomeUnknownProtein = "Some unknown protein";
 
@@ -66,23 +66,21 @@ struct TCounterBlock {
 // The tally routines add `n` residues of one accepted letter (1 by default) to the counters of
 // their statistic. A class number outside the counter's range (0 for an unread entry or an
 // unknown word, 0, 8 or 9 for a structure digit) has no place there and is left out.
-void TallyNumber(char letter, const TAminoAcids& table, TCounts<20>& AACounts,
-                 TAAMolWeights& AAMolWeights, int32_t n = 1) noexcept;
+void TallyNumber(char letter, const TAminoAcids& table, TCounts<20>& AACounts, TAAMolWeights& AAMolWeights,
+                 int32_t n = 1) noexcept;
 void TallyStructure(char letter, const TAminoAcids& table, TCounts<7>& ClassCounts, int32_t n = 1) noexcept;
 void TallyVolume(char letter, const TAminoAcids& table, TCounts<5>& VolumeCounts, int32_t n = 1) noexcept;
-void TallyPolarity(char letter, const TAminoAcids& table, TCounts<2>& PolarityCounts,
-                   TCounts<4>& ChargePolarityCounts, int32_t n = 1) noexcept;
-void TallyCharge(char letter, const TAminoAcids& table, TCounts<3>& ChargeCounts,
-                 TCounts<4>& ChargePolarityCounts, int32_t n = 1) noexcept;
-void TallyHydropathy(char letter, const TAminoAcids& table, TCounts<3>& HydropathyCounts,
-                     int32_t n = 1) noexcept;
+void TallyPolarity(char letter, const TAminoAcids& table, TCounts<2>& PolarityCounts, TCounts<4>& ChargePolarityCounts,
+                   int32_t n = 1) noexcept;
+void TallyCharge(char letter, const TAminoAcids& table, TCounts<3>& ChargeCounts, TCounts<4>& ChargePolarityCounts,
+                 int32_t n = 1) noexcept;
+void TallyHydropathy(char letter, const TAminoAcids& table, TCounts<3>& HydropathyCounts, int32_t n = 1) noexcept;
 void TallyDiet(char letter, const TAminoAcids& table, TCounts<3>& DietCounts, int32_t n = 1) noexcept;
-void TallyMetabolism(char letter, const TAminoAcids& table, TCounts<3>& MetabolismCounts,
-                     int32_t n = 1) noexcept;
+void TallyMetabolism(char letter, const TAminoAcids& table, TCounts<3>& MetabolismCounts, int32_t n = 1) noexcept;
 
 // Residue count, total weight, then the chosen statistic's tally.
-void TallyResidues(char letter, const TAminoAcids& table, TStatistic statistic,
-                   TCounterBlock& counters, int32_t n = 1) noexcept;
+void TallyResidues(char letter, const TAminoAcids& table, TStatistic statistic, TCounterBlock& counters,
+                   int32_t n = 1) noexcept;
 
 struct TWalkOptions {
     bool Code3 = false;          // 3-letter coding; 1-letter otherwise

@@ -43,8 +43,7 @@ std::string PrepareRecordSequence(std::string_view body)
     return seq;
 }
 
-TRecordWalker::TRecordWalker(const TWalkOptions& options, const TAminoAcids& table)
-    : m_options(options), m_table(table)
+TRecordWalker::TRecordWalker(const TWalkOptions& options, const TAminoAcids& table) : m_options(options), m_table(table)
 {
     // The bytes WalkProtein accepts: valid codes whose amino acid has data from the file (the
     // reader sets an entry's Code1 to its own letter). Any other byte sends the record to

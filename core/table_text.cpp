@@ -4,7 +4,10 @@
 
 namespace {
 
-bool IsBlank(char c) { return c == ' '; }
+bool IsBlank(char c)
+{
+    return c == ' ';
+}
 
 // Appends the rows, each cell passed through `cell`, joined by `separator`, each row ended by `end`.
 template <typename CellText>
@@ -96,11 +99,20 @@ std::string TableHtml(const TTextTable& table)
             out.append("<").append(tag).append(">");
             for (const char c : TrimmedCell(raw)) {
                 switch (c) {
-                case '&': out += "&amp;"; break;
-                case '<': out += "&lt;"; break;
-                case '>': out += "&gt;"; break;
-                case '"': out += "&quot;"; break;
-                default: out += c;
+                case '&':
+                    out += "&amp;";
+                    break;
+                case '<':
+                    out += "&lt;";
+                    break;
+                case '>':
+                    out += "&gt;";
+                    break;
+                case '"':
+                    out += "&quot;";
+                    break;
+                default:
+                    out += c;
                 }
             }
             out.append("</").append(tag).append(">");

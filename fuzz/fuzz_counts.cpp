@@ -67,7 +67,8 @@ int64_t Sum(const TCounts<N>& counts)
 bool EveryResidueHasClass(uint8_t TAminoAcid::*field, std::size_t classes)
 {
     for (char letter = 'A'; letter <= 'Z'; ++letter)
-        if (StandardIndex(letter) != 0 && !(ShippedTable()[letter].*field >= 1 && ShippedTable()[letter].*field <= classes))
+        if (StandardIndex(letter) != 0 &&
+            !(ShippedTable()[letter].*field >= 1 && ShippedTable()[letter].*field <= classes))
             return false;
     return true;
 }
@@ -92,9 +93,11 @@ void CheckCountArrays(const TCounterBlock& c, TStatistic statistic)
         {Sum(c.ChargeCounts), Filler(TStatistic::Charge), EveryResidueHasClass(&TAminoAcid::ChargeClass, 3)},
         {Sum(c.ChargePolarityCounts), Filler(TStatistic::Polarity) | Filler(TStatistic::Charge),
          EveryResidueHasClass(&TAminoAcid::ChargePolarityClass, 4)},
-        {Sum(c.HydropathyCounts), Filler(TStatistic::Hydropathy), EveryResidueHasClass(&TAminoAcid::HydropathyClass, 3)},
+        {Sum(c.HydropathyCounts), Filler(TStatistic::Hydropathy),
+         EveryResidueHasClass(&TAminoAcid::HydropathyClass, 3)},
         {Sum(c.DietCounts), Filler(TStatistic::Diet), EveryResidueHasClass(&TAminoAcid::DietClass, 3)},
-        {Sum(c.MetabolismCounts), Filler(TStatistic::Metabolism), EveryResidueHasClass(&TAminoAcid::MetabolismClass, 3)},
+        {Sum(c.MetabolismCounts), Filler(TStatistic::Metabolism),
+         EveryResidueHasClass(&TAminoAcid::MetabolismClass, 3)},
     };
     for (const TArray& a : arrays) {
         if ((a.filledBy & Filler(statistic)) == 0)

@@ -118,7 +118,8 @@ void CheckTiling(std::string_view stream, const std::vector<TRecordCopy>& record
             FUZZ_REQUIRE(r.header.find_first_of("\r\n") == std::string::npos);
             const std::size_t lineEnd = text.size() - 1 - r.header.size() - r.body.size();
             const std::string_view ending = text.substr(1 + r.header.size(), lineEnd);
-            FUZZ_REQUIRE(ending == "\n" || ending == "\r\n" || ending == "\r" || (ending.empty() && end == stream.size()));
+            FUZZ_REQUIRE(ending == "\n" || ending == "\r\n" || ending == "\r" ||
+                         (ending.empty() && end == stream.size()));
             bodyAt = 1 + r.header.size() + lineEnd;
         } else {
             FUZZ_REQUIRE(!text.empty() && text[0] != '>');
@@ -191,7 +192,8 @@ void CheckWalks(const std::vector<TRecordCopy>& records, const TWalkOptions& opt
             // The refused code begins at the offset: the codes before it are Position - 1.
             FUZZ_REQUIRE(walk.ErrorOffset >= 0 && static_cast<std::size_t>(walk.ErrorOffset) < r.body.size());
             const auto offset = static_cast<std::size_t>(walk.ErrorOffset);
-            FUZZ_REQUIRE(PrepareRecordSequence(r.body.substr(0, offset)).size() + 1 == static_cast<std::size_t>(error.Position));
+            FUZZ_REQUIRE(PrepareRecordSequence(r.body.substr(0, offset)).size() + 1 ==
+                         static_cast<std::size_t>(error.Position));
             FUZZ_REQUIRE(PrepareRecordSequence(r.body.substr(offset, 1)).size() == 1);
         } else {
             FUZZ_REQUIRE(walk.ErrorOffset == -1);
@@ -236,7 +238,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         FUZZ_REQUIRE(ReadGzip(compressed, piece, ok) == records);
         FUZZ_REQUIRE(ok);
         // Cut short: an error, and only records that were whole before it.
-        const std::vector<TRecordCopy> partial = ReadGzip(std::string_view(compressed).substr(0, compressed.size() - 1), piece, ok);
+        const std::vector<TRecordCopy> partial =
+            ReadGzip(std::string_view(compressed).substr(0, compressed.size() - 1), piece, ok);
         FUZZ_REQUIRE(!ok);
         FUZZ_REQUIRE(partial.size() <= records.size());
         for (std::size_t k = 0; k < partial.size(); ++k)

@@ -16,8 +16,8 @@
 
 // What the two windows set differently, in design pixels. The spans must outlive the form.
 struct TChargePolarityDesign {
-    TClassFormDesign Form;  // stProtein, the heading, the first grid and chart, the pie and Close
-    std::string_view Title; // of the first classification, over the first grid's column 0
+    TClassFormDesign Form;                        // stProtein, the heading, the first grid and chart, the pie and Close
+    std::string_view Title;                       // of the first classification, over the first grid's column 0
     std::span<const std::string_view> ClassNames; // its rows and its axis labels alike
     std::span<const uint32_t> Colors;             // its bars
     QPoint Grid2;

@@ -75,14 +75,16 @@ bool SaveThrough(QWidget* parent, const QString& caption, const QString& suggest
     if (!file.open(QIODevice::WriteOnly)) {
         reason = file.errorString();
     } else if (!write(file)) {
-        reason = file.error() != QFileDevice::NoError ? file.errorString() : QStringLiteral("the data could not be written");
+        reason =
+            file.error() != QFileDevice::NoError ? file.errorString() : QStringLiteral("the data could not be written");
         file.cancelWriting();
     } else if (!file.commit()) {
         reason = file.errorString();
     }
     if (!reason.isEmpty()) {
-        QMessageBox::critical(parent, QStringLiteral("Save"),
-                              QStringLiteral("Unable to save file \"%1\": %2").arg(QDir::toNativeSeparators(name), reason));
+        QMessageBox::critical(
+            parent, QStringLiteral("Save"),
+            QStringLiteral("Unable to save file \"%1\": %2").arg(QDir::toNativeSeparators(name), reason));
         return false;
     }
     LastFolder() = QFileInfo(name).absolutePath();
@@ -100,7 +102,7 @@ QAction* NewAction(QObject* parent, const QString& text, const QKeySequence& key
 QPageLayout WindowPageLayout(const QWidget& form)
 {
     const QPageSize paper(QLocale().measurementSystem() == QLocale::ImperialUSSystem ? QPageSize::Letter
-                                                                                      : QPageSize::A4);
+                                                                                     : QPageSize::A4);
     const auto orientation = form.width() >= form.height() ? QPageLayout::Landscape : QPageLayout::Portrait;
     return QPageLayout(paper, orientation, QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter);
 }
@@ -175,8 +177,7 @@ void PaintWindowPage(TStatisticsForm& form, QPainter& painter, const QRectF& pag
     painter.setFont(nameFont);
     const QFontMetricsF nameMetrics(nameFont, painter.device());
     QRectF nameRect(page.left(), page.top(), page.width(), nameMetrics.lineSpacing() * 3);
-    nameRect = painter.boundingRect(nameRect, Qt::TextWordWrap | Qt::TextWrapAnywhere, name)
-                   .intersected(nameRect);
+    nameRect = painter.boundingRect(nameRect, Qt::TextWordWrap | Qt::TextWrapAnywhere, name).intersected(nameRect);
     painter.drawText(nameRect, Qt::TextWordWrap | Qt::TextWrapAnywhere, name);
     painter.setFont(statisticFont);
     const QFontMetricsF statisticMetrics(statisticFont, painter.device());
@@ -430,7 +431,8 @@ void TResultsOut::PrintWindow() const
         return;
     QPainter painter;
     if (!painter.begin(&printer)) {
-        QMessageBox::critical(m_form, QStringLiteral("Print"), QStringLiteral("Unable to print: the printer could not be started."));
+        QMessageBox::critical(m_form, QStringLiteral("Print"),
+                              QStringLiteral("Unable to print: the printer could not be started."));
         return;
     }
     PaintWindowPage(*m_form, painter, QRectF(0, 0, printer.width(), printer.height()));

@@ -94,8 +94,7 @@ ListChartSource* TStatisticsForm::NewLabelSource(const QString& name, std::span<
     ListChartSource* source = NewSource(name);
     for (std::size_t k = 0; k < labels.size(); ++k) {
         const double x = static_cast<double>(k + 1);
-        source->Add(x, x, QText(labels[k]),
-                    k < colors.size() ? std::optional<uint32_t>(colors[k]) : std::nullopt);
+        source->Add(x, x, QText(labels[k]), k < colors.size() ? std::optional<uint32_t>(colors[k]) : std::nullopt);
     }
     return source;
 }

@@ -116,14 +116,14 @@ private:
 // What every window class declares after Q_OBJECT: no copies, its constructor, its activation
 // and its part of the hand-off. The members after it are public: the window's input fields and
 // controls.
-#define ORMIDEX_STATISTICS_WINDOW(Class)                          \
-    Q_DISABLE_COPY_MOVE(Class)                                    \
-                                                                  \
-protected:                                                        \
-    void TakeCounts(const THandOff& handOff) override;            \
-                                                                  \
-public:                                                           \
-    explicit Class(QWidget* parent = nullptr);                    \
+#define ORMIDEX_STATISTICS_WINDOW(Class)                                                                               \
+    Q_DISABLE_COPY_MOVE(Class)                                                                                         \
+                                                                                                                       \
+protected:                                                                                                             \
+    void TakeCounts(const THandOff& handOff) override;                                                                 \
+                                                                                                                       \
+public:                                                                                                                \
+    explicit Class(QWidget* parent = nullptr);                                                                         \
     void FormActivate() override;
 
 // The statistic's name in the main window's list, which titles its grid column too.

@@ -70,9 +70,11 @@ TfOrmidex::TfOrmidex(QWidget* parent, const std::string& dataFile)
     mFile = Named(mMenu->addMenu(QStringLiteral("File")), "mFile");
     mFileExit = Named(mFile->addAction(QStringLiteral("Exit")), "mFileExit");
     mSettings = Named(mMenu->addMenu(QStringLiteral("Settings")), "mSettings");
-    mSettingsCode1LC = Named(mSettings->addAction(QStringLiteral("Allow lowercase 1-letter codes")), "mSettingsCode1LC");
+    mSettingsCode1LC =
+        Named(mSettings->addAction(QStringLiteral("Allow lowercase 1-letter codes")), "mSettingsCode1LC");
     mSettingsCode1LC->setCheckable(true);
-    mSettingsCode3UC = Named(mSettings->addAction(QStringLiteral("Allow all uppercase 3-letter codes")), "mSettingsCode3UC");
+    mSettingsCode3UC =
+        Named(mSettings->addAction(QStringLiteral("Allow all uppercase 3-letter codes")), "mSettingsCode3UC");
     mSettingsCode3UC->setCheckable(true);
     mSettingsCode3UC->setChecked(true);
     mHelp = Named(mMenu->addMenu(QStringLiteral("Help")), "mHelp");
@@ -277,7 +279,8 @@ bool TfOrmidex::eventFilter(QObject* watched, QEvent* event)
     case QEvent::KeyPress: {
         // Ctrl+Shift+Z redoes in the field whatever key scheme the platform follows.
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (watched != edProtein || key->key() != Qt::Key_Z || key->modifiers() != (Qt::ControlModifier | Qt::ShiftModifier))
+        if (watched != edProtein || key->key() != Qt::Key_Z ||
+            key->modifiers() != (Qt::ControlModifier | Qt::ShiftModifier))
             break;
         if (event->type() == QEvent::KeyPress)
             edProtein->redo();
@@ -322,7 +325,8 @@ void TfOrmidex::btCountsClick()
     if (ProteinChanged) {
         edProtein->appendPlainText(QString());
         const QByteArray text = MemoText(edProtein);
-        TPreparedProtein prepared = PrepareProtein(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+        TPreparedProtein prepared =
+            PrepareProtein(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
         ProteinName = std::move(prepared.ProteinName);
         ProteinSeq = std::move(prepared.ProteinSeq);
         ProteinChanged = false;

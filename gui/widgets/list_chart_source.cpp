@@ -39,9 +39,9 @@ QStringList ListChartSource::DataPoints() const
         const QString color = item.Color ? QStringLiteral("$%1").arg(*item.Color, 6, 16, QLatin1Char('0')).toUpper()
                                          : QStringLiteral("?");
         // Shortest exact digits: the default six would turn a count of 1234567 into 1.23457e+06.
-        lines << QStringLiteral("%1|%2|%3|%4").arg(QString::number(item.X, 'g', QLocale::FloatingPointShortest),
-                                                   QString::number(item.Y, 'g', QLocale::FloatingPointShortest),
-                                                   color, item.Label);
+        lines << QStringLiteral("%1|%2|%3|%4")
+                     .arg(QString::number(item.X, 'g', QLocale::FloatingPointShortest),
+                          QString::number(item.Y, 'g', QLocale::FloatingPointShortest), color, item.Label);
     }
     return lines;
 }
@@ -61,8 +61,8 @@ bool ListChartSource::AddDataPoint(const QString& line)
     const QString colorText = fields[2].trimmed();
     if (colorText != QLatin1String("?")) {
         bool ok = false;
-        const uint value = colorText.startsWith(QLatin1Char('$')) ? colorText.mid(1).toUInt(&ok, 16)
-                                                                   : colorText.toUInt(&ok, 0);
+        const uint value =
+            colorText.startsWith(QLatin1Char('$')) ? colorText.mid(1).toUInt(&ok, 16) : colorText.toUInt(&ok, 0);
         if (!ok || value > 0xFFFFFF)
             return false;
         color = value;

@@ -53,6 +53,7 @@ inline QProcessEnvironment OffscreenEnvironment()
 
 // What the hidden --self-check prints for the ubiquitin fixture when the table was read: its
 // average mass 8564.84 Da is ExPASy ProtParam's for UniProt P0CG48's mature chain (76 residues).
-inline const char* const UbiquitinCounted = "protein: sp|P0CG48|UBC_HUMAN Ubiquitin, the mature chain\n"
-                                            "residues: 76\n"
-                                            "molecular weight: 8564.84\n";
+inline const char* const UbiquitinCounted =
+    "protein: sp|P0CG48|UBC_HUMAN Ubiquitin, the mature chain\n"
+    "residues: 76\n"
+    "molecular weight: 8564.84\n";

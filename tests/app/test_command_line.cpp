@@ -47,29 +47,26 @@ TEST_P(CommandLine, Reads)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommandLine,
-    ::testing::Values(
-        TCase{{}, TCommand::Run, "", {}, ""},
-        TCase{{"p.fasta"}, TCommand::Run, "p.fasta", {}, ""},
-        TCase{{"-"}, TCommand::Run, "-", {}, ""},
-        TCase{{"--help"}, TCommand::Help, "", {}, ""},
-        TCase{{"-h"}, TCommand::Help, "", {}, ""},
-        TCase{{"p.fasta", "--version"}, TCommand::Version, "", {}, ""},
-        TCase{{"--bogus"}, TCommand::Misuse, "", {}, "\"--bogus\""},
-        TCase{{"-x", "--help"}, TCommand::Misuse, "", {}, "\"-x\""},
-        TCase{{"a.fasta", "b.fasta"}, TCommand::Misuse, "", {}, "\"b.fasta\""},
-        TCase{{""}, TCommand::Misuse, "", {}, "empty"},
-        // After "--" everything is a file, even what looks like an option of ours or of Qt's.
-        TCase{{"--", "--help"}, TCommand::Run, "--help", {}, ""},
-        TCase{{"--", "-style"}, TCommand::Run, "-style", {}, ""},
-        // Qt's own options and their values go to Qt, with one dash or two.
-        TCase{{"-platform", "offscreen", "p.fasta"}, TCommand::Run, "p.fasta", {1, 2}, ""},
-        TCase{{"p.fasta", "--style", "Fusion"}, TCommand::Run, "p.fasta", {2, 3}, ""},
-        TCase{{"-style=Fusion", "-reverse"}, TCommand::Run, "", {1, 2}, ""},
-        TCase{{"-qmljsdebugger=port:1234"}, TCommand::Run, "", {1}, ""},
-        TCase{{"-platform"}, TCommand::Run, "", {1}, ""},
-        // Qt reads no "=" form of these, so neither do we.
-        TCase{{"-platform=offscreen"}, TCommand::Misuse, "", {}, "-platform=offscreen"},
-        TCase{{"-qmljsdebugger"}, TCommand::Misuse, "", {}, "-qmljsdebugger"}));
+    ::testing::Values(TCase{{}, TCommand::Run, "", {}, ""}, TCase{{"p.fasta"}, TCommand::Run, "p.fasta", {}, ""},
+                      TCase{{"-"}, TCommand::Run, "-", {}, ""}, TCase{{"--help"}, TCommand::Help, "", {}, ""},
+                      TCase{{"-h"}, TCommand::Help, "", {}, ""},
+                      TCase{{"p.fasta", "--version"}, TCommand::Version, "", {}, ""},
+                      TCase{{"--bogus"}, TCommand::Misuse, "", {}, "\"--bogus\""},
+                      TCase{{"-x", "--help"}, TCommand::Misuse, "", {}, "\"-x\""},
+                      TCase{{"a.fasta", "b.fasta"}, TCommand::Misuse, "", {}, "\"b.fasta\""},
+                      TCase{{""}, TCommand::Misuse, "", {}, "empty"},
+                      // After "--" everything is a file, even what looks like an option of ours or of Qt's.
+                      TCase{{"--", "--help"}, TCommand::Run, "--help", {}, ""},
+                      TCase{{"--", "-style"}, TCommand::Run, "-style", {}, ""},
+                      // Qt's own options and their values go to Qt, with one dash or two.
+                      TCase{{"-platform", "offscreen", "p.fasta"}, TCommand::Run, "p.fasta", {1, 2}, ""},
+                      TCase{{"p.fasta", "--style", "Fusion"}, TCommand::Run, "p.fasta", {2, 3}, ""},
+                      TCase{{"-style=Fusion", "-reverse"}, TCommand::Run, "", {1, 2}, ""},
+                      TCase{{"-qmljsdebugger=port:1234"}, TCommand::Run, "", {1}, ""},
+                      TCase{{"-platform"}, TCommand::Run, "", {1}, ""},
+                      // Qt reads no "=" form of these, so neither do we.
+                      TCase{{"-platform=offscreen"}, TCommand::Misuse, "", {}, "-platform=offscreen"},
+                      TCase{{"-qmljsdebugger"}, TCommand::Misuse, "", {}, "-qmljsdebugger"}));
 
 TEST(CommandLine, SelfCheckIsAnOptionOfItsOwn)
 {

@@ -27,10 +27,10 @@ protected:
     {
         s_scratch = std::make_unique<QTemporaryDir>();
         ASSERT_TRUE(s_scratch->isValid());
-        const TRun run = RunProgram(QStringLiteral(ORMIDEX_CMAKE),
-                                    {QStringLiteral("--install"), QStringLiteral(ORMIDEX_BUILD_DIR),
-                                     QStringLiteral("--prefix"), Prefix()},
-                                    s_scratch->path());
+        const TRun run = RunProgram(
+            QStringLiteral(ORMIDEX_CMAKE),
+            {QStringLiteral("--install"), QStringLiteral(ORMIDEX_BUILD_DIR), QStringLiteral("--prefix"), Prefix()},
+            s_scratch->path());
         s_installed = run.Status == 0;
         if (!s_installed)
             std::cerr << run.Out.toStdString() << run.Err.toStdString();
@@ -70,9 +70,10 @@ TEST_F(Installed, StartsFromAnEmptyFolderWithItsTable)
 {
     QTemporaryDir empty;
     ASSERT_TRUE(empty.isValid());
-    const TRun run = RunProgram(File(BinDir + QStringLiteral("/ormidex")),
-                                {QStringLiteral("--self-check"), QStringLiteral(ORMIDEX_APP_TEST_DATA "/ubiquitin.fasta")},
-                                empty.path(), OffscreenEnvironment());
+    const TRun run =
+        RunProgram(File(BinDir + QStringLiteral("/ormidex")),
+                   {QStringLiteral("--self-check"), QStringLiteral(ORMIDEX_APP_TEST_DATA "/ubiquitin.fasta")},
+                   empty.path(), OffscreenEnvironment());
     EXPECT_EQ(run.Status, 0) << run.Out.toStdString() << run.Err.toStdString();
     const QString table = QDir::cleanPath(File(DataDir + QStringLiteral("/ormidex/aa.txt")));
     EXPECT_EQ(run.Out, QStringLiteral("data file: ") + table + QLatin1Char('\n') + QLatin1String(UbiquitinCounted));
@@ -89,8 +90,8 @@ TEST_F(Installed, HelpNamesTheInstalledTable)
 TEST_F(Installed, DesktopEntryIsValid)
 {
     const QString validate = Tool("desktop-file-validate", "desktop-file-utils");
-    const TRun run = RunProgram(validate, {File(DataDir + QStringLiteral("/applications/") + AppId + QStringLiteral(".desktop"))},
-                                Prefix());
+    const TRun run = RunProgram(
+        validate, {File(DataDir + QStringLiteral("/applications/") + AppId + QStringLiteral(".desktop"))}, Prefix());
     EXPECT_EQ(run.Status, 0);
     EXPECT_EQ(run.Out + run.Err, QString()) << "no hints either";
 }
@@ -99,12 +100,14 @@ TEST_F(Installed, DesktopEntryIsValid)
 TEST_F(Installed, MetainfoIsValid)
 {
     const QString appstream = Tool("appstreamcli", "appstream");
-    const TRun file = RunProgram(appstream,
-                                 {QStringLiteral("validate"), QStringLiteral("--no-net"),
-                                  File(DataDir + QStringLiteral("/metainfo/") + AppId + QStringLiteral(".metainfo.xml"))},
-                                 Prefix());
+    const TRun file =
+        RunProgram(appstream,
+                   {QStringLiteral("validate"), QStringLiteral("--no-net"),
+                    File(DataDir + QStringLiteral("/metainfo/") + AppId + QStringLiteral(".metainfo.xml"))},
+                   Prefix());
     EXPECT_EQ(file.Status, 0) << file.Out.toStdString() << file.Err.toStdString();
-    const TRun tree = RunProgram(appstream, {QStringLiteral("validate-tree"), QStringLiteral("--no-net"), Prefix()}, Prefix());
+    const TRun tree =
+        RunProgram(appstream, {QStringLiteral("validate-tree"), QStringLiteral("--no-net"), Prefix()}, Prefix());
     EXPECT_EQ(tree.Status, 0) << tree.Out.toStdString() << tree.Err.toStdString();
 }
 
@@ -113,11 +116,13 @@ TEST_F(Installed, ManPageReads)
     const QString man = Tool("man", "man-db");
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
-    const TRun run = RunProgram(man, {QStringLiteral("--warnings"), QStringLiteral("-l"), File(ManDir + QStringLiteral("/man1/ormidex.1.gz"))},
-                                Prefix(), environment);
+    const TRun run = RunProgram(
+        man, {QStringLiteral("--warnings"), QStringLiteral("-l"), File(ManDir + QStringLiteral("/man1/ormidex.1.gz"))},
+        Prefix(), environment);
     EXPECT_EQ(run.Status, 0);
     EXPECT_EQ(run.Err, QString()) << "groff's warnings";
-    EXPECT_TRUE(run.Out.contains(QLatin1String("ormidex - amino-acid statistics of one protein"))) << run.Out.toStdString();
+    EXPECT_TRUE(run.Out.contains(QLatin1String("ormidex - amino-acid statistics of one protein")))
+        << run.Out.toStdString();
 }
 
 TEST_F(Installed, DebianPackage)
@@ -134,19 +139,20 @@ TEST_F(Installed, DebianPackage)
     const QString deb = s_scratch->filePath(QStringLiteral("package/") + debs.constFirst());
 
     const QString dpkgDeb = Tool("dpkg-deb", "dpkg");
-    const TRun fields = RunProgram(dpkgDeb, {QStringLiteral("--field"), deb, QStringLiteral("Package"), QStringLiteral("Version"),
-                                             QStringLiteral("Depends")}, Prefix());
+    const TRun fields = RunProgram(dpkgDeb,
+                                   {QStringLiteral("--field"), deb, QStringLiteral("Package"),
+                                    QStringLiteral("Version"), QStringLiteral("Depends")},
+                                   Prefix());
     EXPECT_EQ(fields.Status, 0);
     EXPECT_TRUE(fields.Out.startsWith(QStringLiteral("Package: ormidex\nVersion: 1.0\n"))) << fields.Out.toStdString();
     for (const char* library : {"libqt6widgets6", "libqt6charts6", "libc6"})
         EXPECT_TRUE(fields.Out.contains(QLatin1String(library))) << library << " in " << fields.Out.toStdString();
 
     const TRun contents = RunProgram(dpkgDeb, {QStringLiteral("--contents"), deb}, Prefix());
-    for (const QString& path :
-         {QStringLiteral("./usr/bin/ormidex"), QStringLiteral("./usr/share/ormidex/aa.txt"),
-          QStringLiteral("./usr/share/applications/") + AppId + QStringLiteral(".desktop"),
-          QStringLiteral("./usr/share/metainfo/") + AppId + QStringLiteral(".metainfo.xml"),
-          QStringLiteral("./usr/share/man/man1/ormidex.1.gz")})
+    for (const QString& path : {QStringLiteral("./usr/bin/ormidex"), QStringLiteral("./usr/share/ormidex/aa.txt"),
+                                QStringLiteral("./usr/share/applications/") + AppId + QStringLiteral(".desktop"),
+                                QStringLiteral("./usr/share/metainfo/") + AppId + QStringLiteral(".metainfo.xml"),
+                                QStringLiteral("./usr/share/man/man1/ormidex.1.gz")})
         EXPECT_TRUE(contents.Out.contains(path)) << path.toStdString();
 }
 

@@ -17,8 +17,8 @@ const QString Ubiquitin = QStringLiteral(ORMIDEX_APP_TEST_DATA "/ubiquitin.fasta
 struct TTerminalCase {
     QStringList Arguments;
     int Status;
-    QString Out;      // what stdout must begin with
-    QString ErrPart;  // a part of the one line on stderr; empty when stderr must stay empty
+    QString Out;     // what stdout must begin with
+    QString ErrPart; // a part of the one line on stderr; empty when stderr must stay empty
 };
 
 class TerminalAnswer : public ::testing::TestWithParam<TTerminalCase> {};
@@ -43,11 +43,12 @@ TEST_P(TerminalAnswer, WithoutADisplay)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TerminalAnswer,
-    ::testing::Values(TTerminalCase{{QStringLiteral("--help")}, 0, QStringLiteral("Usage: ormidex [OPTION]... [FILE]\n"), {}},
-                      TTerminalCase{{QStringLiteral("-h"), QStringLiteral("x.fasta")}, 0, QStringLiteral("Usage: ormidex "), {}},
-                      TTerminalCase{{QStringLiteral("--version")}, 0, QStringLiteral("ormidex 1.0\n"), {}},
-                      TTerminalCase{{QStringLiteral("--bogus")}, 2, {}, QStringLiteral("unknown option \"--bogus\"")},
-                      TTerminalCase{{QStringLiteral("a.fasta"), QStringLiteral("b.fasta")}, 2, {}, QStringLiteral("\"b.fasta\"")}));
+    ::testing::Values(
+        TTerminalCase{{QStringLiteral("--help")}, 0, QStringLiteral("Usage: ormidex [OPTION]... [FILE]\n"), {}},
+        TTerminalCase{{QStringLiteral("-h"), QStringLiteral("x.fasta")}, 0, QStringLiteral("Usage: ormidex "), {}},
+        TTerminalCase{{QStringLiteral("--version")}, 0, QStringLiteral("ormidex 1.0\n"), {}},
+        TTerminalCase{{QStringLiteral("--bogus")}, 2, {}, QStringLiteral("unknown option \"--bogus\"")},
+        TTerminalCase{{QStringLiteral("a.fasta"), QStringLiteral("b.fasta")}, 2, {}, QStringLiteral("\"b.fasta\"")}));
 
 TEST(TerminalAnswer, VersionIsAllThereIs)
 {
@@ -61,7 +62,8 @@ protected:
     void SetUp() override { ASSERT_TRUE(m_folder.isValid()); }
     void CopyTable() const
     {
-        ASSERT_TRUE(QFile::copy(QStringLiteral(ORMIDEX_SOURCE_DIR "/aa.txt"), m_folder.filePath(QStringLiteral("aa.txt"))));
+        ASSERT_TRUE(
+            QFile::copy(QStringLiteral(ORMIDEX_SOURCE_DIR "/aa.txt"), m_folder.filePath(QStringLiteral("aa.txt"))));
     }
     TRun Start(QStringList arguments) const
     {
@@ -89,8 +91,8 @@ TEST_F(StartUp, AFileNamedLikeAQtOption)
     QProcessEnvironment environment = OffscreenEnvironment();
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     const TRun run = RunProgram(Program,
-                                {QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--self-check"),
-                                 QStringLiteral("--"), QStringLiteral("-reverse")},
+                                {QStringLiteral("-platform"), QStringLiteral("offscreen"),
+                                 QStringLiteral("--self-check"), QStringLiteral("--"), QStringLiteral("-reverse")},
                                 m_folder.path(), environment);
     EXPECT_EQ(run.Status, 0) << run.Out.toStdString() << run.Err.toStdString();
     EXPECT_TRUE(run.Out.endsWith(QLatin1String(UbiquitinCounted))) << run.Out.toStdString();
@@ -116,7 +118,8 @@ TEST_F(StartUp, WithoutATableTheStartUpBoxSaysSo)
 {
     const TRun run = Start({Ubiquitin});
     EXPECT_EQ(run.Status, 1);
-    EXPECT_TRUE(run.Out.startsWith(QStringLiteral("data file: aa.txt\nbox: File not found\n"))) << run.Out.toStdString();
+    EXPECT_TRUE(run.Out.startsWith(QStringLiteral("data file: aa.txt\nbox: File not found\n")))
+        << run.Out.toStdString();
     EXPECT_FALSE(run.Out.contains(QLatin1String("molecular weight: 8564.84"))) << run.Out.toStdString();
 }
 

@@ -91,12 +91,9 @@ TEST(StatsTable, ParseStatistics)
         bool ok, number, structure, charge, metabolism;
     };
     const Case cases[] = {
-        {"number", true, true, false, false, false},
-        {"structure", true, false, true, false, false},
-        {"charge,metabolism", true, false, false, true, true},
-        {"all", true, true, true, true, true},
-        {"number,nonsense", false, true, false, false, false},
-        {"", false, true, false, false, false},
+        {"number", true, true, false, false, false},           {"structure", true, false, true, false, false},
+        {"charge,metabolism", true, false, false, true, true}, {"all", true, true, true, true, true},
+        {"number,nonsense", false, true, false, false, false}, {"", false, true, false, false, false},
         {"Number", false, true, false, false, false}, // names are lower case
         {"charge,", false, true, false, false, false},
     };
@@ -141,9 +138,16 @@ TEST(StatsTable, FixedNumbersRoundTheDoubleAsWritten)
         const char* text;
     };
     const Case cases[] = {
-        {8564.8436, 2, "8564.84"},   {0.125, 2, "0.12"},   {0.375, 2, "0.38"}, // exact binary halves go to even
-        {2.675, 2, "2.67"},          {-0.004, 2, "0.00"},  {-1.5, 2, "-1.50"}, // 2.675 is 2.67499... as a double
-        {1e15, 2, "1000000000000000.00"}, {100, 2, "100.00"}, {6.5555, 3, "6.556"}, {0, 2, "0.00"},
+        {8564.8436, 2, "8564.84"},
+        {0.125, 2, "0.12"},
+        {0.375, 2, "0.38"}, // exact binary halves go to even
+        {2.675, 2, "2.67"},
+        {-0.004, 2, "0.00"},
+        {-1.5, 2, "-1.50"}, // 2.675 is 2.67499... as a double
+        {1e15, 2, "1000000000000000.00"},
+        {100, 2, "100.00"},
+        {6.5555, 3, "6.556"},
+        {0, 2, "0.00"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Fixed(c.value, c.decimals), c.text) << c.value;
@@ -156,14 +160,12 @@ TEST(StatsTable, ColumnsFollowTheStatisticsAskedFor)
     choice.Percent = true;
     choice.FileColumn = true;
     const std::vector<std::string> expected = {
-        "file", "id", "description", "length", "mol_weight",
-        "polarity_polar_pct", "polarity_nonpolar_pct",
+        "file", "id", "description", "length", "mol_weight", "polarity_polar_pct", "polarity_nonpolar_pct",
         "charge_positively_charged_pct", "charge_negatively_charged_pct", "charge_uncharged_pct",
         // Polarity and Charge share these, written once.
         "charge_polarity_positively_charged_pct", "charge_polarity_negatively_charged_pct",
-        "charge_polarity_uncharged_polar_pct", "charge_polarity_nonpolar_pct",
-        "metabolism_glucogenic_pct", "metabolism_ketogenic_pct", "metabolism_glucogenic_ketogenic_pct",
-        "error", "line", "column"};
+        "charge_polarity_uncharged_polar_pct", "charge_polarity_nonpolar_pct", "metabolism_glucogenic_pct",
+        "metabolism_ketogenic_pct", "metabolism_glucogenic_ketogenic_pct", "error", "line", "column"};
     EXPECT_EQ(TTableWriter(TFormat::Tsv, choice).ColumnNames(), expected);
 
     TColumnChoice all;
@@ -227,18 +229,23 @@ TEST(StatsRun, RowsOfRealProteinsAreTheWindowsFigures)
         expectCounts("diet_", DietClassNames, window[TStatistic::Diet].DietCounts);
         expectCounts("metabolism_", MetabolismClassNames, window[TStatistic::Metabolism].MetabolismCounts);
 
-        const TProteinProperties p = ComputeProperties(DecodeResidues(prepared.ProteinSeq, {}, ShippedTable()), ShippedTable());
+        const TProteinProperties p =
+            ComputeProperties(DecodeResidues(prepared.ProteinSeq, {}, ShippedTable()), ShippedTable());
         EXPECT_EQ(row["formula"], p.FormulaText()) << name;
         EXPECT_EQ(row["extinction_cystines"], std::to_string(p.ExtinctionCystines)) << name;
         EXPECT_EQ(row["extinction_reduced"], std::to_string(p.ExtinctionReduced)) << name;
         EXPECT_EQ(row["negative_count"], std::to_string(p.NegativeCount)) << name;
         EXPECT_EQ(row["positive_count"], std::to_string(p.PositiveCount)) << name;
         EXPECT_EQ(row["unstable"], p.Unstable ? "true" : "false") << name;
-        const std::pair<const char*, double> figures[] = {
-            {"monoisotopic_mass", p.MonoisotopicMass}, {"pi", p.IsoelectricPoint}, {"charge_ph7", p.ChargeAtPH7},
-            {"abs01_cystines", p.Abs01Cystines},       {"abs01_reduced", p.Abs01Reduced}, {"gravy", p.Gravy},
-            {"aliphatic_index", p.AliphaticIndex},     {"instability_index", p.InstabilityIndex},
-            {"aromaticity", p.Aromaticity}};
+        const std::pair<const char*, double> figures[] = {{"monoisotopic_mass", p.MonoisotopicMass},
+                                                          {"pi", p.IsoelectricPoint},
+                                                          {"charge_ph7", p.ChargeAtPH7},
+                                                          {"abs01_cystines", p.Abs01Cystines},
+                                                          {"abs01_reduced", p.Abs01Reduced},
+                                                          {"gravy", p.Gravy},
+                                                          {"aliphatic_index", p.AliphaticIndex},
+                                                          {"instability_index", p.InstabilityIndex},
+                                                          {"aromaticity", p.Aromaticity}};
         for (const auto& [column, value] : figures)
             EXPECT_NEAR(std::stod(row[column]), value, 0.005) << name << " " << column;
     }
@@ -249,11 +256,11 @@ TEST(StatsRun, UbiquitinsPropertiesLandInTheirColumns)
 {
     const std::vector<TRowMap> rows = RunOnRealProteins("properties");
     ASSERT_FALSE(rows.empty());
-    const TRowMap expected = {
-        {"mol_weight", "8564.84"},       {"pi", "6.56"},         {"charge_ph7", "-0.40"},
-        {"gravy", "-0.489"},             {"aliphatic_index", "100.00"}, {"instability_index", "36.06"},
-        {"aromaticity", "0.039"},        {"extinction_cystines", "1490"}, {"extinction_reduced", "1490"},
-        {"unstable", "false"}};
+    const TRowMap expected = {{"mol_weight", "8564.84"},      {"pi", "6.56"},
+                              {"charge_ph7", "-0.40"},        {"gravy", "-0.489"},
+                              {"aliphatic_index", "100.00"},  {"instability_index", "36.06"},
+                              {"aromaticity", "0.039"},       {"extinction_cystines", "1490"},
+                              {"extinction_reduced", "1490"}, {"unstable", "false"}};
     for (const auto& [column, value] : expected)
         EXPECT_EQ(rows[0].at(column), value) << column;
 }
@@ -321,6 +328,8 @@ TEST(StatsRun, PartsOnThreadsGiveTheStreamsRows)
     }
     // The refused records' places are those of the file, not of a part.
     const TRun report = run(3, 64, TOnInvalid::Report, "number");
-    EXPECT_NE(report.rows.find("p5\tprotein 5\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\"Invalid IUP/IUPAC code \"\"B\"\" at position 28!\"\t21\t3\n"), std::string::npos)
+    EXPECT_NE(report.rows.find("p5\tprotein 5\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\"Invalid IUP/IUPAC code "
+                               "\"\"B\"\" at position 28!\"\t21\t3\n"),
+              std::string::npos)
         << report.rows;
 }

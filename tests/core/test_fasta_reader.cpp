@@ -54,15 +54,15 @@ TEST(FastaReader, CutsRecordsAtHeaderLines)
     const Case cases[] = {
         {"", {}},
         {">a\nMK\nVL\n>b desc\nGG\n", {{true, "a", "MK\nVL\n", 0}, {true, "b desc", "GG\n", 9}}},
-        {">a\r\nMK\r\n>b\r\nG", {{true, "a", "MK\r\n", 0}, {true, "b", "G", 8}}},     // CR LF, no final line end
-        {">a\rMK\r>b\rG\r", {{true, "a", "MK\r", 0}, {true, "b", "G\r", 6}}},          // lone CRs
-        {">a", {{true, "a", "", 0}}},                                                   // header only
+        {">a\r\nMK\r\n>b\r\nG", {{true, "a", "MK\r\n", 0}, {true, "b", "G", 8}}}, // CR LF, no final line end
+        {">a\rMK\r>b\rG\r", {{true, "a", "MK\r", 0}, {true, "b", "G\r", 6}}},     // lone CRs
+        {">a", {{true, "a", "", 0}}},                                             // header only
         {">", {{true, "", "", 0}}},
-        {">a\n>b\n", {{true, "a", "", 0}, {true, "b", "", 3}}},                        // empty record
-        {"MKV\nGG\n>a\nA", {{false, "", "MKV\nGG\n", 0}, {true, "a", "A", 7}}},       // text before a header
+        {">a\n>b\n", {{true, "a", "", 0}, {true, "b", "", 3}}},                 // empty record
+        {"MKV\nGG\n>a\nA", {{false, "", "MKV\nGG\n", 0}, {true, "a", "A", 7}}}, // text before a header
         {"\n\n>a\nA", {{false, "", "\n\n", 0}, {true, "a", "A", 2}}},
-        {" >a\nA", {{false, "", " >a\nA", 0}}},                                         // '>' after a blank
-        {">a > b\nMK>V\n >c\n", {{true, "a > b", "MK>V\n >c\n", 0}}},                 // '>' inside lines
+        {" >a\nA", {{false, "", " >a\nA", 0}}},                       // '>' after a blank
+        {">a > b\nMK>V\n >c\n", {{true, "a > b", "MK>V\n >c\n", 0}}}, // '>' inside lines
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Read(c.text), c.records) << testing::PrintToString(c.text);
@@ -114,8 +114,8 @@ TEST(FastaReader, LineColumnAt)
         int64_t lineEnds, column;
     };
     const Case cases[] = {
-        {"MKV", 0, 0, 1},       {"MKV", 2, 0, 3},           {"MK\nVL", 3, 1, 1},   {"MK\nVL", 4, 1, 2},
-        {"MK\r\nVL", 5, 1, 2},  {"MK\rVL", 4, 1, 2},        {"\n\r\n\r", 4, 3, 1}, {"A\n", 99, 1, 1},
+        {"MKV", 0, 0, 1},      {"MKV", 2, 0, 3},    {"MK\nVL", 3, 1, 1},   {"MK\nVL", 4, 1, 2},
+        {"MK\r\nVL", 5, 1, 2}, {"MK\rVL", 4, 1, 2}, {"\n\r\n\r", 4, 3, 1}, {"A\n", 99, 1, 1},
     };
     for (const Case& c : cases) {
         const TLineColumn at = LineColumnAt(c.text, c.offset);

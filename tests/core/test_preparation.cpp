@@ -12,17 +12,17 @@ TEST(Preparation, HeaderAndSequenceLines)
     const std::string unknown(SomeUnknownProtein);
     const Case cases[] = {
         {">P1 test\nMKV LA\n\nGG", "P1 test", "MKVLAGG"},
-        {">  spaced name  \nAC\n", "  spaced name  ", "AC"},      // the header keeps its blanks
-        {">", "", ""},                                            // header only
+        {">  spaced name  \nAC\n", "  spaced name  ", "AC"}, // the header keeps its blanks
+        {">", "", ""},                                       // header only
         {">name only", "name only", ""},
-        {"   \n \n\n", unknown, ""},                              // blanks and line breaks only
-        {"MKV\nLA", unknown, "MKVLA"},                            // joined lines
-        {"A\tC", unknown, "A\tC"},                                // a tab stays
-        {" >P1\nAC", unknown, ">P1AC"},                           // no header after a blank
-        {"\n>P1\nAC", unknown, ">P1AC"},                          // nor after a line break
-        {">r1\nAC\n>r2\nDE", "r1", "AC>r2DE"},                    // a second record joins in
-        {"AC\rDE", unknown, "AC\rDE"},                            // a CR inside a line stays
-        {"ac 12*-\xC3\xA9", unknown, "ac12*-\xC3\xA9"},          // case, digits, non-ASCII stay
+        {"   \n \n\n", unknown, ""},                    // blanks and line breaks only
+        {"MKV\nLA", unknown, "MKVLA"},                  // joined lines
+        {"A\tC", unknown, "A\tC"},                      // a tab stays
+        {" >P1\nAC", unknown, ">P1AC"},                 // no header after a blank
+        {"\n>P1\nAC", unknown, ">P1AC"},                // nor after a line break
+        {">r1\nAC\n>r2\nDE", "r1", "AC>r2DE"},          // a second record joins in
+        {"AC\rDE", unknown, "AC\rDE"},                  // a CR inside a line stays
+        {"ac 12*-\xC3\xA9", unknown, "ac12*-\xC3\xA9"}, // case, digits, non-ASCII stay
         {">h\r\nAC", "h\r", "AC"},
     };
     for (const Case& c : cases) {

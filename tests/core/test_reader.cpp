@@ -17,9 +17,8 @@ namespace {
 // One data-file line in its fixed columns; every field defaults to alanine's.
 struct Line {
     std::string letter = "A", code3 = "Ala", name = "Alanine", weight = " 71.0788", digit = "1";
-    std::string volume = "very small", chargePolarity = "nonpolar", charge = "uncharged",
-                polarity = "nonpolar", hydropathy = "hydrophobic", diet = "non-essential",
-                metabolism = "glucogenic";
+    std::string volume = "very small", chargePolarity = "nonpolar", charge = "uncharged", polarity = "nonpolar",
+                hydropathy = "hydrophobic", diet = "non-essential", metabolism = "glucogenic";
 
     static std::string Pad(const std::string& text, std::size_t width)
     {
@@ -27,9 +26,9 @@ struct Line {
     }
     std::string Text() const
     {
-        return letter + " " + code3 + " " + Pad(name, 13) + " " + weight + " " + digit + " " +
-               Pad(volume, 10) + " " + Pad(chargePolarity, 18) + " " + Pad(charge, 18) + " " +
-               Pad(polarity, 8) + " " + Pad(hydropathy, 11) + " " + Pad(diet, 14) + " " + metabolism;
+        return letter + " " + code3 + " " + Pad(name, 13) + " " + weight + " " + digit + " " + Pad(volume, 10) + " " +
+               Pad(chargePolarity, 18) + " " + Pad(charge, 18) + " " + Pad(polarity, 8) + " " + Pad(hydropathy, 11) +
+               " " + Pad(diet, 14) + " " + metabolism;
     }
 };
 
@@ -113,10 +112,10 @@ TEST(DataFileReader, LineEndsAndEmptyLinesGiveTheSameTable)
     const std::string variants[] = {
         Replace(lf, "\n", "\r\n"),
         Replace(lf, "\n", "\r"),
-        Replace(lf, "\n", "\n\n"),       // an empty line after every entry
+        Replace(lf, "\n", "\n\n"), // an empty line after every entry
         "\n\r\n" + Replace(lf, "\n", "\r\n\r\n"),
-        lf.substr(0, lf.size() - 1),     // no line end after the last line
-        ByteOrderMark + lf,              // as some editors save UTF-8
+        lf.substr(0, lf.size() - 1), // no line end after the last line
+        ByteOrderMark + lf,          // as some editors save UTF-8
         ByteOrderMark + Replace(lf, "\n", "\r\n"),
         ByteOrderMark + "\n" + lf,
     };
@@ -149,11 +148,10 @@ TEST(DataFileReader, WeightColumnIsOneRightAlignedNumber)
         double weight;
     };
     const Case cases[] = {
-        {"  123.45", 123.45}, {"123.45  ", 0.0},    {"  123,45", 0.0},  {"1.2345E2", 123.45},
-        {"1.2345e2", 123.45}, {"+1.234E2", 123.4},  {" -71.079", -71.079}, {"      5.", 5.0},
-        {"     .25", 0.25},   {"        ", 0.0},    {"      1e", 0.0},  {"  1.0E99", 1.0e99},
-        {"1.0E9999", 0.0},    {"    12x3", 0.0},    {"      --", 0.0},  {"     inf", 0.0},
-        {"12345678", 12345678.0},
+        {"  123.45", 123.45}, {"123.45  ", 0.0},        {"  123,45", 0.0}, {"1.2345E2", 123.45}, {"1.2345e2", 123.45},
+        {"+1.234E2", 123.4},  {" -71.079", -71.079},    {"      5.", 5.0}, {"     .25", 0.25},   {"        ", 0.0},
+        {"      1e", 0.0},    {"  1.0E99", 1.0e99},     {"1.0E9999", 0.0}, {"    12x3", 0.0},    {"      --", 0.0},
+        {"     inf", 0.0},    {"12345678", 12345678.0},
     };
     for (const Case& c : cases) {
         Line line;
@@ -171,8 +169,8 @@ TEST(DataFileReader, WordColumnsMatchTrimmedWholeWordsExactly)
         std::string volume;
         uint8_t volumeClass;
     };
-    for (const Case& c : {Case{"small", 2}, Case{"  small", 2}, Case{"\tsmall\t", 2}, Case{"Small", 0},
-                          Case{"smal", 0}, Case{"", 0}, Case{"very large", 5}}) {
+    for (const Case& c : {Case{"small", 2}, Case{"  small", 2}, Case{"\tsmall\t", 2}, Case{"Small", 0}, Case{"smal", 0},
+                          Case{"", 0}, Case{"very large", 5}}) {
         Line line;
         line.volume = c.volume;
         EXPECT_EQ(Read(line.Text()).table['A'].VolumeClass, c.volumeClass) << '"' << c.volume << '"';
@@ -260,13 +258,13 @@ TEST(DataFileReader, BadStructureDigitStopsTheReading)
         {weight + " \xC3\xA9 small", "\xC3\xA9"},
         {weight + " \xE2\x82\xAC small", "\xE2\x82\xAC"},
         {weight + " \xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
-        {weight + " \xC3 small", "\xEF\xBF\xBD"},      // a lead byte without its continuation
-        {weight + " \xE2\x82", "\xEF\xBF\xBD"},       // cut short by the line end
-        {weight + " \xA9", "\xEF\xBF\xBD"},            // a stray continuation byte
-        {weight + "\xC3\xA9", "\xEF\xBF\xBD"},         // the character began in column 29
+        {weight + " \xC3 small", "\xEF\xBF\xBD"}, // a lead byte without its continuation
+        {weight + " \xE2\x82", "\xEF\xBF\xBD"},   // cut short by the line end
+        {weight + " \xA9", "\xEF\xBF\xBD"},       // a stray continuation byte
+        {weight + "\xC3\xA9", "\xEF\xBF\xBD"},    // the character began in column 29
         {weight + " \xFF", "\xEF\xBF\xBD"},
-        {weight + " \xC0\x80", "\xEF\xBF\xBD"},        // an overlong NUL
-        {weight + " \xED\xA0\x80", "\xEF\xBF\xBD"},    // a surrogate
+        {weight + " \xC0\x80", "\xEF\xBF\xBD"},     // an overlong NUL
+        {weight + " \xED\xA0\x80", "\xEF\xBF\xBD"}, // a surrogate
     };
     for (const Case& c : cases) {
         const ReadResult refused = Read(c.line + "\n");
@@ -344,10 +342,10 @@ TEST(DataFileReader, OnlyAWholeMarkBeforeTheFirstLineIsSkipped)
         {ByteOrderMark + a.Text(), true},
         {c.Text() + "\n" + ByteOrderMark + a.Text(), false}, // a mark on a later line is text
         {ByteOrderMark + ByteOrderMark + a.Text(), false},
-        {"\xEF\xBB" + a.Text(), false},                        // not a whole mark
+        {"\xEF\xBB" + a.Text(), false}, // not a whole mark
         {"\xEF" + a.Text(), false},
         {"\xEF\xBB\xBE" + a.Text(), false},
-        {"\xEF\xBB\n" + a.Text(), true},                      // a line of its own, skipped
+        {"\xEF\xBB\n" + a.Text(), true}, // a line of its own, skipped
     };
     for (const Case& k : cases) {
         const ReadResult read = Read(k.text);
@@ -360,8 +358,8 @@ TEST(DataFileReader, OnlyAWholeMarkBeforeTheFirstLineIsSkipped)
 
 TEST(DataFileReader, EmptyFilesLeaveOnlyThePresets)
 {
-    for (const std::string& content : {std::string(), std::string("\n\n"), std::string(1000, '\r'),
-                                       std::string("\r\n\r\n")}) {
+    for (const std::string& content :
+         {std::string(), std::string("\n\n"), std::string(1000, '\r'), std::string("\r\n\r\n")}) {
         const ReadResult read = Read(content);
         EXPECT_TRUE(read.result.Ok);
         EXPECT_EQ(read.table, PresetTable());

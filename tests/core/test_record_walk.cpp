@@ -54,25 +54,26 @@ TEST(RecordWalk, AgreesWithTheWindowsWalk)
     };
     const Case cases[] = {
         {"MKVLA\nGGW\n", Code1, 2, -1},
-        {"MK VL\r\nA\rY", Code1, 2, -1},                   // blanks, CR LF and a lone CR dropped
+        {"MK VL\r\nA\rY", Code1, 2, -1}, // blanks, CR LF and a lone CR dropped
         {"", Code1, 0, -1},
         {"\n \r\n", Code1, 2, -1},
-        {"mkv\nla", Code1, 1, 0},                           // lowercase refused...
-        {"mkv\nla", Code1Lower, 1, -1},                     // ...or allowed
-        {"MK\nBB", Code1, 1, 3},                            // B at position 3
-        {"MK\n\tV", Code1, 1, 3},                           // a tab is no blank
-        {"MK\xC3\xA9V", Code1, 0, 2},                       // non-ASCII
-        {"MK\n>V", Code1, 1, 3},                            // a '>' inside the body
+        {"mkv\nla", Code1, 1, 0},       // lowercase refused...
+        {"mkv\nla", Code1Lower, 1, -1}, // ...or allowed
+        {"MK\nBB", Code1, 1, 3},        // B at position 3
+        {"MK\n\tV", Code1, 1, 3},       // a tab is no blank
+        {"MK\xC3\xA9V", Code1, 0, 2},   // non-ASCII
+        {"MK\n>V", Code1, 1, 3},        // a '>' inside the body
         {"AlaGly\nTyr\n", Code3Upper, 2, -1},
         {"ALA Gly", Code3Upper, 0, -1},
         {"ALA Gly", Code3Exact, 0, 0},
-        {"Ala\r\nGlyAsx", Code3Upper, 1, 8},                // Asx decodes to the refused B
-        {"AlaG\n", Code3Upper, 1, -1},                      // not a multiple of 3: no position
+        {"Ala\r\nGlyAsx", Code3Upper, 1, 8}, // Asx decodes to the refused B
+        {"AlaG\n", Code3Upper, 1, -1},       // not a multiple of 3: no position
         {"acd", Code3Upper, 0, 0},
     };
     for (const Case& c : cases) {
         const std::string what = testing::PrintToString(c.body) + (c.options.Code3 ? " 3-letter" : " 1-letter") +
-                                 (c.options.LowercaseCode1 ? " lower" : "") + (c.options.UppercaseCode3 ? " upper" : "");
+                                 (c.options.LowercaseCode1 ? " lower" : "") +
+                                 (c.options.UppercaseCode3 ? " upper" : "");
         TRecordWalker walker(c.options, ShippedTable());
         TCounterBlock counters;
         const TRecordWalk walk = walker.Walk(c.body, counters);

@@ -6,9 +6,8 @@
 
 namespace {
 // A grid as the windows fill it: blank-padded titles and numbers, an empty cell.
-const TTextTable Grid{{" Code1", " Code3 ", "  Count", "  %"},
-                      {"   A", "  Ala", "      12", " 15.79"},
-                      {"   C", "  Cys", "", ""}};
+const TTextTable Grid{
+    {" Code1", " Code3 ", "  Count", "  %"}, {"   A", "  Ala", "      12", " 15.79"}, {"   C", "  Cys", "", ""}};
 } // namespace
 
 TEST(TableText, TrimmedCellDropsOnlyPaddingBlanks)
@@ -25,11 +24,12 @@ TEST(TableText, FormatsOfAGrid)
 {
     EXPECT_EQ(TableTsv(Grid), "Code1\tCode3\tCount\t%\nA\tAla\t12\t15.79\nC\tCys\t\t\n");
     EXPECT_EQ(TableCsv(Grid), "Code1,Code3,Count,%\r\nA,Ala,12,15.79\r\nC,Cys,,\r\n");
-    EXPECT_EQ(TableHtml(Grid), "<table>\n"
-                               "<tr><th>Code1</th><th>Code3</th><th>Count</th><th>%</th></tr>\n"
-                               "<tr><td>A</td><td>Ala</td><td>12</td><td>15.79</td></tr>\n"
-                               "<tr><td>C</td><td>Cys</td><td></td><td></td></tr>\n"
-                               "</table>\n");
+    EXPECT_EQ(TableHtml(Grid),
+              "<table>\n"
+              "<tr><th>Code1</th><th>Code3</th><th>Count</th><th>%</th></tr>\n"
+              "<tr><td>A</td><td>Ala</td><td>12</td><td>15.79</td></tr>\n"
+              "<tr><td>C</td><td>Cys</td><td></td><td></td></tr>\n"
+              "</table>\n");
     EXPECT_EQ(TableTsv({}), "");
     EXPECT_EQ(TableCsv({}), "");
 }
@@ -46,7 +46,14 @@ TEST(TableText, CellsThatNeedQuotingOrEscaping)
         {"a\tb", "a\tb", "a b", "a\tb"},
         {"<b>&</b>", "<b>&</b>", "<b>&</b>", "&lt;b&gt;&amp;&lt;/b&gt;"},
         {"12,5 %", "\"12,5 %\"", "12,5 %", "12,5 %"},
-        {"Ä\xE2\x80\xAF" "1", "Ä\xE2\x80\xAF" "1", "Ä\xE2\x80\xAF" "1", "Ä\xE2\x80\xAF" "1"},
+        {"Ä\xE2\x80\xAF"
+         "1",
+         "Ä\xE2\x80\xAF"
+         "1",
+         "Ä\xE2\x80\xAF"
+         "1",
+         "Ä\xE2\x80\xAF"
+         "1"},
     };
     for (const Case& c : cases) {
         const TTextTable table{{"x"}, {c.cell}};

@@ -101,11 +101,10 @@ TEST(Tallies, PropertiesCountOnlyResiduesAndWeight)
     const TCounterBlock number = Count("ACDKW", TStatistic::Number);
     EXPECT_EQ(properties.ResidueCount, 5);
     EXPECT_DOUBLE_EQ(properties.TotalMolWeight, number.TotalMolWeight);
-    const int32_t classSums = properties.AACounts.Sum() + properties.ClassCounts.Sum() +
-                              properties.VolumeCounts.Sum() + properties.ChargePolarityCounts.Sum() +
-                              properties.PolarityCounts.Sum() + properties.ChargeCounts.Sum() +
-                              properties.HydropathyCounts.Sum() + properties.DietCounts.Sum() +
-                              properties.MetabolismCounts.Sum();
+    const int32_t classSums = properties.AACounts.Sum() + properties.ClassCounts.Sum() + properties.VolumeCounts.Sum() +
+                              properties.ChargePolarityCounts.Sum() + properties.PolarityCounts.Sum() +
+                              properties.ChargeCounts.Sum() + properties.HydropathyCounts.Sum() +
+                              properties.DietCounts.Sum() + properties.MetabolismCounts.Sum();
     EXPECT_EQ(classSums, 0);
     EXPECT_EQ(properties.AAMolWeights, TCounterBlock{}.AAMolWeights);
 }
@@ -149,13 +148,13 @@ TEST(Tallies, RoutinesAddOneResidueByDefault)
     TallyMetabolism('K', table, c.MetabolismCounts);
     EXPECT_EQ(c.AACounts[19], 1);
     EXPECT_DOUBLE_EQ(c.AAMolWeights[19], 186.2132); // tryptophan's average residue mass (ExPASy)
-    EXPECT_EQ(c.ClassCounts[3], 1);         // aromatic
-    EXPECT_EQ(c.VolumeCounts[5], 1);        // very large
-    EXPECT_EQ(c.PolarityCounts[1], 1);      // polar
-    EXPECT_EQ(c.ChargeCounts[1], 1);        // positively charged
-    EXPECT_EQ(c.ChargePolarityCounts[1], 2); // once each from polarity and charge
-    EXPECT_EQ(c.HydropathyCounts[3], 1);    // neutral
-    EXPECT_EQ(c.DietCounts[2], 1);          // semi-essential
-    EXPECT_EQ(c.MetabolismCounts[2], 1);    // ketogenic
+    EXPECT_EQ(c.ClassCounts[3], 1);                 // aromatic
+    EXPECT_EQ(c.VolumeCounts[5], 1);                // very large
+    EXPECT_EQ(c.PolarityCounts[1], 1);              // polar
+    EXPECT_EQ(c.ChargeCounts[1], 1);                // positively charged
+    EXPECT_EQ(c.ChargePolarityCounts[1], 2);        // once each from polarity and charge
+    EXPECT_EQ(c.HydropathyCounts[3], 1);            // neutral
+    EXPECT_EQ(c.DietCounts[2], 1);                  // semi-essential
+    EXPECT_EQ(c.MetabolismCounts[2], 1);            // ketogenic
     EXPECT_EQ(c.ResidueCount, 0) << "the routines touch only their own counters";
 }

@@ -48,10 +48,9 @@ TEST(ResidueCodes, Code3ToCode1)
         char letter;
     };
     const Case cases[] = {
-        {"Ala", false, 'A'}, {"Tyr", true, 'Y'},  {"ALA", true, 'A'}, {"ALA", false, '-'},
-        {"ala", true, '-'},  {"aLa", true, '-'},  {"Asx", true, 'B'}, {"Glx", false, 'Z'},
-        {"Xxx", true, 'X'},  {"XXX", true, 'X'},  {"---", true, '-'}, {"", true, '-'},
-        {"Al", true, '-'},
+        {"Ala", false, 'A'}, {"Tyr", true, 'Y'}, {"ALA", true, 'A'},  {"ALA", false, '-'}, {"ala", true, '-'},
+        {"aLa", true, '-'},  {"Asx", true, 'B'}, {"Glx", false, 'Z'}, {"Xxx", true, 'X'},  {"XXX", true, 'X'},
+        {"---", true, '-'},  {"", true, '-'},    {"Al", true, '-'},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Code3ToCode1(c.code, table, c.upper), c.letter) << c.code << ' ' << c.upper;
@@ -122,12 +121,14 @@ TEST(Walk, RefusedCodesAndTheirMessages)
         {"AC\xE2\x82\xAC", Code1, "Invalid IUP/IUPAC code \"\xE2\x82\xAC\" at position 3"},
         {"A\xF0\x9F\x98\x80", Code1, "Invalid IUP/IUPAC code \"\xF0\x9F\x98\x80\" at position 2"},
         // A byte that starts no well-formed character is shown as U+FFFD; the text stays UTF-8.
-        {"A\xC3", Code1, "Invalid IUP/IUPAC code \"\xEF\xBF\xBD\" at position 2"},   // cut short
+        {"A\xC3", Code1, "Invalid IUP/IUPAC code \"\xEF\xBF\xBD\" at position 2"}, // cut short
         {"A\xC3G", Code1, "Invalid IUP/IUPAC code \"\xEF\xBF\xBD\" at position 2"},
-        {"A\xA9", Code1, "Invalid IUP/IUPAC code \"\xEF\xBF\xBD\" at position 2"},   // a stray continuation
-        {"\xFF" "A", Code1, "Invalid IUP/IUPAC code \"\xEF\xBF\xBD\" at position 1"},
-        {"A\xC0\x80", Code1, "Invalid IUP/IUPAC code \"\xEF\xBF\xBD\" at position 2"}, // overlong
-        {"A\xED\xA0\x80", Code1, "Invalid IUP/IUPAC code \"\xEF\xBF\xBD\" at position 2"}, // surrogate
+        {"A\xA9", Code1, "Invalid IUP/IUPAC code \"\xEF\xBF\xBD\" at position 2"}, // a stray continuation
+        {"\xFF"
+         "A",
+         Code1, "Invalid IUP/IUPAC code \"\xEF\xBF\xBD\" at position 1"},
+        {"A\xC0\x80", Code1, "Invalid IUP/IUPAC code \"\xEF\xBF\xBD\" at position 2"},         // overlong
+        {"A\xED\xA0\x80", Code1, "Invalid IUP/IUPAC code \"\xEF\xBF\xBD\" at position 2"},     // surrogate
         {"A\xF4\x90\x80\x80", Code1, "Invalid IUP/IUPAC code \"\xEF\xBF\xBD\" at position 2"}, // past U+10FFFF
         {"AlaGlyA", Code3Upper, "Invalid 3-letter code format"},
         {"AlaGl", Code3Exact, "Invalid 3-letter code format"},
@@ -285,7 +286,7 @@ TEST(Walk, RepeatedThreeLetterCodesCountAsTheirFirstDecoding)
         double weight;
     };
     const Case cases[] = {
-        {Code3Upper, {4, 0, 0, 4, 0}, 404.0},  // DUP is C's code in upper case, KKK is K's
+        {Code3Upper, {4, 0, 0, 4, 0}, 404.0}, // DUP is C's code in upper case, KKK is K's
         {Code3Exact, {2, 0, 2, 2, 2}, 2222.0},
     };
     for (const Case& c : cases) {

@@ -19,8 +19,8 @@
 #include <functional>
 #include <string>
 
-inline const QString UbiquitinFasta = QStringLiteral(
-    ">ubiquitin\nMQIFVKTLTGKTITLEVEPSDTIENVKAKIQDKEGIPPDQQRLIFAGKQLEDGRTLSDYNIQKESTLHLVLRLRGG");
+inline const QString UbiquitinFasta =
+    QStringLiteral(">ubiquitin\nMQIFVKTLTGKTITLEVEPSDTIENVKAKIQDKEGIPPDQQRLIFAGKQLEDGRTLSDYNIQKESTLHLVLRLRGG");
 
 struct PinnedFormat {
     explicit PinnedFormat(TNumberFormat format = {",", "."}) { PinNumberFormat(std::move(format)); }

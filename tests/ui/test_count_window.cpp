@@ -78,13 +78,16 @@ TEST(NumberWindow, DesignTextsAndControls)
     EXPECT_EQ(Column(w.sgCounts, 0, 0, 0) + Column(w.sgCounts, 1, 0, 0) + Column(w.sgCounts, 2, 0, 0) +
                   Column(w.sgCounts, 3, 0, 0) + Column(w.sgCounts, 4, 0, 0) + Column(w.sgCounts, 5, 0, 0),
               " Code1 Code3     Name  CountMol. Weight  %");
-    EXPECT_EQ(Column(w.sgCounts, 0, 1), "   A|   C|   D|   E|   F|   G|   H|   I|   K|   L|   M|   N|   P|   Q|   R|"
-                                        "   S|   T|   V|   W|   Y");
-    EXPECT_EQ(Column(w.sgCounts, 1, 1), "  Ala|  Cys|  Asp|  Glu|  Phe|  Gly|  His|  Ile|  Lys|  Leu|  Met|  Asn|  Pro|"
-                                        "  Gln|  Arg|  Ser|  Thr|  Val|  Trp|  Tyr");
-    EXPECT_EQ(Column(w.sgCounts, 2, 1), "Alanine|Cysteine|Aspartic acid|Glutamic acid|Phenylalanine|Glycine|Histidine|"
-                                        "Isoleucine|Lysine|Leucine|Methionine|Asparagine|Proline|Glutamine|Arginine|"
-                                        "Serine|Threonine|Valine|Tryptophan|Tyrosine");
+    EXPECT_EQ(Column(w.sgCounts, 0, 1),
+              "   A|   C|   D|   E|   F|   G|   H|   I|   K|   L|   M|   N|   P|   Q|   R|"
+              "   S|   T|   V|   W|   Y");
+    EXPECT_EQ(Column(w.sgCounts, 1, 1),
+              "  Ala|  Cys|  Asp|  Glu|  Phe|  Gly|  His|  Ile|  Lys|  Leu|  Met|  Asn|  Pro|"
+              "  Gln|  Arg|  Ser|  Thr|  Val|  Trp|  Tyr");
+    EXPECT_EQ(Column(w.sgCounts, 2, 1),
+              "Alanine|Cysteine|Aspartic acid|Glutamic acid|Phenylalanine|Glycine|Histidine|"
+              "Isoleucine|Lysine|Leucine|Methionine|Asparagine|Proline|Glutamine|Arginine|"
+              "Serine|Threonine|Valine|Tryptophan|Tyrosine");
     for (int row = 0; row <= 20; ++row)
         for (int column = 0; column < 6; ++column)
             EXPECT_EQ(w.sgCounts->IsFixed(column, row), row == 0 || column <= 2) << column << "," << row;
@@ -115,9 +118,13 @@ TEST(NumberWindow, ActivationFillsCellsEditsAndBarsInTheLocaleSeparators)
         const char* rows;
     };
     const Case cases[] = {
-        {{",", "."}, "20,000", "1,743,671.90",
+        {{",", "."},
+         "20,000",
+         "1,743,671.90",
          "1:  12,346| 877,467.79| 61.73\n2:        4|     515.69|  0.02\n10:    7,650| 865,669.41| 38.25\n"},
-        {{".", ","}, "20.000", "1.743.671,90",
+        {{".", ","},
+         "20.000",
+         "1.743.671,90",
          "1:  12.346| 877.467,79| 61,73\n2:        4|     515,69|  0,02\n10:    7.650| 865.669,41| 38,25\n"},
     };
     for (const Case& c : cases) {
@@ -147,12 +154,25 @@ TEST(NumberWindow, EdgeCasesOfTheCounts)
     const Case cases[] = {
         {"no residues", {0, 0, {}}, "0", "0.00", ""},
         {"one residue", {1, 89.09, {{20, 1, 163.176}}}, "1", "89.09", "20:        1|     163.18|100.00\n"},
-        {"a weight below 10 is a blank short", {10000, 0, {{6, 999, 9.5}}}, "10,000", "0.00",
+        {"a weight below 10 is a blank short",
+         {10000, 0, {{6, 999, 9.5}}},
+         "10,000",
+         "0.00",
          "6:      999|      9.50|  9.99\n"},
-        {"9.996 % is written 10.00 after two blanks", {100000, 0, {{6, 9996, 1}}}, "100,000", "0.00",
+        {"9.996 % is written 10.00 after two blanks",
+         {100000, 0, {{6, 9996, 1}}},
+         "100,000",
+         "0.00",
          "6:    9,996|      1.00|  10.00\n"},
-        {"exactly 10 % gets one blank", {10000, 0, {{6, 1000, 1}}}, "10,000", "0.00", "6:    1,000|      1.00| 10.00\n"},
-        {"a count handed over without a residue total gets no %", {0, 0, {{1, 3, 213.24}}}, "0", "0.00",
+        {"exactly 10 % gets one blank",
+         {10000, 0, {{6, 1000, 1}}},
+         "10,000",
+         "0.00",
+         "6:    1,000|      1.00| 10.00\n"},
+        {"a count handed over without a residue total gets no %",
+         {0, 0, {{1, 3, 213.24}}},
+         "0",
+         "0.00",
          "1:        3|     213.24|\n"},
     };
     for (const Case& c : cases) {
@@ -165,7 +185,6 @@ TEST(NumberWindow, EdgeCasesOfTheCounts)
         EXPECT_EQ(FilledRows(w), c.rows);
         EXPECT_EQ(Items(w.lcsData), Bars(w)) << "20 items, one per row, whatever the counts";
     }
-
 }
 
 TEST(NumberWindow, EveryActivationStartsFromEmptyCellsAndNoItems)

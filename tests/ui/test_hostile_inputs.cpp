@@ -81,8 +81,10 @@ TEST(HostileDataFile, EachGivesItsResultAndStartUpGoesOn)
         {"only CRs", QByteArray(5000, '\r'), QString(), 0},
         {"odd first characters", withOddFirsts, QString(), 'Y'},
         {"structure digits 0, 8 and 9", digits, QString(), 'Y'},
-        {"1 MB line without a line end", "A" + QByteArray(1 << 20, 'x'), QStringLiteral("\"x\" is an invalid integer"), 0},
-        {"1 MB of blanks after a good line", shipped + "W" + QByteArray(1 << 20, ' '), QStringLiteral("\" \" is an invalid integer"), 'Y'},
+        {"1 MB line without a line end", "A" + QByteArray(1 << 20, 'x'), QStringLiteral("\"x\" is an invalid integer"),
+         0},
+        {"1 MB of blanks after a good line", shipped + "W" + QByteArray(1 << 20, ' '),
+         QStringLiteral("\" \" is an invalid integer"), 'Y'},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -10,23 +10,38 @@ struct Classification {
     int32_t k;
     const char* statistic; // its name in the main window's list
     const char* heading;
-    const char* names;     // column 0 of sgCounts, the title first
-    const char* labels;    // lcsLabels
-    QStringList marks;     // under x = 1..3
+    const char* names;                 // column 0 of sgCounts, the title first
+    const char* labels;                // lcsLabels
+    QStringList marks;                 // under x = 1..3
     std::array<const char*, 3> bars;   // colours of lcsData's items, 0x00BBGGRR
     std::array<const char*, 3> slices; // the same as RGB
 };
 
 const Classification Classifications[] = {
-    {1, "Hydropathy", "Classification by hydropathy", "Hydropathy|hydrophobic|hydrophilic|neutral",
-     "1|1|?|hydrophobic 2|2|?|hydrophilic 3|3|?|neutral", {"hydrophobic", "hydrophilic", "neutral"},
-     {"$FF8080", "$FF80FF", "$FFFFFF"}, {"#8080ff", "#ff80ff", "#ffffff"}},
-    {2, "Diet-requirement", "Classification by diet-requirement",
-     "Diet-requirement|essential|semi-essential|non-essential", "1|1|?|essential 2|2|?|semi-ess. 3|3|?|non-ess.",
-     {"essential", "semi-ess.", "non-ess."}, {"$0080FF", "$00FFFF", "$FFFFFF"}, {"#ff8000", "#ffff00", "#ffffff"}},
-    {3, "Metabolism", "Classification by metabolism", "Metabolism|glucogenic|ketogenic|gluco/keto",
-     "1|1|?|glucogenic 2|2|?|ketogenic 3|3|?|gluco/keto", {"glucogenic", "ketogenic", "gluco/keto"},
-     {"$FF8000", "$FF0080", "$FF8080"}, {"#0080ff", "#8000ff", "#8080ff"}},
+    {1,
+     "Hydropathy",
+     "Classification by hydropathy",
+     "Hydropathy|hydrophobic|hydrophilic|neutral",
+     "1|1|?|hydrophobic 2|2|?|hydrophilic 3|3|?|neutral",
+     {"hydrophobic", "hydrophilic", "neutral"},
+     {"$FF8080", "$FF80FF", "$FFFFFF"},
+     {"#8080ff", "#ff80ff", "#ffffff"}},
+    {2,
+     "Diet-requirement",
+     "Classification by diet-requirement",
+     "Diet-requirement|essential|semi-essential|non-essential",
+     "1|1|?|essential 2|2|?|semi-ess. 3|3|?|non-ess.",
+     {"essential", "semi-ess.", "non-ess."},
+     {"$0080FF", "$00FFFF", "$FFFFFF"},
+     {"#ff8000", "#ffff00", "#ffffff"}},
+    {3,
+     "Metabolism",
+     "Classification by metabolism",
+     "Metabolism|glucogenic|ketogenic|gluco/keto",
+     "1|1|?|glucogenic 2|2|?|ketogenic 3|3|?|gluco/keto",
+     {"glucogenic", "ketogenic", "gluco/keto"},
+     {"$FF8000", "$FF0080", "$FF8080"},
+     {"#0080ff", "#8000ff", "#8080ff"}},
 };
 
 void SetInputs(TfAAOthers& w, int32_t k, int32_t residues, std::array<int32_t, 3> counts)
@@ -69,8 +84,7 @@ TEST(OthersWindow, EachClassificationRelabelsTheWindow)
         SetInputs(w, c.k, 10, {5, 3, 2});
         w.FormActivate();
         ExpectShows(w, c, {5, 3, 2}, {"50.00", "30.00", "20.00"});
-        EXPECT_EQ(Numbers(w.sgCounts, 1),
-                  "       5|       3|       2| 50.00| 30.00| 20.00");
+        EXPECT_EQ(Numbers(w.sgCounts, 1), "       5|       3|       2| 50.00| 30.00| 20.00");
     }
 }
 
@@ -87,9 +101,15 @@ TEST(OthersWindow, EveryActivationRebuildsForTheClassificationGiven)
         std::array<const char*, 3> shares;
     };
     const Step steps[] = {
-        {Classifications[0], 76, {25, 30, 21}, "      25|      30|      21| 32.89| 39.47| 27.63",
+        {Classifications[0],
+         76,
+         {25, 30, 21},
+         "      25|      30|      21| 32.89| 39.47| 27.63",
          {"32.89", "39.47", "27.63"}},
-        {Classifications[0], 76, {25, 30, 21}, "      25|      30|      21| 32.89| 39.47| 27.63",
+        {Classifications[0],
+         76,
+         {25, 30, 21},
+         "      25|      30|      21| 32.89| 39.47| 27.63",
          {"32.89", "39.47", "27.63"}},
         {Classifications[2], 76, {43, 0, 33}, "      43||      33| 56.58|| 43.42", {"56.58", "", "43.42"}},
         {Classifications[1], 200, {1, 0, 199}, "       1||     199|  0.50|| 99.50", {"0.50", "", "99.50"}},

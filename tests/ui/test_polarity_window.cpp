@@ -26,7 +26,8 @@ struct FormWindow {
 };
 
 const FormWindow Windows[] = {
-    {"Polarity", [] { return std::make_unique<TfAAPolarity>(); },
+    {"Polarity",
+     [] { return std::make_unique<TfAAPolarity>(); },
      [](TChargePolarityForm& form, int32_t residues, const std::array<int32_t, 4>& cp) {
          auto& w = static_cast<TfAAPolarity&>(form);
          w.ResidueCount = residues;
@@ -36,7 +37,8 @@ const FormWindow Windows[] = {
              w.ChargePolarityCounts[i] = cp[i - 1];
      },
      {"#ff8000", "#ff0080", "#ff8080", "#ffffff"}},
-    {"Charge", [] { return std::make_unique<TfAACharge>(); },
+    {"Charge",
+     [] { return std::make_unique<TfAACharge>(); },
      [](TChargePolarityForm& form, int32_t residues, const std::array<int32_t, 4>& cp) {
          auto& w = static_cast<TfAACharge&>(form);
          w.ResidueCount = residues;
@@ -58,21 +60,46 @@ TEST(PolarityAndChargeWindows, ChargePolarityGridBarsAndPie)
         TNumberFormat format;
         int32_t residues;
         std::array<int32_t, 4> cp;
-        const char* counts;   // column 2 of rows 1..4
-        const char* percents; // column 3 of rows 1..4
+        const char* counts;                              // column 2 of rows 1..4
+        const char* percents;                            // column 3 of rows 1..4
         std::vector<std::pair<int, const char*>> slices; // class and share of each slice
     };
     const Case cases[] = {
-        {"ubiquitin", {",", "."}, 76, {12, 11, 19, 34}, "      12|      11|      19|      34",
-         " 15.79| 14.47| 25.00| 44.74", {{1, "15.79"}, {2, "14.47"}, {3, "25.00"}, {4, "44.74"}}},
-        {"0.4 % has cells and a bar but no slice; 0 has nothing", {",", "."}, 250, {1, 0, 100, 149},
-         "       1||     100|     149", "  0.40|| 40.00| 59.60", {{3, "40.00"}, {4, "59.60"}}},
-        {"exactly 0.5 % gets a slice", {",", "."}, 200, {1, 0, 99, 100}, "       1||      99|     100",
-         "  0.50|| 49.50| 50.00", {{1, "0.50"}, {3, "49.50"}, {4, "50.00"}}},
-        {"blanks chosen before rounding; grouping", {",", "."}, 100000, {9996, 0, 4, 90000},
-         "   9,996||       4|  90,000", "  10.00||  0.00| 90.00", {{1, "10.00"}, {4, "90.00"}}},
-        {"German separators; a count over a million; 100 % without a blank", {".", ","}, 1234567, {0, 0, 1234567, 0},
-         "|| 1.234.567|", "||100,00|", {{3, "100.00"}}},
+        {"ubiquitin",
+         {",", "."},
+         76,
+         {12, 11, 19, 34},
+         "      12|      11|      19|      34",
+         " 15.79| 14.47| 25.00| 44.74",
+         {{1, "15.79"}, {2, "14.47"}, {3, "25.00"}, {4, "44.74"}}},
+        {"0.4 % has cells and a bar but no slice; 0 has nothing",
+         {",", "."},
+         250,
+         {1, 0, 100, 149},
+         "       1||     100|     149",
+         "  0.40|| 40.00| 59.60",
+         {{3, "40.00"}, {4, "59.60"}}},
+        {"exactly 0.5 % gets a slice",
+         {",", "."},
+         200,
+         {1, 0, 99, 100},
+         "       1||      99|     100",
+         "  0.50|| 49.50| 50.00",
+         {{1, "0.50"}, {3, "49.50"}, {4, "50.00"}}},
+        {"blanks chosen before rounding; grouping",
+         {",", "."},
+         100000,
+         {9996, 0, 4, 90000},
+         "   9,996||       4|  90,000",
+         "  10.00||  0.00| 90.00",
+         {{1, "10.00"}, {4, "90.00"}}},
+        {"German separators; a count over a million; 100 % without a blank",
+         {".", ","},
+         1234567,
+         {0, 0, 1234567, 0},
+         "|| 1.234.567|",
+         "||100,00|",
+         {{3, "100.00"}}},
         {"no residues", {",", "."}, 0, {0, 0, 0, 0}, "|||", "|||", {}},
     };
     for (const FormWindow& window : Windows)
@@ -228,30 +255,39 @@ TEST(PolarityAndChargeWindows, FormTextsLabelsAndColours)
         const char* window;
         const char* caption;
         const char* heading;
-        const char* gridTitles;      // column 0 of sgCounts, then row 0 of columns 1 and 2
-        const char* grid2Titles;     // columns 0 and 1 of sgCounts2, then row 0 of columns 2 and 3
-        const char* bars;            // lcsData
-        const char* bars2;           // lcsData2
-        const char* labels;          // lcsLabels
-        const char* labels2;         // lcsLabels2
-        QStringList marks, marks2;   // under x = 1..N
-        QColor firstBar;             // drawn, as RGB
+        const char* gridTitles;    // column 0 of sgCounts, then row 0 of columns 1 and 2
+        const char* grid2Titles;   // columns 0 and 1 of sgCounts2, then row 0 of columns 2 and 3
+        const char* bars;          // lcsData
+        const char* bars2;         // lcsData2
+        const char* labels;        // lcsLabels
+        const char* labels2;       // lcsLabels2
+        QStringList marks, marks2; // under x = 1..N
+        QColor firstBar;           // drawn, as RGB
     };
     const Case cases[] = {
-        {"Polarity", "Proteins: Amino acids by polarity", "Amino acids by polarity",
+        {"Polarity",
+         "Proteins: Amino acids by polarity",
+         "Amino acids by polarity",
          "Polarity|polar|nonpolar  Count  %",
          "Polarity|polar|||nonpolar Charge|positive|negative|uncharged|uncharged  Count  %",
-         "1|1|$0000FF| 2|2|$FFFFFF|", "1|4|$0080FF| 2|5|$8000FF| 3|6|$8080FF| 4|7|$FFFFFF|",
+         "1|1|$0000FF| 2|2|$FFFFFF|",
+         "1|4|$0080FF| 2|5|$8000FF| 3|6|$8080FF| 4|7|$FFFFFF|",
          "1|1|$0000FF|polar 2|2|$FFFFFF|nonpolar",
          "1|1|$0080FF|polar pos. 2|2|$8000FF|polar neg. 3|3|$8080FF|polar unch. 4|4|$FFFFFF|nonpolar",
-         {"polar", "nonpolar"}, {"polar pos.", "polar neg.", "polar unch.", "nonpolar"}, QColor(255, 0, 0)},
-        {"Charge", "Proteins: Amino acids by charge", "Amino acids by charge",
+         {"polar", "nonpolar"},
+         {"polar pos.", "polar neg.", "polar unch.", "nonpolar"},
+         QColor(255, 0, 0)},
+        {"Charge",
+         "Proteins: Amino acids by charge",
+         "Amino acids by charge",
          "Charge|positive|negative|uncharged  Count  %",
          "Charge|positive|negative|uncharged| Polarity|polar|polar|polar|nonpolar  Count  %",
-         "1|1|$0080FF| 2|2|$8000FF| 3|3|$FF0000|", "1|4|$0080FF| 2|5|$8000FF| 3|6|$FF8000| 4|7|$FF0080|",
+         "1|1|$0080FF| 2|2|$8000FF| 3|3|$FF0000|",
+         "1|4|$0080FF| 2|5|$8000FF| 3|6|$FF8000| 4|7|$FF0080|",
          "1|1|$0080FF|positive 2|2|$8000FF|negative 3|3|$FF0000|uncharged",
          "1|1|$0080FF|positive 2|2|$8000FF|negative 3|3|$FF8000|unch. polar 4|4|$FF0080|unch. nonp.",
-         {"positive", "negative", "uncharged"}, {"positive", "negative", "unch. polar", "unch. nonp."},
+         {"positive", "negative", "uncharged"},
+         {"positive", "negative", "unch. polar", "unch. nonp."},
          QColor(255, 128, 0)},
     };
     const PinnedFormat pinned;
@@ -268,7 +304,7 @@ TEST(PolarityAndChargeWindows, FormTextsLabelsAndColours)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.window);
         TChargePolarityForm& w = c.window == std::string("Polarity") ? static_cast<TChargePolarityForm&>(polarity)
-                                                                      : static_cast<TChargePolarityForm&>(charge);
+                                                                     : static_cast<TChargePolarityForm&>(charge);
         w.FormActivate();
         EXPECT_EQ(w.windowTitle(), QLatin1String(c.caption));
         EXPECT_EQ(w.laClassification->text(), QLatin1String(c.heading));
@@ -310,11 +346,12 @@ TEST(PolarityWindow, CountsOpensItForUbiquitin)
     OpenFromCounts(app.Main(), UbiquitinFasta, QStringLiteral("Polarity"), [](QWidget* modal) {
         ASSERT_EQ(modal, fAAPolarity);
         EXPECT_EQ(fAAPolarity->stProtein->text(), QStringLiteral("ubiquitin"));
-        EXPECT_EQ(ShownCounts(*fAAPolarity), "      42|      34| 55.26| 44.74\n"
-                                             "      12|      11|      19|      34| 15.79| 14.47| 25.00| 44.74\n"
-                                             "1|42|$0000FF| 2|34|$FFFFFF|\n"
-                                             "1|12|$0080FF| 2|11|$8000FF| 3|19|$8080FF| 4|34|$FFFFFF|\n"
-                                             "15.79 #ff8000|14.47 #ff0080|25.00 #ff8080|44.74 #ffffff\n"
-                                             "max 42");
+        EXPECT_EQ(ShownCounts(*fAAPolarity),
+                  "      42|      34| 55.26| 44.74\n"
+                  "      12|      11|      19|      34| 15.79| 14.47| 25.00| 44.74\n"
+                  "1|42|$0000FF| 2|34|$FFFFFF|\n"
+                  "1|12|$0080FF| 2|11|$8000FF| 3|19|$8080FF| 4|34|$FFFFFF|\n"
+                  "15.79 #ff8000|14.47 #ff0080|25.00 #ff8080|44.74 #ffffff\n"
+                  "max 42");
     });
 }

@@ -11,7 +11,8 @@
 namespace {
 
 // Human ubiquitin (UniProt P0CG47, chain 1-76) in the three codings the walk accepts.
-const QString Ubiquitin1 = QStringLiteral("MQIFVKTLTGKTITLEVEPSDTIENVKAKIQDKEGIPPDQQRLIFAGKQLEDGRTLSDYNIQKESTLHLVLRLRGG");
+const QString Ubiquitin1 =
+    QStringLiteral("MQIFVKTLTGKTITLEVEPSDTIENVKAKIQDKEGIPPDQQRLIFAGKQLEDGRTLSDYNIQKESTLHLVLRLRGG");
 
 QString Ubiquitin3()
 {
@@ -29,8 +30,9 @@ QString Ubiquitin3()
 // Biopython 1.80 (Debian python3-biopython 1.80+dfsg-4), ProteinAnalysis(seq, monoisotopic=True):
 // 8559.6167; the average weight and Abs 0.1 % (1490 / 8564.84) from the shipped table's weights,
 // as the Number window shows them.
-const char* const UbiquitinValues = "76|8,564.84|8,559.62|C378H629N105O118S1|6.56|-0.40|11|11|1,490|1,490|"
-                                    "0.174|0.174|36.06|100.00|-0.489|0.039";
+const char* const UbiquitinValues =
+    "76|8,564.84|8,559.62|C378H629N105O118S1|6.56|-0.40|11|11|1,490|1,490|"
+    "0.174|0.174|36.06|100.00|-0.489|0.039";
 
 // Biopython 1.80, IsoelectricPoint(ubiquitin).charge_at_pH(0 / 14) and .pi(), the same pK set.
 constexpr double ChargeAtPH0 = 12.999058626949424;
@@ -85,8 +87,7 @@ TEST(PropertiesWindow, UbiquitinThroughCountsInEveryCoding)
             EXPECT_EQ(w->windowTitle(), QStringLiteral("Proteins: Properties"));
             EXPECT_EQ(w->stProtein->text(), QStringLiteral("ubiquitin"));
             EXPECT_EQ(Column(w->sgProperties, 1, 1), UbiquitinValues);
-            EXPECT_EQ(Trimmed(w->sgProperties, 2),
-                      "Unit||Da|Da||||||M⁻¹ cm⁻¹|M⁻¹ cm⁻¹|||stable|||");
+            EXPECT_EQ(Trimmed(w->sgProperties, 2), "Unit||Da|Da||||||M⁻¹ cm⁻¹|M⁻¹ cm⁻¹|||stable|||");
             EXPECT_EQ(Column(w->sgProperties, 0, 0, 6),
                       " Property| Amino acids| Molecular weight| Monoisotopic mass| Formula| Isoelectric point (pI)|"
                       " Net charge at pH 7.0");
@@ -104,8 +105,7 @@ TEST(PropertiesWindow, UbiquitinThroughCountsInEveryCoding)
             EXPECT_NEAR(mark[0].x(), IsoelectricPoint, 1e-4);
             EXPECT_LE(w->chTitration->AxisY()->min(), ChargeAtPH14);
             EXPECT_GE(w->chTitration->AxisY()->max(), ChargeAtPH0);
-            EXPECT_EQ(w->chTitration->ZeroLine()->points(),
-                      (QList<QPointF>{QPointF(0, 0), QPointF(14, 0)}));
+            EXPECT_EQ(w->chTitration->ZeroLine()->points(), (QList<QPointF>{QPointF(0, 0), QPointF(14, 0)}));
 
             const QList<QPointF> profile = w->chlineProfile->points();
             ASSERT_EQ(profile.size(), 68);
@@ -160,8 +160,9 @@ TEST(PropertiesWindow, ProteinsTooShortForAFigureLeaveItEmpty)
         // monoisotopic mass, GRAVY, instability index and aromaticity from Biopython 1.80
         // (8.500108, 0.499356, 463.225325, -0.966667, 6.666667, 0.333333); the weight and
         // Abs 0.1 % (5500 / weight) from the shipped table's residue weights plus one water.
-        {QStringLiteral("MKW"), 281, "3|463.60|463.23|C22H33N5O4S1|8.50|0.50|0|1|5,500|5,500|11.864|"
-                                     "11.864|6.67|0.00|-0.967|0.333"},
+        {QStringLiteral("MKW"), 281,
+         "3|463.60|463.23|C22H33N5O4S1|8.50|0.50|0|1|5,500|5,500|11.864|"
+         "11.864|6.67|0.00|-0.967|0.333"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());

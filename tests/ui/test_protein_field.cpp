@@ -279,9 +279,10 @@ TEST(ProteinField, CaptionsAndTextAtTheirSizesWithNothingClippedOrOverlapping)
     EXPECT_EQ(w.edProtein->font().pixelSize(), scale(15));
     const QFontMetricsF metrics(w.edProtein->font());
     for (const QChar c : QStringLiteral(" |-.1MWi"))
-        EXPECT_EQ(metrics.horizontalAdvance(c), metrics.horizontalAdvance(QLatin1Char('A'))) << "fixed pitch: " << c.toLatin1();
+        EXPECT_EQ(metrics.horizontalAdvance(c), metrics.horizontalAdvance(QLatin1Char('A')))
+            << "fixed pitch: " << c.toLatin1();
 
-    const QList<QWidget*> controls{w.Label1, w.cobStatistics, w.Label2, w.edProtein, w.rbCode1,
+    const QList<QWidget*> controls{w.Label1,  w.cobStatistics, w.Label2,  w.edProtein, w.rbCode1,
                                    w.rbCode3, w.btLoad,        w.btClear, w.btCounts};
     for (int i = 0; i < controls.size(); ++i) {
         EXPECT_TRUE(controls[i]->parentWidget()->rect().contains(controls[i]->geometry()))

@@ -252,12 +252,11 @@ TEST_F(ResultsOut, ChartsAndWindowsSaveAsValidFilesWithDefaultNames)
         for (QChartView* chart : form.Charts()) {
             const std::string trace = Trace(statistic, chart).toStdString();
             form.Results().CopyChart(chart);
-            EXPECT_EQ(QApplication::clipboard()->image().size(), chart->size() * chart->devicePixelRatioF())
-                << trace;
+            EXPECT_EQ(QApplication::clipboard()->image().size(), chart->size() * chart->devicePixelRatioF()) << trace;
 
             ASSERT_TRUE(form.Results().SaveChart(chart, TImageFormat::Png)) << trace;
-            const QString kind = qobject_cast<TPieChart*>(chart) ? QStringLiteral("pie chart")
-                                                                 : QStringLiteral("bar chart");
+            const QString kind =
+                qobject_cast<TPieChart*>(chart) ? QStringLiteral("pie chart") : QStringLiteral("bar chart");
             EXPECT_TRUE(save.suggestions.back().startsWith(prefix + QStringLiteral(" - ") + kind)) << trace;
             EXPECT_TRUE(save.suggestions.back().endsWith(QLatin1String(".png"))) << trace;
             const QImage png(save.Last(), "PNG");
@@ -270,7 +269,8 @@ TEST_F(ResultsOut, ChartsAndWindowsSaveAsValidFilesWithDefaultNames)
             EXPECT_EQ(svg.viewBox(), QRect(QPoint(0, 0), chart->size())) << trace;
             // Its size on paper: the chart's pixels at 96 per inch (CSS pixels).
             const QString head = ReadAll(save.Last()).left(1000);
-            const QRegularExpressionMatch width = QRegularExpression(QStringLiteral("width=\"([0-9.]+)mm\"")).match(head);
+            const QRegularExpressionMatch width =
+                QRegularExpression(QStringLiteral("width=\"([0-9.]+)mm\"")).match(head);
             ASSERT_TRUE(width.hasMatch()) << head.toStdString();
             EXPECT_NEAR(width.captured(1).toDouble(), chart->width() * 25.4 / 96, 0.1) << trace;
         }
@@ -327,8 +327,9 @@ TEST_F(ResultsOut, AFileThatCannotBeWrittenIsReportedAndLeavesNothing)
         QString text, title;
         ExpectBox(&text, &title);
         EXPECT_FALSE(saveOne());
-        EXPECT_TRUE(text.startsWith(QStringLiteral("Unable to save file \"%1\": ")
-                                        .arg(QDir::toNativeSeparators(folder.filePath(QStringLiteral("plain/out.file"))))))
+        EXPECT_TRUE(
+            text.startsWith(QStringLiteral("Unable to save file \"%1\": ")
+                                .arg(QDir::toNativeSeparators(folder.filePath(QStringLiteral("plain/out.file"))))))
             << text.toStdString();
         EXPECT_GT(text.size(), text.indexOf(QLatin1String("\": ")) + 3) << "a reason";
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), before);
@@ -389,7 +390,8 @@ TEST_F(ResultsOut, ShortcutsMenusAndAccessibleTexts)
         QApplication::clipboard()->clear();
         QApplication::setActiveWindow(&form);
         QTest::keyClick(&form, Qt::Key_C, Qt::ControlModifier);
-        EXPECT_EQ(SplitTsv(QApplication::clipboard()->text()), TrimmedCells(*form.Grids().front())) << statistic.toStdString();
+        EXPECT_EQ(SplitTsv(QApplication::clipboard()->text()), TrimmedCells(*form.Grids().front()))
+            << statistic.toStdString();
 
         // Every entry of every menu can be reached from the keyboard: a shortcut or a mnemonic.
         QList<QWidget*> targets{nullptr};

@@ -24,9 +24,9 @@ TEST(Colors, PlatformValueIsBlueGreenRedFromTheHighByte)
         uint32_t value;
         QColor color;
     };
-    for (const Case& c : {Case{0x0080FF, QColor(255, 128, 0)}, Case{0xFF0000, QColor(0, 0, 255)},
-                          Case{0x8000FF, QColor(255, 0, 128)}, Case{clCream, QColor(255, 251, 240)},
-                          Case{0xFF8080, QColor(128, 128, 255)}})
+    for (const Case& c :
+         {Case{0x0080FF, QColor(255, 128, 0)}, Case{0xFF0000, QColor(0, 0, 255)}, Case{0x8000FF, QColor(255, 0, 128)},
+          Case{clCream, QColor(255, 251, 240)}, Case{0xFF8080, QColor(128, 128, 255)}})
         EXPECT_EQ(PlatformColor(c.value), c.color) << std::hex << c.value;
 }
 
@@ -105,7 +105,8 @@ TEST(BarChart, OneBarPerItemInItsColourWithLabelsOnlyUnderTheMarks)
 
     const QStringList texts = chart.CategoryTexts();
     ASSERT_EQ(texts.size(), 5); // x = 0 .. 4
-    EXPECT_EQ(texts.mid(1, 3), (QStringList{QStringLiteral("hydrophobic"), QStringLiteral("hydrophilic"), QStringLiteral("neutral")}));
+    EXPECT_EQ(texts.mid(1, 3),
+              (QStringList{QStringLiteral("hydrophobic"), QStringLiteral("hydrophilic"), QStringLiteral("neutral")}));
     EXPECT_TRUE(QString(texts[0]).remove(QChar(0x200B)).isEmpty());
     EXPECT_TRUE(QString(texts[4]).remove(QChar(0x200B)).isEmpty());
 
@@ -252,7 +253,8 @@ TEST(StringGrid, CellsAreAddressedColumnFirstAndNeverEdited)
 TEST(Design, ScalingKeepsTotalsAndTheGridFontIsFixedPitch)
 {
     const TDesignScale scale(0.8);
-    const std::vector<int> rows = scale.Runs({27, 27, 27, 27, 27, 27, 27, 27, 27, 27, 27, 27, 27, 27, 27, 27, 27, 27, 27, 27, 27});
+    const std::vector<int> rows =
+        scale.Runs({27, 27, 27, 27, 27, 27, 27, 27, 27, 27, 27, 27, 27, 27, 27, 27, 27, 27, 27, 27, 27});
     int total = 0;
     for (const int row : rows)
         total += row;
@@ -262,7 +264,8 @@ TEST(Design, ScalingKeepsTotalsAndTheGridFontIsFixedPitch)
     const QFontMetricsF metrics(GridFont(scale, 15));
     for (const char c : {' ', ',', '.', '1', 'W'})
         EXPECT_EQ(metrics.horizontalAdvance(QLatin1Char(c)), metrics.horizontalAdvance(QLatin1Char('0'))) << c;
-    EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("     317")), metrics.horizontalAdvance(QStringLiteral("   1,234")));
+    EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("     317")),
+              metrics.horizontalAdvance(QStringLiteral("   1,234")));
     EXPECT_LE(metrics.horizontalAdvance(QLatin1Char('0')), scale(15) * 0.56);
 }
 

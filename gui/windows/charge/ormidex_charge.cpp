@@ -15,9 +15,15 @@ constexpr uint32_t ChargePolarityColors[] = {0x0080FF, 0x8000FF, 0xFF8000, 0xFF0
 constexpr std::string_view Polar = vocabulary_words::Polarity[0], Nonpolar = vocabulary_words::Polarity[1];
 
 const TChargePolarityDesign Design{
-    .Form = {.Caption = "Proteins: Amino acids by charge", .Window = QRect(32, 142, 1370, 413),
-             .ProteinWidth = 1338, .Heading = "Amino acids by charge", .GridColumns = 3, .FixedColumns = 1,
-             .Chart = QRect(336, 56, 304, 318), .Pie = QPoint(1064, 56), .Close = QPoint(1270, 368)},
+    .Form = {.Caption = "Proteins: Amino acids by charge",
+             .Window = QRect(32, 142, 1370, 413),
+             .ProteinWidth = 1338,
+             .Heading = "Amino acids by charge",
+             .GridColumns = 3,
+             .FixedColumns = 1,
+             .Chart = QRect(336, 56, 304, 318),
+             .Pie = QPoint(1064, 56),
+             .Close = QPoint(1270, 368)},
     .Title = StatisticName(TStatistic::Charge),
     .ClassNames = ChargeNames,
     .Colors = ChargeColors,

@@ -41,9 +41,13 @@ constexpr std::array<std::array<uint32_t, 3>, 3> ClassificationColors{{
 }};
 
 constexpr TClassFormDesign Design{.Caption = "Proteins: Amino acids classification",
-                                  .Window = QRect(269, 122, 938, 413), .ProteinWidth = 884,
-                                  .Heading = "Amino acids classification", .GridColumns = 3, .FixedColumns = 1,
-                                  .Chart = QRect(312, 56, 296, 318), .Pie = QPoint(632, 56),
+                                  .Window = QRect(269, 122, 938, 413),
+                                  .ProteinWidth = 884,
+                                  .Heading = "Amino acids classification",
+                                  .GridColumns = 3,
+                                  .FixedColumns = 1,
+                                  .Chart = QRect(312, 56, 296, 318),
+                                  .Pie = QPoint(632, 56),
                                   .Close = QPoint(838, 376)};
 
 // Letters A to Z only; the titles are plain ASCII.

@@ -22,16 +22,15 @@ namespace {
 
 // The grid's and the chart's own texts, in the order of the counters.
 constexpr std::string_view Code3s[20] = {"Ala", "Cys", "Asp", "Glu", "Phe", "Gly", "His", "Ile", "Lys", "Leu",
-                                    "Met", "Asn", "Pro", "Gln", "Arg", "Ser", "Thr", "Val", "Trp", "Tyr"};
+                                         "Met", "Asn", "Pro", "Gln", "Arg", "Ser", "Thr", "Val", "Trp", "Tyr"};
 constexpr std::string_view Names[20] = {"Alanine",    "Cysteine",   "Aspartic acid", "Glutamic acid", "Phenylalanine",
-                                   "Glycine",    "Histidine",  "Isoleucine",    "Lysine",        "Leucine",
-                                   "Methionine", "Asparagine", "Proline",       "Glutamine",     "Arginine",
-                                   "Serine",     "Threonine",  "Valine",        "Tryptophan",    "Tyrosine"};
+                                        "Glycine",    "Histidine",  "Isoleucine",    "Lysine",        "Leucine",
+                                        "Methionine", "Asparagine", "Proline",       "Glutamine",     "Arginine",
+                                        "Serine",     "Threonine",  "Valine",        "Tryptophan",    "Tyrosine"};
 
 constexpr int CountColumn = 3, WeightColumn = 4, PercentColumn = 5;
 
-QLineEdit* NewReadOnlyEdit(QWidget* parent, const TDesignScale& scale, const char* name, int left, int top,
-                           int width)
+QLineEdit* NewReadOnlyEdit(QWidget* parent, const TDesignScale& scale, const char* name, int left, int top, int width)
 {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QLatin1String(name));

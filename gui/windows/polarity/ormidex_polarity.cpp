@@ -14,9 +14,15 @@ constexpr uint32_t ChargePolarityColors[] = {0x0080FF, 0x8000FF, 0x8080FF, 0xFFF
 constexpr std::string_view Polar = vocabulary_words::Polarity[0], Nonpolar = vocabulary_words::Polarity[1];
 
 const TChargePolarityDesign Design{
-    .Form = {.Caption = "Proteins: Amino acids by polarity", .Window = QRect(45, 141, 1314, 413),
-             .ProteinWidth = 1282, .Heading = "Amino acids by polarity", .GridColumns = 3, .FixedColumns = 1,
-             .Chart = QRect(336, 56, 240, 318), .Pie = QPoint(1008, 56), .Close = QPoint(1214, 368)},
+    .Form = {.Caption = "Proteins: Amino acids by polarity",
+             .Window = QRect(45, 141, 1314, 413),
+             .ProteinWidth = 1282,
+             .Heading = "Amino acids by polarity",
+             .GridColumns = 3,
+             .FixedColumns = 1,
+             .Chart = QRect(336, 56, 240, 318),
+             .Pie = QPoint(1008, 56),
+             .Close = QPoint(1214, 368)},
     .Title = StatisticName(TStatistic::Polarity),
     .ClassNames = vocabulary_words::Polarity,
     .Colors = PolarityColors,

@@ -106,7 +106,8 @@ TfAAProperties::TfAAProperties(QWidget* parent)
     const double digit = QFontMetricsF(sgProperties->font()).horizontalAdvance(QLatin1Char('0'));
     const int valueCharacters = static_cast<int>((Scale()(ValueWidth) - 4) / digit);
     sgProperties->SetCell(NameColumn, 0, QStringLiteral(" Property"));
-    sgProperties->SetCell(ValueColumn, 0, QStringLiteral("Value").rightJustified(valueCharacters - 1, QLatin1Char(' ')));
+    sgProperties->SetCell(ValueColumn, 0,
+                          QStringLiteral("Value").rightJustified(valueCharacters - 1, QLatin1Char(' ')));
     sgProperties->SetCell(UnitColumn, 0, QStringLiteral(" Unit"));
     for (const TRowText& text : RowTexts)
         sgProperties->SetCell(NameColumn, text.Row, QLatin1Char(' ') + QString::fromUtf8(text.Name));
@@ -115,9 +116,9 @@ TfAAProperties::TfAAProperties(QWidget* parent)
                                QStringLiteral("Net charge"), clRed, 548, 52, 844, 470);
     chlineTitration = chTitration->Series();
     chTitration->SetXRange(0, 14, 8);
-    chProfile = NewLineChart(QStringLiteral("chProfile"), QStringLiteral("chlineProfile"),
-                             QStringLiteral("Residue position"),
-                             QStringLiteral("Hydropathy (Kyte–Doolittle, window 9)"), clBlue, 8, 530, 1384, 340);
+    chProfile =
+        NewLineChart(QStringLiteral("chProfile"), QStringLiteral("chlineProfile"), QStringLiteral("Residue position"),
+                     QStringLiteral("Hydropathy (Kyte–Doolittle, window 9)"), clBlue, 8, 530, 1384, 340);
     chlineProfile = chProfile->Series();
 
     btClose = NewCloseButton(1298, 880);

@@ -7,9 +7,13 @@ TfAAClass* fAAClass = nullptr;
 namespace {
 
 constexpr TClassFormDesign Design{.Caption = "Proteins: Amino acids by structure",
-                                  .Window = QRect(249, 143, 1137, 413), .ProteinWidth = 1108,
-                                  .Heading = "Amino acids by structure", .GridColumns = 4, .FixedColumns = 2,
-                                  .Chart = QRect(408, 56, 400, 318), .Pie = QPoint(832, 56),
+                                  .Window = QRect(249, 143, 1137, 413),
+                                  .ProteinWidth = 1108,
+                                  .Heading = "Amino acids by structure",
+                                  .GridColumns = 4,
+                                  .FixedColumns = 2,
+                                  .Chart = QRect(408, 56, 400, 318),
+                                  .Pie = QPoint(832, 56),
                                   .Close = QPoint(1038, 376)};
 
 // The structure words are too long for the marks under the bars.

@@ -7,9 +7,13 @@ TfAAVol* fAAVol = nullptr;
 namespace {
 
 constexpr TClassFormDesign Design{.Caption = "Proteins: Amino acids by volume",
-                                  .Window = QRect(251, 142, 1009, 413), .ProteinWidth = 962,
-                                  .Heading = "Amino acids by volume", .GridColumns = 3, .FixedColumns = 1,
-                                  .Chart = QRect(272, 56, 400, 318), .Pie = QPoint(704, 56),
+                                  .Window = QRect(251, 142, 1009, 413),
+                                  .ProteinWidth = 962,
+                                  .Heading = "Amino acids by volume",
+                                  .GridColumns = 3,
+                                  .FixedColumns = 1,
+                                  .Chart = QRect(272, 56, 400, 318),
+                                  .Pie = QPoint(704, 56),
                                   .Close = QPoint(910, 376)};
 
 } // namespace
