@@ -3,6 +3,7 @@
 #include "data_file.h"
 #include "ormidex_main.h"
 #include "self_check.h"
+#include "statistics_windows.h"
 
 #include <QApplication>
 #include <QFile>

@@ -89,7 +89,3 @@ private:
 };
 
 extern TfOrmidex* fOrmidex;
-
-// Creates the statistics windows in their order, hidden, owned by the main window, and sets
-// their globals. The main window must exist first: it has read "aa.txt" by then.
-void CreateStatisticsWindows(TfOrmidex* mainWindow);
