@@ -3,6 +3,7 @@
 // Runs on the offscreen platform; every Counts opens the Number window, which closes at once.
 
 #include "ormidex_main.h"
+#include "statistics_windows.h"
 
 #include <QApplication>
 #include <QDir>

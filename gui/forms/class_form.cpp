@@ -39,7 +39,9 @@ TClassStatisticsForm::TClassStatisticsForm(const TClassFormDesign& design, std::
       m_colors(colors)
 {
     stProtein = NewStaticText(QStringLiteral("stProtein"), 10, 16, design.ProteinWidth);
-    laClassification = NewLabel(QStringLiteral("laClassification"), QString::fromUtf8(design.Heading), 10, 56, true);
+    // The heading's box ends a little before the bar chart beside it.
+    laClassification = NewLabel(QStringLiteral("laClassification"), QString::fromUtf8(design.Heading), 10, 56,
+                                design.Chart.x() - 10 - 8, true);
     sgCounts = NewGrid(QStringLiteral("sgCounts"), design.GridColumns, static_cast<int>(colors.size()) + 1,
                        design.FixedColumns, 10, 96);
 

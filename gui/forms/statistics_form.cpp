@@ -18,12 +18,12 @@
 TStatisticsForm::TStatisticsForm(const QString& caption, int left, int top, int width, int height, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
-      m_scale(this), m_results(new TResultsOut(this))
+      m_scale(WindowScale(this, QSize(width, height))), m_results(new TResultsOut(this))
 {
     setWindowTitle(caption);
     setModal(true);
     setFixedSize(m_scale(width), m_scale(height));
-    move(m_scale(left), m_scale(top));
+    PlaceWindow(this, m_scale, left, top);
 }
 
 void TStatisticsForm::HandOff(const THandOff& handOff)
@@ -49,13 +49,14 @@ QLabel* TStatisticsForm::NewStaticText(const QString& name, int left, int top, i
     return text;
 }
 
-QLabel* TStatisticsForm::NewLabel(const QString& name, const QString& text, int left, int top, bool underline)
+QLabel* TStatisticsForm::NewLabel(const QString& name, const QString& text, int left, int top, int width,
+                                  bool underline)
 {
     auto* label = new QLabel(text, this);
     label->setObjectName(name);
-    label->setFont(DesignFont(m_scale, 17, false, underline));
-    label->move(m_scale(left), m_scale(top));
-    label->adjustSize();
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    PlaceAt(label, m_scale, left, top, width, 23);
+    FitCaptions({label}, DesignFont(m_scale, 17, false, underline));
     return label;
 }
 
@@ -65,6 +66,7 @@ QPushButton* TStatisticsForm::NewCloseButton(int left, int top)
     button->setObjectName(QStringLiteral("btClose"));
     button->setFont(DesignFont(m_scale, 15));
     PlaceAt(button, m_scale, left, top, 94, 31);
+    FitCaptions({button}, DesignFont(m_scale, 15));
     connect(button, &QPushButton::clicked, this, &TStatisticsForm::btCloseClick);
     return button;
 }

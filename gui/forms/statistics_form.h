@@ -73,7 +73,8 @@ protected:
     const TDesignScale& Scale() const { return m_scale; }
 
     QLabel* NewStaticText(const QString& name, int left, int top, int width);
-    QLabel* NewLabel(const QString& name, const QString& text, int left, int top, bool underline);
+    // A caption in the box from (left, top) `width` wide; FitCaptions fits its font to the box.
+    QLabel* NewLabel(const QString& name, const QString& text, int left, int top, int width, bool underline);
     QPushButton* NewCloseButton(int left, int top);
     TStringGrid* NewGrid(const QString& name, int columns, int rows, int fixedColumns, int left, int top);
     ListChartSource* NewSource(const QString& name);

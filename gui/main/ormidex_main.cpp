@@ -7,8 +7,11 @@
 #include "statistics_form.h"
 #include "statistics_windows.h"
 
+#include <QApplication>
 #include <QButtonGroup>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -20,10 +23,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QStringDecoder>
 #include <QTextCursor>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <optional>
 
 TfOrmidex* fOrmidex = nullptr;
@@ -64,28 +70,31 @@ TfOrmidex::TfOrmidex(QWidget* parent, const std::string& dataFile)
 {
     setObjectName(QStringLiteral("fOrmidex"));
     setWindowTitle(QStringLiteral("Proteins: Amino acids statistics"));
-    const TDesignScale scale(this);
 
     mMenu = Named(menuBar(), "mMenu");
-    mFile = Named(mMenu->addMenu(QStringLiteral("File")), "mFile");
-    mFileExit = Named(mFile->addAction(QStringLiteral("Exit")), "mFileExit");
-    mSettings = Named(mMenu->addMenu(QStringLiteral("Settings")), "mSettings");
+    mFile = Named(mMenu->addMenu(QStringLiteral("&File")), "mFile");
+    mFileExit = Named(mFile->addAction(QStringLiteral("E&xit")), "mFileExit");
+    mSettings = Named(mMenu->addMenu(QStringLiteral("&Settings")), "mSettings");
     mSettingsCode1LC =
-        Named(mSettings->addAction(QStringLiteral("Allow lowercase 1-letter codes")), "mSettingsCode1LC");
+        Named(mSettings->addAction(QStringLiteral("Allow &lowercase 1-letter codes")), "mSettingsCode1LC");
     mSettingsCode1LC->setCheckable(true);
     mSettingsCode3UC =
-        Named(mSettings->addAction(QStringLiteral("Allow all uppercase 3-letter codes")), "mSettingsCode3UC");
+        Named(mSettings->addAction(QStringLiteral("Allow all &uppercase 3-letter codes")), "mSettingsCode3UC");
     mSettingsCode3UC->setCheckable(true);
     mSettingsCode3UC->setChecked(true);
-    mHelp = Named(mMenu->addMenu(QStringLiteral("Help")), "mHelp");
-    mHelpHelp = Named(mHelp->addAction(QStringLiteral("Help")), "mHelpHelp");
-    mHelpAbout = Named(mHelp->addAction(QStringLiteral("About")), "mHelpAbout");
+    mHelp = Named(mMenu->addMenu(QStringLiteral("&Help")), "mHelp");
+    mHelpHelp = Named(mHelp->addAction(QStringLiteral("&Help")), "mHelpHelp");
+    mHelpAbout = Named(mHelp->addAction(QStringLiteral("&About")), "mHelpAbout");
+    // Alt and the underlined letters reach every item; F10 opens the first menu, as on most desktops.
+    auto* openMenu = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(openMenu, &QShortcut::activated, this, [this] { mMenu->setActiveAction(mFile->menuAction()); });
 
+    const TDesignScale scale = WindowScale(this, QSize(1079, 348), mMenu->sizeHint().height());
     auto* client = new QWidget(this);
     client->setFixedSize(scale(1079), scale(348));
     setCentralWidget(client);
 
-    Label1 = Named(new QLabel(QStringLiteral("Statistics graph for "), client), "Label1");
+    Label1 = Named(new QLabel(QStringLiteral("Statistics &graph for "), client), "Label1");
     PlaceAt(Label1, scale, 16, 20, 146, 23);
 
     cobStatistics = Named(new QComboBox(client), "cobStatistics");
@@ -97,7 +106,7 @@ TfOrmidex::TfOrmidex(QWidget* parent, const std::string& dataFile)
 
     Label2 = Named(new QLabel(QStringLiteral("Proteine:"), client), "Label2");
     PlaceAt(Label2, scale, 16, 64, 68, 23);
-    Label1->setBuddy(cobStatistics);
+    Label1->setBuddy(cobStatistics); // Alt+G: the list is skipped by Tab, but not out of reach
 
     edProtein = Named(new QPlainTextEdit(client), "edProtein");
     edProtein->setFont(FixedPitchFont(scale, 15)); // the columns of a pasted database entry line up
@@ -119,6 +128,9 @@ TfOrmidex::TfOrmidex(QWidget* parent, const std::string& dataFile)
         button->resize(std::min(std::max(button->width(), button->sizeHint().width()), client->width() - button->x()),
                        button->height());
     }
+    // The blank before the captions lines them up on screen; a screen reader reads them without it.
+    rbCode1->setAccessibleName(rbCode1->text().trimmed());
+    rbCode3->setAccessibleName(rbCode3->text().trimmed());
     auto* coding = new QButtonGroup(this);
     coding->addButton(rbCode1);
     coding->addButton(rbCode3);
@@ -155,7 +167,7 @@ TfOrmidex::TfOrmidex(QWidget* parent, const std::string& dataFile)
     edProtein->installEventFilter(this); // Ctrl+Shift+Z
 
     setFixedSize(client->width(), client->height() + mMenu->sizeHint().height());
-    move(scale(249), scale(143));
+    PlaceWindow(this, scale, 249, 143);
 
     FormCreate(dataFile);
 }
@@ -210,12 +222,24 @@ void TfOrmidex::btLoadClick()
         m_dlgOpenInitialDir = QDir::currentPath();
         dlgOpen->setDirectory(m_dlgOpenInitialDir);
     }
-    if (dlgOpen->exec() != QDialog::Accepted || dlgOpen->selectedFiles().isEmpty())
+    // The file name's completion list is a pop-up window of its own. It may still be up when Return
+    // closes the dialog, or come up later, when the folder's listing arrives after the name was
+    // typed; over a closed dialog it would only swallow the next click on this window. It shows
+    // only while the dialog does.
+    for (QCompleter* completer : dlgOpen->findChildren<QCompleter*>())
+        completer->popup()->installEventFilter(this);
+    const int answer = dlgOpen->exec();
+    for (QWidget* popup = QApplication::activePopupWidget(); popup;) {
+        popup->hide();
+        QWidget* next = QApplication::activePopupWidget();
+        popup = next != popup ? next : nullptr;
+    }
+    if (answer != QDialog::Accepted || dlgOpen->selectedFiles().isEmpty())
         return;
     LoadProteinFile(dlgOpen->selectedFiles().constFirst());
 }
 
-bool TfOrmidex::LoadProteinFile(const QString& fileName)
+bool TfOrmidex::LoadProteinFile(const QString& fileName, bool sayWhy)
 {
     // Far beyond any protein; the text field would need gigabytes for such a file.
     constexpr qint64 LargestFile = 128LL * 1024 * 1024;
@@ -229,7 +253,11 @@ bool TfOrmidex::LoadProteinFile(const QString& fileName)
     const bool read = !info.isDir() && file.open(QIODevice::ReadOnly) &&
                       (bytes = file.readAll(), file.error() == QFileDevice::NoError);
     if (!read) {
-        ShowUnhandledError(this, QStringLiteral("Unable to open file \"%1\"").arg(fileName));
+        QString message = QStringLiteral("Unable to open file \"%1\"").arg(fileName);
+        if (sayWhy)
+            message += QStringLiteral(": ") +
+                       (info.isDir() ? QString::fromLocal8Bit(std::strerror(EISDIR)) : file.errorString());
+        ShowUnhandledError(this, message);
         return false;
     }
     // The file's lines become the field's lines, whatever their line ends.
@@ -275,6 +303,14 @@ void TfOrmidex::ReplaceProteinText(const QString& text)
 bool TfOrmidex::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::Show: {
+        auto* popup = qobject_cast<QWidget*>(watched);
+        if (!popup || popup->windowType() != Qt::Popup || dlgOpen->isVisible())
+            break;
+        // A completion list of the Load dialog, which has closed. It can only go once it is up.
+        QMetaObject::invokeMethod(popup, &QWidget::hide, Qt::QueuedConnection);
+        break;
+    }
     case QEvent::ShortcutOverride:
     case QEvent::KeyPress: {
         // Ctrl+Shift+Z redoes in the field whatever key scheme the platform follows.

@@ -63,8 +63,9 @@ public:
     // The open dialog's initial directory: empty until the first Load.
     QString dlgOpenInitialDir() const { return m_dlgOpenInitialDir; }
     // Replaces the protein text by a file's lines, as one step that Ctrl+Z takes back; false, with
-    // the box shown, when it cannot be read.
-    bool LoadProteinFile(const QString& fileName);
+    // the box shown, when it cannot be read. The box adds the system's reason where `sayWhy`: a
+    // file named on the command line was never seen in a dialog.
+    bool LoadProteinFile(const QString& fileName, bool sayWhy = false);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -89,7 +90,3 @@ private:
 };
 
 extern TfOrmidex* fOrmidex;
-
-// Creates the statistics windows in their order, hidden, owned by the main window, and sets
-// their globals. The main window must exist first: it has read "aa.txt" by then.
-void CreateStatisticsWindows(TfOrmidex* mainWindow);

@@ -8,6 +8,7 @@
 #include <array>
 
 class QWidget;
+class TfOrmidex;
 class TStatisticsForm;
 
 struct TStatisticsWindow {
@@ -23,3 +24,7 @@ extern const std::array<TStatisticsWindow, StatisticNames.size()> StatisticsWind
 
 // The window that shows `statistic`; nullptr before CreateStatisticsWindows.
 TStatisticsForm* StatisticsWindow(TStatistic statistic);
+
+// Creates the statistics windows in their order, hidden, owned by the main window, and sets
+// their globals. The main window must exist first: it has read "aa.txt" by then.
+void CreateStatisticsWindows(TfOrmidex* mainWindow);

@@ -48,6 +48,77 @@ constexpr double PieSize = 0.9;
 constexpr double MarkGap = 6;
 constexpr int MinimumMarkPixels = 8;
 
+double WidestWord(const QStringList& marks, const QFont& font)
+{
+    const QFontMetricsF metrics(font);
+    double widest = 0;
+    for (const QString& mark : marks)
+        for (const QString& word : mark.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            widest = std::max(widest, metrics.horizontalAdvance(word));
+    return widest;
+}
+
+// A word wider than its slot sets a smaller font for all marks; only below the smallest readable
+// size is a word cut.
+QFont FittedMarkFont(const QStringList& marks, QFont font, double room)
+{
+    const double widest = WidestWord(marks, font);
+    const double size = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+    if (widest > room && size > 0)
+        font.setPixelSize(std::max(MinimumMarkPixels, static_cast<int>(std::floor(size * room / widest))));
+    return font;
+}
+
+// A mark's words joined into lines as long as they fit `room`; a line still too wide is elided.
+QStringList WrapMark(const QString& mark, const QFontMetricsF& metrics, double room)
+{
+    QStringList lines;
+    for (const QString& word : mark.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString joined = lines.isEmpty() ? word : lines.last() + QLatin1Char(' ') + word;
+        if (!lines.isEmpty() && metrics.horizontalAdvance(joined) <= room)
+            lines.last() = joined;
+        else
+            lines << word;
+    }
+    for (QString& line : lines)
+        line = metrics.elidedText(line, Qt::ElideRight, room);
+    return lines;
+}
+
+} // namespace
+
+// The marks' texts as they are drawn: their font, their lines, and whether they take turns on two rows.
+struct TMarkLayout {
+    QFont Font;
+    bool Staggered = false;
+    int LineCount = 1;
+    std::vector<QStringList> Lines; // per mark
+};
+
+namespace {
+
+// A mark may take two lines, split at blanks, in a font small enough for its widest word. A word
+// that would still be cut makes the marks take turns on two rows instead: each then has two slots
+// of room beside the marks of its own row.
+TMarkLayout LayOutMarkTexts(const QStringList& marks, const QFont& axisFont, double slot)
+{
+    const double room = std::max(1.0, slot - 4);
+    TMarkLayout layout;
+    layout.Font = FittedMarkFont(marks, axisFont, room);
+    layout.Staggered = WidestWord(marks, layout.Font) > room && marks.size() > 1;
+    layout.LineCount = layout.Staggered ? 2 : 1;
+    const QFontMetricsF metrics(layout.Font);
+    for (const QString& mark : marks) {
+        if (layout.Staggered) {
+            layout.Lines.push_back({metrics.elidedText(mark, Qt::ElideRight, std::max(1.0, 2 * slot - 4))});
+            continue;
+        }
+        layout.Lines.push_back(WrapMark(mark, metrics, room));
+        layout.LineCount = std::max(layout.LineCount, static_cast<int>(layout.Lines.back().size()));
+    }
+    return layout;
+}
+
 } // namespace
 
 TBarChart::TBarChart(QWidget* parent)
@@ -208,78 +279,48 @@ QStringList TBarChart::MarkTexts() const
 
 void TBarChart::LayoutMarks()
 {
+    ClearMarkItems();
+    const QRectF plot = chart()->plotArea();
+    const double slot = plot.width() / (m_lastMark + 2);
+    const TMarkLayout layout = LayOutMarkTexts(m_marks, m_axisX->labelsFont(), slot);
+    PlaceMarkItems(layout, plot, slot);
+    ReserveMarkRoom(layout);
+}
+
+void TBarChart::ClearMarkItems()
+{
     for (auto& lines : m_markItems)
         qDeleteAll(lines);
     m_markItems.clear();
+}
 
-    const QRectF plot = chart()->plotArea();
-    const double slot = plot.width() / (m_lastMark + 2);
-    const double room = std::max(1.0, slot - 4);
-
-    // A mark may take two lines, split at blanks; a word wider than its slot sets a smaller font
-    // for all marks, and only below the smallest readable size is a word cut.
-    const auto widestWord = [this](const QFont& markFont) {
-        const QFontMetricsF wordMetrics(markFont);
-        double widest = 0;
-        for (const QString& mark : std::as_const(m_marks))
-            for (const QString& word : mark.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-                widest = std::max(widest, wordMetrics.horizontalAdvance(word));
-        return widest;
-    };
-    QFont font = m_axisX->labelsFont();
-    const double widest = widestWord(font);
-    const double size = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
-    if (widest > room && size > 0)
-        font.setPixelSize(std::max(MinimumMarkPixels, static_cast<int>(std::floor(size * room / widest))));
-
-    // A word that would still be cut makes the marks take turns on two rows instead: each then
-    // has two slots of room beside the marks of its own row.
-    const bool staggered = widestWord(font) > room && m_marks.size() > 1;
-    const QFontMetricsF metrics(font);
-
-    int lineCount = staggered ? 2 : 1;
-    std::vector<QStringList> wrapped;
-    for (const QString& mark : std::as_const(m_marks)) {
-        QStringList lines;
-        if (staggered) {
-            lines << metrics.elidedText(mark, Qt::ElideRight, std::max(1.0, 2 * slot - 4));
-            wrapped.push_back(lines);
-            continue;
-        }
-        for (const QString& word : mark.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-            const QString joined = lines.isEmpty() ? word : lines.last() + QLatin1Char(' ') + word;
-            if (!lines.isEmpty() && metrics.horizontalAdvance(joined) <= room)
-                lines.last() = joined;
-            else
-                lines << word;
-        }
-        for (QString& line : lines)
-            line = metrics.elidedText(line, Qt::ElideRight, room);
-        lineCount = std::max(lineCount, static_cast<int>(lines.size()));
-        wrapped.push_back(lines);
-    }
-
+void TBarChart::PlaceMarkItems(const TMarkLayout& layout, const QRectF& plot, double slot)
+{
+    const QFontMetricsF metrics(layout.Font);
     const double top = plot.bottom() + MarkGap;
-    for (std::size_t k = 0; k < wrapped.size(); ++k) {
+    for (std::size_t k = 0; k < layout.Lines.size(); ++k) {
         const double center = plot.left() + (static_cast<double>(k) + 1.5) * slot;
-        const int row = staggered ? static_cast<int>(k % 2) : 0;
+        const int row = layout.Staggered ? static_cast<int>(k % 2) : 0;
         std::vector<QGraphicsSimpleTextItem*> items;
-        for (int j = 0; j < wrapped[k].size(); ++j) {
-            auto* item = new QGraphicsSimpleTextItem(wrapped[k][j], chart());
-            item->setFont(font);
+        for (int j = 0; j < layout.Lines[k].size(); ++j) {
+            const QString& line = layout.Lines[k][j];
+            auto* item = new QGraphicsSimpleTextItem(line, chart());
+            item->setFont(layout.Font);
             item->setBrush(m_axisX->labelsBrush());
-            item->setPos(center - metrics.horizontalAdvance(wrapped[k][j]) / 2,
-                         top + (row + j) * metrics.lineSpacing());
+            item->setPos(center - metrics.horizontalAdvance(line) / 2, top + (row + j) * metrics.lineSpacing());
             items.push_back(item);
         }
         m_markItems.push_back(std::move(items));
     }
+}
 
+void TBarChart::ReserveMarkRoom(const TMarkLayout& layout)
+{
     // Room below the axis for the longest mark, in the marks' own font, so that the room fits the
     // marks shown now whatever was shown before; the plot area's width does not depend on it. A
     // chart asked for more lines gets them in the axis font, which does not depend on its marks:
     // charts side by side then keep one baseline.
-    double below = MarkGap + lineCount * metrics.lineSpacing();
+    double below = MarkGap + layout.LineCount * QFontMetricsF(layout.Font).lineSpacing();
     if (m_minimumMarkLines > 1)
         below = std::max(below, MarkGap + m_minimumMarkLines * QFontMetricsF(m_axisX->labelsFont()).lineSpacing());
     QMargins margins = chart()->margins();

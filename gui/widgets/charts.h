@@ -22,6 +22,7 @@ class QLineSeries;
 class QPieSeries;
 class QStackedBarSeries;
 class QValueAxis;
+struct TMarkLayout;
 
 class TBarChart : public QChartView {
     Q_OBJECT
@@ -60,7 +61,11 @@ public:
 private:
     void Rebuild();
     void BuildNow();
+    // The marks under the axis, drawn anew for the plot area's width, and the room they take.
     void LayoutMarks();
+    void ClearMarkItems();
+    void PlaceMarkItems(const TMarkLayout& layout, const QRectF& plot, double slot);
+    void ReserveMarkRoom(const TMarkLayout& layout);
 
     QStackedBarSeries* m_series;
     QBarCategoryAxis* m_axisX;

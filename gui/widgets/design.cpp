@@ -3,7 +3,9 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QWidget>
 
@@ -34,6 +36,56 @@ std::vector<int> TDesignScale::Runs(std::initializer_list<int> designLengths) co
         edge = next;
     }
     return runs;
+}
+
+namespace {
+
+// The room a window manager's frame takes round a window not shown yet: its title bar and borders
+// as the style draws them for a window inside a window.
+QSize FrameAllowance(const QWidget* window)
+{
+    const QStyle* style = window->style();
+    const int border = style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, window);
+    const int title =
+        std::max(style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window), 2 * window->fontMetrics().height());
+    return QSize(2 * border, title + border);
+}
+
+} // namespace
+
+double FittingFactor(double dpiFactor, QSize designSize, QSize fixedExtra, QSize room)
+{
+    if (designSize.isEmpty())
+        return dpiFactor;
+    const double across = (room.width() - fixedExtra.width()) / static_cast<double>(designSize.width());
+    const double down = (room.height() - fixedExtra.height()) / static_cast<double>(designSize.height());
+    // Rounded down a little, so that no length rounded to whole pixels overshoots the room.
+    const double fit = std::floor(std::min(across, down) * 1000) / 1000;
+    return fit > 0 ? std::min(dpiFactor, fit) : dpiFactor;
+}
+
+TDesignScale WindowScale(const QWidget* window, QSize designSize, int fixedHeight)
+{
+    const double dpiFactor = TDesignScale(window).Factor();
+    const QScreen* screen = window->screen();
+    if (!screen)
+        return TDesignScale(dpiFactor);
+    const QSize frame = FrameAllowance(window);
+    return TDesignScale(FittingFactor(dpiFactor, designSize, QSize(frame.width(), frame.height() + fixedHeight),
+                                      screen->availableGeometry().size()));
+}
+
+void PlaceWindow(QWidget* window, const TDesignScale& scale, int left, int top)
+{
+    QPoint position(scale(left), scale(top));
+    if (const QScreen* screen = window->screen()) {
+        const QRect area = screen->availableGeometry();
+        const QSize frame = FrameAllowance(window);
+        const QSize outer = window->size() + frame;
+        position.setX(std::max(area.left(), std::min(position.x(), area.right() + 1 - outer.width())));
+        position.setY(std::max(area.top(), std::min(position.y(), area.bottom() + 1 - outer.height())));
+    }
+    window->move(position);
 }
 
 QFont DesignFont(const TDesignScale& scale, int designPixels, bool bold, bool underline)

@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QRect>
+#include <QSize>
 
 #include <initializer_list>
 #include <vector>
@@ -25,6 +26,18 @@ public:
 private:
     double m_factor;
 };
+
+// The scale of a top-level window whose client area is designed `designSize`, with `fixedHeight`
+// pixels above it that do not scale (a menu bar): the screen's DPI over 120, or less where the
+// window with its frame would not fit the available area of its screen. Everything laid out and
+// every font set with the scale shrinks with it, so the window keeps its proportions.
+TDesignScale WindowScale(const QWidget* window, QSize designSize, int fixedHeight = 0);
+// The largest factor up to `dpiFactor` at which `designSize` times the factor, plus `fixedExtra`,
+// fits `room`.
+double FittingFactor(double dpiFactor, QSize designSize, QSize fixedExtra, QSize room);
+// Moves a top-level window to its design position, or nearer the available area's top left as far
+// as it takes for the whole window, frame included, to lie inside that area.
+void PlaceWindow(QWidget* window, const TDesignScale& scale, int left, int top);
 
 // The caption font with a character height in design pixels: "Liberation Sans", whose widths are
 // those the captions' boxes were laid out for, or the system's sans-serif font where it is missing.

@@ -77,6 +77,11 @@ TStringGrid::TStringGrid(int columns, int rows, int fixedColumns, int fixedRows,
     setCornerButtonEnabled(false);
     setWordWrap(false);
     setItemDelegate(new CellDelegate(this, 2));
+    // The hidden headers hold the titles for screen readers only.
+    for (int column = 0; column < columns; ++column)
+        setHorizontalHeaderItem(column, new QTableWidgetItem);
+    for (int row = 0; row < rows; ++row)
+        setVerticalHeaderItem(row, new QTableWidgetItem);
     for (int row = 0; row < rows; ++row)
         for (int column = 0; column < columns; ++column) {
             auto* item = new QTableWidgetItem;
@@ -93,8 +98,18 @@ QString TStringGrid::Cell(int column, int row) const
 
 void TStringGrid::SetCell(int column, int row, const QString& text)
 {
-    if (QTableWidgetItem* cell = item(row, column))
-        cell->setText(text);
+    QTableWidgetItem* cell = item(row, column);
+    if (!cell)
+        return;
+    cell->setText(text);
+    // A screen reader reads the cell without the blanks that line the numbers up, and announces
+    // a column by its title and a row by its first title cell, not by their numbers.
+    const QString spoken = text.trimmed();
+    cell->setData(Qt::AccessibleTextRole, spoken);
+    if (row == 0)
+        horizontalHeaderItem(column)->setText(spoken);
+    if (column == 0 && row >= m_fixedRows)
+        verticalHeaderItem(row)->setText(spoken);
 }
 
 void TStringGrid::ClearColumns(int first, int last)

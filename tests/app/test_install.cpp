@@ -145,7 +145,7 @@ TEST_F(Installed, DebianPackage)
                                    Prefix());
     EXPECT_EQ(fields.Status, 0);
     EXPECT_TRUE(fields.Out.startsWith(QStringLiteral("Package: ormidex\nVersion: 1.0\n"))) << fields.Out.toStdString();
-    for (const char* library : {"libqt6widgets6", "libqt6charts6", "libc6"})
+    for (const char* library : {"libqt6widgets6", "libqt6charts6", "libc6", "fonts-liberation"})
         EXPECT_TRUE(fields.Out.contains(QLatin1String(library))) << library << " in " << fields.Out.toStdString();
 
     const TRun contents = RunProgram(dpkgDeb, {QStringLiteral("--contents"), deb}, Prefix());

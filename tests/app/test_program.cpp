@@ -98,18 +98,42 @@ TEST_F(StartUp, AFileNamedLikeAQtOption)
     EXPECT_TRUE(run.Out.endsWith(QLatin1String(UbiquitinCounted))) << run.Out.toStdString();
 }
 
-// A file that cannot be opened gets the Load button's box once the window is up; the field stays
-// empty, so the Counts that follows finds no protein.
-TEST_F(StartUp, AMissingFileGetsTheLoadBox)
+// A file that cannot be opened gets the Load button's box once the window is up, with the system's
+// reason; the field stays empty, so the Counts that follows finds no protein.
+TEST_F(StartUp, AFileThatCannotBeOpenedGetsTheLoadBoxWithTheReason)
 {
     CopyTable();
-    const QString missing = m_folder.filePath(QStringLiteral("missing.fasta"));
-    const TRun run = Start({missing});
-    EXPECT_EQ(run.Status, 1);
-    EXPECT_TRUE(run.Out.endsWith(QStringLiteral("box: Unable to open file \"%1\"\n"
-                                                "box: Please, enter your protein data!\n")
-                                     .arg(missing)))
-        << run.Out.toStdString();
+    struct Case {
+        QString file, reason;
+    };
+    for (const Case& c : {Case{m_folder.filePath(QStringLiteral("missing.fasta")), "No such file or directory"},
+                          Case{m_folder.path(), "Is a directory"}}) {
+        const TRun run = Start({c.file});
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_TRUE(run.Out.endsWith(QStringLiteral("box: Unable to open file \"%1\": %2\n"
+                                                    "box: Please, enter your protein data!\n")
+                                         .arg(c.file, c.reason)))
+            << run.Out.toStdString();
+    }
+}
+
+// Without any display the program says so in one line and ends with status 2, before Qt would abort;
+// so it does where a display is named that cannot be reached.
+TEST_F(StartUp, WithoutADisplayOneLineAndStatus2)
+{
+    CopyTable();
+    QProcessEnvironment noDisplay = OffscreenEnvironment();
+    noDisplay.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    QProcessEnvironment deadDisplay = noDisplay;
+    deadDisplay.insert(QStringLiteral("DISPLAY"), QStringLiteral(":987"));
+    deadDisplay.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    for (const QProcessEnvironment& environment : {noDisplay, deadDisplay}) {
+        const TRun run = RunProgram(Program, {Ubiquitin}, m_folder.path(), environment);
+        EXPECT_EQ(run.Status, 2) << run.Err.toStdString();
+        EXPECT_TRUE(run.Err.startsWith(QLatin1String("ormidex: "))) << run.Err.toStdString();
+        EXPECT_EQ(run.Err.count(QLatin1Char('\n')), 1) << "one line: " << run.Err.toStdString();
+        EXPECT_TRUE(run.Out.isEmpty()) << run.Out.toStdString();
+    }
 }
 
 // The build folder has no installed table: without a local one the start-up box says so, start-up

@@ -1,5 +1,6 @@
 #include "class_window_support.h"
 
+#include <QAccessible>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QLabel>
@@ -266,4 +267,45 @@ TEST(NumberWindow, CountsOfUbiquitinFromTheMainWindow)
     app.Main().btCounts->click();
     EXPECT_TRUE(shown);
     EXPECT_FALSE(fAACount->isVisible());
+}
+
+// What a screen reader gets: the fields named by their captions, columns by their titles, cells
+// without the blanks that line them up.
+TEST(NumberWindow, AccessibleNamesAndTexts)
+{
+    const PinnedFormat pinned;
+    TAppWindows app;
+    OpenFromCounts(app.Main(), UbiquitinFasta, QStringLiteral("Number"), [](QWidget* modal) {
+        ASSERT_EQ(modal, fAACount);
+        const auto name = [](QWidget* widget) {
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+            return accessible ? accessible->text(QAccessible::Name) : QString();
+        };
+        EXPECT_EQ(name(fAACount->edCount), QStringLiteral("Amino acids"));
+        EXPECT_EQ(name(fAACount->edMolWeight), QStringLiteral("Molecular weight"));
+
+        QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(fAACount->sgCounts);
+        ASSERT_NE(grid, nullptr);
+        QAccessibleTableInterface* table = grid->tableInterface();
+        ASSERT_NE(table, nullptr);
+        QStringList columns;
+        for (int column = 0; column < table->columnCount(); ++column)
+            columns << table->columnDescription(column);
+        EXPECT_EQ(columns, (QStringList{"Code1", "Code3", "Name", "Count", "Mol. Weight", "%"}));
+        // Leu, row 10: "       9", "   1,018.43", " 11.84" on screen.
+        QStringList leucine;
+        for (int column = 0; column < 6; ++column) {
+            QAccessibleInterface* cell = table->cellAt(10, column);
+            ASSERT_NE(cell, nullptr);
+            leucine << cell->text(QAccessible::Name);
+            if (column == 3) {
+                QStringList headers;
+                for (QAccessibleInterface* header : cell->tableCellInterface()->columnHeaderCells())
+                    headers << header->text(QAccessible::Name);
+                EXPECT_EQ(headers, QStringList{"Count"});
+            }
+        }
+        EXPECT_EQ(leucine, (QStringList{"L", "Leu", "Leucine", "9", "1,018.43", "11.84"}));
+        EXPECT_EQ(table->rowDescription(10), QStringLiteral("L"));
+    });
 }

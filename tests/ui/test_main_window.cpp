@@ -3,13 +3,17 @@
 #include "popup_notifier.h"
 
 #include <QAction>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -84,7 +88,7 @@ TEST(MainWindow, StartState)
     for (const Text& t : {Text{"Label1", "Statistics graph for "}, Text{"Label2", "Proteine:"}}) {
         auto* label = Child<QLabel>(&w, t.name);
         ASSERT_NE(label, nullptr);
-        EXPECT_EQ(label->text(), t.text);
+        EXPECT_EQ(QString(label->text()).remove(QLatin1Char('&')), t.text) << "as shown, but for an underline";
         EXPECT_GE(label->width(), label->sizeHint().width()) << t.name << " is clipped";
     }
     for (const Text& t : {Text{"rbCode1", " 1-letter code"}, Text{"rbCode3", " 3-letter code"}}) {
@@ -103,8 +107,9 @@ TEST(MainWindow, StartState)
         for (const QAction* item : top->menu()->actions())
             menus << QStringLiteral("  ") + item->text();
     }
-    EXPECT_EQ(menus, (QStringList{"File", "  Exit", "Settings", "  Allow lowercase 1-letter codes",
-                                  "  Allow all uppercase 3-letter codes", "Help", "  Help", "  About"}));
+    // Each with its underlined letter (Alt+F, then x), no two alike in one menu.
+    EXPECT_EQ(menus, (QStringList{"&File", "  E&xit", "&Settings", "  Allow &lowercase 1-letter codes",
+                                  "  Allow all &uppercase 3-letter codes", "&Help", "  &Help", "  &About"}));
 
     // The shipped data file filled the table.
     const TAminoAcids& table = TfOrmidexProbe::AminoAcids(w);
@@ -326,4 +331,90 @@ TEST(MainWindow, ExitClosesTheMainWindow)
     EXPECT_FALSE(w.isVisible());
     QApplication::setQuitOnLastWindowClosed(quitOnClose);
     EXPECT_TRUE(quitOnClose) << "closing the main window ends the program";
+}
+
+// Every control without a mouse: the underlined letters, F10 for the menus, and Alt+G for the
+// statistic list that Tab skips. Key events only.
+TEST(MainWindow, EveryControlIsReachedFromTheKeyboard)
+{
+    TAppWindows app(ORMIDEX_SOURCE_DIR "/aa.txt");
+    TfOrmidex& w = app.Main();
+    const bool quitOnClose = QApplication::quitOnLastWindowClosed();
+    QApplication::setQuitOnLastWindowClosed(false);
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+
+    QTest::keyClick(&w, Qt::Key_G, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), w.cobStatistics);
+    QTest::keyClick(w.cobStatistics, Qt::Key_Down);
+    EXPECT_EQ(w.cobStatistics->currentText(), QStringLiteral("Structure"));
+
+    // F10 opens the first menu; the arrows move on to the next.
+    QTest::keyClick(&w, Qt::Key_F10);
+    EXPECT_EQ(QApplication::activePopupWidget(), w.mFile);
+    QTest::keyClick(w.mFile, Qt::Key_Right);
+    EXPECT_EQ(QApplication::activePopupWidget(), w.mSettings);
+    QTest::keyClick(w.mSettings, Qt::Key_L);
+    EXPECT_TRUE(w.mSettingsCode1LC->isChecked());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+
+    QTest::keyClick(&w, Qt::Key_S, Qt::AltModifier);
+    ASSERT_EQ(QApplication::activePopupWidget(), w.mSettings);
+    QTest::keyClick(w.mSettings, Qt::Key_U);
+    EXPECT_FALSE(w.mSettingsCode3UC->isChecked());
+    QTest::keyClick(&w, Qt::Key_H, Qt::AltModifier);
+    ASSERT_EQ(QApplication::activePopupWidget(), w.mHelp);
+    QTest::keyClick(w.mHelp, Qt::Key_A);
+    EXPECT_TRUE(w.pnHelp->isVisible());
+    EXPECT_EQ(w.pnHelp->Title(), QStringLiteral("About Ormidex."));
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTest::keyClick(&w, Qt::Key_F, Qt::AltModifier);
+    ASSERT_EQ(QApplication::activePopupWidget(), w.mFile);
+    QTest::keyClick(w.mFile, Qt::Key_X);
+    EXPECT_FALSE(w.isVisible());
+    QApplication::setQuitOnLastWindowClosed(quitOnClose);
+}
+
+// A name typed into the Load dialog and Return: the dialog's completion list goes with it, also
+// when it would come up after the dialog closed, and the next click reaches its button.
+TEST(MainWindow, TheFirstClickAfterATypedLoadReachesItsButton)
+{
+    InFolder folder;
+    TAppWindows app(ORMIDEX_SOURCE_DIR "/aa.txt");
+    TfOrmidex& w = app.Main();
+    folder.Write(QStringLiteral("ubiquitin.fasta"), ">ubiquitin\nMQIFVKTLTG");
+    w.dlgOpen->setOption(QFileDialog::DontUseNativeDialog);
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+
+    QPointer<QCompleter> completer;
+    WhenModal([&](QWidget* modal) {
+        auto* name = modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        completer = name->completer();
+        ASSERT_NE(completer, nullptr);
+        name->setFocus();
+        QTest::keyClicks(name, QStringLiteral("ubi"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return completer->popup()->isVisible(); })) << "the list offers the file";
+        QTest::keyClicks(name, QStringLiteral("quitin.fasta"));
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    QTest::keyClick(w.btLoad, Qt::Key_Space);
+    EXPECT_EQ(w.edProtein->toPlainText(), QStringLiteral(">ubiquitin\nMQIFVKTLTG"));
+    ASSERT_NE(completer, nullptr);
+    EXPECT_FALSE(completer->popup()->isVisible());
+    completer->complete(); // as when the folder's listing arrives late
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(completer->popup()->isVisible());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+
+    // The click goes the way of a real one, through the window, where a pop-up would catch it.
+    bool counted = false;
+    WhenModal([&](QWidget* modal) { counted = modal == fAACount; });
+    const QPoint center = w.btCounts->mapTo(&w, w.btCounts->rect().center());
+    QTest::mouseClick(w.windowHandle(), Qt::LeftButton, Qt::NoModifier, center);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counted; }));
 }

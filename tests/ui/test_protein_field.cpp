@@ -3,6 +3,8 @@
 
 #include "ui_support.h"
 
+#include <QAccessible>
+
 #include "design.h"
 
 #include <QComboBox>
@@ -252,7 +254,13 @@ TEST(ProteinField, AccessibleNamesAndBuddies)
     EXPECT_FALSE(w.edProtein->accessibleDescription().isEmpty());
     EXPECT_EQ(w.Label2->buddy(), w.edProtein);
     EXPECT_EQ(w.Label1->buddy(), w.cobStatistics);
-    EXPECT_EQ(w.Label1->text(), QStringLiteral("Statistics graph for ")) << "no mnemonic in the captions";
+    EXPECT_EQ(w.Label1->text(), QStringLiteral("Statistics &graph for ")) << "Alt+G reaches the list";
+    for (QRadioButton* button : {w.rbCode1, w.rbCode3})
+        EXPECT_FALSE(
+            QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name).startsWith(QLatin1Char(' ')))
+            << "read without the blank that lines the caption up";
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(w.rbCode3)->text(QAccessible::Name),
+              QStringLiteral("3-letter code"));
     EXPECT_EQ(w.Label2->text(), QStringLiteral("Proteine:"));
 }
 

@@ -26,7 +26,7 @@ int main(int argc, char* argv[])
 {
     qInstallMessageHandler(QuietOffscreenNotes);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" ORMIDEX_SOURCE_DIR "/tests/ui/screens/desktop.json");
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new TModalAnswerCheck);

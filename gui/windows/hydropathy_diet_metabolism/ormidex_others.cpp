@@ -89,7 +89,7 @@ void TfAAOthers::FormActivate()
 
     lcsLabels->Clear();
     laClassification->setText(QStringLiteral("Classification by ") + LowerAscii(title));
-    laClassification->adjustSize();
+    FitCaptions({laClassification}, DesignFont(Scale(), 17, false, true)); // the longest heading must fit too
     sgCounts->SetCell(0, 0, QText(title));
     for (std::size_t i = 0; i < 3; ++i) {
         sgCounts->SetCell(0, static_cast<int>(i) + 1, QText(ClassificationClassNames[k][i]));

@@ -62,10 +62,17 @@ TfAACount::TfAACount(QWidget* parent)
     setObjectName(QStringLiteral("fAACount"));
 
     stProtein = NewStaticText(QStringLiteral("stProtein"), 8, 16, 1496);
-    Label1 = NewLabel(QStringLiteral("Label1"), QStringLiteral("Amino acids"), 8, 60, false);
-    Label2 = NewLabel(QStringLiteral("Label2"), QStringLiteral("Molecular weight"), 224, 60, false);
+    // Each caption's box ends a little before its field; both captions keep one size.
+    Label1 = NewLabel(QStringLiteral("Label1"), QStringLiteral("Amino acids"), 8, 60, 98, false);
+    Label2 = NewLabel(QStringLiteral("Label2"), QStringLiteral("Molecular weight"), 224, 60, 135, false);
+    FitCaptions({Label1, Label2}, DesignFont(Scale(), 17));
     edCount = NewReadOnlyEdit(this, Scale(), "edCount", 110, 56, 72);
     edMolWeight = NewReadOnlyEdit(this, Scale(), "edMolWeight", 363, 56, 110);
+    // Screen readers name the fields by their captions.
+    edCount->setAccessibleName(Label1->text());
+    edMolWeight->setAccessibleName(Label2->text());
+    Label1->setBuddy(edCount);
+    Label2->setBuddy(edMolWeight);
 
     sgCounts = NewGrid(QStringLiteral("sgCounts"), 6, 21, 3, 8, 107);
     sgCounts->SetLayout(Scale(), {67, 66, 114, 74, 98, 58}, 27);
