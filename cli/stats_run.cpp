@@ -3,15 +3,14 @@
 #include "amino_acids.h"
 #include "data_file.h"
 #include "fasta_reader.h"
+#include "ordered_parts.h"
 #include "record_rows.h"
 #include "stats_input.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -250,82 +249,56 @@ private:
         return error;
     }
 
+    struct TPart {
+        TRowsOut out;
+        std::string error;
+    };
+
+    // A counting thread: takes parts of the file until none is left or the run stops.
+    void CountParts(const TSplitInput& split, TOrderedParts<TPart>& parts)
+    {
+        TRecordRows rows(m_options, m_table, m_writer);
+        rows.SetFile(m_file);
+        TFastaReader reader(std::size_t{256} << 10);
+        std::size_t k;
+        std::unique_ptr<TPart> part;
+        while (parts.Take(k, part)) {
+            try {
+                if (!part)
+                    part = std::make_unique<TPart>();
+                reader.Restart();
+                const auto drain = [&] {
+                    TFastaRecord record;
+                    while (reader.Next(record))
+                        if (!rows.Take(record, part->out))
+                            return false;
+                    return true;
+                };
+                part->error = split.ReadPart(k, reader, drain);
+            } catch (const std::bad_alloc&) {
+                if (!part)
+                    part = std::make_unique<TPart>(); // no use going on: this says why
+                part->error = "out of memory";
+            }
+            parts.Done(k, std::move(part));
+        }
+    }
+
     // Parts of a file counted on several threads and written in order.
     std::string ReadParts(const TSplitInput& split)
     {
-        struct TPart {
-            TRowsOut out;
-            std::string error;
-        };
-        const std::size_t parts = split.Parts();
-        const std::size_t ahead = 2 * m_threads + 2; // parts counted but not yet written, at most
-        std::vector<std::unique_ptr<TPart>> done(parts);
-        // Parts written go back to be filled again: fresh memory costs a page fault per page.
-        std::vector<std::unique_ptr<TPart>> spare;
-        std::mutex mutex;
-        std::condition_variable changed;
-        std::size_t next = 0;
-        std::size_t written = 0;
-        bool cancelled = false;
-
-        const auto work = [&] {
-            TRecordRows rows(m_options, m_table, m_writer);
-            rows.SetFile(m_file);
-            TFastaReader reader(std::size_t{256} << 10);
-            for (;;) {
-                std::size_t k;
-                std::unique_ptr<TPart> part;
-                {
-                    std::unique_lock lock(mutex);
-                    changed.wait(lock, [&] { return cancelled || next >= parts || next < written + ahead; });
-                    if (cancelled || next >= parts)
-                        return;
-                    k = next++;
-                    if (!spare.empty()) {
-                        part = std::move(spare.back());
-                        spare.pop_back();
-                    }
-                }
-                try {
-                    if (!part)
-                        part = std::make_unique<TPart>();
-                    reader.Restart();
-                    const auto drain = [&] {
-                        TFastaRecord record;
-                        while (reader.Next(record))
-                            if (!rows.Take(record, part->out))
-                                return false;
-                        return true;
-                    };
-                    part->error = split.ReadPart(k, reader, drain);
-                } catch (const std::bad_alloc&) {
-                    if (!part)
-                        part = std::make_unique<TPart>(); // no use going on: this says why
-                    part->error = "out of memory";
-                }
-                {
-                    const std::lock_guard lock(mutex);
-                    done[k] = std::move(part);
-                }
-                changed.notify_all();
-            }
-        };
+        TOrderedParts<TPart> parts(split.Parts(), 2 * m_threads + 2);
         std::vector<std::thread> workers;
         for (unsigned i = 0; i < m_threads; ++i)
-            workers.emplace_back(work);
+            workers.emplace_back([&] { CountParts(split, parts); });
 
         std::unique_ptr<TProgress> progress;
         if (m_options.Progress && split.Size() > InputOptions().ProgressFrom)
             progress = std::make_unique<TProgress>(m_errors, m_file, split.Size());
         std::string error;
         int64_t firstLine = 1;
-        for (std::size_t k = 0; k < parts; ++k) {
-            std::unique_ptr<TPart> part;
-            {
-                std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return done[k] != nullptr; });
-                part = std::move(done[k]);
-            }
+        for (std::size_t k = 0; k < split.Parts(); ++k) {
+            std::unique_ptr<TPart> part = parts.WaitFor(k);
             const bool goOn = Emit(part->out, firstLine);
             firstLine += part->out.LineEnds;
             if (progress)
@@ -335,13 +308,7 @@ private:
             const bool stop = !goOn || !error.empty();
             part->out.Restart();
             part->error.clear();
-            {
-                const std::lock_guard lock(mutex);
-                written = k + 1;
-                cancelled = stop;
-                spare.push_back(std::move(part));
-            }
-            changed.notify_all();
+            parts.Written(k, std::move(part), stop);
             if (stop)
                 break;
         }
