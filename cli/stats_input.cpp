@@ -337,7 +337,7 @@ namespace {
 
 // Plain text, read straight into the reader: no copy. `head` is the input's first bytes, already
 // read. Empty when the input was read to its end or the caller asked to stop.
-std::string ReadPlain(TFile& file, std::string_view head, TFastaReader& reader, TDecodedBytes& decoded,
+TInputError ReadPlain(TFile& file, std::string_view head, TFastaReader& reader, TDecodedBytes& decoded,
                       TProgress* progress)
 {
     uint64_t rawRead = 0;
@@ -348,18 +348,18 @@ std::string ReadPlain(TFile& file, std::string_view head, TFastaReader& reader, 
             progress->Update(rawRead += count);
         reader.Commit(count);
         if (!decoded.Take(std::string_view(space.data(), count)))
-            return decoded.Error(); // empty when the caller asked to stop
+            return {decoded.Error()}; // empty when the caller asked to stop
         space = reader.Space(ReadSize);
         const ssize_t read = file.Read(space.data(), space.size());
         if (read < 0)
-            return ErrorText(errno);
+            return {ErrorText(errno), true};
         count = static_cast<std::size_t>(read);
     }
     return {};
 }
 
 // gzip data: a second thread reads and decompresses while this one takes the records apart.
-std::string ReadGzip(TFile& file, std::string_view head, TFastaReader& reader, TDecodedBytes& decoded,
+TInputError ReadGzip(TFile& file, std::string_view head, TFastaReader& reader, TDecodedBytes& decoded,
                      TProgress* progress)
 {
     TPieceQueue queue(4);
@@ -388,17 +388,21 @@ std::string ReadGzip(TFile& file, std::string_view head, TFastaReader& reader, T
         }
     }
     reading.join();
-    return stopped ? decoded.Error() : queue.Error();
+    if (stopped)
+        return {decoded.Error()};
+    std::string error = queue.Error();
+    const bool cut = !error.empty();
+    return {std::move(error), cut};
 }
 
 } // namespace
 
-std::string ReadInput(const std::string& path, TFastaReader& reader, const std::function<bool()>& drain,
+TInputError ReadInput(const std::string& path, TFastaReader& reader, const std::function<bool()>& drain,
                       const TInputOptions& options)
 {
     TFile file(path);
     if (file.Fd() < 0)
-        return ErrorText(errno);
+        return {ErrorText(errno)};
 
     std::unique_ptr<TProgress> progress;
     struct stat info {};
@@ -410,18 +414,18 @@ std::string ReadInput(const std::string& path, TFastaReader& reader, const std::
     std::array<char, 8> headBytes{};
     const ssize_t got = file.ReadFull(headBytes.data(), headBytes.size());
     if (got < 0)
-        return ErrorText(errno);
+        return {ErrorText(errno)};
     const std::string_view head(headBytes.data(), static_cast<std::size_t>(got));
     if (const std::string_view format = UnreadFormat(head); !format.empty())
-        return std::string(format) +
-               "-compressed data is not read; decompress it and give the result on "
-               "standard input (-)";
+        return {std::string(format) +
+                "-compressed data is not read; decompress it and give the result on "
+                "standard input (-)"};
 
     TDecodedBytes decoded(drain);
     const bool gzip = IsGzip(head);
-    if (std::string error = gzip ? ReadGzip(file, head, reader, decoded, progress.get())
+    if (TInputError error = gzip ? ReadGzip(file, head, reader, decoded, progress.get())
                                  : ReadPlain(file, head, reader, decoded, progress.get());
-        !error.empty() || decoded.Stopped())
+        !error.Text.empty() || decoded.Stopped())
         return error;
     reader.Finish();
     drain();
