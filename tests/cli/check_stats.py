@@ -98,6 +98,20 @@ class Formats(unittest.TestCase):
         self.assertNotIn(b"\r", tsv_out)
         self.assertEqual(tsv_out.count(b"\n"), 8)
 
+    def test_no_output_carries_a_raw_nul(self):
+        # Past the first 64 KiB, where a NUL no longer marks the file as binary.
+        fasta = b">pad\n" + b"MKV" * 30000 + b"\n>a\x00b x y\nMK\x00V\n"
+        for fmt, id_, code in (("tsv", "a\\0b", '"\\0"'), ("csv", "a\ufffdb", '""\ufffd""'),
+                               ("jsonl", '"a\\u0000b"', '\\"\\u0000\\"')):
+            status, out, err = run(["--format", fmt, "--on-invalid", "report", "-"], stdin=fasta)
+            self.assertEqual(status, 1)
+            self.assertNotIn(b"\x00", out, fmt)
+            last = out.decode().splitlines()[-1]
+            self.assertIn(id_, last, fmt)
+            self.assertIn("code %s at position 3" % code, last, fmt)
+        status, out, err = run(["--on-invalid", "fail", "-"], stdin=fasta)
+        self.assertEqual(err, 'ormidex-stats: standard input:4:3: a\\0b: Invalid IUP/IUPAC code "\\0" at position 3!\n')
+
     def test_jsonl_numbers_are_numbers_and_empty_values_null(self):
         fasta = b">ok\nMKV\n>bad\nMBV\n"
         status, out, _ = run(["--format", "jsonl", "-"], stdin=fasta)
@@ -339,6 +353,26 @@ class BadInput(unittest.TestCase):
             self.assertIn(option, out)
         status, out, _ = run(["--version"], data=False)
         self.assertEqual((status, out.startswith(b"ormidex-stats ")), (0, True))
+
+
+class Golden(unittest.TestCase):
+    """Fixed outputs of a few fixtures, checked by hand once and compared byte for byte: any change
+    of the output shows here first. golden/NAME.fa[.gz] gives NAME.expected.{tsv,csv,jsonl} and the
+    messages NAME.expected.err."""
+
+    GOLDEN = os.path.join(os.path.dirname(FIXTURES), "golden")
+
+    def test_outputs_are_byte_for_byte_the_checked_ones(self):
+        inputs = sorted(f for f in os.listdir(self.GOLDEN) if f.endswith((".fa", ".fa.gz")))
+        self.assertTrue(inputs, self.GOLDEN)
+        for name in inputs:
+            stem = name.split(".fa")[0]
+            for fmt in ("tsv", "csv", "jsonl"):
+                _, out, err = run(["--format", fmt, name], cwd=self.GOLDEN)
+                with open(os.path.join(self.GOLDEN, "%s.expected.%s" % (stem, fmt)), "rb") as f:
+                    self.assertEqual(out, f.read(), (name, fmt))
+                with open(os.path.join(self.GOLDEN, stem + ".expected.err"), "rb") as f:
+                    self.assertEqual(err, f.read().decode(), (name, fmt))
 
 
 if __name__ == "__main__":
