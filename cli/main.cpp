@@ -19,6 +19,8 @@ constexpr const char* Examples = R"(Examples:
       two statistics of standard input
   ormidex-stats --three-letter --format jsonl peptides.fa
       3-letter codes (AlaGlyTyr), one JSON object per protein
+  ormidex-stats --columns id,length,pi --no-header --quiet proteome.fa | sort -t$'\t' -k3,3n
+      three columns, no header, nothing on standard error but errors
 
 Exit status: 0 when every record was counted, 1 when a record had an invalid code,
 2 on a usage error or an input or output that could not be read or written.)";
@@ -50,10 +52,20 @@ int main(int argc, char** argv)
         ->capture_default_str();
     app.add_flag("-p,--percent", options.Columns.Percent, "Percentages of the residues instead of counts");
     std::string format = "tsv";
-    app.add_option("-f,--format", format, "tsv (with a header row), csv (RFC 4180) or jsonl")
+    app.add_option("-f,--format", format,
+                   "tsv (a tab, CR, LF, backslash or NUL in a text written \\t \\r \\n \\\\ \\0), csv (RFC 4180) "
+                   "or jsonl")
         ->check(CLI::IsMember({"tsv", "csv", "jsonl"}))
         ->type_name("FORMAT")
         ->capture_default_str();
+    std::string columns;
+    app.add_option("-c,--columns", columns,
+                   "Only these columns, in this order, comma-separated (e.g. id,length,pi); they bring "
+                   "their statistics with them, and -s is then not needed")
+        ->type_name("LIST");
+    bool noHeader = false;
+    app.add_flag("--no-header", noHeader, "No header row (TSV and CSV)");
+    app.add_flag("-q,--quiet", options.Quiet, "No summary line and no progress on standard error; errors still show");
     app.add_flag("--three-letter", options.Walk.Code3, "Residues in 3-letter codes (AlaGlyTyr)");
     app.add_flag("--lowercase", options.Walk.LowercaseCode1, "Allow lowercase 1-letter codes");
     app.add_flag("--no-uppercase-codes", noUppercaseCodes,
@@ -76,6 +88,9 @@ int main(int argc, char** argv)
         app.parse(argc, argv);
         if (const auto error = ParseStatistics(statistics, options.Columns))
             throw CLI::ValidationError("--statistics", *error);
+        if (!columns.empty())
+            if (const auto error = ParseColumns(columns, options.Columns))
+                throw CLI::ValidationError("--columns", *error);
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::CallForVersion& e) {
@@ -90,6 +105,7 @@ int main(int argc, char** argv)
                         : onInvalid == "fail" ? TOnInvalid::Fail
                                               : TOnInvalid::Report;
     options.Walk.UppercaseCode3 = !noUppercaseCodes;
+    options.Header = !noHeader;
     if (options.Inputs.empty()) {
         if (::isatty(STDIN_FILENO)) {
             std::fprintf(stderr,
@@ -99,7 +115,7 @@ int main(int argc, char** argv)
         }
         options.Inputs.push_back("-");
     }
-    options.Columns.FileColumn = options.Inputs.size() > 1;
+    options.Columns.FileColumn = options.Inputs.size() > 1 && options.Columns.Selected.empty();
     options.Progress = ::isatty(STDERR_FILENO) != 0;
     return RunStats(options, stderr);
 }

@@ -123,17 +123,22 @@ public:
         if (m_count < BinaryProbe &&
             std::memchr(bytes.data(), '\0', std::min<uint64_t>(bytes.size(), BinaryProbe - m_count)) != nullptr) {
             m_error = "binary data (NUL bytes), not a FASTA file";
+            m_stopped = true;
             return false;
         }
         m_count += bytes.size();
-        return m_drain();
+        m_stopped = !m_drain();
+        return !m_stopped;
     }
     const std::string& Error() const noexcept { return m_error; }
+    // Take said to stop.
+    bool Stopped() const noexcept { return m_stopped; }
 
 private:
     const std::function<bool()>& m_drain;
     uint64_t m_count = 0;
     std::string m_error;
+    bool m_stopped = false;
 };
 
 // Decoded pieces on their way from the reading thread to the records, and back empty.
@@ -328,12 +333,76 @@ void TProgress::Update(uint64_t done)
     std::fflush(m_terminal);
 }
 
-std::string ReadInput(const std::string& path, TFastaReader& reader, const std::function<bool()>& drain,
+namespace {
+
+// Plain text, read straight into the reader: no copy. `head` is the input's first bytes, already
+// read. Empty when the input was read to its end or the caller asked to stop.
+TInputError ReadPlain(TFile& file, std::string_view head, TFastaReader& reader, TDecodedBytes& decoded,
+                      TProgress* progress)
+{
+    uint64_t rawRead = 0;
+    std::span<char> space = reader.Space(ReadSize);
+    std::memcpy(space.data(), head.data(), head.size());
+    for (std::size_t count = head.size(); count > 0;) {
+        if (progress)
+            progress->Update(rawRead += count);
+        reader.Commit(count);
+        if (!decoded.Take(std::string_view(space.data(), count)))
+            return {decoded.Error()}; // empty when the caller asked to stop
+        space = reader.Space(ReadSize);
+        const ssize_t read = file.Read(space.data(), space.size());
+        if (read < 0)
+            return {ErrorText(errno), true};
+        count = static_cast<std::size_t>(read);
+    }
+    return {};
+}
+
+// gzip data: a second thread reads and decompresses while this one takes the records apart.
+TInputError ReadGzip(TFile& file, std::string_view head, TFastaReader& reader, TDecodedBytes& decoded,
+                     TProgress* progress)
+{
+    TPieceQueue queue(4);
+    std::thread reading([&] {
+        std::string error;
+        try {
+            error = Produce(file, head, queue);
+        } catch (const std::bad_alloc&) {
+            error = "out of memory";
+        }
+        queue.Close(std::move(error));
+    });
+    bool stopped = false;
+    TPieceQueue::TPiece piece;
+    while (queue.TakeFull(piece)) {
+        if (progress)
+            progress->Update(queue.Raw());
+        const std::string_view bytes(piece.data.get(), piece.size);
+        reader.Feed(bytes);
+        const bool goOn = decoded.Take(bytes);
+        queue.GiveBack(std::move(piece));
+        if (!goOn) {
+            stopped = true;
+            queue.Cancel();
+            break;
+        }
+    }
+    reading.join();
+    if (stopped)
+        return {decoded.Error()};
+    std::string error = queue.Error();
+    const bool cut = !error.empty();
+    return {std::move(error), cut};
+}
+
+} // namespace
+
+TInputError ReadInput(const std::string& path, TFastaReader& reader, const std::function<bool()>& drain,
                       const TInputOptions& options)
 {
     TFile file(path);
     if (file.Fd() < 0)
-        return ErrorText(errno);
+        return {ErrorText(errno)};
 
     std::unique_ptr<TProgress> progress;
     struct stat info {};
@@ -341,68 +410,23 @@ std::string ReadInput(const std::string& path, TFastaReader& reader, const std::
         static_cast<uint64_t>(info.st_size) > options.ProgressFrom)
         progress = std::make_unique<TProgress>(options.ProgressTerminal, path, static_cast<uint64_t>(info.st_size));
 
-    uint64_t rawRead = 0;
     // The first bytes tell the format.
     std::array<char, 8> headBytes{};
     const ssize_t got = file.ReadFull(headBytes.data(), headBytes.size());
     if (got < 0)
-        return ErrorText(errno);
+        return {ErrorText(errno)};
     const std::string_view head(headBytes.data(), static_cast<std::size_t>(got));
     if (const std::string_view format = UnreadFormat(head); !format.empty())
-        return std::string(format) +
-               "-compressed data is not read; decompress it and give the result on "
-               "standard input (-)";
+        return {std::string(format) +
+                "-compressed data is not read; decompress it and give the result on "
+                "standard input (-)"};
 
     TDecodedBytes decoded(drain);
-    if (!IsGzip(head)) {
-        // Plain text: read straight into the reader, no copy.
-        std::span<char> space = reader.Space(ReadSize);
-        std::memcpy(space.data(), head.data(), head.size());
-        for (std::size_t count = head.size(); count > 0;) {
-            if (progress)
-                progress->Update(rawRead += count);
-            reader.Commit(count);
-            if (!decoded.Take(std::string_view(space.data(), count)))
-                return decoded.Error(); // empty when the caller asked to stop
-            space = reader.Space(ReadSize);
-            const ssize_t read = file.Read(space.data(), space.size());
-            if (read < 0)
-                return ErrorText(errno);
-            count = static_cast<std::size_t>(read);
-        }
-    } else {
-        // A second thread reads and decompresses while this one takes the records apart.
-        TPieceQueue queue(4);
-        std::thread reading([&] {
-            std::string error;
-            try {
-                error = Produce(file, head, queue);
-            } catch (const std::bad_alloc&) {
-                error = "out of memory";
-            }
-            queue.Close(std::move(error));
-        });
-        bool stopped = false;
-        TPieceQueue::TPiece piece;
-        while (queue.TakeFull(piece)) {
-            if (progress)
-                progress->Update(queue.Raw());
-            const std::string_view bytes(piece.data.get(), piece.size);
-            reader.Feed(bytes);
-            const bool goOn = decoded.Take(bytes);
-            queue.GiveBack(std::move(piece));
-            if (!goOn) {
-                stopped = true;
-                queue.Cancel();
-                break;
-            }
-        }
-        reading.join();
-        if (stopped)
-            return decoded.Error();
-        if (std::string error = queue.Error(); !error.empty())
-            return error;
-    }
+    const bool gzip = IsGzip(head);
+    if (TInputError error = gzip ? ReadGzip(file, head, reader, decoded, progress.get())
+                                 : ReadPlain(file, head, reader, decoded, progress.get());
+        !error.Text.empty() || decoded.Stopped())
+        return error;
     reader.Finish();
     drain();
     return {};

@@ -37,10 +37,16 @@ struct TInputOptions {
     uint64_t ProgressFrom = uint64_t{64} << 20;
 };
 
+struct TInputError {
+    std::string Text; // why the input could not be read to its end; empty when it was, or stopped as asked
+    // The data broke off (a gzip stream cut short or corrupt, a failed read): the reader's
+    // unfinished record is the one it cut.
+    bool CutRecord = false;
+};
+
 // Reads the input into `reader` (fresh for each input) and calls `drain` whenever new bytes are
-// in, and once more after Finish. `drain` returns false to stop reading. Returns the reason the
-// input could not be read to its end, or an empty text.
-std::string ReadInput(const std::string& path, TFastaReader& reader, const std::function<bool()>& drain,
+// in, and once more after Finish. `drain` returns false to stop reading.
+TInputError ReadInput(const std::string& path, TFastaReader& reader, const std::function<bool()>& drain,
                       const TInputOptions& options = {});
 
 // A regular, uncompressed file read in parts, each part on any thread: the parts begin at record

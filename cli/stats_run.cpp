@@ -3,15 +3,14 @@
 #include "amino_acids.h"
 #include "data_file.h"
 #include "fasta_reader.h"
+#include "ordered_parts.h"
 #include "record_rows.h"
 #include "stats_input.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -23,9 +22,17 @@ namespace {
 
 constexpr std::size_t FlushAt = std::size_t{256} << 10;
 
-void Say(std::FILE* errors, const std::string& line)
+// One line; a NUL from the input is written as \0, which a terminal shows and a pipe keeps whole.
+void Say(std::FILE* errors, std::string_view line)
 {
-    std::fprintf(errors, "ormidex-stats: %s\n", line.c_str());
+    std::string text = "ormidex-stats: ";
+    for (const char c : line)
+        if (c == '\0')
+            text += "\\0";
+        else
+            text += c;
+    text += '\n';
+    std::fwrite(text.data(), 1, text.size(), errors);
 }
 
 std::string InputName(const std::string& path)
@@ -94,6 +101,21 @@ private:
     std::string m_name;
 };
 
+// Why the input cannot be read, or an empty text. Checked for every input before any output,
+// so that a mistyped name leaves no file with a header only.
+std::string Unreadable(const std::string& path)
+{
+    if (path == "-")
+        return {};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return ErrorText(errno);
+    struct stat info {};
+    const bool directory = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
+    ::close(fd);
+    return directory ? ErrorText(EISDIR) : std::string();
+}
+
 bool SameFile(const std::string& a, const std::string& b)
 {
     struct stat sa {};
@@ -116,11 +138,21 @@ public:
 
     int Run()
     {
+        bool unreadable = false;
+        for (const std::string& path : m_options.Inputs)
+            if (const std::string why = Unreadable(path); !why.empty()) {
+                Say(m_errors, path + ": " + why);
+                unreadable = true;
+            }
+        if (unreadable)
+            return ExitUsageOrFile;
+
         std::string error;
         if (!m_output.Open(m_options.Output, error))
             return Fail(error);
         TTextBuffer header;
-        m_writer.AppendHeader(header);
+        if (m_options.Header)
+            m_writer.AppendHeader(header);
         if (!m_output.Write(header.View(), error))
             return Fail(error);
 
@@ -135,7 +167,7 @@ public:
             if (m_stop)
                 break;
             if (!readError.empty()) {
-                Say(m_errors, m_file + ": " + readError);
+                Say(m_errors, readError);
                 m_fileError = true;
             } else if (m_fileRecords == 0) {
                 Say(m_errors, m_file + ": no FASTA records");
@@ -150,7 +182,7 @@ public:
             return ExitUsageOrFile;
         if (!m_output.Close(error))
             return Fail(error);
-        if (m_invalid > 0 && m_options.OnInvalid != TOnInvalid::Fail)
+        if (m_invalid > 0 && m_options.OnInvalid != TOnInvalid::Fail && !m_options.Quiet)
             Say(m_errors, std::to_string(m_invalid) + " of " + std::to_string(m_records) +
                               " records have an invalid code" +
                               (m_options.OnInvalid == TOnInvalid::Skip ? " and were skipped" : ""));
@@ -220,9 +252,24 @@ private:
     TInputOptions InputOptions() const
     {
         TInputOptions options;
-        if (m_options.Progress)
+        if (m_options.Progress && !m_options.Quiet)
             options.ProgressTerminal = m_errors;
         return options;
+    }
+
+    // The message for an input that broke off inside a record: the record's place and id first.
+    std::string CutMessage(const TFastaReader& reader, const TRowsOut& out, const std::string& error) const
+    {
+        TFastaRecord cut;
+        if (!reader.Unfinished(cut))
+            return m_file + ": " + error;
+        std::string_view id, description;
+        if (cut.HasHeader)
+            SplitHeader(cut.Header, id, description);
+        std::string message = m_file + ":" + std::to_string(out.LineEnds + 1) + ": ";
+        if (!id.empty() || !description.empty())
+            message += std::string(id.empty() ? description : id) + ": ";
+        return message + error;
     }
 
     // One thread, as the bytes arrive.
@@ -244,88 +291,64 @@ private:
             }
             return true;
         };
-        const std::string error = ReadInput(path, reader, drain, InputOptions());
+        const TInputError error = ReadInput(path, reader, drain, InputOptions());
         if (!m_stop)
             Emit(out, 1);
-        return error;
+        if (error.Text.empty())
+            return {};
+        return error.CutRecord ? CutMessage(reader, out, error.Text) : m_file + ": " + error.Text;
+    }
+
+    struct TPart {
+        TRowsOut out;
+        std::string error;
+    };
+
+    // A counting thread: takes parts of the file until none is left or the run stops.
+    void CountParts(const TSplitInput& split, TOrderedParts<TPart>& parts)
+    {
+        TRecordRows rows(m_options, m_table, m_writer);
+        rows.SetFile(m_file);
+        TFastaReader reader(std::size_t{256} << 10);
+        std::size_t k;
+        std::unique_ptr<TPart> part;
+        while (parts.Take(k, part)) {
+            try {
+                if (!part)
+                    part = std::make_unique<TPart>();
+                reader.Restart();
+                const auto drain = [&] {
+                    TFastaRecord record;
+                    while (reader.Next(record))
+                        if (!rows.Take(record, part->out))
+                            return false;
+                    return true;
+                };
+                part->error = split.ReadPart(k, reader, drain);
+            } catch (const std::bad_alloc&) {
+                if (!part)
+                    part = std::make_unique<TPart>(); // no use going on: this says why
+                part->error = "out of memory";
+            }
+            parts.Done(k, std::move(part));
+        }
     }
 
     // Parts of a file counted on several threads and written in order.
     std::string ReadParts(const TSplitInput& split)
     {
-        struct TPart {
-            TRowsOut out;
-            std::string error;
-        };
-        const std::size_t parts = split.Parts();
-        const std::size_t ahead = 2 * m_threads + 2; // parts counted but not yet written, at most
-        std::vector<std::unique_ptr<TPart>> done(parts);
-        // Parts written go back to be filled again: fresh memory costs a page fault per page.
-        std::vector<std::unique_ptr<TPart>> spare;
-        std::mutex mutex;
-        std::condition_variable changed;
-        std::size_t next = 0;
-        std::size_t written = 0;
-        bool cancelled = false;
-
-        const auto work = [&] {
-            TRecordRows rows(m_options, m_table, m_writer);
-            rows.SetFile(m_file);
-            TFastaReader reader(std::size_t{256} << 10);
-            for (;;) {
-                std::size_t k;
-                std::unique_ptr<TPart> part;
-                {
-                    std::unique_lock lock(mutex);
-                    changed.wait(lock, [&] { return cancelled || next >= parts || next < written + ahead; });
-                    if (cancelled || next >= parts)
-                        return;
-                    k = next++;
-                    if (!spare.empty()) {
-                        part = std::move(spare.back());
-                        spare.pop_back();
-                    }
-                }
-                try {
-                    if (!part)
-                        part = std::make_unique<TPart>();
-                    reader.Restart();
-                    const auto drain = [&] {
-                        TFastaRecord record;
-                        while (reader.Next(record))
-                            if (!rows.Take(record, part->out))
-                                return false;
-                        return true;
-                    };
-                    part->error = split.ReadPart(k, reader, drain);
-                } catch (const std::bad_alloc&) {
-                    if (!part)
-                        part = std::make_unique<TPart>(); // no use going on: this says why
-                    part->error = "out of memory";
-                }
-                {
-                    const std::lock_guard lock(mutex);
-                    done[k] = std::move(part);
-                }
-                changed.notify_all();
-            }
-        };
+        TOrderedParts<TPart> parts(split.Parts(), 2 * m_threads + 2);
         std::vector<std::thread> workers;
         for (unsigned i = 0; i < m_threads; ++i)
-            workers.emplace_back(work);
+            workers.emplace_back([&] { CountParts(split, parts); });
 
         std::unique_ptr<TProgress> progress;
-        if (m_options.Progress && split.Size() > InputOptions().ProgressFrom)
+        if (m_options.Progress && !m_options.Quiet && split.Size() > InputOptions().ProgressFrom)
             progress = std::make_unique<TProgress>(m_errors, m_file, split.Size());
         std::string error;
         int64_t firstLine = 1;
-        for (std::size_t k = 0; k < parts; ++k) {
-            std::unique_ptr<TPart> part;
-            {
-                std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return done[k] != nullptr; });
-                part = std::move(done[k]);
-            }
+        for (std::size_t k = 0; k < split.Parts(); ++k) {
+            std::unique_ptr<TPart> part = parts.WaitFor(k);
             const bool goOn = Emit(part->out, firstLine);
             firstLine += part->out.LineEnds;
             if (progress)
@@ -335,19 +358,13 @@ private:
             const bool stop = !goOn || !error.empty();
             part->out.Restart();
             part->error.clear();
-            {
-                const std::lock_guard lock(mutex);
-                written = k + 1;
-                cancelled = stop;
-                spare.push_back(std::move(part));
-            }
-            changed.notify_all();
+            parts.Written(k, std::move(part), stop);
             if (stop)
                 break;
         }
         for (std::thread& worker : workers)
             worker.join();
-        return error;
+        return error.empty() ? error : m_file + ": " + error;
     }
 
     const TStatsOptions& m_options;

@@ -21,6 +21,8 @@ struct TStatsOptions {
     TOnInvalid OnInvalid = TOnInvalid::Report;
     std::string DataFile;  // empty: "aa.txt" in the working directory, then the installed one
     bool Progress = false; // on standard error for large files
+    bool Header = true;    // the header row of TSV and CSV
+    bool Quiet = false;    // no summary line and no progress on standard error
     // Threads that count the parts of a large plain file; 0: one per core (at most 8). A
     // part is about PartSize bytes; files of fewer than two parts are read as a stream.
     unsigned Threads = 0;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <span>
 
 namespace {
 
@@ -34,27 +35,75 @@ std::string ColumnWord(std::string_view words)
 // The 20 letters in StandardIndex order.
 constexpr std::string_view StandardLetters = "ACDEFGHIKLMNPQRSTVWY";
 
-// Bytes that make a TSV or CSV field quoted.
-struct TQuoteTable {
+// Bytes that a TSV field escapes, and bytes that make a CSV field quoted or changed.
+struct TSpecialBytes {
     std::array<bool, 256> tsv{};
     std::array<bool, 256> csv{};
 
-    constexpr TQuoteTable()
+    constexpr TSpecialBytes()
     {
-        for (const unsigned char c : {'"', '\n', '\r'})
-            tsv[c] = csv[c] = true;
-        tsv['\t'] = true;
-        csv[','] = true;
+        for (const unsigned char c : {'\t', '\n', '\r', '\\', '\0'})
+            tsv[c] = true;
+        for (const unsigned char c : {'"', ',', '\n', '\r', '\0'})
+            csv[c] = true;
     }
 };
-constexpr TQuoteTable QuoteTable{};
+constexpr TSpecialBytes SpecialBytes{};
 
-bool NeedsQuotes(std::string_view text, const std::array<bool, 256>& special) noexcept
+bool HasAny(std::string_view text, const std::array<bool, 256>& special) noexcept
 {
     for (const char c : text)
         if (special[static_cast<unsigned char>(c)])
             return true;
     return false;
+}
+
+// The text-dump convention of PostgreSQL and csvtk: a field never holds a raw tab, line end,
+// backslash or NUL, so cut, awk and read split it as they are.
+void AppendTsvEscaped(std::string_view text, TTextBuffer& out)
+{
+    char* const start = out.Room(2 * text.size());
+    char* at = start;
+    for (const char c : text) {
+        const char escape = c == '\t'   ? 't'
+                            : c == '\n' ? 'n'
+                            : c == '\r' ? 'r'
+                            : c == '\\' ? '\\'
+                            : c == '\0' ? '0'
+                                        : '\0';
+        if (escape != '\0') {
+            *at++ = '\\';
+            *at++ = escape;
+        } else {
+            *at++ = c;
+        }
+    }
+    out.Advance(static_cast<std::size_t>(at - start));
+}
+
+// RFC 4180: quoted when it holds a quote, comma or line end, quotes doubled. A NUL, which CSV
+// readers take for the end of the text, becomes U+FFFD.
+constexpr std::string_view ReplacementCharacter = "\xEF\xBF\xBD";
+
+void AppendCsvQuoted(std::string_view text, TTextBuffer& out)
+{
+    const bool quoted = text.find_first_of(std::string_view("\",\n\r", 4)) != std::string_view::npos;
+    char* const start = out.Room(3 * text.size() + 2);
+    char* at = start;
+    if (quoted)
+        *at++ = '"';
+    for (const char c : text) {
+        if (c == '\0') {
+            at = std::copy(ReplacementCharacter.begin(), ReplacementCharacter.end(), at);
+            continue;
+        }
+        if (c == '"')
+            *at++ = '"';
+        *at++ = c;
+    }
+    if (quoted)
+        *at++ = '"';
+    out.Advance(static_cast<std::size_t>(at - start));
 }
 
 // The decimal texts of 0..999, for the counts that make up most of a row.
@@ -155,9 +204,58 @@ std::optional<std::string> ParseStatistics(std::string_view list, TColumnChoice&
     return std::nullopt;
 }
 
+std::optional<std::string> ParseColumns(std::string_view list, TColumnChoice& choice)
+{
+    static constexpr bool TColumnChoice::*statistics[] = {
+        &TColumnChoice::Number,   &TColumnChoice::Structure,  &TColumnChoice::Volume,
+        &TColumnChoice::Polarity, &TColumnChoice::Charge,     &TColumnChoice::Hydropathy,
+        &TColumnChoice::Diet,     &TColumnChoice::Metabolism, &TColumnChoice::Properties,
+    };
+    // The columns of each statistic alone, and of all of them (every name there is).
+    const auto namesOf = [&choice](std::span<bool TColumnChoice::*const> flags) {
+        TColumnChoice only;
+        only.Number = false;
+        only.Percent = choice.Percent;
+        only.FileColumn = true;
+        for (const auto flag : flags)
+            only.*flag = true;
+        return TTableWriter(TFormat::Tsv, only).ColumnNames();
+    };
+    const std::vector<std::string> known = namesOf(statistics);
+    const std::vector<std::string> base = namesOf({}); // file, id, …, error, line, column
+
+    TColumnChoice chosen = choice;
+    for (const auto flag : statistics)
+        chosen.*flag = false;
+    chosen.Selected.clear();
+    while (true) {
+        const std::size_t comma = list.find(',');
+        const std::string name(list.substr(0, comma));
+        if (std::find(known.begin(), known.end(), name) == known.end()) {
+            std::string names;
+            for (const std::string& n : known)
+                names += (names.empty() ? "" : ",") + n;
+            return "unknown column \"" + name + "\" (choose from " + names + ")";
+        }
+        const auto has = [&name](const std::vector<std::string>& names) {
+            return std::find(names.begin(), names.end(), name) != names.end();
+        };
+        if (!has(base))
+            for (const auto flag : statistics)
+                if (has(namesOf(std::span(&flag, 1))))
+                    chosen.*flag = true;
+        chosen.Selected.push_back(name);
+        if (comma == std::string_view::npos)
+            break;
+        list.remove_prefix(comma + 1);
+    }
+    choice = std::move(chosen);
+    return std::nullopt;
+}
+
 void SplitHeader(std::string_view header, std::string_view& id, std::string_view& description) noexcept
 {
-    const std::size_t blank = header.find(' ');
+    const std::size_t blank = header.find_first_of(" \t");
     id = header.substr(0, blank);
     description = blank == std::string_view::npos ? std::string_view{} : header.substr(blank + 1);
 }
@@ -168,20 +266,12 @@ void AppendText(TFormat format, std::string_view text, TTextBuffer& out)
         out.Append(nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
         return;
     }
-    if (!NeedsQuotes(text, format == TFormat::Tsv ? QuoteTable.tsv : QuoteTable.csv)) {
+    if (!HasAny(text, format == TFormat::Tsv ? SpecialBytes.tsv : SpecialBytes.csv))
         out.Append(text);
-        return;
-    }
-    char* const start = out.Room(2 * text.size() + 2);
-    char* at = start;
-    *at++ = '"';
-    for (const char c : text) {
-        if (c == '"')
-            *at++ = '"';
-        *at++ = c;
-    }
-    *at++ = '"';
-    out.Advance(static_cast<std::size_t>(at - start));
+    else if (format == TFormat::Tsv)
+        AppendTsvEscaped(text, out);
+    else
+        AppendCsvQuoted(text, out);
 }
 
 void AppendFixed(double value, int decimals, TTextBuffer& out)
@@ -200,7 +290,10 @@ void AppendFixed(double value, int decimals, TTextBuffer& out)
 
 class TTableWriter::TRowBuilder {
 public:
-    TRowBuilder(const TTableWriter& writer, TTextBuffer& out) : m_writer(writer), m_out(out) {}
+    TRowBuilder(const TTableWriter& writer, TTextBuffer& out, std::vector<std::size_t>* starts)
+        : m_writer(writer), m_out(out), m_starts(starts)
+    {
+    }
 
     TTextBuffer& Value()
     {
@@ -209,6 +302,8 @@ public:
             m_out.Append(lead[0]);
         else
             m_out.Append(lead);
+        if (m_starts)
+            m_starts->push_back(m_out.Size());
         return m_out;
     }
     void Empty() { Value().Append(m_writer.m_empty); }
@@ -283,19 +378,46 @@ public:
         Integer(p->PositiveCount);
     }
 
-    void End() { m_out.Append(m_writer.m_rowEnd); }
-
 private:
     const TTableWriter& m_writer;
     TTextBuffer& m_out;
+    std::vector<std::size_t>* m_starts;
     std::size_t m_column = 0;
 };
+
+TTableWriter::TTableWriter(TFormat format, const TColumnChoice& choice, TBare)
+    : TTableWriter(format, [&] {
+          TColumnChoice all = choice;
+          all.FileColumn = true;
+          all.Selected.clear();
+          return all;
+      }())
+{
+    m_rowEnd = "";
+    m_leadChar = '\0';
+    for (std::string& lead : m_lead)
+        lead.clear();
+}
+
+TTableWriter::~TTableWriter() = default;
 
 TTableWriter::TTableWriter(TFormat format, const TColumnChoice& choice) : m_format(format), m_choice(choice)
 {
     m_rowEnd = format == TFormat::Tsv ? "\n" : format == TFormat::Csv ? "\r\n" : "}\n";
     m_empty = format == TFormat::Jsonl ? "null" : "";
     m_leadChar = format == TFormat::Tsv ? '\t' : format == TFormat::Csv ? ',' : '\0';
+
+    if (!choice.Selected.empty()) {
+        m_all.reset(new TTableWriter(format, choice, TBare{}));
+        for (const std::string& name : choice.Selected) {
+            const auto at = std::find(m_all->m_names.begin(), m_all->m_names.end(), name);
+            if (at == m_all->m_names.end())
+                continue; // ParseColumns lets no such name through
+            m_picked.push_back(static_cast<std::size_t>(at - m_all->m_names.begin()));
+            AddColumn(name);
+        }
+        return;
+    }
 
     if (choice.FileColumn)
         AddColumn("file");
@@ -361,7 +483,35 @@ void TTableWriter::AppendHeader(TTextBuffer& out) const
 
 void TTableWriter::AppendRow(const TRow& row, TTextBuffer& out) const
 {
-    TRowBuilder b(*this, out);
+    if (m_all) {
+        AppendSelected(row, out);
+        return;
+    }
+    AppendValues(row, out, nullptr);
+    out.Append(m_rowEnd);
+}
+
+void TTableWriter::AppendSelected(const TRow& row, TTextBuffer& out) const
+{
+    // Rows are made on several threads at once.
+    thread_local TTextBuffer values;
+    thread_local std::vector<std::size_t> starts;
+    values.Clear();
+    starts.clear();
+    m_all->AppendValues(row, values, &starts);
+    starts.push_back(values.Size());
+    const std::string_view text = values.View();
+    for (std::size_t i = 0; i < m_picked.size(); ++i) {
+        out.Append(m_lead[i]);
+        const std::size_t k = m_picked[i];
+        out.Append(text.substr(starts[k], starts[k + 1] - starts[k]));
+    }
+    out.Append(m_rowEnd);
+}
+
+void TTableWriter::AppendValues(const TRow& row, TTextBuffer& out, std::vector<std::size_t>* starts) const
+{
+    TRowBuilder b(*this, out, starts);
     const TCounterBlock* c = row.Counters;
     const int32_t residues = c ? c->ResidueCount : 0;
 
@@ -402,5 +552,4 @@ void TTableWriter::AppendRow(const TRow& row, TTextBuffer& out) const
         b.Text(row.Error);
     b.Place(row.Line);
     b.Place(row.Column);
-    b.End();
 }

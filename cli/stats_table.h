@@ -65,6 +65,9 @@ struct TColumnChoice {
     bool Properties = false;
     bool Percent = false;    // percentages of the residues instead of counts
     bool FileColumn = false; // a first column naming the input file
+    // Only these columns, in this order (names as the header writes them); empty: every column of
+    // the statistics above.
+    std::vector<std::string> Selected;
 
     bool AnyClass() const noexcept
     {
@@ -75,6 +78,11 @@ struct TColumnChoice {
 // Sets the statistics from a comma-separated list of names ("number", …, "properties", "all");
 // the message names the first unknown one.
 std::optional<std::string> ParseStatistics(std::string_view list, TColumnChoice& choice);
+
+// Chooses the columns from a comma-separated list of column names (as the header writes them,
+// with Percent already set) and turns on the statistics they need; the message names the first
+// unknown column and lists the known ones.
+std::optional<std::string> ParseColumns(std::string_view list, TColumnChoice& choice);
 
 // One record's values. Without counters the record was refused: every value stays empty.
 struct TRow {
@@ -88,12 +96,13 @@ struct TRow {
     int64_t Column = 0; // 0: none
 };
 
-// The id is the header up to its first blank, the description what follows that blank.
+// The id is the header up to its first blank or tab, the description what follows that one.
 void SplitHeader(std::string_view header, std::string_view& id, std::string_view& description) noexcept;
 
 class TTableWriter {
 public:
     TTableWriter(TFormat format, const TColumnChoice& choice);
+    ~TTableWriter();
 
     const std::vector<std::string>& ColumnNames() const noexcept { return m_names; }
     // The header row (TSV and CSV; JSON Lines has none).
@@ -103,7 +112,13 @@ public:
 private:
     class TRowBuilder;
 
+    // Every column of the choice's statistics, each value after its start in `starts` and with no
+    // separator, key or row end: what a selection of columns is cut from.
+    struct TBare {};
+    TTableWriter(TFormat format, const TColumnChoice& choice, TBare);
     void AddColumn(std::string name);
+    void AppendValues(const TRow& row, TTextBuffer& out, std::vector<std::size_t>* starts) const;
+    void AppendSelected(const TRow& row, TTextBuffer& out) const;
 
     TFormat m_format;
     TColumnChoice m_choice;
@@ -112,10 +127,15 @@ private:
     std::string_view m_rowEnd;
     std::string_view m_empty;
     char m_leadChar = '\0'; // the separator before every column but the first; none in JSON
+    bool m_bare = false;
+    // With a selection: the writer of every column, and where each selected one stands in it.
+    std::unique_ptr<TTableWriter> m_all;
+    std::vector<std::size_t> m_picked;
 };
 
-// A text as one field of the format: quoted as RFC 4180 asks (TSV alike, with tabs) or as a JSON
-// string; bytes that are not UTF-8 become U+FFFD in JSON, which cannot hold them.
+// A text as one field of the format. TSV: a tab, CR, LF, backslash or NUL written as a backslash
+// and t, r, n, a backslash or 0; never quoted. CSV: quoted as RFC 4180 asks, a NUL written as U+FFFD. JSON: a string,
+// NUL as \u0000 and bytes that are not UTF-8 as U+FFFD, which JSON cannot hold.
 void AppendText(TFormat format, std::string_view text, TTextBuffer& out);
 // `decimals` places, '.' as the mark; "-0.00" is written "0.00".
 void AppendFixed(double value, int decimals, TTextBuffer& out);

@@ -99,6 +99,9 @@ inline constexpr TVocabulary HydropathyClassNames{vocabulary_words::Hydropathy};
 inline constexpr TVocabulary DietClassNames{vocabulary_words::Diet};
 inline constexpr TVocabulary MetabolismClassNames{vocabulary_words::Metabolism};
 
+// One water for the two termini of a chain.
+inline constexpr double WaterMolWeight = 18.01524;
+
 // 'a'..'z' as 'A'..'Z'; every other byte as it is (no locale: a code is ASCII or nothing).
 constexpr char AsciiUpper(char c) noexcept
 {

@@ -138,6 +138,28 @@ bool TFastaReader::Next(TFastaRecord& record)
     return true;
 }
 
+bool TFastaReader::Unfinished(TFastaRecord& record) const noexcept
+{
+    if (m_begin == m_end)
+        return false;
+    const char* const begin = m_data.get() + m_begin;
+    const char* const end = m_data.get() + m_end;
+    record.HasHeader = !m_first || *begin == '>';
+    const char* body = begin;
+    if (record.HasHeader) {
+        const char* headerEnd = FindLineEnd(begin + 1, end);
+        record.Header = std::string_view(begin + 1, static_cast<std::size_t>(headerEnd - begin - 1));
+        body = headerEnd < end ? headerEnd + 1 : end;
+        if (body < end && *headerEnd == '\r' && *body == '\n')
+            ++body;
+    } else {
+        record.Header = {};
+    }
+    record.Body = std::string_view(body, static_cast<std::size_t>(end - body));
+    record.Offset = m_streamOffset + m_begin;
+    return true;
+}
+
 std::size_t FindRecordStart(std::string_view text, std::size_t from) noexcept
 {
     for (std::size_t at = std::max<std::size_t>(from, 1); at < text.size(); ++at) {

@@ -36,6 +36,10 @@ public:
     // The next complete record, or false until more bytes (or Finish) complete one.
     bool Next(TFastaRecord& record);
 
+    // The record that Next has not returned yet, as far as it is held: where a stream that broke
+    // off was cut. False when nothing is held.
+    bool Unfinished(TFastaRecord& record) const noexcept;
+
     std::size_t Capacity() const noexcept { return m_capacity; }
 
 private:

@@ -4,7 +4,8 @@
 // equal pairs does not wait on one counter; merged at the end. Shared by the walk that counts
 // pairs and by the pairs of a decoded residue string.
 
-#include "properties.h"
+#include "amino_acids.h"
+#include "residue_pairs.h"
 
 #include <array>
 #include <cstddef>

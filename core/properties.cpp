@@ -298,49 +298,84 @@ TProteinProperties ComputeProperties(const TResiduePairs& pairs, const TAminoAci
     return p;
 }
 
-std::vector<TCurvePoint> HydropathyProfile(std::string_view residues, int window, std::size_t maxPoints)
-{
-    std::vector<TCurvePoint> profile;
-    if (window < 1 || residues.size() < static_cast<std::size_t>(window))
-        return profile;
-    const auto w = static_cast<std::size_t>(window);
-    const std::size_t windows = residues.size() - w + 1;
-    static constexpr std::array<int8_t, 256> byteTenths = [] {
-        std::array<int8_t, 256> t{};
-        for (std::size_t b = 0; b < t.size(); ++b)
-            t[b] = HydropathyTenths[TPairTables::ResidueCodes[b]];
-        return t;
-    }();
-    const auto* bytes = reinterpret_cast<const unsigned char*>(residues.data());
-    const auto tenths = [bytes](std::size_t i) { return int64_t{byteTenths[bytes[i]]}; };
-    const double centre = (static_cast<double>(w) + 1.0) / 2.0; // 1-based centre of the first run
-    const double divisor = 10.0 * static_cast<double>(w);
-    const auto point = [&](std::size_t start, int64_t sum) {
-        return TCurvePoint{static_cast<double>(start) + centre, static_cast<double>(sum) / divisor};
-    };
+namespace {
 
-    int64_t sum = 0;
-    for (std::size_t i = 0; i < w; ++i)
-        sum += tenths(i);
-    if (maxPoints == 0 || windows <= maxPoints) {
-        profile.reserve(windows);
-        for (std::size_t start = 0;; ++start) {
-            profile.push_back(point(start, sum));
-            if (start + 1 == windows)
-                break;
-            sum += tenths(start + w) - tenths(start);
-        }
-        return profile;
+// Kyte–Doolittle tenths of every byte; 0 for bytes other than the 20 codes.
+constexpr std::array<int8_t, 256> ByteTenths = [] {
+    std::array<int8_t, 256> t{};
+    for (std::size_t b = 0; b < t.size(); ++b)
+        t[b] = HydropathyTenths[TPairTables::ResidueCodes[b]];
+    return t;
+}();
+
+// The runs of `window` consecutive residues, each known by its start (0-based) and the sum of
+// its tenths, which the next run's sum follows from.
+class TProfileRuns {
+public:
+    TProfileRuns(std::string_view residues, std::size_t window)
+        : m_bytes(reinterpret_cast<const unsigned char*>(residues.data())), m_window(window),
+          m_runs(residues.size() - window + 1), m_centre((static_cast<double>(window) + 1.0) / 2.0),
+          m_divisor(10.0 * static_cast<double>(window))
+    {
     }
 
-    // Buckets of neighbouring windows, each giving its lowest and highest mean in position order;
-    // the first and the last window too, so the profile spans the whole chain.
+    std::size_t Runs() const noexcept { return m_runs; }
+    int64_t FirstSum() const noexcept
+    {
+        int64_t sum = 0;
+        for (std::size_t i = 0; i < m_window; ++i)
+            sum += Tenths(i);
+        return sum;
+    }
+    // The sum of the run after the one at `start`.
+    int64_t NextSum(std::size_t start, int64_t sum) const noexcept
+    {
+        return sum + Tenths(start + m_window) - Tenths(start);
+    }
+    // X: the 1-based position of the run's centre; Y: its mean.
+    TCurvePoint Point(std::size_t start, int64_t sum) const noexcept
+    {
+        return {static_cast<double>(start) + m_centre, static_cast<double>(sum) / m_divisor};
+    }
+
+private:
+    int64_t Tenths(std::size_t i) const noexcept { return ByteTenths[m_bytes[i]]; }
+
+    const unsigned char* m_bytes;
+    std::size_t m_window;
+    std::size_t m_runs;
+    double m_centre; // of the first run
+    double m_divisor;
+};
+
+std::vector<TCurvePoint> EveryRun(const TProfileRuns& runs)
+{
+    std::vector<TCurvePoint> profile;
+    profile.reserve(runs.Runs());
+    int64_t sum = runs.FirstSum();
+    for (std::size_t start = 0;; ++start) {
+        profile.push_back(runs.Point(start, sum));
+        if (start + 1 == runs.Runs())
+            break;
+        sum = runs.NextSum(start, sum);
+    }
+    return profile;
+}
+
+// Buckets of neighbouring runs, each giving its lowest and highest mean in position order; the
+// first and the last run too, so the profile spans the whole chain.
+std::vector<TCurvePoint> ThinnedRuns(const TProfileRuns& runs, std::size_t maxPoints)
+{
+    const std::size_t windows = runs.Runs();
     const std::size_t buckets = (std::max<std::size_t>(maxPoints, 4) - 2) / 2;
+    std::vector<TCurvePoint> profile;
     profile.reserve(2 * buckets + 2);
     const auto add = [&](std::size_t at, int64_t atSum) {
-        if (profile.empty() || profile.back().X < static_cast<double>(at) + centre)
-            profile.push_back(point(at, atSum));
+        const TCurvePoint point = runs.Point(at, atSum);
+        if (profile.empty() || profile.back().X < point.X)
+            profile.push_back(point);
     };
+    int64_t sum = runs.FirstSum();
     add(0, sum);
     std::size_t start = 0; // `sum` is the sum of the run from `start` on
     for (std::size_t k = 0; k < buckets; ++k) {
@@ -348,7 +383,7 @@ std::vector<TCurvePoint> HydropathyProfile(std::string_view residues, int window
         std::size_t lowAt = start, highAt = start;
         int64_t low = sum, high = sum;
         for (std::size_t at = start + 1; at < end; ++at) {
-            sum += tenths(at - 1 + w) - tenths(at - 1);
+            sum = runs.NextSum(at - 1, sum);
             if (sum < low)
                 low = sum, lowAt = at;
             if (sum > high)
@@ -362,10 +397,22 @@ std::vector<TCurvePoint> HydropathyProfile(std::string_view residues, int window
             add(lowAt, low);
         }
         if (end < windows) {
-            sum += tenths(end - 1 + w) - tenths(end - 1);
+            sum = runs.NextSum(end - 1, sum);
             start = end;
         }
     }
     add(windows - 1, sum);
     return profile;
+}
+
+} // namespace
+
+std::vector<TCurvePoint> HydropathyProfile(std::string_view residues, int window, std::size_t maxPoints)
+{
+    if (window < 1 || residues.size() < static_cast<std::size_t>(window))
+        return {};
+    const TProfileRuns runs(residues, static_cast<std::size_t>(window));
+    if (maxPoints == 0 || runs.Runs() <= maxPoints)
+        return EveryRun(runs);
+    return ThinnedRuns(runs, maxPoints);
 }

@@ -7,7 +7,7 @@
 //   Abs 0.1 % 3, GRAVY 3, aliphatic index 2, instability index 2, aromaticity 3.
 
 #include "amino_acids.h"
-#include "protein.h" // TWalkOptions, DecodeResidues
+#include "residue_pairs.h"
 
 #include <array>
 #include <cassert>
@@ -53,40 +53,9 @@ struct TCurvePoint {
     friend bool operator==(const TCurvePoint&, const TCurvePoint&) = default;
 };
 
-// Counts of each pair of neighbouring residues, so also of each residue: the composition and the
-// dipeptides in one table. Codes are StandardIndex 1..20; code 0 is "no residue", which stands
-// before the first residue.
-struct TResiduePairs {
-    static constexpr std::size_t Codes = 21;
-    static constexpr std::size_t Stride = 32;
-    std::array<uint32_t, Codes * Stride> Counts{}; // [previous * Stride + current]
-    std::size_t FirstCode = 0;
-    std::size_t LastCode = 0;
-
-    // previous and current are codes, below Codes.
-    int64_t Pair(std::size_t previous, std::size_t current) const noexcept
-    {
-        assert(previous < Codes && current < Codes);
-        return Counts[previous * Stride + current];
-    }
-    // Residues with the code: every pair that ends in it.
-    int64_t Residues(std::size_t code) const noexcept
-    {
-        int64_t n = 0;
-        for (std::size_t previous = 0; previous < Codes; ++previous)
-            n += Pair(previous, code);
-        return n;
-    }
-};
-
 // The pairs of a residue string (upper-case one-letter codes, as DecodeResidues gives them);
 // bytes other than the 20 codes are no residues and count nowhere.
 TResiduePairs CountResiduePairs(std::string_view residues);
-
-// The walk of WalkProtein that also counts the pairs of the residues it accepts, in the same pass
-// (the plain walk stays as fast as it is).
-TWalkError WalkProtein(std::string_view seq, const TWalkOptions& options, const TAminoAcids& table,
-                       TStatistic statistic, TCounterBlock& counters, TResiduePairs& pairs);
 
 struct TProteinProperties {
     int32_t ResidueCount = 0;

@@ -2,7 +2,6 @@
 #include "utf8_text.h"
 
 #include "pair_tables.h"
-#include "properties.h"
 
 #include <limits>
 

@@ -4,6 +4,7 @@
 
 #include "amino_acids.h"
 #include "one_based.h"
+#include "residue_pairs.h"
 
 #include <array>
 #include <cstdint>
@@ -129,11 +130,14 @@ struct TWalkError {
 TWalkError WalkProtein(std::string_view seq, const TWalkOptions& options, const TAminoAcids& table,
                        TStatistic statistic, TCounterBlock& counters);
 
+// The same walk that also counts the pairs of the residues it accepts, in the same pass (the
+// plain walk stays as fast as it is).
+TWalkError WalkProtein(std::string_view seq, const TWalkOptions& options, const TAminoAcids& table,
+                       TStatistic statistic, TCounterBlock& counters, TResiduePairs& pairs);
+
 // The residues a walk accepts, as upper-case one-letter codes: in 1-letter coding the bytes
 // upper-cased, in 3-letter coding each code decoded. A refused code ends them, as it ends the walk.
 std::string DecodeResidues(std::string_view seq, const TWalkOptions& options, const TAminoAcids& table);
 
-// One water for the two termini.
-inline constexpr double WaterMolWeight = 18.01524;
 // The protein's molecular weight: its residue masses plus one water, or 0 without residues.
 double ProteinMolWeight(const TCounterBlock& counters) noexcept;

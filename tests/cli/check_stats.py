@@ -9,10 +9,12 @@ import gzip
 import io
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
 import unittest
+import zlib
 
 STATS, DATA, FIXTURES = (os.path.abspath(a) for a in sys.argv[1:4])
 del sys.argv[1:4]
@@ -37,8 +39,25 @@ def rows(output, fmt="tsv"):
             result.append({k: "" if v is None else json.dumps(v) if isinstance(v, bool) else v
                            for k, v in record.items()})
         return result
-    text = io.StringIO(output.decode("utf-8", "surrogateescape"), newline="")
-    return list(csv.DictReader(text, delimiter="\t" if fmt == "tsv" else ","))
+    text = output.decode("utf-8", "surrogateescape")
+    if fmt == "tsv":
+        lines = [[unescape_tsv(field) for field in line.split("\t")] for line in text.split("\n")[:-1]]
+        return [dict(zip(lines[0], values)) for values in lines[1:]]
+    return list(csv.DictReader(io.StringIO(text, newline="")))
+
+
+def unescape_tsv(field):
+    """A TSV field as PostgreSQL's text format and csvtk write it: \\t \\n \\r \\\\ \\0."""
+    escapes = {"t": "\t", "n": "\n", "r": "\r", "\\": "\\", "0": "\0"}
+    out, i = [], 0
+    while i < len(field):
+        if field[i] == "\\":
+            out.append(escapes[field[i + 1]])
+            i += 2
+        else:
+            out.append(field[i])
+            i += 1
+    return "".join(out)
 
 
 def headers(path):
@@ -59,7 +78,8 @@ class Temp:
 
 class Formats(unittest.TestCase):
     def test_ids_and_descriptions_survive_every_format(self):
-        expected = [tuple(h.split(" ", 1)) if " " in h else (h, "") for h in headers(fixture("escaping.fa"))]
+        expected = [tuple(re.split("[ \t]", h, maxsplit=1)) if re.search("[ \t]", h) else (h, "")
+                    for h in headers(fixture("escaping.fa"))]
         tables = {}
         for fmt in ("tsv", "csv", "jsonl"):
             status, out, err = run(["--format", fmt, fixture("escaping.fa")])
@@ -77,6 +97,20 @@ class Formats(unittest.TestCase):
         self.assertEqual(csv_out.count(b"\r\n"), 8)  # header and 7 records
         self.assertNotIn(b"\r", tsv_out)
         self.assertEqual(tsv_out.count(b"\n"), 8)
+
+    def test_no_output_carries_a_raw_nul(self):
+        # Past the first 64 KiB, where a NUL no longer marks the file as binary.
+        fasta = b">pad\n" + b"MKV" * 30000 + b"\n>a\x00b x y\nMK\x00V\n"
+        for fmt, id_, code in (("tsv", "a\\0b", '"\\0"'), ("csv", "a\ufffdb", '""\ufffd""'),
+                               ("jsonl", '"a\\u0000b"', '\\"\\u0000\\"')):
+            status, out, err = run(["--format", fmt, "--on-invalid", "report", "-"], stdin=fasta)
+            self.assertEqual(status, 1)
+            self.assertNotIn(b"\x00", out, fmt)
+            last = out.decode().splitlines()[-1]
+            self.assertIn(id_, last, fmt)
+            self.assertIn("code %s at position 3" % code, last, fmt)
+        status, out, err = run(["--on-invalid", "fail", "-"], stdin=fasta)
+        self.assertEqual(err, 'ormidex-stats: standard input:4:3: a\\0b: Invalid IUP/IUPAC code "\\0" at position 3!\n')
 
     def test_jsonl_numbers_are_numbers_and_empty_values_null(self):
         fasta = b">ok\nMKV\n>bad\nMBV\n"
@@ -250,9 +284,38 @@ class BadInput(unittest.TestCase):
 
     def test_a_file_error_does_not_stop_the_other_files(self):
         good = self.temp.file("g.fa", b">a\nMK\n")
-        status, out, err = run(["/no/such.fa", good])
+        binary = self.temp.file("bin.fa", b">b\nMK\x00")
+        status, out, err = run([binary, good])
         self.assertEqual(status, 2)
         self.assertEqual([r["id"] for r in rows(out)], ["a"])
+        self.assertIn("bin.fa: binary data", err)
+
+    def test_an_input_that_cannot_be_read_stops_the_run_before_any_output(self):
+        good = self.temp.file("g.fa", b">a\nMK\n")
+        out_path = os.path.join(self.temp.dir.name, "out.tsv")
+        for inputs, needle in (([good, "/no/such.fa"], "/no/such.fa: No such file or directory"),
+                               ([self.temp.dir.name, good], "Is a directory")):
+            status, out, err = run(inputs)
+            self.assertEqual((status, out), (2, b""), inputs)
+            self.assertIn(needle, err)
+            status, _, _ = run(["-o", out_path] + inputs)
+            self.assertEqual(status, 2)
+            self.assertFalse(os.path.exists(out_path), "no header-only file is left")
+
+    def test_a_truncated_gzip_names_the_record_it_cut_after_the_rows_before_it(self):
+        fasta = b"".join(b">p%d protein %d\n%s\n" % (i, i, b"MKVLA" * 40) for i in range(1, 400))
+        packed = gzip.compress(fasta)[:-300]
+        kept = zlib.decompressobj(wbits=31).decompress(packed)
+        last_header = kept.rindex(b"\n>") + 1
+        cut_id = kept[last_header + 1:].split(b"\n")[0].split(b" ")[0].decode()
+        line = kept[:last_header].count(b"\n") + 1
+        status, out, err = run([self.temp.file("t.fa.gz", packed)])
+        self.assertEqual(status, 2)
+        got = rows(out)
+        self.assertEqual(len(got), kept[:last_header].count(b">"))
+        self.assertEqual(got[-1]["length"], "200")
+        self.assertEqual(err, "ormidex-stats: %s:%d: %s: truncated gzip stream: the input ends inside compressed data\n"
+                         % (os.path.join(self.temp.dir.name, "t.fa.gz"), line, cut_id))
 
     def test_odd_files_get_a_message_or_an_empty_row(self):
         cases = [
@@ -269,13 +332,47 @@ class BadInput(unittest.TestCase):
             self.assertEqual([r["id"] for r in rows(out)], ids, content)
             self.assertIn(needle, err, content)
 
+    def test_header_quiet_and_chosen_columns(self):
+        fasta = b">a\tfirst\nMKV\n>b\nMBV\n"
+        status, out, err = run(["--columns", "id,length,pi,error", "-"], stdin=fasta)
+        self.assertEqual(status, 1)
+        # pI of MKV: 8.50 from Biopython's ProteinAnalysis("MKV").isoelectric_point()
+        self.assertEqual(out.split(b"\n")[:2], [b"id\tlength\tpi\terror", b"a\t3\t8.50\t"])
+        self.assertIn("1 of 2 records have an invalid code", err)
+        status, out, err = run(["--no-header", "--quiet", "-f", "csv", "-c", "length,id", "-"], stdin=fasta)
+        self.assertEqual((status, out, err), (1, b"3,a\r\n,b\r\n", ""))
+        status, out, err = run(["--columns", "id,lenght", "-"], stdin=fasta)
+        self.assertEqual((status, out), (2, b""))
+        self.assertIn('unknown column "lenght" (choose from file,id,description,length,', err)
+
     def test_help_and_version(self):
         status, out, _ = run(["--help"], data=False)
         self.assertEqual(status, 0)
         self.assertIn(b"Examples:", out)
-        self.assertIn(b"--on-invalid", out)
+        for option in (b"--on-invalid", b"--no-header", b"--quiet", b"--columns"):
+            self.assertIn(option, out)
         status, out, _ = run(["--version"], data=False)
         self.assertEqual((status, out.startswith(b"ormidex-stats ")), (0, True))
+
+
+class Golden(unittest.TestCase):
+    """Fixed outputs of a few fixtures, checked by hand once and compared byte for byte: any change
+    of the output shows here first. golden/NAME.fa[.gz] gives NAME.expected.{tsv,csv,jsonl} and the
+    messages NAME.expected.err."""
+
+    GOLDEN = os.path.join(os.path.dirname(FIXTURES), "golden")
+
+    def test_outputs_are_byte_for_byte_the_checked_ones(self):
+        inputs = sorted(f for f in os.listdir(self.GOLDEN) if f.endswith((".fa", ".fa.gz")))
+        self.assertTrue(inputs, self.GOLDEN)
+        for name in inputs:
+            stem = name.split(".fa")[0]
+            for fmt in ("tsv", "csv", "jsonl"):
+                _, out, err = run(["--format", fmt, name], cwd=self.GOLDEN)
+                with open(os.path.join(self.GOLDEN, "%s.expected.%s" % (stem, fmt)), "rb") as f:
+                    self.assertEqual(out, f.read(), (name, fmt))
+                with open(os.path.join(self.GOLDEN, stem + ".expected.err"), "rb") as f:
+                    self.assertEqual(err, f.read().decode(), (name, fmt))
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -116,12 +117,17 @@ TEST(StatsTable, TextFieldsSurviveEveryFormat)
     const Case cases[] = {
         {"sp|P1|X", "sp|P1|X", "sp|P1|X", "\"sp|P1|X\""},
         {"a,b", "a,b", "\"a,b\"", "\"a,b\""},
-        {"a\tb", "\"a\tb\"", "a\tb", "\"a\\tb\""},
-        {"say \"hi\"", "\"say \"\"hi\"\"\"", "\"say \"\"hi\"\"\"", "\"say \\\"hi\\\"\""},
+        // TSV escapes what would split a field or a row, and the backslash that escapes; it never quotes.
+        {"a\tb", "a\\tb", "a\tb", "\"a\\tb\""},
+        {"two\r\nlines\n", "two\\r\\nlines\\n", "\"two\r\nlines\n\"", "\"two\\r\\nlines\\n\""},
+        {"back\\slash", "back\\\\slash", "back\\slash", "\"back\\\\slash\""},
+        {"say \"hi\"", "say \"hi\"", "\"say \"\"hi\"\"\"", "\"say \\\"hi\\\"\""},
         {"Protéine α", "Protéine α", "Protéine α", "\"Protéine α\""},
         {"", "", "", "\"\""},
         {"bad \xFF byte", "bad \xFF byte", "bad \xFF byte", "\"bad \xEF\xBF\xBD byte\""}, // JSON holds no such byte
-        {std::string("nul\0x", 5), std::string("nul\0x", 5), std::string("nul\0x", 5), "\"nul\\u0000x\""},
+        // No format carries a raw NUL.
+        {std::string("nul\0x", 5), "nul\\0x", "nul\xEF\xBF\xBDx", "\"nul\\u0000x\""},
+        {std::string("\0,", 2), "\\0,", "\"\xEF\xBF\xBD,\"", "\"\\u0000,\""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Text(TFormat::Tsv, c.text), c.tsv) << c.text;
@@ -173,6 +179,107 @@ TEST(StatsTable, ColumnsFollowTheStatisticsAskedFor)
     // id, description, length, weight; 20 letters; 7 + 5 + 2 + 3 + 4 + 3 + 3 + 3 classes; 15 properties;
     // error, line, column
     EXPECT_EQ(TTableWriter(TFormat::Csv, all).ColumnNames().size(), 4u + 20u + 30u + 15u + 3u);
+}
+
+TEST(StatsTable, ChosenColumnsComeInTheirOrderWithTheirStatistics)
+{
+    TColumnChoice choice;
+    choice.Percent = true;
+    ASSERT_FALSE(ParseColumns("pi,id,structure_cyclic_pct,A_pct,file", choice));
+    EXPECT_EQ(choice.Selected, (std::vector<std::string>{"pi", "id", "structure_cyclic_pct", "A_pct", "file"}));
+    EXPECT_TRUE(choice.Properties && choice.Structure && choice.Number);
+    EXPECT_FALSE(choice.Volume || choice.Charge || choice.Metabolism);
+    EXPECT_EQ(TTableWriter(TFormat::Tsv, choice).ColumnNames(), choice.Selected);
+
+    TColumnChoice plain;
+    ASSERT_FALSE(ParseColumns("id,length", plain));
+    EXPECT_FALSE(plain.Number || plain.AnyClass() || plain.Properties);
+
+    // Names follow --percent; an unknown one lists every known one.
+    for (const char* list : {"id,A_pct", "id,,length", "ID", "id,colour"}) {
+        TColumnChoice counts;
+        const auto error = ParseColumns(list, counts);
+        ASSERT_TRUE(error) << list;
+        EXPECT_NE(error->find("id,description,length,mol_weight,A,C,"), std::string::npos) << *error;
+        EXPECT_NE(error->find("positive_count,error,line,column)"), std::string::npos) << *error;
+    }
+}
+
+TEST(StatsTable, ChosenColumnsCarryTheFullRowsValues)
+{
+    TAminoAcids table;
+    WritePresetAminoAcids(table);
+    ASSERT_TRUE(LoadAminoAcids(table, DataFile).Ok);
+    TCounterBlock counters;
+    ASSERT_FALSE(WalkProtein("MKVAA", {}, table, TStatistic::Number, counters));
+    const TProteinProperties properties = ComputeProperties("MKVAA", table);
+    TRow row;
+    row.File = "f.fa";
+    row.Id = "P\t1";
+    row.Description = "a, b";
+    row.Counters = &counters;
+    row.Properties = &properties;
+    TRow refused;
+    refused.Id = "Q";
+    refused.Error = "bad";
+    refused.Line = 4;
+
+    for (const TFormat format : {TFormat::Tsv, TFormat::Csv, TFormat::Jsonl}) {
+        TColumnChoice all;
+        ASSERT_FALSE(ParseStatistics("all", all));
+        all.FileColumn = true;
+        const TTableWriter full(format, all);
+        TColumnChoice some;
+        ASSERT_FALSE(ParseColumns("line,pi,id,A,K,file,description,unstable,error", some));
+        const TTableWriter chosen(format, some);
+        for (const TRow& r : {row, refused}) {
+            TTextBuffer fullText, chosenText;
+            full.AppendRow(r, fullText);
+            chosen.AppendRow(r, chosenText);
+            // Read both back by name: each chosen value is the full row's value of that name.
+            const char separator = format == TFormat::Tsv ? '\t' : ',';
+            if (format == TFormat::Jsonl) {
+                EXPECT_NE(chosenText.View().find("{\"line\":"), std::string_view::npos);
+                continue;
+            }
+            std::string fullLine(fullText.View()), chosenLine(chosenText.View());
+            fullLine.erase(fullLine.find_last_not_of("\r\n") + 1);
+            chosenLine.erase(chosenLine.find_last_not_of("\r\n") + 1);
+            for (std::string* line : {&fullLine, &chosenLine}) // the quoted description holds a comma
+                if (const std::size_t at = line->find("\"a, b\""); at != std::string::npos)
+                    line->replace(at, 6, "a b");
+            const std::vector<std::string> names = full.ColumnNames();
+            const std::vector<std::string> values = Split(fullLine, separator);
+            const std::vector<std::string> picked = Split(chosenLine, separator);
+            ASSERT_EQ(values.size(), names.size());
+            ASSERT_EQ(picked.size(), some.Selected.size());
+            for (std::size_t i = 0; i < picked.size(); ++i) {
+                const auto at = std::find(names.begin(), names.end(), some.Selected[i]) - names.begin();
+                EXPECT_EQ(picked[i], values[static_cast<std::size_t>(at)]) << some.Selected[i];
+            }
+        }
+    }
+}
+
+TEST(StatsTable, TheIdEndsAtTheFirstBlankOrTab)
+{
+    struct Case {
+        std::string_view header, id, description;
+    };
+    const Case cases[] = {
+        {"sp|P1|X text", "sp|P1|X", "text"},
+        {"P1\tsome text", "P1", "some text"},
+        {"P1\t\tdouble tab", "P1", "\tdouble tab"},
+        {"P1 \ttext", "P1", "\ttext"},
+        {"P1", "P1", ""},
+        {" lead", "", "lead"},
+    };
+    for (const Case& c : cases) {
+        std::string_view id, description;
+        SplitHeader(c.header, id, description);
+        EXPECT_EQ(id, c.id) << c.header;
+        EXPECT_EQ(description, c.description) << c.header;
+    }
 }
 
 // The rows of a FASTA file of real proteins carry, in order, each protein's id and the figures
@@ -328,8 +435,8 @@ TEST(StatsRun, PartsOnThreadsGiveTheStreamsRows)
     }
     // The refused records' places are those of the file, not of a part.
     const TRun report = run(3, 64, TOnInvalid::Report, "number");
-    EXPECT_NE(report.rows.find("p5\tprotein 5\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\"Invalid IUP/IUPAC code "
-                               "\"\"B\"\" at position 28!\"\t21\t3\n"),
+    EXPECT_NE(report.rows.find("p5\tprotein 5\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tInvalid IUP/IUPAC code "
+                               "\"B\" at position 28!\t21\t3\n"),
               std::string::npos)
         << report.rows;
 }

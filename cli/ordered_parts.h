@@ -1,0 +1,73 @@
+#pragma once
+
+// Parts of one input counted on several threads and handed on in their order. At most `ahead`
+// parts are counted before the first part not yet handed on, so memory stays bounded however
+// slow the writing is; parts handed on come back to be filled again (fresh memory costs a page
+// fault per page).
+
+#include <condition_variable>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+template <typename TPart>
+class TOrderedParts {
+public:
+    TOrderedParts(std::size_t parts, std::size_t ahead) : m_done(parts), m_ahead(ahead) {}
+
+    // A counting thread: the next part to count (`k`) and a spare part to count it into (null
+    // when none is spare). False when every part is taken or the run was cancelled.
+    bool Take(std::size_t& k, std::unique_ptr<TPart>& part)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_cancelled || m_next >= m_done.size() || m_next < m_written + m_ahead; });
+        if (m_cancelled || m_next >= m_done.size())
+            return false;
+        k = m_next++;
+        if (!m_spare.empty()) {
+            part = std::move(m_spare.back());
+            m_spare.pop_back();
+        }
+        return true;
+    }
+    // A counting thread: part `k` is counted.
+    void Done(std::size_t k, std::unique_ptr<TPart> part)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_done[k] = std::move(part);
+        }
+        m_changed.notify_all();
+    }
+
+    // The writing thread: waits for part `k`, the one after the part handed back last.
+    std::unique_ptr<TPart> WaitFor(std::size_t k)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_done[k] != nullptr; });
+        return std::move(m_done[k]);
+    }
+    // The writing thread: part `k` is written and comes back for reuse; `cancel` stops the
+    // counting threads before their next part.
+    void Written(std::size_t k, std::unique_ptr<TPart> part, bool cancel)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_written = k + 1;
+            m_cancelled = m_cancelled || cancel;
+            m_spare.push_back(std::move(part));
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::unique_ptr<TPart>> m_done; // counted, not yet written
+    std::vector<std::unique_ptr<TPart>> m_spare;
+    std::size_t m_ahead;
+    std::size_t m_next = 0;
+    std::size_t m_written = 0;
+    bool m_cancelled = false;
+};

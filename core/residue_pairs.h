@@ -1,0 +1,35 @@
+#pragma once
+
+// The neighbouring pairs of a chain's residues: what the walk that counts pairs fills and what the
+// properties are computed from.
+
+#include <array>
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+
+// Counts of each pair of neighbouring residues, so also of each residue: the composition and the
+// dipeptides in one table. Codes are StandardIndex 1..20; code 0 is "no residue", which stands
+// before the first residue.
+struct TResiduePairs {
+    static constexpr std::size_t Codes = 21;
+    static constexpr std::size_t Stride = 32;
+    std::array<uint32_t, Codes * Stride> Counts{}; // [previous * Stride + current]
+    std::size_t FirstCode = 0;
+    std::size_t LastCode = 0;
+
+    // previous and current are codes, below Codes.
+    int64_t Pair(std::size_t previous, std::size_t current) const noexcept
+    {
+        assert(previous < Codes && current < Codes);
+        return Counts[previous * Stride + current];
+    }
+    // Residues with the code: every pair that ends in it.
+    int64_t Residues(std::size_t code) const noexcept
+    {
+        int64_t n = 0;
+        for (std::size_t previous = 0; previous < Codes; ++previous)
+            n += Pair(previous, code);
+        return n;
+    }
+};
