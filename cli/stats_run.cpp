@@ -117,12 +117,12 @@ public:
     int Run()
     {
         std::string error;
-        if (!m_output.Open(m_options.Output, error))
+        if (!m_options.Sink && !m_output.Open(m_options.Output, error))
             return Fail(error);
         TTextBuffer header;
         m_writer.AppendHeader(header);
-        if (!m_output.Write(header.View(), error))
-            return Fail(error);
+        if (!WriteOut(header.View()))
+            return ExitUsageOrFile;
 
         for (const std::string& path : m_options.Inputs) {
             m_file = InputName(path);
@@ -148,7 +148,7 @@ public:
 
         if (m_outputFailed)
             return ExitUsageOrFile;
-        if (!m_output.Close(error))
+        if (!m_options.Sink && !m_output.Close(error))
             return Fail(error);
         if (m_invalid > 0 && m_options.OnInvalid != TOnInvalid::Fail)
             Say(m_errors, std::to_string(m_invalid) + " of " + std::to_string(m_records) +
@@ -168,6 +168,12 @@ private:
 
     bool WriteOut(std::string_view text)
     {
+        if (m_options.Sink) {
+            if (text.empty() || m_options.Sink(text))
+                return true;
+            m_outputFailed = m_stop = true;
+            return false;
+        }
         std::string error;
         if (m_output.Write(text, error))
             return true;
