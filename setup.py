@@ -45,4 +45,6 @@ setup(
     ext_modules=[CMakeExtension("ormidex._core")],
     cmdclass={"build_ext": CMakeBuild},
     package_data={"ormidex": ["__init__.pyi", "py.typed"]},
+    # Not build/: that is the project's own CMake build folder.
+    options={"build": {"build_base": "build-python"}},
 )
