@@ -305,8 +305,8 @@ TWalked WalkText(const std::string& text, bool threeLetter, bool lowercase, cons
     return walked;
 }
 
-py::dict Analyze(const std::string& text, const std::string& statistics, bool percent, bool threeLetter,
-                 bool lowercase, const std::string& dataFile)
+py::dict Analyze(const std::string& text, const std::string& statistics, bool percent, bool threeLetter, bool lowercase,
+                 const std::string& dataFile)
 {
     const TAminoAcids& table = Table(dataFile);
     const TColumnChoice choice = Choice(statistics, percent);
@@ -406,8 +406,8 @@ PYBIND11_MODULE(_core, m)
 
     py::class_<TFastaRows>(m, "FastaRows")
         .def(py::init<const std::string&, const std::string&, bool, bool, bool, unsigned, const std::string&>(),
-             py::arg("path"), py::arg("statistics"), py::arg("percent"), py::arg("three_letter"),
-             py::arg("lowercase"), py::arg("threads"), py::arg("data"))
+             py::arg("path"), py::arg("statistics"), py::arg("percent"), py::arg("three_letter"), py::arg("lowercase"),
+             py::arg("threads"), py::arg("data"))
         .def("next", &TFastaRows::Next, py::arg("max_rows"),
              "The next rows as [(name, kind, values, missing)], or None at the end.")
         .def("close", &TFastaRows::Close, "Stops the run and waits for it.")
