@@ -10,8 +10,25 @@
 # Installs the tools from Debian, builds in build-bench/, writes build-bench/compare/ (the data,
 # hyperfine's JSON and Markdown) and docs/ormidex-stats-speed.png, and prints the table.
 #   bench/compare.sh [RUNS]       RUNS timed runs of each command (default 5), after one warm-up
+#   bench/compare.sh python [RUNS]
+#       the Python module instead: ormidex.read_fasta(statistics=["all"]) on 20,000 proteins of 400
+#       residues against a Biopython loop computing the same values and against ormidex-stats
+#       --statistics all writing a file, timed inside one /usr/bin/python3 (bench/python_stats.py)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ "${1:-}" = python ]; then
+  runs=${2:-5}
+  scripts/setup.sh app test
+  cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORMIDEX_GUI=OFF \
+    -DORMIDEX_SANITIZED_CORE=OFF >/dev/null
+  cmake --build build-bench --target ormidex-stats ormidex_core -j"$(nproc)"
+  mkdir -p build-bench/compare
+  fasta=build-bench/compare/proteome-20k.fa
+  [ -f "$fasta" ] || /usr/bin/python3 bench/make_fasta.py "$fasta" 20000 400
+  PYTHONPATH=build-bench/python /usr/bin/python3 bench/python_stats.py "$fasta" \
+    build-bench/cli/ormidex-stats aa.txt "$runs"
+  exit
+fi
 runs=${1:-5}
 
 scripts/setup.sh app test

@@ -148,13 +148,13 @@ public:
             return ExitUsageOrFile;
 
         std::string error;
-        if (!m_output.Open(m_options.Output, error))
+        if (!m_options.Sink && !m_output.Open(m_options.Output, error))
             return Fail(error);
         TTextBuffer header;
         if (m_options.Header)
             m_writer.AppendHeader(header);
-        if (!m_output.Write(header.View(), error))
-            return Fail(error);
+        if (!WriteOut(header.View()))
+            return ExitUsageOrFile;
 
         for (const std::string& path : m_options.Inputs) {
             m_file = InputName(path);
@@ -180,7 +180,7 @@ public:
 
         if (m_outputFailed)
             return ExitUsageOrFile;
-        if (!m_output.Close(error))
+        if (!m_options.Sink && !m_output.Close(error))
             return Fail(error);
         if (m_invalid > 0 && m_options.OnInvalid != TOnInvalid::Fail && !m_options.Quiet)
             Say(m_errors, std::to_string(m_invalid) + " of " + std::to_string(m_records) +
@@ -200,6 +200,12 @@ private:
 
     bool WriteOut(std::string_view text)
     {
+        if (m_options.Sink) {
+            if (text.empty() || m_options.Sink(text))
+                return true;
+            m_outputFailed = m_stop = true;
+            return false;
+        }
         std::string error;
         if (m_output.Write(text, error))
             return true;

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,9 @@ enum class TOnInvalid { Report, Skip, Fail };
 struct TStatsOptions {
     std::vector<std::string> Inputs; // paths; "-" is standard input
     std::string Output;              // empty: standard output
+    // When set, takes the rows instead of Output (no header), whole rows at a time; returning
+    // false stops the run quietly (the status is then ExitUsageOrFile).
+    std::function<bool(std::string_view)> Sink;
     TFormat Format = TFormat::Tsv;
     TColumnChoice Columns;
     TWalkOptions Walk;

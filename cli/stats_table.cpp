@@ -306,15 +306,51 @@ public:
             m_starts->push_back(m_out.Size());
         return m_out;
     }
-    void Empty() { Value().Append(m_writer.m_empty); }
-    void Text(std::string_view text) { AppendText(m_writer.m_format, text, Value()); }
-    void Integer(int64_t n) { AppendInteger(n, Value()); }
+    void Empty()
+    {
+        if (m_typed)
+            Tag(TValueTag::Empty);
+        else
+            Value().Append(m_writer.m_empty);
+    }
+    void Text(std::string_view text)
+    {
+        if (m_typed) {
+            Tag(TValueTag::Text);
+            const auto size = static_cast<uint32_t>(std::min<std::size_t>(text.size(), UINT32_MAX));
+            Raw(size);
+            m_out.Append(text.substr(0, size));
+        } else {
+            AppendText(m_writer.m_format, text, Value());
+        }
+    }
+    void Integer(int64_t n)
+    {
+        if (m_typed) {
+            Tag(TValueTag::Integer);
+            Raw(n);
+        } else {
+            AppendInteger(n, Value());
+        }
+    }
     void Fixed(double value, int decimals)
     {
-        if (std::isfinite(value))
-            AppendFixed(value, decimals, Value());
-        else
+        if (!std::isfinite(value)) {
             Empty();
+        } else if (m_typed) {
+            Tag(TValueTag::Real);
+            Raw(value);
+        } else {
+            AppendFixed(value, decimals, Value());
+        }
+    }
+    // A JSON boolean, the same word in the other text formats.
+    void Boolean(bool value)
+    {
+        if (m_typed)
+            Tag(value ? TValueTag::True : TValueTag::False);
+        else
+            Value().Append(value ? "true" : "false");
     }
     // A position; 0 means none.
     void Place(int64_t n)
@@ -372,16 +408,29 @@ public:
         Fixed(p->Gravy, 3);
         Fixed(p->AliphaticIndex, 2);
         Fixed(p->InstabilityIndex, 2);
-        Value().Append(p->Unstable ? "true" : "false"); // a JSON boolean, the same word elsewhere
+        Boolean(p->Unstable);
         Fixed(p->Aromaticity, 3);
         Integer(p->NegativeCount);
         Integer(p->PositiveCount);
     }
 
 private:
+    void Tag(TValueTag tag)
+    {
+        ++m_column;
+        m_out.Append(static_cast<char>(tag));
+    }
+    template <class T>
+    void Raw(T value)
+    {
+        std::memcpy(m_out.Room(sizeof value), &value, sizeof value);
+        m_out.Advance(sizeof value);
+    }
+
     const TTableWriter& m_writer;
     TTextBuffer& m_out;
     std::vector<std::size_t>* m_starts;
+    const bool m_typed = m_writer.m_format == TFormat::Typed;
     std::size_t m_column = 0;
 };
 
@@ -403,7 +452,7 @@ TTableWriter::~TTableWriter() = default;
 
 TTableWriter::TTableWriter(TFormat format, const TColumnChoice& choice) : m_format(format), m_choice(choice)
 {
-    m_rowEnd = format == TFormat::Tsv ? "\n" : format == TFormat::Csv ? "\r\n" : "}\n";
+    m_rowEnd = format == TFormat::Tsv ? "\n" : format == TFormat::Csv ? "\r\n" : format == TFormat::Jsonl ? "}\n" : "";
     m_empty = format == TFormat::Jsonl ? "null" : "";
     m_leadChar = format == TFormat::Tsv ? '\t' : format == TFormat::Csv ? ',' : '\0';
 
@@ -459,7 +508,9 @@ TTableWriter::TTableWriter(TFormat format, const TColumnChoice& choice) : m_form
 void TTableWriter::AddColumn(std::string name)
 {
     std::string lead;
-    if (m_format == TFormat::Jsonl) {
+    if (m_format == TFormat::Typed) {
+        // no separators, no keys
+    } else if (m_format == TFormat::Jsonl) {
         TTextBuffer key;
         AppendText(m_format, name, key);
         lead = (m_names.empty() ? "{" : ",") + std::string(key.View()) + ":";
@@ -472,7 +523,7 @@ void TTableWriter::AddColumn(std::string name)
 
 void TTableWriter::AppendHeader(TTextBuffer& out) const
 {
-    if (m_format == TFormat::Jsonl)
+    if (m_format == TFormat::Jsonl || m_format == TFormat::Typed)
         return;
     for (std::size_t i = 0; i < m_names.size(); ++i) {
         out.Append(m_lead[i]);

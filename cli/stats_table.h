@@ -16,7 +16,13 @@
 
 struct TProteinProperties;
 
-enum class TFormat { Tsv, Csv, Jsonl };
+// Typed: each value as a tag byte and its binary form (see TValueTag), for front ends that want
+// numbers as numbers; no header, no separators.
+enum class TFormat { Tsv, Csv, Jsonl, Typed };
+
+// A value of the Typed format: the tag, then a uint32 length and the bytes (Text), an int64_t
+// (Integer), a double (Real, unrounded) or nothing (Empty, False, True), in native byte order.
+enum class TValueTag : unsigned char { Empty, Text, Integer, Real, False, True };
 
 // Output text, appended to in place without the checks and zero-filling of std::string.
 class TTextBuffer {

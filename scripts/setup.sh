@@ -26,7 +26,10 @@ for group in "${groups[@]}"; do
                  desktop-file-utils appstream man-db     # validate the installed desktop files
                  dpkg-dev file                            # dpkg-shlibdeps for the Debian package
                  python3                                  # independent CSV and JSON readers
-                 clang-format) ;;                         # the code's format, checked
+                 clang-format                             # the code's format, checked
+                 python3-dev pybind11-dev python3-pybind11 # the Python module ormidex, for /usr/bin/python3
+                 python3-numpy python3-pandas python3-setuptools python3-wheel python3-pip
+                 python3-pytest python3-biopython python3-dask python3-distributed) ;;
     fuzz)
       packages+=(clang libclang-rt-dev) ;;
     *)

@@ -1,0 +1,47 @@
+#pragma once
+
+// Rows of the Typed format read back into columns, numbers as numbers: for front ends that hand
+// whole columns on (the Python module) rather than text.
+
+#include "amino_acids.h"
+#include "stats_run.h"
+#include "stats_table.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class TColumnKind { Unknown, Text, Integer, Real, Boolean };
+
+struct TTypedColumn {
+    std::string Name;
+    TColumnKind Kind = TColumnKind::Unknown;
+    std::vector<int64_t> Integers; // Integer, and Boolean as 0 or 1
+    std::vector<double> Reals;
+    std::string TextBytes; // Text: every value's bytes one after the other
+    std::vector<std::size_t> TextEnds;
+    std::vector<uint8_t> Missing; // 1 where the row's value is empty
+};
+
+class TTypedTable {
+public:
+    TTypedTable(const std::vector<std::string>& names, const std::vector<TColumnKind>& kinds);
+
+    // Reads up to `maxRows` whole rows (0: no limit) from the front of `bytes` and returns the
+    // bytes it read. Throws std::runtime_error on bytes that are no rows of these columns.
+    std::size_t Append(std::string_view bytes, std::size_t maxRows = 0);
+    std::size_t Rows() const noexcept { return m_rows; }
+    std::vector<TTypedColumn>& Columns() noexcept { return m_columns; }
+    // No rows, the same columns and kinds.
+    void Clear();
+
+private:
+    std::vector<TTypedColumn> m_columns;
+    std::size_t m_rows = 0;
+};
+
+// The kind of each of the writer's columns, found by writing a counted and a refused record of
+// these options; Unknown for a column left empty in both.
+std::vector<TColumnKind> ProbeColumnKinds(const TStatsOptions& options, const TAminoAcids& table,
+                                          const TTableWriter& writer);

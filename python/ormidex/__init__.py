@@ -1,0 +1,260 @@
+"""Ormidex for Python: the amino-acid statistics of ``ormidex-stats`` and of the Ormidex window.
+
+Every column of ``ormidex-stats`` comes from the same C++ code, with numbers as numbers:
+
+>>> import ormidex
+>>> ormidex.analyze("MQIFVKTLTGKTITLEVEPSDTIENVKAKIQDKEGIPPDQQRLIFAGKQLEDGRTLSDYNIQKESTLHLVLRLRGG")["pi"]
+6.56...
+>>> frame = ormidex.read_fasta("proteome.fa.gz", statistics=["all"])
+"""
+
+import io
+import os
+import threading
+import warnings
+
+import numpy as np
+import pandas as pd
+
+from . import _core
+
+__all__ = [
+    "InvalidResidueError",
+    "analyze",
+    "read_fasta",
+    "iter_fasta",
+    "profile",
+    "titration",
+    "report",
+    "DATA_FILE",
+]
+
+#: The amino-acid table shipped with the package (the same ``aa.txt`` as the program's).
+DATA_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "aa.txt")
+
+
+class InvalidResidueError(ValueError):
+    """A residue code that Ormidex refuses. ``str(error)`` is the window's message, e.g.
+    ``Invalid IUP/IUPAC code "B" at position 3!``; ``position`` is the code's 1-based position in
+    the sequence once the header, blanks and line breaks are taken out (0 when the error has none,
+    as for a 3-letter sequence whose length is no multiple of 3)."""
+
+    def __init__(self, message, position=0):
+        super().__init__(message)
+        self.position = position
+
+
+# Options that the command line does not have yet: only their present meaning is accepted.
+def _only_defaults(residues="standard", pk_set="Bjellqvist", ph=(7.0,)):
+    if residues != "standard":
+        raise NotImplementedError(f"residues={residues!r}: only the 20 standard amino acids are available")
+    if pk_set != "Bjellqvist":
+        raise NotImplementedError(f"pk_set={pk_set!r}: only the Bjellqvist pK set is available")
+    if tuple(float(x) for x in np.atleast_1d(ph)) != (7.0,):
+        raise NotImplementedError(f"ph={ph!r}: only the charge at pH 7.0 is available")
+
+
+def _statistics_text(statistics):
+    if isinstance(statistics, str):
+        statistics = [statistics]
+    names = [str(s) for s in statistics]
+    if not names:
+        raise ValueError("statistics: give at least one of number, structure, volume, polarity, "
+                         "charge, hydropathy, diet, metabolism, properties, all")
+    return ",".join(names)
+
+
+def _data_file(data):
+    return os.fspath(data) if data is not None else DATA_FILE
+
+
+def analyze(sequence, *, residues="standard", pk_set="Bjellqvist", ph=(7.0,), three_letter=False,
+            lowercase=False, data=None):
+    """Every value ``ormidex-stats --statistics all`` gives for one protein, as a dict keyed by
+    the command line's column names (``length``, ``mol_weight``, ``A`` … ``Y``, the class
+    counts, ``pi``, ``gravy``, ``instability_index`` …), numbers as ``int`` or ``float``.
+
+    ``sequence`` is what the window's text field takes: residue codes, or one FASTA record
+    (``>name`` on the first line, then ``id`` and ``description`` come from it). Blanks and line
+    breaks are ignored. ``three_letter`` reads 3-letter codes (``AlaGlyTyr``), ``lowercase``
+    allows lowercase 1-letter codes. A refused code raises :class:`InvalidResidueError`; an
+    empty sequence raises ``ValueError``. ``data`` is another amino-acid table file.
+    """
+    _only_defaults(residues, pk_set, ph)
+    return _core.analyze(_text(sequence), "all", False, bool(three_letter), bool(lowercase), _data_file(data))
+
+
+def _text(sequence):
+    if isinstance(sequence, (bytes, bytearray)):
+        return bytes(sequence).decode("utf-8", "replace")
+    if not isinstance(sequence, str):
+        sequence = str(sequence)  # a Bio.Seq.Seq, for example
+    return sequence
+
+
+_DTYPES = {"integer": "Int64", "boolean": "boolean"}
+
+
+def _frame(columns, rows):
+    data = {}
+    for name, kind, values, missing in columns:
+        if kind == "text":
+            data[name] = pd.array(values, dtype=object) if rows else pd.array([], dtype=object)
+        elif kind == "integer":
+            data[name] = pd.arrays.IntegerArray(values, missing)
+        elif kind == "boolean":
+            data[name] = pd.arrays.BooleanArray(values, missing)
+        else:
+            values[missing] = np.nan
+            data[name] = values
+    return pd.DataFrame(data, index=pd.RangeIndex(rows), copy=False)
+
+
+class _Feeder:
+    """Streams a binary file object into a pipe that the reader takes as a path."""
+
+    def __init__(self, source):
+        self.source = source
+        self.error = None
+        self.read_end, self.write_end = os.pipe()
+        self.path = f"/dev/fd/{self.read_end}"
+        self.thread = threading.Thread(target=self._run, name="ormidex-feeder", daemon=True)
+        self.thread.start()
+
+    def _run(self):
+        try:
+            while True:
+                chunk = self.source.read(1 << 20)
+                if not chunk:
+                    break
+                if not isinstance(chunk, (bytes, bytearray, memoryview)):
+                    raise TypeError("read_fasta needs a binary file object (open the file with 'rb')")
+                view = memoryview(chunk)
+                while view:
+                    view = view[os.write(self.write_end, view):]
+        except BrokenPipeError:
+            pass  # the reader stopped early
+        except BaseException as error:  # handed to the reading thread
+            self.error = error
+        finally:
+            os.close(self.write_end)
+
+    def close(self):
+        os.close(self.read_end)
+        self.thread.join()
+        if self.error is not None:
+            raise self.error
+
+
+def _rows(path_or_file, statistics, percent, three_letter, lowercase, threads, data, chunk_size, line_offset=0):
+    feeder = None
+    if hasattr(path_or_file, "read"):
+        feeder = _Feeder(path_or_file)
+        path, name = feeder.path, getattr(path_or_file, "name", "file object")
+    else:
+        path = os.fspath(path_or_file)
+        if path != "-":
+            # The usual Python errors for a missing or unreadable file or a folder.
+            with open(path, "rb"):
+                pass
+        name = path
+    try:
+        rows = _core.FastaRows(path, _statistics_text(statistics), bool(percent), bool(three_letter),
+                               bool(lowercase), int(threads), _data_file(data))
+    except BaseException:
+        if feeder is not None:
+            feeder.close()
+        raise
+    try:
+        first = True
+        while True:
+            columns, count = rows.next(chunk_size)
+            if count == 0 and not first:
+                break
+            frame = _frame(columns, count)
+            if line_offset and count:
+                frame["line"] += line_offset
+            yield frame
+            first = False
+            if count == 0:
+                break
+        rows.close()
+    finally:
+        rows.close()
+        if feeder is not None:
+            feeder.close()
+    status, messages = rows.outcome()
+    _raise_or_warn(status, messages, path, name)
+
+
+def _raise_or_warn(status, messages, path, name):
+    lines = [line.removeprefix("ormidex-stats: ").replace(path, str(name))
+             for line in messages.splitlines() if line]
+    # The count of refused records is in the rows themselves.
+    lines = [line for line in lines if " records have an invalid code" not in line]
+    if status == 2:
+        raise ValueError("; ".join(lines) or f"{name}: cannot be read")
+    for line in lines:
+        warnings.warn(line, stacklevel=4)
+
+
+def read_fasta(path_or_file, *, statistics=("number",), residues="standard", pk_set="Bjellqvist", ph=(7.0,),
+               three_letter=False, lowercase=False, percent=False, threads=0, data=None):
+    """The rows of ``ormidex-stats`` for one FASTA input, as a :class:`pandas.DataFrame`.
+
+    ``path_or_file``: a path (plain or gzip-compressed, known by its content; ``"-"`` is standard
+    input) or a binary file object (``open(..., "rb")``, ``gzip.open(...)``, ``io.BytesIO``).
+    ``statistics``: names of ``--statistics`` (``"number"``, ``"structure"``, …, ``"properties"``
+    or ``"all"``). ``percent`` gives class columns as percentages of the residues. ``threads``
+    counts a large plain file in parts (0: one per core, at most 8). The GIL is released while
+    the file is read and counted.
+
+    Columns and their order are the command line's: ``id``, ``description`` (str), ``length``
+    and the counts (``Int64``), ``mol_weight`` and the other measures (``float64``, not
+    rounded), ``formula`` (str), ``unstable`` (``boolean``), and ``error``, ``line``, ``column``:
+    a record with an invalid code has the window's message there, the position of the code in
+    the input, and empty values elsewhere. An input that cannot be read (binary, broken gzip)
+    raises ``ValueError``; one without records gives an empty frame and a warning.
+    """
+    _only_defaults(residues, pk_set, ph)
+    frames = list(_rows(path_or_file, statistics, percent, three_letter, lowercase, threads, data, 0))
+    return frames[0]
+
+
+def iter_fasta(path_or_file, *, statistics=("number",), residues="standard", pk_set="Bjellqvist", ph=(7.0,),
+               three_letter=False, lowercase=False, percent=False, threads=0, data=None, chunk_size=100_000):
+    """:func:`read_fasta` in DataFrames of at most ``chunk_size`` rows, for inputs larger than
+    memory: memory stays bounded by a chunk and the rows read ahead of it. The index runs on
+    over the chunks. Closing the generator early stops the reading."""
+    _only_defaults(residues, pk_set, ph)
+    if int(chunk_size) < 1:
+        raise ValueError("chunk_size must be at least 1")
+    start = 0
+    for frame in _rows(path_or_file, statistics, percent, three_letter, lowercase, threads, data, int(chunk_size)):
+        frame.index = pd.RangeIndex(start, start + len(frame))
+        start += len(frame)
+        yield frame
+
+
+def profile(sequence, scale="kd", window=9, edge=1.0, *, three_letter=False, lowercase=False, data=None):
+    """The hydropathy profile: the mean Kyte–Doolittle hydropathy of every run of ``window``
+    consecutive residues, as a float array of ``length - window + 1`` values (value ``i`` is the
+    run of residues ``i + 1`` … ``i + window``, centred on residue ``i + (window + 1) // 2``);
+    empty when the protein is shorter than the window. Residue codes as for :func:`analyze`."""
+    if scale != "kd":
+        raise NotImplementedError(f"scale={scale!r}: only the Kyte-Doolittle scale ('kd') is available")
+    if float(edge) != 1.0:
+        raise NotImplementedError(f"edge={edge!r}: only equal weights (edge=1.0) are available")
+    return _core.profile(_text(sequence), int(window), bool(three_letter), bool(lowercase), _data_file(data))
+
+
+def titration(sequence, pk_set="Bjellqvist", *, three_letter=False, lowercase=False, data=None):
+    """The titration curve: ``(ph, charge)`` float arrays, the net charge at pH 0 to 14 in
+    steps of 0.05 (281 points), with the Bjellqvist pK set; empty without residues."""
+    _only_defaults(pk_set=pk_set)
+    return _core.titration(_text(sequence), bool(three_letter), bool(lowercase), _data_file(data))
+
+
+def report(paths, html=None, json=None, **options):
+    """The proteome report of ``ormidex-stats report`` (HTML and JSON)."""
+    raise NotImplementedError("the proteome report is not available in this build of ormidex")

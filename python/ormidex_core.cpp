@@ -1,0 +1,421 @@
+// ormidex._core: the core and the rows of ormidex-stats for Python. The rows come in the Typed
+// format of the command line's own table writer, so every column it has appears here too, with
+// numbers as numbers; the Python package (ormidex/__init__.py) turns the columns into pandas.
+
+#include "amino_acids.h"
+#include "properties.h"
+#include "protein.h"
+#include "record_walk.h"
+#include "stats_run.h"
+#include "stats_table.h"
+#include "typed_rows.h"
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace py = pybind11;
+
+namespace {
+
+// The tables read so far, by path: reading one is cheap, but a loop over sequences should not.
+const TAminoAcids& Table(const std::string& path)
+{
+    static std::mutex mutex;
+    static std::map<std::string, std::unique_ptr<TAminoAcids>> tables;
+    const std::lock_guard lock(mutex);
+    std::unique_ptr<TAminoAcids>& table = tables[path];
+    if (!table) {
+        auto loaded = std::make_unique<TAminoAcids>();
+        WritePresetAminoAcids(*loaded);
+        if (const TLoadResult result = LoadAminoAcids(*loaded, path); !result.Ok)
+            throw std::invalid_argument(path + ": " + result.Message);
+        table = std::move(loaded);
+    }
+    return *table;
+}
+
+TWalkOptions WalkOptions(bool threeLetter, bool lowercase)
+{
+    TWalkOptions walk;
+    walk.Code3 = threeLetter;
+    walk.LowercaseCode1 = lowercase;
+    return walk;
+}
+
+TColumnChoice Choice(const std::string& statistics, bool percent)
+{
+    TColumnChoice choice;
+    choice.Percent = percent;
+    if (const auto error = ParseStatistics(statistics, choice))
+        throw std::invalid_argument(*error);
+    return choice;
+}
+
+const char* KindName(TColumnKind kind)
+{
+    switch (kind) {
+    case TColumnKind::Text:
+        return "text";
+    case TColumnKind::Integer:
+        return "integer";
+    case TColumnKind::Boolean:
+        return "boolean";
+    case TColumnKind::Real:
+    case TColumnKind::Unknown:
+        break;
+    }
+    return "real";
+}
+
+py::object TextAt(const TTypedColumn& c, std::size_t row)
+{
+    if (c.Missing[row])
+        return py::none();
+    const std::size_t begin = row == 0 ? 0 : c.TextEnds[row - 1];
+    const std::size_t size = c.TextEnds[row] - begin;
+    PyObject* text = PyUnicode_DecodeUTF8(c.TextBytes.data() + begin, static_cast<Py_ssize_t>(size), "replace");
+    if (text == nullptr)
+        throw py::error_already_set();
+    return py::reinterpret_steal<py::object>(text);
+}
+
+template <class T>
+py::array_t<T> ArrayOf(const std::vector<T>& values)
+{
+    py::array_t<T> array(static_cast<py::ssize_t>(values.size()));
+    if (!values.empty())
+        std::memcpy(array.mutable_data(), values.data(), values.size() * sizeof(T));
+    return array;
+}
+
+// [(name, kind, values, missing)]: values an int64, float64 or bool array, or a list of str and
+// None; missing a bool array.
+py::list ColumnsOut(TTypedTable& table)
+{
+    py::list out;
+    const std::size_t rows = table.Rows();
+    for (const TTypedColumn& c : table.Columns()) {
+        py::object values;
+        switch (c.Kind) {
+        case TColumnKind::Text: {
+            py::list texts(rows);
+            for (std::size_t row = 0; row < rows; ++row)
+                texts[row] = TextAt(c, row);
+            values = texts;
+            break;
+        }
+        case TColumnKind::Integer:
+            values = ArrayOf(c.Integers);
+            break;
+        case TColumnKind::Boolean: {
+            py::array_t<bool> flags(static_cast<py::ssize_t>(rows));
+            for (std::size_t row = 0; row < rows; ++row)
+                flags.mutable_data()[row] = c.Integers[row] != 0;
+            values = flags;
+            break;
+        }
+        case TColumnKind::Real:
+        case TColumnKind::Unknown:
+            values = ArrayOf(c.Reals);
+            break;
+        }
+        py::array_t<bool> missing(static_cast<py::ssize_t>(rows));
+        for (std::size_t row = 0; row < rows; ++row)
+            missing.mutable_data()[row] = c.Missing[row] != 0;
+        out.append(py::make_tuple(c.Name, KindName(c.Kind), values, missing));
+    }
+    return out;
+}
+
+// A run of ormidex-stats over one input on its own thread, its rows taken in chunks. The thread
+// never touches Python; the consumer waits for it with the GIL released.
+class TFastaRows {
+public:
+    TFastaRows(const std::string& path, const std::string& statistics, bool percent, bool threeLetter, bool lowercase,
+               unsigned threads, const std::string& dataFile)
+    {
+        m_options.Inputs = {path};
+        m_options.Format = TFormat::Typed;
+        m_options.Columns = Choice(statistics, percent);
+        m_options.Walk = WalkOptions(threeLetter, lowercase);
+        m_options.DataFile = dataFile;
+        m_options.Threads = threads;
+        const TAminoAcids& table = Table(dataFile);
+        const TTableWriter writer(TFormat::Typed, m_options.Columns);
+        m_table = std::make_unique<TTypedTable>(writer.ColumnNames(), ProbeColumnKinds(m_options, table, writer));
+        m_options.Sink = [this](std::string_view rows) { return Take(rows); };
+
+        m_errors = open_memstream(&m_errorText, &m_errorSize);
+        if (m_errors == nullptr)
+            throw std::bad_alloc();
+        m_thread = std::thread([this] {
+            int status = ExitUsageOrFile;
+            try {
+                status = RunStats(m_options, m_errors);
+            } catch (const std::exception& e) {
+                std::fprintf(m_errors, "ormidex-stats: %s\n", e.what());
+            }
+            const std::lock_guard lock(m_mutex);
+            m_status = status;
+            m_finished = true;
+            m_changed.notify_all();
+        });
+    }
+
+    ~TFastaRows()
+    {
+        Close();
+        if (m_errors != nullptr)
+            std::fclose(m_errors);
+        std::free(m_errorText);
+    }
+    TFastaRows(const TFastaRows&) = delete;
+    TFastaRows& operator=(const TFastaRows&) = delete;
+
+    // The next `maxRows` rows (0: all that are left) as (ColumnsOut, row count); no rows at the end.
+    py::tuple Next(std::size_t maxRows)
+    {
+        {
+            py::gil_scoped_release release;
+            m_table->Clear();
+            while (maxRows == 0 || m_table->Rows() < maxRows) {
+                if (m_batchAt == m_batch.size()) {
+                    std::unique_lock lock(m_mutex);
+                    m_changed.wait(lock, [&] { return m_finished || !m_pending.empty(); });
+                    if (m_pending.empty())
+                        break;
+                    // The run goes on into the emptied buffer while these rows are read.
+                    m_batch.clear();
+                    m_batch.swap(m_pending);
+                    m_batchAt = 0;
+                    m_changed.notify_all();
+                }
+                m_batchAt += m_table->Append(std::string_view(m_batch).substr(m_batchAt), maxRows);
+            }
+        }
+        return py::make_tuple(ColumnsOut(*m_table), m_table->Rows());
+    }
+
+    // Stops the run (if still going) and waits for it.
+    void Close()
+    {
+        if (!m_thread.joinable())
+            return;
+        py::gil_scoped_release release;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_cancelled = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+
+    // The exit status and the messages, once the run has ended.
+    py::tuple Outcome()
+    {
+        Close();
+        std::fflush(m_errors);
+        return py::make_tuple(m_status, std::string(m_errorText, m_errorSize));
+    }
+
+private:
+    bool Take(std::string_view rows)
+    {
+        std::unique_lock lock(m_mutex);
+        // Bounded memory: a consumer that takes chunks slowly holds the run back.
+        m_changed.wait(lock, [&] { return m_cancelled || m_pending.size() < PendingLimit; });
+        if (m_cancelled)
+            return false;
+        m_pending.append(rows);
+        m_changed.notify_all();
+        return true;
+    }
+
+    static constexpr std::size_t PendingLimit = std::size_t{64} << 20;
+
+    TStatsOptions m_options;
+    std::unique_ptr<TTypedTable> m_table;
+    std::FILE* m_errors = nullptr;
+    char* m_errorText = nullptr;
+    std::size_t m_errorSize = 0;
+    std::thread m_thread;
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::string m_pending; // rows of the run not yet taken
+    bool m_finished = false;
+    bool m_cancelled = false;
+    int m_status = 0;
+    std::string m_batch; // rows taken, read from m_batchAt on
+    std::size_t m_batchAt = 0;
+};
+
+class InvalidResidue : public std::exception {
+public:
+    InvalidResidue(std::string message, int64_t position) : m_message(std::move(message)), m_position(position) {}
+    const char* what() const noexcept override { return m_message.c_str(); }
+    int64_t Position() const noexcept { return m_position; }
+
+private:
+    std::string m_message;
+    int64_t m_position;
+};
+
+struct TWalked {
+    std::string Id;
+    std::string Description;
+    TCounterBlock Counters;
+    TResiduePairs Pairs;
+    std::string Residues; // upper-case one-letter codes
+};
+
+// The window's Counts on one protein text (raw or one FASTA record); a refused code throws.
+TWalked WalkText(const std::string& text, bool threeLetter, bool lowercase, const TAminoAcids& table)
+{
+    if (text.empty())
+        throw std::invalid_argument("Please, enter your protein data!");
+    const TPreparedProtein prepared = PrepareProtein(text);
+    TWalked walked;
+    if (!text.empty() && text.front() == '>') {
+        std::string_view id, description;
+        SplitHeader(prepared.ProteinName, id, description);
+        walked.Id = id;
+        walked.Description = description;
+    } else {
+        walked.Description = prepared.ProteinName;
+    }
+    const TWalkOptions walk = WalkOptions(threeLetter, lowercase);
+    const TWalkError error =
+        WalkProtein(prepared.ProteinSeq, walk, table, TStatistic::Number, walked.Counters, walked.Pairs);
+    if (error)
+        throw InvalidResidue(error.Text() + "!", error.Position);
+    walked.Residues = DecodeResidues(prepared.ProteinSeq, walk, table);
+    return walked;
+}
+
+py::dict Analyze(const std::string& text, const std::string& statistics, bool percent, bool threeLetter, bool lowercase,
+                 const std::string& dataFile)
+{
+    const TAminoAcids& table = Table(dataFile);
+    const TColumnChoice choice = Choice(statistics, percent);
+    TTypedTable typed({}, {});
+    {
+        py::gil_scoped_release release;
+        TWalked walked = WalkText(text, threeLetter, lowercase, table);
+        TallyClassesFromLetters(table, walked.Counters);
+        const TProteinProperties properties = ComputeProperties(walked.Pairs, table);
+        const TTableWriter writer(TFormat::Typed, choice);
+        TRow row;
+        row.Id = walked.Id;
+        row.Description = walked.Description;
+        row.Counters = &walked.Counters;
+        if (choice.Properties)
+            row.Properties = &properties;
+        TTextBuffer out;
+        writer.AppendRow(row, out);
+        typed = TTypedTable(writer.ColumnNames(), {});
+        typed.Append(out.View());
+    }
+    py::dict values;
+    for (const TTypedColumn& c : typed.Columns()) {
+        if (c.Name == "error" || c.Name == "line" || c.Name == "column")
+            continue;
+        py::object value = py::none();
+        if (!c.Missing[0]) {
+            switch (c.Kind) {
+            case TColumnKind::Text:
+                value = TextAt(c, 0);
+                break;
+            case TColumnKind::Integer:
+                value = py::int_(c.Integers[0]);
+                break;
+            case TColumnKind::Boolean:
+                value = py::bool_(c.Integers[0] != 0);
+                break;
+            case TColumnKind::Real:
+            case TColumnKind::Unknown:
+                value = py::float_(c.Reals[0]);
+                break;
+            }
+        }
+        values[py::str(c.Name)] = value;
+    }
+    return values;
+}
+
+py::array_t<double> Profile(const std::string& text, int window, bool threeLetter, bool lowercase,
+                            const std::string& dataFile)
+{
+    if (window < 1)
+        throw std::invalid_argument("the window must be at least 1 residue");
+    const TAminoAcids& table = Table(dataFile);
+    std::vector<double> means;
+    {
+        py::gil_scoped_release release;
+        const TWalked walked = WalkText(text, threeLetter, lowercase, table);
+        for (const TCurvePoint& p : HydropathyProfile(walked.Residues, window, 0))
+            means.push_back(p.Y);
+    }
+    return ArrayOf(means);
+}
+
+py::tuple Titration(const std::string& text, bool threeLetter, bool lowercase, const std::string& dataFile)
+{
+    const TAminoAcids& table = Table(dataFile);
+    std::vector<double> ph, charge;
+    {
+        py::gil_scoped_release release;
+        const TWalked walked = WalkText(text, threeLetter, lowercase, table);
+        for (const TCurvePoint& p : TitrationCurve(ComputeProperties(walked.Pairs, table).Ionizable)) {
+            ph.push_back(p.X);
+            charge.push_back(p.Y);
+        }
+    }
+    return py::make_tuple(ArrayOf(ph), ArrayOf(charge));
+}
+
+} // namespace
+
+PYBIND11_MODULE(_core, m)
+{
+    m.doc() = "The Ormidex core: the rows of ormidex-stats and the window's values for one protein.";
+
+    // A refused code is raised as ormidex.InvalidResidueError, which the package defines.
+    py::register_exception_translator([](std::exception_ptr error) {
+        try {
+            if (error)
+                std::rethrow_exception(error);
+        } catch (const InvalidResidue& e) {
+            py::object type = py::module_::import("ormidex").attr("InvalidResidueError");
+            py::object instance = type(e.what(), e.Position());
+            PyErr_SetObject(type.ptr(), instance.ptr());
+        }
+    });
+
+    py::class_<TFastaRows>(m, "FastaRows")
+        .def(py::init<const std::string&, const std::string&, bool, bool, bool, unsigned, const std::string&>(),
+             py::arg("path"), py::arg("statistics"), py::arg("percent"), py::arg("three_letter"), py::arg("lowercase"),
+             py::arg("threads"), py::arg("data"))
+        .def("next", &TFastaRows::Next, py::arg("max_rows"),
+             "The next rows as [(name, kind, values, missing)], or None at the end.")
+        .def("close", &TFastaRows::Close, "Stops the run and waits for it.")
+        .def("outcome", &TFastaRows::Outcome, "(exit status, messages) once the run has ended.");
+
+    m.def("analyze", &Analyze, py::arg("text"), py::arg("statistics"), py::arg("percent"), py::arg("three_letter"),
+          py::arg("lowercase"), py::arg("data"));
+    m.def("profile", &Profile, py::arg("text"), py::arg("window"), py::arg("three_letter"), py::arg("lowercase"),
+          py::arg("data"));
+    m.def("titration", &Titration, py::arg("text"), py::arg("three_letter"), py::arg("lowercase"), py::arg("data"));
+}

@@ -1,0 +1,241 @@
+"""The Python module against ormidex-stats (same rows), Biopython (independent values) and the
+ways a script hands it files."""
+import csv
+import gzip
+import io
+import math
+import os
+import subprocess
+import warnings
+
+import numpy as np
+import pandas as pd
+import pytest
+
+import ormidex
+from conftest import fixture_path
+
+UBIQUITIN = "MQIFVKTLTGKTITLEVEPSDTIENVKAKIQDKEGIPPDQQRLIFAGKQLEDGRTLSDYNIQKESTLHLVLRLRGG"
+
+# Records with refused codes between good ones, CR LF line ends, an empty record.
+MIXED = (b">good1 first protein\r\nMKV\r\nLLA\r\n"
+         b">bad1 a B inside\r\nMKVB\r\n"
+         b">empty\r\n"
+         b">bad2 a star at the end\r\nAAA\r\nGG*\r\n"
+         b">good2\r\nWYW\r\n")
+
+
+def cli_rows(stats_program, source_dir, path, *args):
+    done = subprocess.run([stats_program, "--data", os.path.join(source_dir, "aa.txt"), "--format", "csv",
+                           *args, path], capture_output=True, timeout=60)
+    assert done.returncode in (0, 1), done.stderr
+    return list(csv.reader(io.StringIO(done.stdout.decode("utf-8"), newline="")))
+
+
+def assert_same_rows(frame, rows):
+    header, *body = rows
+    assert list(frame.columns) == header
+    assert len(frame) == len(body)
+    for i, cells in enumerate(body):
+        for name, text in zip(header, cells):
+            value = frame[name].iloc[i]
+            where = f"row {i}, column {name}"
+            if value is None or value is pd.NA or (isinstance(value, float) and math.isnan(value)):
+                assert text == "", where
+            elif isinstance(value, (bool, np.bool_)):
+                assert text == ("true" if value else "false"), where
+            elif isinstance(value, (int, np.integer)):
+                assert text == str(int(value)), where
+            elif isinstance(value, (float, np.floating)):
+                decimals = len(text.partition(".")[2])
+                assert text == f"{value:.{decimals}f}".replace("-0.00", "0.00"), where
+            else:
+                assert text == value, where
+
+
+@pytest.mark.parametrize("name, options, args", [
+    ("real_proteins.fa", {"statistics": ["all"]}, ["--statistics", "all"]),
+    ("real_proteins.fa", {"statistics": ["all"], "percent": True}, ["--statistics", "all", "--percent"]),
+    ("escaping.fa", {}, []),
+    ("mixed.fa", {"statistics": "structure,properties"}, ["--statistics", "structure,properties"]),
+])
+def test_rows_equal_ormidex_stats(stats_program, source_dir, tmp_path, name, options, args):
+    path = fixture_path(name)
+    if name == "mixed.fa":
+        path = tmp_path / name
+        path.write_bytes(MIXED)
+    assert_same_rows(ormidex.read_fasta(path, **options), cli_rows(stats_program, source_dir, str(path), *args))
+
+
+def test_dtypes():
+    frame = ormidex.read_fasta(io.BytesIO(MIXED), statistics=["all"])
+    assert frame["id"].dtype == object and frame["formula"].dtype == object
+    assert frame["length"].dtype == "Int64" and frame["A"].dtype == "Int64" and frame["line"].dtype == "Int64"
+    assert frame["mol_weight"].dtype == np.float64 and frame["pi"].dtype == np.float64
+    assert frame["unstable"].dtype == "boolean"
+    assert list(frame["id"]) == ["good1", "bad1", "empty", "bad2", "good2"]
+    assert frame["length"].tolist() == [6, pd.NA, 0, pd.NA, 3]
+    # The numbers are not rounded to the table's decimals.
+    assert frame["gravy"].iloc[0] == pytest.approx((1.9 - 3.9 + 4.2 + 3.8 + 3.8 + 1.8) / 6, abs=1e-12)
+
+
+def test_refused_records_keep_their_place_and_position():
+    frame = ormidex.read_fasta(io.BytesIO(MIXED))
+    refused = frame[frame["error"].notna()]
+    assert list(refused["id"]) == ["bad1", "bad2"]
+    assert list(refused["error"]) == ['Invalid IUP/IUPAC code "B" at position 4!',
+                                      'Invalid IUP/IUPAC code "*" at position 6!']
+    assert refused["line"].tolist() == [5, 9] and refused["column"].tolist() == [4, 3]
+    assert refused["mol_weight"].isna().all() and refused["A"].isna().all()
+
+
+# ProteinAnalysis of Biopython 1.80 (Debian python3-biopython), run once on tests/cli/data/real_proteins.fa:
+# isoelectric_point, gravy, instability_index, aromaticity, molar_extinction_coefficient (reduced, cystines).
+BIOPYTHON = [
+    ("sp|P0CG48|UBC_HUMAN", 6.56157283782959, -0.48947368421052634, 36.055263157894736, 0.039473684210526314, 1490, 1490),
+    ("sp|P01308|INS_HUMAN", 6.903743553161622, 0.22000000000000003, 9.846999999999998, 0.16666666666666669, 2980, 3105),
+    ("sp|P01308|INS_HUMAN", 4.0500284194946286, 0.21428571428571427, 22.542857142857144, 0.09523809523809523, 2980, 3230),
+    ("sp|P01275|GLUC_HUMAN", 6.748516273498535, -0.989655172413793, 56.027586206896565, 0.1724137931034483, 8480, 8480),
+    ("sp|P01501|MEL_APIME", 11.999967765808105, 0.2730769230769233, 44.73076923076924, 0.038461538461538464, 5500, 5500),
+    ("sp|P05067|A4_HUMAN", 5.311115074157715, 0.20476190476190487, 18.171428571428567, 0.09523809523809523, 1490, 1490),
+    ("sp|P20366|TKN1_HUMAN", 11.000836753845213, -0.7000000000000001, 47.909090909090914, 0.18181818181818182, 0, 0),
+]
+
+
+# IsoelectricPoint.pi(self, pH=7.775, min_=4.05, max_=12) in Biopython 1.80: its search range.
+BIOPYTHON_PI_RANGE = (4.05, 12.0)
+
+
+def test_properties_match_biopython():
+    frame = ormidex.read_fasta(fixture_path("real_proteins.fa"), statistics="properties")
+    assert len(frame) == len(BIOPYTHON)
+    for (_, row), (id_, pi, gravy, instability, aromaticity, reduced, cystines) in zip(frame.iterrows(), BIOPYTHON):
+        assert row["id"] == id_
+        if BIOPYTHON_PI_RANGE[0] + 0.001 < pi < BIOPYTHON_PI_RANGE[1] - 0.001:
+            assert row["pi"] == pytest.approx(pi, abs=0.01), id_  # both bisect, to different precisions
+        else:
+            # Biopython's bisection never leaves 4.05..12, so there it gives the bound: Ormidex's pI lies beyond.
+            assert row["pi"] < 4.05 if pi < 5 else row["pi"] > 12, id_
+        assert row["gravy"] == pytest.approx(gravy, abs=1e-9), id_
+        assert row["instability_index"] == pytest.approx(instability, abs=1e-9), id_
+        assert row["aromaticity"] == pytest.approx(aromaticity, abs=1e-12), id_
+        assert (row["extinction_reduced"], row["extinction_cystines"]) == (reduced, cystines), id_
+
+
+def test_analyze():
+    values = ormidex.analyze(UBIQUITIN)
+    assert values["length"] == 76 and values["description"] == "Some unknown protein" and values["id"] == ""
+    # ExPASy ProtParam for human ubiquitin: 8564.84 Da, pI 6.56, aliphatic index 100.00.
+    assert values["mol_weight"] == pytest.approx(8564.84, abs=0.005)
+    assert round(values["pi"], 2) == 6.56 and round(values["aliphatic_index"], 2) == 100.00
+    assert values["unstable"] is False and isinstance(values["K"], int)
+    assert "error" not in values
+    # The same numbers as a read of the same protein.
+    row = ormidex.read_fasta(io.BytesIO(b">u\n" + UBIQUITIN.encode()), statistics="all").iloc[0]
+    for name, value in values.items():
+        if name not in ("id", "description"):
+            assert row[name] == value, name
+    fasta = ormidex.analyze(">sp|X ubiquitin\nAla Gly\nTyr", three_letter=True)
+    assert (fasta["id"], fasta["description"], fasta["length"], fasta["Y"]) == ("sp|X", "ubiquitin", 3, 1)
+    assert ormidex.analyze("mkv", lowercase=True)["length"] == 3
+
+
+@pytest.mark.parametrize("call, message, position", [
+    (lambda: ormidex.analyze("MKVB"), 'Invalid IUP/IUPAC code "B" at position 4!', 4),
+    (lambda: ormidex.analyze("MK V\nX"), 'Invalid IUP/IUPAC code "X" at position 4!', 4),
+    (lambda: ormidex.analyze("mkv"), 'Invalid IUP/IUPAC code "m" at position 1!', 1),
+    (lambda: ormidex.analyze("AlaAsxGly", three_letter=True), 'Invalid 3-letter code "Asx" at position 4!', 4),
+    (lambda: ormidex.profile("MKVJ"), 'Invalid IUP/IUPAC code "J" at position 4!', 4),
+    (lambda: ormidex.titration("*"), 'Invalid IUP/IUPAC code "*" at position 1!', 1),
+])
+def test_invalid_codes_raise_with_position(call, message, position):
+    with pytest.raises(ormidex.InvalidResidueError) as raised:
+        call()
+    assert isinstance(raised.value, ValueError)
+    assert str(raised.value) == message and raised.value.position == position
+
+
+def test_bad_arguments():
+    with pytest.raises(ValueError, match="Please, enter your protein data!"):
+        ormidex.analyze("")
+    with pytest.raises(ValueError, match='unknown statistic "sizes"'):
+        ormidex.read_fasta(io.BytesIO(MIXED), statistics=["sizes"])
+    with pytest.raises(NotImplementedError, match="pk_set"):
+        ormidex.analyze("MKV", pk_set="EMBOSS")
+    with pytest.raises(NotImplementedError, match="scale"):
+        ormidex.profile(UBIQUITIN, scale="hw")
+    with pytest.raises(NotImplementedError):
+        ormidex.report(["a.fa"], html="r.html")
+    with pytest.raises(ValueError, match="window"):
+        ormidex.profile(UBIQUITIN, window=0)
+
+
+def test_profile_and_titration():
+    values = ormidex.profile("AAAAAAAAARRRRRRRRR", window=9)
+    # Kyte & Doolittle 1982: A 1.8, R -4.5; the first window is all A, the last all R.
+    assert len(values) == 10 and values[0] == pytest.approx(1.8) and values[-1] == pytest.approx(-4.5)
+    assert values[1] == pytest.approx((8 * 1.8 - 4.5) / 9)
+    assert len(ormidex.profile("MKV")) == 0
+    ph, charge = ormidex.titration(UBIQUITIN)
+    assert len(ph) == len(charge) == 281 and ph[0] == 0 and ph[-1] == pytest.approx(14)
+    assert np.all(np.diff(charge) <= 0)
+    pi = ormidex.analyze(UBIQUITIN)["pi"]
+    assert np.interp(pi, ph, charge) == pytest.approx(0, abs=0.05)
+
+
+def test_files_gzip_and_file_objects(tmp_path):
+    plain = tmp_path / "p.fa"
+    plain.write_bytes(MIXED)
+    packed = tmp_path / "p.fa.gz"
+    packed.write_bytes(gzip.compress(MIXED))
+    expected = ormidex.read_fasta(plain, statistics="all")
+    for source in (str(packed), packed, io.BytesIO(MIXED), io.BytesIO(gzip.compress(MIXED))):
+        pd.testing.assert_frame_equal(ormidex.read_fasta(source, statistics="all"), expected)
+    with open(plain, "rb") as f:
+        pd.testing.assert_frame_equal(ormidex.read_fasta(f, statistics="all"), expected)
+    with gzip.open(packed, "rb") as f:
+        pd.testing.assert_frame_equal(ormidex.read_fasta(f, statistics="all"), expected)
+    with open(plain, "r") as f, pytest.raises(TypeError, match="binary"):
+        ormidex.read_fasta(f)
+
+
+def test_unreadable_inputs(tmp_path):
+    with pytest.raises(FileNotFoundError):
+        ormidex.read_fasta(tmp_path / "missing.fa")
+    broken = tmp_path / "broken.fa.gz"
+    broken.write_bytes(gzip.compress(big_fasta(2_000))[:5_000])
+    with pytest.raises(ValueError, match="broken.fa.gz"):
+        ormidex.read_fasta(broken)
+    with pytest.warns(UserWarning, match="no FASTA records"):
+        empty = ormidex.read_fasta(io.BytesIO(b""), statistics="all")
+    assert len(empty) == 0 and empty["length"].dtype == "Int64" and empty["pi"].dtype == np.float64
+
+
+def big_fasta(records):
+    rng = np.random.default_rng(7)
+    letters = np.frombuffer(b"ACDEFGHIKLMNPQRSTVWY", dtype=np.uint8)
+    out = io.BytesIO()
+    for i in range(records):
+        seq = letters[rng.integers(0, 20, 50 + i % 70)].tobytes()
+        if i % 997 == 5:
+            seq = seq[:10] + b"X" + seq[10:]
+        out.write(b">p%d protein %d\n%s\n%s\n" % (i, i, seq[:60], seq[60:]))
+    return out.getvalue()
+
+
+def test_chunks_and_threads(tmp_path):
+    data = big_fasta(30_000)
+    path = tmp_path / "big.fa"
+    path.write_bytes(data)
+    whole = ormidex.read_fasta(path, statistics="all", threads=1)
+    assert len(whole) == 30_000 and whole["error"].notna().sum() == 31
+    # Parts counted on several threads come out in order, with the lines of the whole file.
+    pd.testing.assert_frame_equal(ormidex.read_fasta(path, statistics="all", threads=4), whole)
+    chunks = list(ormidex.iter_fasta(path, statistics="all", chunk_size=7_000))
+    assert [len(c) for c in chunks] == [7_000, 7_000, 7_000, 7_000, 2_000]
+    pd.testing.assert_frame_equal(pd.concat(chunks), whole)
+    # Stopping early ends the reading (a file object too, whose feeding thread must end).
+    for source in (path, io.BytesIO(data)):
+        chunks = ormidex.iter_fasta(source, chunk_size=100)
+        assert len(next(chunks)) == 100
+        chunks.close()
