@@ -114,8 +114,8 @@ private:
 };
 
 // What every window class declares after Q_OBJECT: no copies, its constructor, its activation
-// and its part of the hand-off. The members after it are public: the window's input fields and
-// controls.
+// and its part of the hand-off. It ends in private access, where Q_OBJECT leaves the class, so a
+// window states the access of its own members (its input fields and controls are public).
 #define ORMIDEX_STATISTICS_WINDOW(Class)                                                                               \
     Q_DISABLE_COPY_MOVE(Class)                                                                                         \
                                                                                                                        \
@@ -124,7 +124,9 @@ protected:                                                                      
                                                                                                                        \
 public:                                                                                                                \
     explicit Class(QWidget* parent = nullptr);                                                                         \
-    void FormActivate() override;
+    void FormActivate() override;                                                                                      \
+                                                                                                                       \
+private:
 
 // The statistic's name in the main window's list, which titles its grid column too.
 constexpr std::string_view StatisticName(TStatistic statistic)
