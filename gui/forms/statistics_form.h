@@ -84,9 +84,11 @@ protected:
     TBarChart* NewBarChart(const QString& name, const QString& seriesName, ListChartSource* source,
                            ListChartSource* labels, uint32_t seriesColor, int left, int top, int width, int height);
     TPieChart* NewPieChart(const QString& name, const QString& seriesName, int left, int top, int size);
-    // A line chart with axis titles, its curve in `seriesColor`.
-    TLineChart* NewLineChart(const QString& name, const QString& seriesName, const QString& xTitle,
-                             const QString& yTitle, uint32_t seriesColor, int left, int top, int width, int height);
+    // A line chart with axis titles, its curve in `seriesColor`, called `partName` (e.g. "titration
+    // curve") in its menus, file names and accessible texts.
+    TLineChart* NewLineChart(const QString& name, const QString& seriesName, const QString& partName,
+                             const QString& xTitle, const QString& yTitle, uint32_t seriesColor, int left, int top,
+                             int width, int height);
 
     // An empty name becomes "Unknown protein" (the field keeps it), then it is shown.
     void ShowProteinName(QLabel* stProtein);

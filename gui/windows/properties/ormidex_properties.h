@@ -29,6 +29,9 @@ public:
     TLineChart* chProfile;
     QLineSeries* chlineProfile;
     QPushButton* btClose;
+
+private:
+    void FitFormulaRow();
 };
 
 extern TfAAProperties* fAAProperties;
