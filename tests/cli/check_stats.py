@@ -105,7 +105,7 @@ class Formats(unittest.TestCase):
         # Hill notation as ProtParam writes it: no S0 for a protein without Cys and Met (by hand from
         # the residue formulas W C11H10N2O, M C5H9NOS plus H2O).
         _, out, _ = run(["--statistics", "properties", "-"], stdin=b">trp\nW\n>mw\nMW\n")
-        self.assertEqual([row["formula"] for row in rows(out)], ["C11H12N2O2", "C16H23N3O3S1"])
+        self.assertEqual([row["formula"] for row in rows(out)], ["C11H12N2O2", "C16H21N3O3S1"])
 
     def test_statistics_and_percent_choose_the_columns(self):
         cases = [
