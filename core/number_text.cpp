@@ -86,3 +86,40 @@ std::string PercentText(double percentage, const TNumberFormat& format)
     const int blanks = (percentage < 100) + (percentage < 10);
     return Blanks(blanks, GroupedNumberText(percentage, 2, ungrouped));
 }
+
+std::optional<std::string> PlainNumberText(std::string_view shown, const TNumberFormat& format)
+{
+    while (!shown.empty() && shown.front() == ' ')
+        shown.remove_prefix(1);
+    while (!shown.empty() && shown.back() == ' ')
+        shown.remove_suffix(1);
+    std::string plain;
+    if (!shown.empty() && shown.front() == '-') {
+        plain += '-';
+        shown.remove_prefix(1);
+    }
+    // Integer digits, a separator only between two digits; then the decimal mark and digits.
+    bool digitBefore = false, decimals = false, digitAfterMark = false;
+    while (!shown.empty()) {
+        if (IsDigit(shown.front())) {
+            plain += shown.front();
+            shown.remove_prefix(1);
+            digitBefore = true;
+            digitAfterMark = decimals;
+        } else if (!decimals && digitBefore && !format.DecimalSeparator.empty() &&
+                   shown.starts_with(format.DecimalSeparator)) {
+            plain += '.';
+            shown.remove_prefix(format.DecimalSeparator.size());
+            decimals = true;
+        } else if (!decimals && digitBefore && !format.ThousandSeparator.empty() &&
+                   shown.starts_with(format.ThousandSeparator) && shown.size() > format.ThousandSeparator.size() &&
+                   IsDigit(shown[format.ThousandSeparator.size()])) {
+            shown.remove_prefix(format.ThousandSeparator.size());
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!digitBefore || (decimals && !digitAfterMark))
+        return std::nullopt;
+    return plain;
+}

@@ -4,7 +4,9 @@
 // right-align the numbers of a column in a fixed-pitch font.
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 struct TNumberFormat {
     std::string ThousandSeparator = ","; // UTF-8; counts as one character
@@ -25,3 +27,8 @@ std::string WeightText(double weight, const TNumberFormat& format);
 double Percentage(int32_t count, int32_t residueCount) noexcept;
 // Two decimals, no grouping: 6 characters up to 100.
 std::string PercentText(double percentage, const TNumberFormat& format);
+
+// A number as `GroupedNumberText` writes it in `format`, blanks around it allowed ("  1.018,43"),
+// written plainly for other programs: no grouping, '.' as the decimal mark ("1018.43"). Nothing
+// when the text is not such a number.
+std::optional<std::string> PlainNumberText(std::string_view shown, const TNumberFormat& format);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -208,8 +209,14 @@ std::string TProteinProperties::FormulaText() const
 {
     if (Empty())
         return {};
-    return "C" + std::to_string(Formula.C) + "H" + std::to_string(Formula.H) + "N" + std::to_string(Formula.N) + "O" +
-           std::to_string(Formula.O) + "S" + std::to_string(Formula.S);
+    // Hill order (C, H, then the others alphabetically); an element the protein lacks is left out,
+    // a count of 1 is written, as ProtParam writes it.
+    std::string text;
+    for (const auto& [symbol, count] : {std::pair{'C', Formula.C}, std::pair{'H', Formula.H}, std::pair{'N', Formula.N},
+                                        std::pair{'O', Formula.O}, std::pair{'S', Formula.S}})
+        if (count != 0)
+            text += symbol + std::to_string(count);
+    return text;
 }
 
 TResiduePairs CountResiduePairs(std::string_view residues)

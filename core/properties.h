@@ -79,8 +79,8 @@ struct TProteinProperties {
 
     // No residues: every figure is to be shown empty (all fields hold 0).
     bool Empty() const noexcept { return ResidueCount == 0; }
-    // Every element with its count, count 1 and 0 included, in the order C H N O S:
-    // "C378H629N105O118S1". Empty text for an empty protein.
+    // Hill notation without the elements of count 0, a count of 1 written out:
+    // "C378H629N105O118S1", "C11H12N2O2" for Trp. Empty text for an empty protein.
     std::string FormulaText() const;
 };
 

@@ -1,7 +1,7 @@
 // Writes PNG screenshots of the main window and of each statistics window, as Counts opens them
 // for a protein: ormidex_shots <output folder> [protein file] [name suffix] [results]
-// With "results", each window is also saved as PDF and each chart as PNG and SVG, as the user
-// saves them, under their default names. Run it where "aa.txt" is, under the offscreen platform or a virtual display.
+// With "results", each window is also saved as PDF, each chart as PNG and SVG and each table as
+// CSV, as the user saves them, under their default names. Run it where "aa.txt" is, under the offscreen platform or a virtual display.
 
 #include "ormidex_main.h"
 #include "results_out.h"
@@ -79,6 +79,8 @@ int main(int argc, char* argv[])
                     const TResultsOut& out = row.Window()->Results();
                     for (QChartView* chart : row.Window()->Charts())
                         ok = out.SaveChart(chart, TImageFormat::Png) && out.SaveChart(chart, TImageFormat::Svg) && ok;
+                    for (TStringGrid* grid : row.Window()->Grids())
+                        ok = out.SaveGrid(grid, TTableFormat::Csv) && ok;
                     ok = out.SaveWindow() && ok;
                 }
                 window->close();

@@ -17,6 +17,9 @@ void FillClassRows(TStringGrid* grid, int countColumn, ListChartSource* data, TP
                    std::span<const int32_t> counts, std::span<const uint32_t> colors, int32_t residueCount)
 {
     const TNumberFormat format = NumberFormat();
+    // An empty count is 0, and so is its share of a protein that has residues.
+    grid->SetEmptyIsZero(countColumn, true);
+    grid->SetEmptyIsZero(countColumn + 1, residueCount > 0);
     for (std::size_t k = 0; k < counts.size(); ++k) {
         const int row = static_cast<int>(k) + 1;
         const int32_t n = counts[k];

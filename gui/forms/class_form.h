@@ -18,7 +18,7 @@ class QPieSeries;
 class QStackedBarSeries;
 
 // For each class i = 1..N: the count and percentage texts into columns countColumn and
-// countColumn + 1 of row i (a count of 0 leaves both empty), a bar item x = i, y = count in the
+// countColumn + 1 of row i (a count of 0 leaves both empty, which saved tables read as 0), a bar item x = i, y = count in the
 // class colour, and, when there are residues, a pie slice for a share of at least 0.5 %.
 void FillClassRows(TStringGrid* grid, int countColumn, ListChartSource* data, TPieChart* pie,
                    std::span<const int32_t> counts, std::span<const uint32_t> colors, int32_t residueCount);

@@ -1,6 +1,8 @@
 #include "results_out.h"
 
 #include "charts.h"
+#include "number_format.h"
+#include "number_text.h"
 #include "statistics_form.h"
 #include "string_grid.h"
 
@@ -14,6 +16,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
+#include <QLineSeries>
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
@@ -29,8 +32,11 @@
 #include <QStackedBarSeries>
 #include <QStandardPaths>
 #include <QSvgGenerator>
+#include <QValueAxis>
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -131,6 +137,32 @@ QString SlicesText(const TPieChart& chart)
     return parts.join(QStringLiteral(", "));
 }
 
+// A line chart's curve in brief: "68 points, Residue position 5 to 72, Hydropathy -1.1 to 1.9",
+// with its mark; or the note it shows instead.
+QString CurveText(const TLineChart& chart)
+{
+    if (!chart.Note().isEmpty())
+        return chart.Note();
+    const QList<QPointF> points = chart.Series()->points();
+    if (points.isEmpty())
+        return QStringLiteral("No values");
+    double left = points.front().x(), right = left, low = points.front().y(), high = low;
+    for (const QPointF& point : points) {
+        left = std::min(left, point.x());
+        right = std::max(right, point.x());
+        low = std::min(low, point.y());
+        high = std::max(high, point.y());
+    }
+    const auto number = [](double value) { return QLocale().toString(value, 'f', 2); };
+    QString text = QStringLiteral("%1 points, %2 %3 to %4, %5 %6 to %7")
+                       .arg(points.size())
+                       .arg(chart.AxisX()->titleText(), number(left), number(right), chart.AxisY()->titleText(),
+                            number(low), number(high));
+    if (!chart.MarkText().isEmpty())
+        text += QStringLiteral(", marked: ") + chart.MarkText();
+    return text;
+}
+
 // The chart's scene as the view shows it, redrawn into `target` at the painter's resolution
 // (a widget's render would scale its pixels instead).
 void DrawChart(QChartView& chart, QPainter& painter, const QRectF& target)
@@ -141,30 +173,10 @@ void DrawChart(QChartView& chart, QPainter& painter, const QRectF& target)
     painter.restore();
 }
 
-} // namespace
-
-TTextTable GridTable(const TStringGrid& grid)
+// The page's header: the protein's name in full (the window may cut it), then the statistic.
+// Returns where the window's content may start.
+double PaintPageHeader(const TStatisticsForm& form, QPainter& painter, const QRectF& page)
 {
-    TTextTable table(static_cast<std::size_t>(grid.rowCount()));
-    for (int row = 0; row < grid.rowCount(); ++row)
-        for (int column = 0; column < grid.columnCount(); ++column)
-            table[static_cast<std::size_t>(row)].push_back(grid.Cell(column, row).toStdString());
-    return table;
-}
-
-QImage ChartImage(QChartView& chart, double ratio)
-{
-    QImage image(chart.size() * ratio, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    DrawChart(chart, painter, QRectF(QPointF(0, 0), chart.size()));
-    return image;
-}
-
-void PaintWindowPage(TStatisticsForm& form, QPainter& painter, const QRectF& page)
-{
-    // The name in full (the window may cut it), then the statistic.
     QFont nameFont = form.font();
     nameFont.setBold(true);
     nameFont.setPixelSize(std::max(8, static_cast<int>(page.height() / 40)));
@@ -186,10 +198,15 @@ void PaintWindowPage(TStatisticsForm& form, QPainter& painter, const QRectF& pag
     painter.drawText(statisticRect, Qt::AlignLeft | Qt::TextSingleLine,
                      form.StatisticText() + QStringLiteral(" \u2013 ") + form.windowTitle());
     painter.restore();
+    return statisticRect.bottom() + statisticMetrics.lineSpacing();
+}
 
-    // The window's content without its buttons, and without the cut name the header replaces.
+// The window's content without its buttons, and without the cut name the header replaces;
+// `bounds` becomes the rectangle they cover in the window.
+QList<QWidget*> PageParts(const TStatisticsForm& form, QRect& bounds)
+{
     QList<QWidget*> parts;
-    QRect bounds;
+    bounds = QRect();
     for (QWidget* child : form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (child->isHidden() || child->isWindow() || qobject_cast<QAbstractButton*>(child) ||
             child->objectName() == QLatin1String("stProtein"))
@@ -197,10 +214,12 @@ void PaintWindowPage(TStatisticsForm& form, QPainter& painter, const QRectF& pag
         parts << child;
         bounds |= child->geometry();
     }
-    if (parts.isEmpty())
-        return;
-    const QRectF body(page.left(), statisticRect.bottom() + statisticMetrics.lineSpacing(), page.width(),
-                      page.bottom() - statisticRect.bottom() - statisticMetrics.lineSpacing());
+    return parts;
+}
+
+// The parts where they stand in the window, scaled as one to fit `body`.
+void PaintParts(const QList<QWidget*>& parts, const QRect& bounds, QPainter& painter, const QRectF& body)
+{
     const double scale = std::min(body.width() / bounds.width(), body.height() / bounds.height());
     painter.save();
     painter.translate(body.topLeft());
@@ -212,6 +231,62 @@ void PaintWindowPage(TStatisticsForm& form, QPainter& painter, const QRectF& pag
             part->render(&painter, part->pos() - bounds.topLeft(), QRegion(), QWidget::DrawChildren);
     }
     painter.restore();
+}
+
+} // namespace
+
+TTextTable GridTable(const TStringGrid& grid)
+{
+    TTextTable table(static_cast<std::size_t>(grid.rowCount()));
+    for (int row = 0; row < grid.rowCount(); ++row)
+        for (int column = 0; column < grid.columnCount(); ++column)
+            table[static_cast<std::size_t>(row)].push_back(grid.Cell(column, row).toStdString());
+    return table;
+}
+
+TTextTable AnalysisTable(const TStringGrid& grid)
+{
+    const TNumberFormat format = NumberFormat();
+    TTextTable table = GridTable(grid);
+    for (std::size_t row = static_cast<std::size_t>(grid.FixedRows()); row < table.size(); ++row)
+        for (std::size_t column = 0; column < table[row].size(); ++column) {
+            std::string& cell = table[row][column];
+            cell = std::string(TrimmedCell(cell));
+            const int col = static_cast<int>(column);
+            if (col < grid.FixedColumns()) {
+                // A class left empty under the class above it, before the last title column.
+                if (cell.empty() && col < grid.FixedColumns() - 1 && row > static_cast<std::size_t>(grid.FixedRows()))
+                    cell = table[row - 1][column];
+            } else if (cell == "\u2013") {
+                cell.clear();
+            } else if (cell.empty()) {
+                if (grid.EmptyIsZero(col))
+                    cell.assign(1, '0'); // not = "0": g++ 12 warns falsely (-Wrestrict)
+            } else if (std::optional<std::string> plain = PlainNumberText(cell, format)) {
+                cell = std::move(*plain);
+            }
+        }
+    return table;
+}
+
+QImage ChartImage(QChartView& chart, double ratio)
+{
+    QImage image(chart.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    DrawChart(chart, painter, QRectF(QPointF(0, 0), chart.size()));
+    return image;
+}
+
+void PaintWindowPage(TStatisticsForm& form, QPainter& painter, const QRectF& page)
+{
+    const double headerBottom = PaintPageHeader(form, painter, page);
+    QRect bounds;
+    const QList<QWidget*> parts = PageParts(form, bounds);
+    if (parts.isEmpty())
+        return;
+    PaintParts(parts, bounds, painter, QRectF(page.left(), headerBottom, page.width(), page.bottom() - headerBottom));
 }
 
 TResultsOut::TResultsOut(TStatisticsForm* form)
@@ -244,8 +319,10 @@ void TResultsOut::Attach(TStringGrid* grid)
             [this, grid](const QPoint& pos) { ShowMenu(grid, grid->viewport()->mapToGlobal(pos)); });
 }
 
-void TResultsOut::Attach(QChartView* chart)
+void TResultsOut::Attach(QChartView* chart, const QString& partName)
 {
+    if (!partName.isEmpty())
+        m_partNames.insert(chart, partName);
     chart->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(chart, &QWidget::customContextMenuRequested, this,
             [this, chart](const QPoint& pos) { ShowMenu(chart, chart->viewport()->mapToGlobal(pos)); });
@@ -253,15 +330,17 @@ void TResultsOut::Attach(QChartView* chart)
 
 void TResultsOut::ShowMenu(QWidget* target, const QPoint& globalPos)
 {
-    const std::unique_ptr<QMenu> menu = Menu(target);
-    menu->exec(globalPos);
+    QMenu* menu = Menu(target);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(globalPos);
 }
 
-std::unique_ptr<QMenu> TResultsOut::Menu(QWidget* target)
+QMenu* TResultsOut::Menu(QWidget* target)
 {
-    auto menu = std::make_unique<QMenu>(target ? target : m_form);
+    // The parent places the pop-up on its screen and deletes it with itself.
+    auto* menu = new QMenu(target ? target : m_form);
     if (target) {
-        AddTargetActions(menu.get(), target);
+        AddTargetActions(menu, target);
         menu->addSeparator();
         menu->addAction(m_save);
         menu->addAction(m_print);
@@ -318,7 +397,10 @@ TStringGrid* TResultsOut::CopyTarget() const
 
 QString TResultsOut::PartName(const QWidget* target) const
 {
-    // "table", "bar chart", "pie chart", numbered where the window has more than one.
+    // A given name, else "table", "bar chart", "pie chart", numbered where the window has more
+    // than one.
+    if (const auto named = m_partNames.constFind(target); named != m_partNames.cend())
+        return *named;
     QString kind;
     int index = 0, count = 0;
     if (const auto* grid = qobject_cast<const TStringGrid*>(target)) {
@@ -329,7 +411,7 @@ QString TResultsOut::PartName(const QWidget* target) const
         const bool pie = qobject_cast<const TPieChart*>(target) != nullptr;
         kind = pie ? QStringLiteral("pie chart") : QStringLiteral("bar chart");
         for (const QChartView* chart : m_form->Charts()) {
-            if ((qobject_cast<const TPieChart*>(chart) != nullptr) != pie)
+            if (m_partNames.contains(chart) || (qobject_cast<const TPieChart*>(chart) != nullptr) != pie)
                 continue;
             if (chart == target)
                 index = count;
@@ -366,7 +448,8 @@ void TResultsOut::CopyChart(QChartView* chart) const
 bool TResultsOut::SaveGrid(const TStringGrid* grid, TTableFormat format) const
 {
     const bool csv = format == TTableFormat::Csv;
-    const std::string text = csv ? TableCsv(GridTable(*grid)) : TableTsv(GridTable(*grid));
+    const TTextTable table = AnalysisTable(*grid);
+    const std::string text = csv ? TableCsv(table) : TableTsv(table);
     return SaveThrough(m_form, csv ? QStringLiteral("Save table as CSV") : QStringLiteral("Save table as TSV"),
                        SuggestedPath(grid, csv ? "csv" : "tsv"),
                        csv ? QStringLiteral("CSV files (*.csv)") : QStringLiteral("Tab-separated text (*.tsv *.txt)"),
@@ -461,6 +544,8 @@ void TResultsOut::UpdateAccessibleTexts() const
             values = QStringLiteral("Counts: ") + BarsText(*bars);
         else if (const auto* pie = qobject_cast<const TPieChart*>(chart))
             values = QStringLiteral("Percentages of the classes in the table: ") + SlicesText(*pie);
+        else if (const auto* line = qobject_cast<const TLineChart*>(chart))
+            values = CurveText(*line);
         chart->setAccessibleDescription(QStringLiteral("%1 of %2. %3.").arg(statistic, protein, values));
     }
 }

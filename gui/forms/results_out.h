@@ -7,17 +7,18 @@
 
 #include "table_text.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 
 #include <functional>
-#include <memory>
 
 class QAction;
 class QChartView;
 class QImage;
 class QMenu;
 class QPainter;
+class QPoint;
 class QRectF;
 class QWidget;
 class TStatisticsForm;
@@ -30,8 +31,12 @@ enum class TImageFormat { Png, Svg };
 using TSaveDialog = std::function<QString(QWidget* parent, const QString& caption, const QString& suggestedPath,
                                           const QString& filter)>;
 
-// Every cell of the grid, the title row first.
+// Every cell of the grid, the title row first, as the window shows it (for the clipboard).
 TTextTable GridTable(const TStringGrid& grid);
+// The same for other programs (saved files): numbers written plainly (no grouping, '.' as the
+// decimal mark), 0 where the grid leaves a count empty, an undefined value ("–") empty, and each
+// row complete: the outer class of a two-level table repeated on each of its rows.
+TTextTable AnalysisTable(const TStringGrid& grid);
 // The chart drawn at `ratio` device pixels per pixel of the widget.
 QImage ChartImage(QChartView& chart, double ratio);
 // The window's page: the protein's name and the statistic on top, then the window's grids,
@@ -44,12 +49,16 @@ class TResultsOut : public QObject {
 public:
     explicit TResultsOut(TStatisticsForm* form);
 
-    // Gives the grid or chart its context menu and its accessible texts.
+    // Gives the grid or chart its context menu and its accessible texts. A chart without a
+    // `partName` is called after its kind: "bar chart", "pie chart", numbered where there are more.
     void Attach(TStringGrid* grid);
-    void Attach(QChartView* chart);
+    void Attach(QChartView* chart, const QString& partName = {});
     // The context menu of a grid, a chart, or of the window itself (target nullptr), which also
-    // leads to every grid and chart.
-    std::unique_ptr<QMenu> Menu(QWidget* target);
+    // leads to every grid and chart. Its Qt parent, the target or the window, owns it; a caller
+    // that is done with it earlier deletes it (ShowMenu lets it delete itself when it closes).
+    QMenu* Menu(QWidget* target);
+    // Pops the menu up at `globalPos` and returns at once.
+    void ShowMenu(QWidget* target, const QPoint& globalPos);
 
     // The window's own actions, with their shortcuts: Ctrl+C copies the grid under the pointer
     // (the first grid otherwise), Ctrl+S saves the window as PDF, Ctrl+P prints it.
@@ -76,9 +85,9 @@ private:
     QString SuggestedPath(const QWidget* target, const char* extension) const;
     TStringGrid* CopyTarget() const;
     void AddTargetActions(QMenu* menu, QWidget* target);
-    void ShowMenu(QWidget* target, const QPoint& globalPos);
 
     TStatisticsForm* m_form;
+    QHash<const QWidget*, QString> m_partNames;
     QAction* m_copy;
     QAction* m_save;
     QAction* m_print;

@@ -10,7 +10,6 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineSeries>
-#include <QMenu>
 #include <QPieSeries>
 #include <QPushButton>
 #include <QStackedBarSeries>
@@ -129,9 +128,9 @@ TPieChart* TStatisticsForm::NewPieChart(const QString& name, const QString& seri
     return chart;
 }
 
-TLineChart* TStatisticsForm::NewLineChart(const QString& name, const QString& seriesName, const QString& xTitle,
-                                          const QString& yTitle, uint32_t seriesColor, int left, int top, int width,
-                                          int height)
+TLineChart* TStatisticsForm::NewLineChart(const QString& name, const QString& seriesName, const QString& partName,
+                                          const QString& xTitle, const QString& yTitle, uint32_t seriesColor, int left,
+                                          int top, int width, int height)
 {
     auto* chart = new TLineChart(this);
     chart->setObjectName(name);
@@ -141,6 +140,7 @@ TLineChart* TStatisticsForm::NewLineChart(const QString& name, const QString& se
     chart->SetAxisFonts(DesignFont(m_scale, 14), DesignFont(m_scale, 12));
     PlaceAt(chart, m_scale, left, top, width, height);
     m_charts.append(chart);
+    m_results->Attach(chart, partName);
     return chart;
 }
 
@@ -176,7 +176,7 @@ void TStatisticsForm::showEvent(QShowEvent* event)
 
 void TStatisticsForm::contextMenuEvent(QContextMenuEvent* event)
 {
-    m_results->Menu(nullptr)->exec(event->globalPos());
+    m_results->ShowMenu(nullptr, event->globalPos());
 }
 
 void TStatisticsForm::Activate()

@@ -85,9 +85,11 @@ protected:
     TBarChart* NewBarChart(const QString& name, const QString& seriesName, ListChartSource* source,
                            ListChartSource* labels, uint32_t seriesColor, int left, int top, int width, int height);
     TPieChart* NewPieChart(const QString& name, const QString& seriesName, int left, int top, int size);
-    // A line chart with axis titles, its curve in `seriesColor`.
-    TLineChart* NewLineChart(const QString& name, const QString& seriesName, const QString& xTitle,
-                             const QString& yTitle, uint32_t seriesColor, int left, int top, int width, int height);
+    // A line chart with axis titles, its curve in `seriesColor`, called `partName` (e.g. "titration
+    // curve") in its menus, file names and accessible texts.
+    TLineChart* NewLineChart(const QString& name, const QString& seriesName, const QString& partName,
+                             const QString& xTitle, const QString& yTitle, uint32_t seriesColor, int left, int top,
+                             int width, int height);
 
     // An empty name becomes "Unknown protein" (the field keeps it), then it is shown.
     void ShowProteinName(QLabel* stProtein);
@@ -115,8 +117,8 @@ private:
 };
 
 // What every window class declares after Q_OBJECT: no copies, its constructor, its activation
-// and its part of the hand-off. The members after it are public: the window's input fields and
-// controls.
+// and its part of the hand-off. It ends in private access, where Q_OBJECT leaves the class, so a
+// window states the access of its own members (its input fields and controls are public).
 #define ORMIDEX_STATISTICS_WINDOW(Class)                                                                               \
     Q_DISABLE_COPY_MOVE(Class)                                                                                         \
                                                                                                                        \
@@ -125,7 +127,9 @@ protected:                                                                      
                                                                                                                        \
 public:                                                                                                                \
     explicit Class(QWidget* parent = nullptr);                                                                         \
-    void FormActivate() override;
+    void FormActivate() override;                                                                                      \
+                                                                                                                       \
+private:
 
 // The statistic's name in the main window's list, which titles its grid column too.
 constexpr std::string_view StatisticName(TStatistic statistic)

@@ -409,10 +409,9 @@ QPen LinePen(const QColor& color, double width, Qt::PenStyle style = Qt::SolidLi
 TLineChart::TLineChart(QWidget* parent)
     : QChartView(CreamChart(), parent), m_series(new QLineSeries), m_zeroLine(new QLineSeries),
       m_markLine(new QLineSeries), m_axisX(new QValueAxis), m_axisY(new QValueAxis),
-      m_markText(new QGraphicsSimpleTextItem(chart()))
+      m_markText(new QGraphicsSimpleTextItem(chart())), m_noteText(new QGraphicsSimpleTextItem(chart()))
 {
-    setRenderHint(QPainter::Antialiasing);
-    setFrameShape(QFrame::NoFrame);
+    DressView(this);
     chart()->setLocalizeNumbers(true);
     chart()->setLocale(QLocale::system());
     chart()->addAxis(m_axisX, Qt::AlignBottom);
@@ -436,6 +435,8 @@ TLineChart::TLineChart(QWidget* parent)
     }
     m_markText->setBrush(QColor(0, 128, 0));
     m_markText->setZValue(10);
+    m_noteText->setBrush(Outline);
+    m_noteText->setVisible(false);
     connect(chart(), &QChart::plotAreaChanged, this, &TLineChart::LayoutMark);
     UpdateRanges();
 }
@@ -458,7 +459,9 @@ void TLineChart::SetAxisFonts(const QFont& titles, const QFont& labels)
         axis->setLabelsFont(labels);
     }
     m_markText->setFont(labels);
+    m_noteText->setFont(titles);
     LayoutMark();
+    LayoutNote();
 }
 
 void TLineChart::SetXRange(double min, double max, int ticks)
@@ -470,6 +473,9 @@ void TLineChart::SetXRange(double min, double max, int ticks)
 
 void TLineChart::SetPoints(const QList<QPointF>& points)
 {
+    // A line needs two points; a single value would otherwise not show at all.
+    m_series->setPointsVisible(points.size() == 1);
+    m_series->setMarkerSize(7);
     m_series->replace(points);
     UpdateRanges();
 }
@@ -493,6 +499,32 @@ QString TLineChart::MarkText() const
     return m_markText->text();
 }
 
+void TLineChart::SetNote(const QString& text)
+{
+    m_noteText->setText(text);
+    const bool plot = text.isEmpty();
+    for (QValueAxis* axis : {m_axisX, m_axisY})
+        axis->setVisible(plot);
+    for (QLineSeries* series : {m_zeroLine, m_markLine, m_series})
+        series->setVisible(plot);
+    m_markText->setVisible(plot && !m_markText->text().isEmpty());
+    m_noteText->setVisible(!plot);
+    LayoutNote();
+}
+
+QString TLineChart::Note() const
+{
+    return m_noteText->text();
+}
+
+void TLineChart::LayoutNote()
+{
+    // In the middle of the chart, where the plot would be.
+    const QRectF box = m_noteText->boundingRect();
+    const QRectF area = chart()->rect();
+    m_noteText->setPos(area.center().x() - box.width() / 2, area.center().y() - box.height() / 2);
+}
+
 void TLineChart::UpdateRanges()
 {
     const QList<QPointF> points = m_series->points();
@@ -514,6 +546,12 @@ void TLineChart::UpdateRanges()
     // An empty range cannot be drawn.
     if (high - low < 1e-9)
         high = low + 1;
+    // A lone dot at the plot's edge would be cut in half.
+    if (points.size() == 1) {
+        const double room = 0.1 * (high - low);
+        high += high > 0 ? room : 0;
+        low -= low < 0 ? room : 0;
+    }
     m_axisY->setTickCount(5);
     m_axisY->setRange(low, high);
     m_axisY->applyNiceNumbers();
@@ -542,7 +580,8 @@ void TLineChart::UpdateRanges()
 
 void TLineChart::LayoutMark()
 {
-    m_markText->setVisible(!m_markText->text().isEmpty());
+    LayoutNote();
+    m_markText->setVisible(!m_markText->text().isEmpty() && m_noteText->text().isEmpty());
     if (m_markText->text().isEmpty())
         return;
     // Beside the line's top, on the side where there is room for the text.

@@ -119,12 +119,15 @@ public:
     // steps. Without it the range follows the curve, in round steps.
     void SetXRange(double min, double max, int ticks);
     // Replaces the curve. The value range takes in the curve and 0, in round steps; the zero line
-    // spans the x range while there is a curve.
+    // spans the x range while there is a curve. A curve of one point is drawn as a dot.
     void SetPoints(const QList<QPointF>& points);
     // A vertical line at x with `text` at its top; an empty text takes the mark away.
     void SetMark(double x, const QString& text);
     // No curve, no zero line, no mark.
     void Clear();
+    // A short text in place of the plot, for data too short to draw; an empty text shows the plot.
+    void SetNote(const QString& text);
+    QString Note() const;
 
     // What is drawn, for tests.
     QLineSeries* ZeroLine() const { return m_zeroLine; }
@@ -136,6 +139,7 @@ public:
 private:
     void UpdateRanges();
     void LayoutMark();
+    void LayoutNote();
 
     QLineSeries* m_series;
     QLineSeries* m_zeroLine;
@@ -143,6 +147,7 @@ private:
     QValueAxis* m_axisX;
     QValueAxis* m_axisY;
     QGraphicsSimpleTextItem* m_markText;
+    QGraphicsSimpleTextItem* m_noteText;
     std::optional<std::pair<double, double>> m_xRange;
     int m_xTicks = 0; // 0: round steps
     double m_markX = 0.0;

@@ -7,11 +7,16 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
+
 namespace {
 
 // Draws a cell's text as it stands, blanks and all, with a small margin and no eliding. Titles
 // start at the left; number cells end at the right, so that they line up even where a text is a
-// blank short. A text too wide for its cell is drawn narrower instead of losing a digit.
+// blank short. A cell spanning the columns after it ends where its own column ends, as long as it
+// fits there. A text too wide for its cell goes onto a second line where the cell is high enough
+// (broken before a capital letter where it can be, as in a formula), else is drawn narrower
+// instead of losing a digit.
 class CellDelegate : public QStyledItemDelegate {
 public:
     CellDelegate(TStringGrid* grid, int margin) : QStyledItemDelegate(grid), m_grid(grid), m_margin(margin) {}
@@ -28,18 +33,56 @@ public:
 
         const QString text = index.data(Qt::DisplayRole).toString();
         const int align = (fixed ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter | Qt::TextSingleLine;
-        const QRectF area = QRectF(option.rect).adjusted(m_margin, 0, -m_margin, 0);
+        QRectF area = QRectF(option.rect).adjusted(m_margin, 0, -m_margin, 0);
         // Only the blanks on the aligned side take room.
         const QString inked = fixed ? Trimmed(text, false) : Trimmed(text, true);
-        const double needed = QFontMetricsF(m_grid->font()).horizontalAdvance(inked);
-        if (needed > area.width() && area.width() > 0) {
-            painter->translate(area.left(), 0);
-            painter->scale(area.width() / needed, 1);
-            painter->drawText(QRectF(0, area.top(), needed, area.height()), align, inked);
+        const QFontMetricsF metrics(m_grid->font());
+        const double needed = metrics.horizontalAdvance(inked);
+        const double own = m_grid->columnWidth(index.column()) - 2.0 * m_margin;
+        if (!fixed && needed <= own)
+            area.setWidth(std::min(area.width(), own));
+        if (needed > area.width() && area.height() >= 2 * metrics.lineSpacing()) {
+            const qsizetype split = LineBreak(inked, metrics, area.width());
+            const QRectF first(area.left(), area.center().y() - metrics.lineSpacing(), area.width(),
+                               metrics.lineSpacing());
+            DrawLine(painter, first, align, inked.left(split), metrics);
+            DrawLine(painter, first.translated(0, metrics.lineSpacing()), align, inked.mid(split), metrics);
+        } else if (needed > area.width() && area.width() > 0) {
+            DrawLine(painter, area, align, inked, metrics);
         } else {
             painter->drawText(area, align, text);
         }
         painter->restore();
+    }
+
+private:
+    // One line in `area`, drawn narrower where it is too wide.
+    static void DrawLine(QPainter* painter, const QRectF& area, int align, const QString& line,
+                         const QFontMetricsF& metrics)
+    {
+        const double needed = metrics.horizontalAdvance(line);
+        if (needed <= area.width() || area.width() <= 0) {
+            painter->drawText(area, align, line);
+            return;
+        }
+        painter->save();
+        painter->translate(area.left(), 0);
+        painter->scale(area.width() / needed, 1);
+        painter->drawText(QRectF(0, area.top(), needed, area.height()), align, line);
+        painter->restore();
+    }
+
+    // Where the first of two lines ends: before the last capital letter that lets it fit, else
+    // after the last character that fits.
+    static qsizetype LineBreak(const QString& text, const QFontMetricsF& metrics, double width)
+    {
+        qsizetype fits = 1;
+        while (fits < text.size() && metrics.horizontalAdvance(text.left(fits + 1)) <= width)
+            ++fits;
+        for (qsizetype at = fits; at > 0; --at)
+            if (text[at].isUpper())
+                return at;
+        return fits;
     }
 
 private:
@@ -110,6 +153,20 @@ void TStringGrid::SetCell(int column, int row, const QString& text)
         horizontalHeaderItem(column)->setText(spoken);
     if (column == 0 && row >= m_fixedRows)
         verticalHeaderItem(row)->setText(spoken);
+}
+
+void TStringGrid::SetEmptyIsZero(int column, bool zero)
+{
+    if (column < 0 || column >= columnCount())
+        return;
+    m_emptyIsZero.resize(static_cast<std::size_t>(columnCount()));
+    m_emptyIsZero[static_cast<std::size_t>(column)] = zero;
+}
+
+bool TStringGrid::EmptyIsZero(int column) const
+{
+    return column >= 0 && static_cast<std::size_t>(column) < m_emptyIsZero.size() &&
+           m_emptyIsZero[static_cast<std::size_t>(column)];
 }
 
 void TStringGrid::ClearColumns(int first, int last)

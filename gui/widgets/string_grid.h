@@ -20,6 +20,12 @@ public:
     // Empties the cells of columns first..last below the fixed rows.
     void ClearColumns(int first, int last);
     bool IsFixed(int column, int row) const { return column < m_fixedColumns || row < m_fixedRows; }
+    int FixedColumns() const { return m_fixedColumns; }
+    int FixedRows() const { return m_fixedRows; }
+    // Whether an empty cell of the column stands for 0 (a count the grid leaves empty), for files
+    // that other programs read.
+    void SetEmptyIsZero(int column, bool zero);
+    bool EmptyIsZero(int column) const;
 
     // Column widths and row heights in design pixels; the grid's own size follows from them.
     void SetLayout(const TDesignScale& scale, std::initializer_list<int> columnWidths,
@@ -32,4 +38,5 @@ private:
 
     int m_fixedColumns;
     int m_fixedRows;
+    std::vector<bool> m_emptyIsZero;
 };

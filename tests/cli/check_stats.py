@@ -135,6 +135,12 @@ class Formats(unittest.TestCase):
         self.assertIs(first["unstable"], False)
         self.assertRegex(first["formula"], r"^C\d+H\d+N\d+O\d+S\d+$")
 
+    def test_formula_leaves_out_absent_elements(self):
+        # Hill notation as ProtParam writes it: no S0 for a protein without Cys and Met (by hand from
+        # the residue formulas W C11H10N2O, M C5H9NOS plus H2O).
+        _, out, _ = run(["--statistics", "properties", "-"], stdin=b">trp\nW\n>mw\nMW\n")
+        self.assertEqual([row["formula"] for row in rows(out)], ["C11H12N2O2", "C16H21N3O3S1"])
+
     def test_statistics_and_percent_choose_the_columns(self):
         cases = [
             ([], "A", "error"),

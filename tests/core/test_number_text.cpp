@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace {
@@ -102,4 +103,46 @@ TEST(NumberText, PercentColumnChoosesBlanksBeforeRounding)
     EXPECT_DOUBLE_EQ(Percentage(1, 200), 0.5);
     EXPECT_DOUBLE_EQ(Percentage(76, 76), 100.0);
     EXPECT_EQ(PercentText(Percentage(3, 7), English), " 42.86");
+}
+
+TEST(NumberText, PlainForOtherPrograms)
+{
+    struct Case {
+        std::string shown;
+        const TNumberFormat& format;
+        std::optional<std::string> plain;
+    };
+    const Case cases[] = {
+        {"   1,018.43", English, "1018.43"},
+        {"1.018,43", German, "1018.43"},
+        {"1.490", German, "1490"},
+        {"1.490", English, "1.490"},
+        {"1\xE2\x80\xAF"
+         "234\xE2\x80\xAF"
+         "567,50",
+         French, "1234567.50"},
+        {"-0.40", English, "-0.40"},
+        {"  11.84  ", English, "11.84"},
+        {"76", English, "76"},
+        // Not numbers: texts of the grids stay as they are.
+        {"", English, std::nullopt},
+        {"-", English, std::nullopt},
+        {"\xE2\x80\x93", English, std::nullopt}, // the en dash of an undefined value
+        {"C378H629N105O118S1", English, std::nullopt},
+        {"1,018.43", German, std::nullopt},
+        {",5", English, std::nullopt},
+        {"5.", English, std::nullopt},
+        {"1,,000", English, std::nullopt},
+        {"1,000,", English, std::nullopt},
+        {"inf", English, std::nullopt},
+        {"stable", English, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PlainNumberText(c.shown, c.format), c.plain) << c.shown;
+    // Every grouped text reads back as the plain digits.
+    for (const double value : {0.0, 999.5, 1234.0, -98765.432, 1e12})
+        for (const TNumberFormat* format : {&English, &German, &French})
+            EXPECT_EQ(PlainNumberText(GroupedNumberText(value, 2, *format), *format),
+                      GroupedNumberText(value, 2, TNumberFormat{"", "."}))
+                << value;
 }

@@ -3,6 +3,7 @@
 #include "ormidex_properties.h"
 
 #include <QAction>
+#include <QImage>
 #include <QLabel>
 #include <QLineSeries>
 #include <QRadioButton>
@@ -144,37 +145,79 @@ TEST(PropertiesWindow, NumbersFollowTheLocaleAndRebuildingRepeatsNothing)
     });
 }
 
-TEST(PropertiesWindow, ProteinsTooShortForAFigureLeaveItEmpty)
+TEST(PropertiesWindow, ProteinsTooShortForAFigureSayWhy)
 {
     PinnedFormat english;
     TAppWindows app;
+    const QString noTitration = QStringLiteral("A titration curve needs at least one residue");
+    const QString noProfile = QStringLiteral("A profile needs at least 9 residues");
     struct Case {
         QString text;
-        int titrationPoints;
         const char* values;
+        const char* units;
+        QString titrationNote, profileNote;
+        int titrationPoints, profilePoints;
     };
     const Case cases[] = {
-        // Nothing to compute without residues: only the count.
-        {QStringLiteral(">nothing\n"), 0, "0|||||||||||||||"},
-        // Too short for one window of 9: no profile, but every figure and the titration. pI, charge,
-        // monoisotopic mass, GRAVY, instability index and aromaticity from Biopython 1.80
-        // (8.500108, 0.499356, 463.225325, -0.966667, 6.666667, 0.333333); the weight and
-        // Abs 0.1 % (5500 / weight) from the shipped table's residue weights plus one water.
-        {QStringLiteral("MKW"), 281,
-         "3|463.60|463.23|C22H33N5O4S1|8.50|0.50|0|1|5,500|5,500|11.864|"
-         "11.864|6.67|0.00|-0.967|0.333"},
+        // Nothing to compute without residues: only the count, and notes instead of plots.
+        {QStringLiteral(">nothing\n"), "0|||||||||||||||", "Unit||Da|Da||||||M⁻¹ cm⁻¹|M⁻¹ cm⁻¹||||||", noTitration,
+         noProfile, 0, 0},
+        // One residue: no dipeptide, so no instability index and no class. Trp's figures from
+        // Biopython 1.80 and pepstats (see the core's tests); the formula by hand (C11H10N2O + H2O).
+        {QStringLiteral("W"), "1|204.23|204.09|C11H12N2O2|5.53|-0.24|0|0|5,500|5,500|26.931|26.931|–|0.00|-0.900|1.000",
+         "Unit||Da|Da||||||M⁻¹ cm⁻¹|M⁻¹ cm⁻¹||||||", QString(), noProfile, 281, 0},
+        // Too short for one window of 9: every figure and the titration. pI, charge, monoisotopic
+        // mass, GRAVY, instability index and aromaticity from Biopython 1.80 (8.500108, 0.499356,
+        // 463.225325, -0.966667, 6.666667, 0.333333); the weight and Abs 0.1 % (5500 / weight)
+        // from the shipped table's residue weights plus one water.
+        {QStringLiteral("MKW"),
+         "3|463.60|463.23|C22H33N5O4S1|8.50|0.50|0|1|5,500|5,500|11.864|11.864|6.67|0.00|-0.967|0.333",
+         "Unit||Da|Da||||||M⁻¹ cm⁻¹|M⁻¹ cm⁻¹|||stable|||", QString(), noProfile, 281, 0},
+        {QStringLiteral("GIGAVLKV"), nullptr, nullptr, QString(), noProfile, 281, 0},
+        // Exactly one window: one value, drawn as a dot.
+        {QStringLiteral("GIGAVLKVL"), nullptr, nullptr, QString(), QString(), 281, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         OpenFromCounts(app.Main(), c.text, QStringLiteral("Properties"), [&c](QWidget* modal) {
             TfAAProperties* w = ShownProperties(modal);
             ASSERT_NE(w, nullptr);
-            EXPECT_EQ(Column(w->sgProperties, 1, 1), c.values);
+            if (c.values) {
+                EXPECT_EQ(Column(w->sgProperties, 1, 1), c.values);
+                EXPECT_EQ(Trimmed(w->sgProperties, 2), c.units);
+            }
             EXPECT_EQ(w->chlineTitration->points().size(), c.titrationPoints);
-            EXPECT_EQ(w->chTitration->ZeroLine()->points().size(), c.titrationPoints > 0 ? 2 : 0);
+            EXPECT_EQ(w->chTitration->Note(), c.titrationNote);
+            EXPECT_EQ(w->chTitration->AxisX()->isVisible(), c.titrationNote.isEmpty());
             EXPECT_EQ(w->chTitration->MarkText().isEmpty(), c.titrationPoints == 0);
-            EXPECT_TRUE(w->chlineProfile->points().isEmpty());
-            EXPECT_TRUE(w->chProfile->ZeroLine()->points().isEmpty());
+            EXPECT_EQ(w->chlineProfile->points().size(), c.profilePoints);
+            EXPECT_EQ(w->chProfile->Note(), c.profileNote);
+            EXPECT_EQ(w->chProfile->AxisY()->isVisible(), c.profileNote.isEmpty());
+            EXPECT_EQ(w->chlineProfile->pointsVisible(), c.profilePoints == 1);
+            if (c.profilePoints == 1) {
+                // Biopython 1.80, ProteinAnalysis("GIGAVLKVL").protein_scale(kd, 9), at residue 5.
+                EXPECT_EQ(w->chlineProfile->points().front().x(), 5.0);
+                EXPECT_NEAR(w->chlineProfile->points().front().y(), 1.9555555555555553, 1e-9);
+                EXPECT_GE(w->chProfile->AxisY()->max(), 1.9555555555555553);
+            }
+            // The notes and the dot are drawn: dark text in the middle of the chart, blue dots.
+            for (TLineChart* chart : {w->chTitration, w->chProfile}) {
+                const QImage image = chart->grab().toImage();
+                const QRect middle(image.width() / 3, image.height() / 3, image.width() / 3, image.height() / 3);
+                int ink = 0, blue = 0;
+                for (int y = 0; y < image.height(); ++y)
+                    for (int x = 0; x < image.width(); ++x) {
+                        const QColor pixel = image.pixelColor(x, y);
+                        ink += middle.contains(x, y) && qGray(pixel.rgb()) < 100;
+                        blue += pixel.blue() > 150 && pixel.red() < 100 && pixel.green() < 100;
+                    }
+                if (!chart->Note().isEmpty()) {
+                    EXPECT_GT(ink, 20) << chart->objectName().toStdString();
+                }
+                if (chart == w->chProfile && c.profilePoints == 1) {
+                    EXPECT_GT(blue, 10) << "the dot";
+                }
+            }
         });
     }
 }

@@ -1,6 +1,7 @@
 #include "ui_support.h"
 
 #include "charts.h"
+#include "number_format.h"
 #include "results_out.h"
 #include "statistics_form.h"
 #include "string_grid.h"
@@ -13,10 +14,12 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMap>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -184,6 +187,20 @@ void WithWindow(TAppWindows& app, TStatistic statistic, const std::function<void
     EXPECT_TRUE(checked);
 }
 
+// What each window calls its charts, in their order on screen: in file names, menus and to
+// screen readers.
+const QMap<QString, QStringList> ChartNames = {
+    {"Number", {"bar chart"}},
+    {"Structure", {"bar chart", "pie chart"}},
+    {"Volume", {"bar chart", "pie chart"}},
+    {"Polarity", {"bar chart 1", "pie chart", "bar chart 2"}},
+    {"Charge", {"bar chart 1", "pie chart", "bar chart 2"}},
+    {"Hydropathy", {"bar chart", "pie chart"}},
+    {"Diet-requirement", {"bar chart", "pie chart"}},
+    {"Metabolism", {"bar chart", "pie chart"}},
+    {"Properties", {"titration curve", "hydropathy profile"}},
+};
+
 QString Trace(TStatistic statistic, const QWidget* part)
 {
     return QText(StatisticName(statistic)) + QLatin1Char(' ') + part->objectName();
@@ -231,11 +248,18 @@ TEST_F(ResultsOut, EveryGridCopiesAndSavesItsCellsInEveryWindow)
             EXPECT_EQ(SplitTsv(copied->text()), cells) << trace;
             EXPECT_EQ(HtmlTable(copied->html()), cells) << trace;
 
+            // Saved for other programs: the same table in both formats, every row complete.
             ASSERT_TRUE(form.Results().SaveGrid(grid, TTableFormat::Csv)) << trace;
             EXPECT_TRUE(save.suggestions.back().endsWith(QLatin1String(".csv"))) << trace;
-            EXPECT_EQ(PythonCsv(save.Last()), cells) << trace;
+            const QList<QStringList> saved = PythonCsv(save.Last());
             ASSERT_TRUE(form.Results().SaveGrid(grid, TTableFormat::Tsv)) << trace;
-            EXPECT_EQ(SplitTsv(ReadAll(save.Last())), cells) << trace;
+            EXPECT_EQ(SplitTsv(ReadAll(save.Last())), saved) << trace;
+            ASSERT_EQ(saved.size(), cells.size()) << trace;
+            EXPECT_EQ(saved[0], cells[0]) << trace << ": the titles as shown";
+            for (const QStringList& row : saved.mid(1))
+                for (int column = 0; column < grid->FixedColumns(); ++column)
+                    EXPECT_FALSE(row.value(column).isEmpty())
+                        << trace << ": " << row.join(QLatin1Char('|')).toStdString();
         }
     });
     // The numbers themselves, not just a round trip: Leu of ubiquitin, 9 of 76 residues.
@@ -248,17 +272,16 @@ TEST_F(ResultsOut, ChartsAndWindowsSaveAsValidFilesWithDefaultNames)
 {
     ForEachWindow([&](TStatistic statistic, TStatisticsForm& form) {
         const QString prefix = QStringLiteral("sp_P0CG47 ubiquitin - ") + QText(StatisticName(statistic));
-        ASSERT_FALSE(form.Charts().isEmpty());
+        ASSERT_EQ(form.Charts().size(), ChartNames.value(QText(StatisticName(statistic))).size());
         for (QChartView* chart : form.Charts()) {
             const std::string trace = Trace(statistic, chart).toStdString();
             form.Results().CopyChart(chart);
             EXPECT_EQ(QApplication::clipboard()->image().size(), chart->size() * chart->devicePixelRatioF()) << trace;
 
             ASSERT_TRUE(form.Results().SaveChart(chart, TImageFormat::Png)) << trace;
-            const QString kind =
-                qobject_cast<TPieChart*>(chart) ? QStringLiteral("pie chart") : QStringLiteral("bar chart");
-            EXPECT_TRUE(save.suggestions.back().startsWith(prefix + QStringLiteral(" - ") + kind)) << trace;
-            EXPECT_TRUE(save.suggestions.back().endsWith(QLatin1String(".png"))) << trace;
+            const QString name = ChartNames.value(QText(StatisticName(statistic))).value(form.Charts().indexOf(chart));
+            EXPECT_EQ(save.suggestions.back(), prefix + QStringLiteral(" - ") + name + QStringLiteral(".png"));
+            EXPECT_EQ(chart->accessibleName(), QText(StatisticName(statistic)) + QLatin1Char(' ') + name);
             const QImage png(save.Last(), "PNG");
             EXPECT_EQ(png.size(), chart->size() * 2 * chart->devicePixelRatioF()) << trace;
             EXPECT_GE(Colours(png, 4), 4) << trace << ": background, outline and bars or slices";
@@ -344,6 +367,10 @@ TEST_F(ResultsOut, AFileThatCannotBeWrittenIsReportedAndLeavesNothing)
 TEST_F(ResultsOut, AnExistingFileIsReplacedWholeAndANameGetsItsExtension)
 {
     TStatisticsForm& form = NumberWindow();
+    QTemporaryDir other;
+    save.next = QDir(other.path()).filePath(QStringLiteral("fresh.tsv"));
+    ASSERT_TRUE(form.Results().SaveGrid(form.Grids().front(), TTableFormat::Tsv));
+    const QString fresh = ReadAll(QDir(other.path()).filePath(QStringLiteral("fresh.tsv")));
 
     const QString target = folder.filePath(QStringLiteral("counts.tsv"));
     QFile old(target);
@@ -352,7 +379,8 @@ TEST_F(ResultsOut, AnExistingFileIsReplacedWholeAndANameGetsItsExtension)
     old.close();
     save.next = folder.filePath(QStringLiteral("counts"));
     ASSERT_TRUE(form.Results().SaveGrid(form.Grids().front(), TTableFormat::Tsv));
-    EXPECT_EQ(SplitTsv(ReadAll(target)), TrimmedCells(*form.Grids().front()));
+    EXPECT_EQ(ReadAll(target), fresh);
+    EXPECT_EQ(SplitTsv(fresh).size(), 21);
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"counts.tsv"});
 }
 
@@ -400,7 +428,8 @@ TEST_F(ResultsOut, ShortcutsMenusAndAccessibleTexts)
         for (QChartView* chart : form.Charts())
             targets << chart;
         for (QWidget* target : targets) {
-            const std::unique_ptr<QMenu> menu = form.Results().Menu(target);
+            // Deleted here, before its parent.
+            const std::unique_ptr<QMenu> menu(form.Results().Menu(target));
             QList<QAction*> actions = menu->actions();
             for (qsizetype k = 0; k < actions.size(); ++k) {
                 QAction* action = actions[k];
@@ -434,6 +463,12 @@ TEST_F(ResultsOut, ShortcutsMenusAndAccessibleTexts)
         }
         names.removeDuplicates();
         EXPECT_EQ(names.size(), targets.size() - 1);
+        // Every chart has its menu and says what it shows.
+        for (QChartView* chart : form.Charts()) {
+            EXPECT_EQ(chart->contextMenuPolicy(), Qt::CustomContextMenu) << chart->objectName().toStdString();
+            EXPECT_FALSE(chart->accessibleDescription().endsWith(QLatin1String(". .")))
+                << chart->objectName().toStdString();
+        }
         for (QChartView* chart : form.Charts())
             if (auto* bars = qobject_cast<TBarChart*>(chart)) {
                 EXPECT_TRUE(bars->accessibleDescription().contains(bars->MarkTexts().front() + QLatin1Char(' ')))
@@ -442,4 +477,113 @@ TEST_F(ResultsOut, ShortcutsMenusAndAccessibleTexts)
     });
     EXPECT_TRUE(fAACount->chCounts->accessibleDescription().contains(QStringLiteral("Leu 9, Met 1,")))
         << fAACount->chCounts->accessibleDescription().toStdString();
+    // ubiquitin: 68 windows of 9 (Biopython 1.80, protein_scale), the titration from pH 0 to 14.
+    const QString profile = fAAProperties->chProfile->accessibleDescription();
+    EXPECT_TRUE(profile.startsWith(QStringLiteral("Properties of sp|P0CG47 ubiquitin. 68 points, Residue position ")))
+        << profile.toStdString();
+    EXPECT_TRUE(fAAProperties->chTitration->accessibleDescription().contains(QStringLiteral("281 points, pH ")));
+    EXPECT_TRUE(fAAProperties->chTitration->accessibleDescription().contains(QStringLiteral("marked: pI ")));
+    const std::unique_ptr<QMenu> menu(fAAProperties->Results().Menu(nullptr));
+    QStringList entries;
+    for (const QAction* action : menu->actions())
+        entries << action->text();
+    EXPECT_TRUE(entries.contains(QStringLiteral("&2 Properties titration curve"))) << entries.join('|').toStdString();
+    EXPECT_TRUE(entries.contains(QStringLiteral("&3 Properties hydropathy profile")));
+}
+
+TEST_F(ResultsOut, SavedTablesHoldPlainNumbersAndTheClipboardWhatIsShown)
+{
+    // A locale that groups with '.' and marks decimals with ','.
+    PinNumberFormat(TNumberFormat{".", ","});
+    struct Case {
+        TStatistic statistic;
+        int grid;
+        QList<int> rows; // of the saved table
+        QList<QStringList> saved;
+        QList<QStringList> shown; // trimmed, on the clipboard
+    };
+    // ubiquitin: Cys 0, Leu 9 of 76 (11.84 %), Leu's residues 9 x 113.1594 Da (the shipped table);
+    // polar positive 12, negative 11, uncharged 19, nonpolar 34 (R+H+K, D+E, N+Q+S+T+Y, the rest).
+    // Properties as ExPASy ProtParam gives them (see the Properties window's test).
+    const Case cases[] = {
+        {TStatistic::Number,
+         0,
+         {0, 2, 10},
+         {{"Code1", "Code3", "Name", "Count", "Mol. Weight", "%"},
+          {"C", "Cys", "Cysteine", "0", "0", "0"},
+          {"L", "Leu", "Leucine", "9", "1018.43", "11.84"}},
+         {{"Code1", "Code3", "Name", "Count", "Mol. Weight", "%"},
+          {"C", "Cys", "Cysteine", "", "", ""},
+          {"L", "Leu", "Leucine", "9", "1.018,43", "11,84"}}},
+        {TStatistic::Polarity,
+         1,
+         {0, 1, 2, 3, 4},
+         {{"Polarity", "Charge", "Count", "%"},
+          {"polar", "positive", "12", "15.79"},
+          {"polar", "negative", "11", "14.47"},
+          {"polar", "uncharged", "19", "25.00"},
+          {"nonpolar", "uncharged", "34", "44.74"}},
+         {{"Polarity", "Charge", "Count", "%"},
+          {"polar", "positive", "12", "15,79"},
+          {"", "negative", "11", "14,47"},
+          {"", "uncharged", "19", "25,00"},
+          {"nonpolar", "uncharged", "34", "44,74"}}},
+        {TStatistic::Properties,
+         0,
+         {1, 2, 4, 9, 13},
+         {{"Amino acids", "76", ""},
+          {"Molecular weight", "8564.84", "Da"},
+          {"Formula", "C378H629N105O118S1", ""},
+          {"Ext. coeff., cystines", "1490", "M⁻¹ cm⁻¹"},
+          {"Instability index", "36.06", "stable"}},
+         {{"Amino acids", "76", ""},
+          {"Molecular weight", "8.564,84", "Da"},
+          {"Formula", "C378H629N105O118S1", ""},
+          {"Ext. coeff., cystines", "1.490", "M⁻¹ cm⁻¹"},
+          {"Instability index", "36,06", "stable"}}},
+    };
+    for (const Case& c : cases)
+        WithWindow(app, c.statistic, [&](TStatisticsForm& form) {
+            const std::string trace = QText(StatisticName(c.statistic)).toStdString();
+            TStringGrid* grid = form.Grids().at(c.grid);
+            ASSERT_TRUE(form.Results().SaveGrid(grid, TTableFormat::Csv));
+            const QList<QStringList> csv = PythonCsv(save.Last());
+            ASSERT_TRUE(form.Results().SaveGrid(grid, TTableFormat::Tsv));
+            const QList<QStringList> tsv = SplitTsv(ReadAll(save.Last()));
+            form.Results().CopyGrid(grid);
+            const QList<QStringList> copied = SplitTsv(QApplication::clipboard()->text());
+            for (qsizetype k = 0; k < c.rows.size(); ++k) {
+                EXPECT_EQ(csv.value(c.rows[k]), c.saved[k]) << trace << " row " << c.rows[k];
+                EXPECT_EQ(tsv.value(c.rows[k]), c.saved[k]) << trace << " row " << c.rows[k];
+                EXPECT_EQ(copied.value(c.rows[k]), c.shown[k]) << trace << " row " << c.rows[k];
+            }
+        });
+    PinNumberFormat(std::nullopt);
+}
+
+TEST_F(ResultsOut, AMenuIsOwnedByItsParentAndAShownOneDeletesItself)
+{
+    // A menu kept longer than its window goes with the window, once.
+    auto* form = new TfAACount;
+    const QPointer<QMenu> kept = form->Results().Menu(nullptr);
+    const QPointer<QMenu> ofGrid = form->Results().Menu(form->sgCounts);
+    ASSERT_FALSE(kept.isNull());
+    delete form;
+    EXPECT_TRUE(kept.isNull());
+    EXPECT_TRUE(ofGrid.isNull());
+
+    // A menu shown from the window closes with Escape and leaves nothing behind.
+    TStatisticsForm& number = NumberWindow();
+    number.show();
+    const auto menus = [&number] { return number.findChildren<QMenu*>().size(); };
+    const qsizetype before = menus();
+    number.Results().ShowMenu(nullptr, number.mapToGlobal(QPoint(20, 20)));
+    auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(shown, nullptr);
+    const QPointer<QMenu> watched = shown;
+    QTest::keyClick(shown, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watched.isNull());
+    EXPECT_EQ(menus(), before);
+    number.hide();
 }

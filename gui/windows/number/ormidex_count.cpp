@@ -113,6 +113,10 @@ void TfAACount::FormActivate()
     SetFittedText(edCount, QText(GroupedNumberText(ResidueCount, 0, format)), font);
     SetFittedText(edMolWeight, QText(GroupedNumberText(TotalMolWeight, 2, format)), font);
 
+    // An empty count is 0, as are its weight and its share of a protein that has residues.
+    sgCounts->SetEmptyIsZero(CountColumn, true);
+    sgCounts->SetEmptyIsZero(WeightColumn, true);
+    sgCounts->SetEmptyIsZero(PercentColumn, ResidueCount > 0);
     for (int i = 1; i <= 20; ++i) {
         const int32_t n = AACounts[i];
         if (n != 0) {

@@ -14,6 +14,7 @@ class TfAACount : public TStatisticsForm {
     Q_OBJECT
     ORMIDEX_STATISTICS_WINDOW(TfAACount)
 
+public:
     // Input fields, written by the hand-off with ResidueCount and ProteinName.
     double TotalMolWeight = 0.0;
     TCounts<20> AACounts;

@@ -6,6 +6,7 @@ class TfAAPolarity : public TChargePolarityForm {
     Q_OBJECT
     ORMIDEX_STATISTICS_WINDOW(TfAAPolarity)
 
+public:
     // Input field, written by the hand-off with ResidueCount, ProteinName and ChargePolarityCounts.
     TCounts<2> PolarityCounts;
 };

@@ -66,7 +66,7 @@ static_assert(std::size(RowTexts) == RowCount - 1, "one text per row");
 
 constexpr int NameColumn = 0, ValueColumn = 1, UnitColumn = 2;
 constexpr int NameWidth = 236, ValueWidth = 190, UnitWidth = 96, RowHeight = 27;
-constexpr int UnitCharacters = 9; // "unstable" and "M⁻¹ cm⁻¹" after one blank
+constexpr int UnitCharacters = 10; // "unstable" and "M⁻¹ cm⁻¹" between blanks, off the grid's edge
 
 // A unit starts one blank after the value column; the grid draws it at the right of its cell,
 // so blanks after it keep the units of all rows starting at one place.
@@ -111,14 +111,17 @@ TfAAProperties::TfAAProperties(QWidget* parent)
     sgProperties->SetCell(UnitColumn, 0, QStringLiteral(" Unit"));
     for (const TRowText& text : RowTexts)
         sgProperties->SetCell(NameColumn, text.Row, QLatin1Char(' ') + QString::fromUtf8(text.Name));
+    // The formula has no unit: a long one runs on into the unit column.
+    sgProperties->setSpan(RowFormula, ValueColumn, 1, 2);
 
-    chTitration = NewLineChart(QStringLiteral("chTitration"), QStringLiteral("chlineTitration"), QStringLiteral("pH"),
-                               QStringLiteral("Net charge"), clRed, 548, 52, 844, 470);
+    chTitration = NewLineChart(QStringLiteral("chTitration"), QStringLiteral("chlineTitration"),
+                               QStringLiteral("titration curve"), QStringLiteral("pH"), QStringLiteral("Net charge"),
+                               clRed, 548, 52, 844, 470);
     chlineTitration = chTitration->Series();
     chTitration->SetXRange(0, 14, 8);
-    chProfile =
-        NewLineChart(QStringLiteral("chProfile"), QStringLiteral("chlineProfile"), QStringLiteral("Residue position"),
-                     QStringLiteral("Hydropathy (Kyte–Doolittle, window 9)"), clBlue, 8, 530, 1384, 340);
+    chProfile = NewLineChart(QStringLiteral("chProfile"), QStringLiteral("chlineProfile"),
+                             QStringLiteral("hydropathy profile"), QStringLiteral("Residue position"),
+                             QStringLiteral("Hydropathy (Kyte–Doolittle, window 9)"), clBlue, 8, 530, 1384, 340);
     chlineProfile = chProfile->Series();
 
     btClose = NewCloseButton(1298, 880);
@@ -145,6 +148,10 @@ void TfAAProperties::FormActivate()
     chTitration->Clear();
     chProfile->Clear();
     ShowProteinName(stProtein);
+    // A protein too short for a curve gets a note that says so instead of an empty plot.
+    chTitration->SetNote(TitrationPoints.empty() ? QStringLiteral("A titration curve needs at least one residue")
+                                                 : QString());
+    chProfile->SetNote(ProfilePoints.empty() ? QStringLiteral("A profile needs at least 9 residues") : QString());
 
     const TNumberFormat format = NumberFormat();
     const auto set = [this](TRow row, const std::string& value) {
@@ -154,13 +161,16 @@ void TfAAProperties::FormActivate()
         sgProperties->SetCell(UnitColumn, text.Row, UnitText(QString::fromUtf8(text.Unit)));
     set(RowResidues, GroupedNumberText(ResidueCount, 0, format));
     chProfile->SetXRange(1, std::max(ResidueCount, 2), 0);
-    if (Properties.Empty())
-        return; // every other figure stays empty, and so do the charts
+    if (Properties.Empty()) {
+        FitFormulaRow();
+        return; // every other figure stays empty
+    }
 
     const TProteinProperties& p = Properties;
     set(RowMolWeight, ValueText(p.MolWeight, 2, format));
     set(RowMonoisotopic, ValueText(p.MonoisotopicMass, 2, format));
     set(RowFormula, p.FormulaText());
+    FitFormulaRow();
     set(RowIsoelectric, ValueText(p.IsoelectricPoint, 2, format));
     set(RowCharge, ValueText(p.ChargeAtPH7, 2, format));
     set(RowNegative, GroupedNumberText(p.NegativeCount, 0, format));
@@ -169,9 +179,14 @@ void TfAAProperties::FormActivate()
     set(RowExtinctionReduced, GroupedNumberText(static_cast<double>(p.ExtinctionReduced), 0, format));
     set(RowAbsCystines, ValueText(p.Abs01Cystines, 3, format));
     set(RowAbsReduced, ValueText(p.Abs01Reduced, 3, format));
-    set(RowInstability, ValueText(p.InstabilityIndex, 2, format));
-    sgProperties->SetCell(UnitColumn, RowInstability,
-                          UnitText(p.Unstable ? QStringLiteral("unstable") : QStringLiteral("stable")));
+    if (p.ResidueCount < 2) {
+        // No dipeptide: the index is undefined, and so is the class.
+        set(RowInstability, "\u2013");
+    } else {
+        set(RowInstability, ValueText(p.InstabilityIndex, 2, format));
+        sgProperties->SetCell(UnitColumn, RowInstability,
+                              UnitText(p.Unstable ? QStringLiteral("unstable") : QStringLiteral("stable")));
+    }
     set(RowAliphatic, ValueText(p.AliphaticIndex, 2, format));
     set(RowGravy, ValueText(p.Gravy, 3, format));
     set(RowAromaticity, ValueText(p.Aromaticity, 3, format));
@@ -179,4 +194,24 @@ void TfAAProperties::FormActivate()
     chTitration->SetPoints(ChartPoints(TitrationPoints));
     chTitration->SetMark(p.IsoelectricPoint, QStringLiteral("pI ") + QText(ValueText(p.IsoelectricPoint, 2, format)));
     chProfile->SetPoints(ChartPoints(ProfilePoints));
+}
+
+void TfAAProperties::FitFormulaRow()
+{
+    // The grid keeps its size: a formula too wide for the value and unit columns together (a
+    // protein of some 150,000 residues) takes two lines, and the other rows give up the room.
+    sgProperties->SetLayout(Scale(), {NameWidth, ValueWidth, UnitWidth}, RowHeight);
+    const QFontMetricsF metrics(sgProperties->font());
+    const double room = sgProperties->columnWidth(ValueColumn) + sgProperties->columnWidth(UnitColumn) - 4;
+    if (metrics.horizontalAdvance(sgProperties->Cell(ValueColumn, RowFormula)) <= room)
+        return;
+    const int extra = static_cast<int>(std::ceil(2 * metrics.lineSpacing())) + 2 - sgProperties->rowHeight(RowFormula);
+    int given = 0;
+    for (int pass = 0; pass < 3 && given < extra; ++pass)
+        for (int row = 1; row < RowCount && given < extra; ++row)
+            if (row != RowFormula) {
+                sgProperties->setRowHeight(row, sgProperties->rowHeight(row) - 1);
+                ++given;
+            }
+    sgProperties->setRowHeight(RowFormula, sgProperties->rowHeight(RowFormula) + given);
 }

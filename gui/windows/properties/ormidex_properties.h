@@ -15,6 +15,7 @@ class TfAAProperties : public TStatisticsForm {
     Q_OBJECT
     ORMIDEX_STATISTICS_WINDOW(TfAAProperties)
 
+public:
     // Input fields, written by the hand-off with ResidueCount and ProteinName: the properties and
     // the two curves, computed from the sequence once per hand-off. The window keeps no sequence.
     TProteinProperties Properties;
@@ -28,6 +29,9 @@ class TfAAProperties : public TStatisticsForm {
     TLineChart* chProfile;
     QLineSeries* chlineProfile;
     QPushButton* btClose;
+
+private:
+    void FitFormulaRow();
 };
 
 extern TfAAProperties* fAAProperties;

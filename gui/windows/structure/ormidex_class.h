@@ -10,6 +10,7 @@ class TfAAClass : public TClassStatisticsForm {
     Q_OBJECT
     ORMIDEX_STATISTICS_WINDOW(TfAAClass)
 
+public:
     // Input field, written by the hand-off with ResidueCount and ProteinName.
     TCounts<7> ClassCounts;
 };

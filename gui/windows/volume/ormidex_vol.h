@@ -11,6 +11,7 @@ class TfAAVol : public TClassStatisticsForm {
     Q_OBJECT
     ORMIDEX_STATISTICS_WINDOW(TfAAVol)
 
+public:
     // Input field, written by the hand-off with ResidueCount and ProteinName.
     TCounts<5> VolumeCounts;
 };
