@@ -312,10 +312,11 @@ int RunReport(const TReportOptions& options, std::FILE* errors)
 
 int ReportMain(int argc, char** argv, const char* version)
 {
-    CLI::App app{"A proteome at a glance: one self-contained HTML report (charts and tables of length, composition, "
-                 "pI, weight, hydropathy, classes, identical sequences, outliers and refused records), with the "
-                 "same numbers as JSON and as MultiQC custom content.",
-                 "ormidex-stats report"};
+    CLI::App app{
+        "A proteome at a glance: one self-contained HTML report (charts and tables of length, composition, "
+        "pI, weight, hydropathy, classes, identical sequences, outliers and refused records), with the "
+        "same numbers as JSON and as MultiQC custom content.",
+        "ormidex-stats report"};
     app.footer(R"(Examples:
   ormidex-stats report proteome.fa.gz -o report.html
   ormidex-stats report a.fa b.fa -o report.html --json summary.json --multiqc mqc/

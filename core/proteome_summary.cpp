@@ -292,8 +292,9 @@ void TProteomeSummary::AddCounted(const TRecordFacts& facts)
     }
 
     // The key and the id it names.
-    const uint32_t fileIndex = m_files.empty() || m_files.back() != facts.File ? FileIndex(facts.File)
-                                                                               : static_cast<uint32_t>(m_files.size() - 1);
+    const uint32_t fileIndex = m_files.empty() || m_files.back() != facts.File
+                                   ? FileIndex(facts.File)
+                                   : static_cast<uint32_t>(m_files.size() - 1);
     const auto hash = SequenceHash(facts.Residues);
     TSequenceKey key{hash[0], hash[1], m_ids.size(), length};
     const std::string_view id = facts.Id.substr(0, IdKeep);

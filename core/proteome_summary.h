@@ -149,11 +149,11 @@ struct TClassTotals {
 class TProteomeSummary {
 public:
     static constexpr std::size_t RefusedKept = 100;
-    static constexpr std::size_t IdKeep = 64;          // bytes of an id kept for the identical groups
-    static constexpr std::size_t NameKeep = 200;       // bytes of an id or file kept in the other tables
-    static constexpr std::size_t LargestGroups = 10;   // identical groups listed
-    static constexpr std::size_t IdsShown = 10;        // ids listed per group
-    static constexpr std::size_t LengthExact = 65536;  // lengths below are counted one by one
+    static constexpr std::size_t IdKeep = 64;           // bytes of an id kept for the identical groups
+    static constexpr std::size_t NameKeep = 200;        // bytes of an id or file kept in the other tables
+    static constexpr std::size_t LargestGroups = 10;    // identical groups listed
+    static constexpr std::size_t IdsShown = 10;         // ids listed per group
+    static constexpr std::size_t LengthExact = 65536;   // lengths below are counted one by one
     static constexpr std::size_t LengthOctaveBins = 64; // above: 64 bins per doubling
 
     TProteomeSummary();
@@ -174,7 +174,7 @@ public:
     int32_t MaxLength() const noexcept { return m_maxLength; }
     double MeanLength() const noexcept;
     int64_t LengthQuantile(double q) const noexcept; // the smallest length with at least q of the records at or below
-    int64_t N50() const noexcept; // the length L where records of length >= L hold half the residues
+    int64_t N50() const noexcept;                    // the length L where records of length >= L hold half the residues
     // Counts of records by length bin [Low, Low+Width) for a chart.
     THistogram LengthHistogram(double high, std::size_t bins) const;
 

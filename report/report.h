@@ -22,7 +22,7 @@ struct TReportSeries {
 };
 
 struct TReportInput {
-    std::vector<TReportSeries> Series; // one per input, in order
+    std::vector<TReportSeries> Series;     // one per input, in order
     const TProteomeSummary* All = nullptr; // all inputs together
     const TAminoAcids* Table = nullptr;    // for the class names and counts
     TSummaryOptions Options;

@@ -90,7 +90,9 @@ public:
         const bool several = input.Series.size() > 1;
         for (std::size_t k = 0; k < input.Series.size() && k < ChartedInputs && several; ++k)
             m_shown.push_back({input.Series[k].Name, input.Series[k].Summary, std::string(OkabeIto[k]), false});
-        m_shown.push_back({several ? "all inputs" : input.Series.empty() ? "input" : input.Series.front().Name,
+        m_shown.push_back({several                ? "all inputs"
+                           : input.Series.empty() ? "input"
+                                                  : input.Series.front().Name,
                            input.All, several ? "#000000" : std::string(OkabeIto[0]), several});
     }
 
@@ -216,8 +218,9 @@ private:
         for (const std::size_t i : letters)
             names.emplace_back(1, SummaryResidueLetters[i]);
         const auto percent = [](const TProteomeSummary& s, std::size_t i) {
-            return s.Residues() > 0 ? 100.0 * static_cast<double>(s.Composition()[i]) / static_cast<double>(s.Residues())
-                                    : 0.0;
+            return s.Residues() > 0
+                       ? 100.0 * static_cast<double>(s.Composition()[i]) / static_cast<double>(s.Residues())
+                       : 0.0;
         };
         std::vector<TChartSeries> series;
         for (const TShown& s : m_shown) {
@@ -242,7 +245,8 @@ private:
             Figure(SvgBars({"Composition against the background", "residue (one-letter code)",
                             "log2(share / background share)"},
                            names, {ratio}, true),
-                   "Above 0: more frequent than in " + EscapeHtml(m_in.BackgroundName) + "; 1 means twice as frequent.");
+                   "Above 0: more frequent than in " + EscapeHtml(m_in.BackgroundName) +
+                       "; 1 means twice as frequent.");
         }
         Add("<div class=\"scroll\"><table><tr><th>residue</th>");
         for (const auto& [name, s] : Columns())
@@ -253,7 +257,8 @@ private:
         for (const std::size_t i : letters) {
             Add("<tr><td class=\"text\">" + std::string(1, SummaryResidueLetters[i]) + "</td>");
             for (const auto& [name, s] : Columns())
-                Add("<td>" + FormatCount(s->Composition()[i]) + "</td><td>" + FormatNumber(percent(*s, i), 2) + "</td>");
+                Add("<td>" + FormatCount(s->Composition()[i]) + "</td><td>" + FormatNumber(percent(*s, i), 2) +
+                    "</td>");
             if (m_in.Background) {
                 const auto r = Log2Ratio(*m_in.All, *m_in.Background, i);
                 Add("<td>" + FormatNumber(percent(*m_in.Background, i), 2) + "</td><td>" +
@@ -321,8 +326,8 @@ private:
             }
             if (outside > 0)
                 caption += " " + FormatCount(outside) + " outside the drawn range.";
-            Figure(SvgHistogram({std::string(d.Title), std::string(d.Axis), "proteins (count)"}, series, h->Low,
-                                h->Width(), d.ShowLow, d.ShowHigh),
+            Figure(SvgHistogram({std::string(d.Title), std::string(d.Axis), "proteins (count)", 540, 300}, series,
+                                h->Low, h->Width(), d.ShowLow, d.ShowHigh),
                    "<b>" + std::string(d.Title) + ".</b> " + caption);
         }
         Add("</div>\n");
@@ -381,7 +386,7 @@ private:
                 if (rows.size() > ChartedInputs)
                     break;
             }
-            Figure(SvgStacked({std::string(titles[r].Title), "share of residues (%)", ""}, parts, rows),
+            Figure(SvgStacked({std::string(titles[r].Title), "share of residues (%)", "", 540, 320}, parts, rows),
                    "<b>" + std::string(titles[r].Title) + ".</b> " + ClassCounts(titles[r]));
         }
         Add("</div>\n");
@@ -410,8 +415,8 @@ private:
                     ids += (ids.empty() ? "" : "<br>") + EscapeHtml(id);
                 if (g.Records > static_cast<int64_t>(g.Ids.size()))
                     ids += "<br>… and " + FormatCount(g.Records - static_cast<int64_t>(g.Ids.size())) + " more";
-                Add("<tr><td>" + FormatCount(g.Records) + "</td><td>" + FormatCount(g.Length) + "</td><td class=\"id\">" +
-                    ids + "</td></tr>\n");
+                Add("<tr><td>" + FormatCount(g.Records) + "</td><td>" + FormatCount(g.Length) +
+                    "</td><td class=\"id\">" + ids + "</td></tr>\n");
             }
             Add("</table>\n");
         }
@@ -511,22 +516,26 @@ private:
         const auto def = [this](std::string_view term, std::string_view text) {
             Add("<dt>" + std::string(term) + "</dt><dd>" + std::string(text) + "</dd>\n");
         };
-        def("Molecular weight", "Sum of the average residue masses of the amino-acid table (ExPASy ProtParam's "
-                                "values) plus one water, 18.01524 Da.");
+        def("Molecular weight",
+            "Sum of the average residue masses of the amino-acid table (ExPASy ProtParam's "
+            "values) plus one water, 18.01524 Da.");
         def("Isoelectric point and net charge",
             "Henderson–Hasselbalch charge with the pK values of Bjellqvist et al. (1993, 1994), terminal pKs by the "
             "terminal residue; the pI is the pH in 0–14 of zero net charge, found by bisection to 0.0001.");
         def("GRAVY", "Mean Kyte–Doolittle hydropathy of the residues (Kyte and Doolittle 1982).");
-        def("Instability index", "Guruprasad, Reddy and Pandit (1990): from the dipeptide instability weights; "
-                                 "above 40 the protein is predicted unstable.");
+        def("Instability index",
+            "Guruprasad, Reddy and Pandit (1990): from the dipeptide instability weights; "
+            "above 40 the protein is predicted unstable.");
         def("Aliphatic index", "Ikai (1980): mole percent of A + 2.9 × V + 3.9 × (I + L).");
         def("Aromaticity", "Lobry and Gautier (1994): fraction of F, W and Y.");
-        def("Classes", "Structure, volume, polarity, charge, hydropathy, diet and metabolism classes of each amino "
-                       "acid as the amino-acid table gives them (volume, charge, polarity and hydropathy after "
-                       "IMGT).");
+        def("Classes",
+            "Structure, volume, polarity, charge, hydropathy, diet and metabolism classes of each amino "
+            "acid as the amino-acid table gives them (volume, charge, polarity and hydropathy after "
+            "IMGT).");
         def("Identical sequences", "Records whose residues are the same, found by a 128-bit hash.");
-        def("Charts", "Colours after Okabe and Ito (2008) and the viridis ramp, readable with any common colour-vision "
-                      "deficiency. Histogram medians are read from the bins.");
+        def("Charts",
+            "Colours after Okabe and Ito (2008) and the viridis ramp, readable with any common colour-vision "
+            "deficiency. Histogram medians are read from the bins.");
         Add("</dl>\n");
         Close();
     }

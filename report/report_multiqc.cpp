@@ -71,12 +71,13 @@ std::vector<std::pair<std::string, std::string>> ReportMultiqc(const TReportInpu
     json data = json::object();
     for (const TReportSeries& s : input.Series) {
         const TProteomeSummary& p = *s.Summary;
-        data[SampleName(s.Name)] = {{"ormidex_proteins", p.Counted()},
-                                    {"ormidex_refused", p.Refused()},
-                                    {"ormidex_mean_length", std::round(p.MeanLength() * 10.0) / 10.0},
-                                    {"ormidex_n50", p.N50()},
-                                    {"ormidex_median_pi", std::round(p.IsoelectricPoint().Quantile(0.5) * 100.0) / 100.0},
-                                    {"ormidex_identical", p.Identical().Records}};
+        data[SampleName(s.Name)] = {
+            {"ormidex_proteins", p.Counted()},
+            {"ormidex_refused", p.Refused()},
+            {"ormidex_mean_length", std::round(p.MeanLength() * 10.0) / 10.0},
+            {"ormidex_n50", p.N50()},
+            {"ormidex_median_pi", std::round(p.IsoelectricPoint().Quantile(0.5) * 100.0) / 100.0},
+            {"ormidex_identical", p.Identical().Records}};
     }
     general["pconfig"] = headers;
     general["data"] = data;

@@ -6,10 +6,23 @@
 
 namespace {
 
-constexpr double Width = 720, Height = 320;
-constexpr double Left = 70, Right = 16, Top = 16, Bottom = 58;
+// The chart being drawn: its size and the room its legend takes at the top.
+thread_local double Width = 720, Height = 320, Top = 16;
+constexpr double Left = 70, Right = 16, Bottom = 58;
+constexpr int LegendColumns = 3;
 
-constexpr double D(std::size_t n) noexcept { return static_cast<double>(n); }
+void Setup(const TAxes& axes, std::size_t seriesCount)
+{
+    Width = axes.Width;
+    const double legendRows = seriesCount > 1 ? std::ceil(static_cast<double>(seriesCount) / LegendColumns) : 0;
+    Top = 16 + 18 * legendRows;
+    Height = axes.Height + 18 * legendRows;
+}
+
+constexpr double D(std::size_t n) noexcept
+{
+    return static_cast<double>(n);
+}
 
 std::string Num(double v)
 {
@@ -82,8 +95,8 @@ std::string XTicks(const TFrame& f)
     std::string s;
     const double step = TickStep(f.x0, f.x1, 8);
     for (double v = std::ceil(f.x0 / step) * step; v <= f.x1 + step * 1e-9; v += step) {
-        s += "<line class=\"axis\" x1=\"" + Num(f.X(v)) + "\" x2=\"" + Num(f.X(v)) + "\" y1=\"" +
-             Num(Height - Bottom) + "\" y2=\"" + Num(Height - Bottom + 5) + "\"/>";
+        s += "<line class=\"axis\" x1=\"" + Num(f.X(v)) + "\" x2=\"" + Num(f.X(v)) + "\" y1=\"" + Num(Height - Bottom) +
+             "\" y2=\"" + Num(Height - Bottom + 5) + "\"/>";
         s += "<text class=\"tick\" x=\"" + Num(f.X(v)) + "\" y=\"" + Num(Height - Bottom + 19) +
              "\" text-anchor=\"middle\">" + TickLabel(v, step) + "</text>";
     }
@@ -95,17 +108,19 @@ std::string Legend(const std::vector<TChartSeries>& series)
     if (series.size() < 2)
         return {};
     std::string s = "<g class=\"legend\">";
-    double y = Top + 6;
-    for (const TChartSeries& one : series) {
-        const double x = Width - Right - 200;
+    const double column = (Width - Left - Right) / LegendColumns;
+    const auto limit = static_cast<std::size_t>(column / 7.0) - 5; // characters that fit
+    for (std::size_t k = 0; k < series.size(); ++k) {
+        const TChartSeries& one = series[k];
+        const double x = Left + column * D(k % LegendColumns);
+        const double y = 12 + 18 * D(k / LegendColumns);
         s += "<line x1=\"" + Num(x) + "\" x2=\"" + Num(x + 22) + "\" y1=\"" + Num(y) + "\" y2=\"" + Num(y) +
              "\" stroke=\"" + one.Colour + "\" stroke-width=\"3\"" + (one.Dashed ? " stroke-dasharray=\"5 3\"" : "") +
              "/>";
         std::string name = one.Name;
-        if (name.size() > 28)
-            name = "…" + name.substr(name.size() - 27);
+        if (name.size() > limit)
+            name = "…" + name.substr(name.size() - limit);
         s += "<text class=\"tick\" x=\"" + Num(x + 28) + "\" y=\"" + Num(y + 4) + "\">" + EscapeHtml(name) + "</text>";
-        y += 16;
     }
     return s + "</g>";
 }
@@ -172,6 +187,7 @@ std::string FormatNumber(double value, int decimals)
 std::string SvgHistogram(const TAxes& axes, const std::vector<TChartSeries>& series, double low, double width,
                          double showLow, double showHigh)
 {
+    Setup(axes, series.size());
     double top = 0;
     std::size_t first = 0, last = 0; // the bins shown: [first, last)
     if (!series.empty()) {
@@ -192,8 +208,8 @@ std::string SvgHistogram(const TAxes& axes, const std::vector<TChartSeries>& ser
                 continue;
             const double x = f.X(low + width * D(i));
             const double w = f.X(low + width * D(i + 1)) - x;
-            s += "<rect x=\"" + Num(x) + "\" y=\"" + Num(f.Y(one.Values[i])) + "\" width=\"" + Num(std::max(w - 0.6, 0.6)) +
-                 "\" height=\"" + Num(f.Y(0) - f.Y(one.Values[i])) + "\"/>";
+            s += "<rect x=\"" + Num(x) + "\" y=\"" + Num(f.Y(one.Values[i])) + "\" width=\"" +
+                 Num(std::max(w - 0.6, 0.6)) + "\" height=\"" + Num(f.Y(0) - f.Y(one.Values[i])) + "\"/>";
         }
         s += "</g>";
     } else {
@@ -214,6 +230,7 @@ std::string SvgHistogram(const TAxes& axes, const std::vector<TChartSeries>& ser
 std::string SvgBars(const TAxes& axes, const std::vector<std::string>& categories,
                     const std::vector<TChartSeries>& series, bool signedValues)
 {
+    Setup(axes, series.size());
     double top = 0, bottom = 0;
     for (const TChartSeries& one : series)
         for (const double v : one.Values) {
@@ -252,6 +269,7 @@ std::string SvgBars(const TAxes& axes, const std::vector<std::string>& categorie
 std::string SvgHeatMap(const TAxes& axes, const std::vector<std::vector<long long>>& cells, double xLow, double xStep,
                        double yLow, double yStep, const std::vector<TTick>& yTicks)
 {
+    Setup(axes, 1);
     // Viridis (van der Walt and Smith 2015), eight steps: sequential, even in lightness, readable
     // without colour vision.
     static constexpr std::string_view Ramp[] = {"#440154", "#46327e", "#365c8d", "#277f8e",
@@ -293,17 +311,17 @@ std::string SvgHeatMap(const TAxes& axes, const std::vector<std::vector<long lon
     s += "<rect x=\"" + Num(keyX - 4) + "\" y=\"" + Num(Top + 2) + "\" width=\"" + Num(8 * 18 + 8) +
          "\" height=\"36\" fill=\"#ffffff\" fill-opacity=\"0.85\"/>";
     for (std::size_t k = 0; k < 8; ++k)
-        s += "<rect x=\"" + Num(keyX + 18.0 * D(k)) + "\" y=\"" + Num(Top + 6) + "\" width=\"18\" height=\"10\" fill=\"" +
-             std::string(Ramp[k]) + "\"/>";
+        s += "<rect x=\"" + Num(keyX + 18.0 * D(k)) + "\" y=\"" + Num(Top + 6) +
+             "\" width=\"18\" height=\"10\" fill=\"" + std::string(Ramp[k]) + "\"/>";
     s += "<text class=\"tick\" x=\"" + Num(keyX) + "\" y=\"" + Num(Top + 30) + "\">1</text>";
     s += "<text class=\"tick\" x=\"" + Num(keyX + 8 * 18) + "\" y=\"" + Num(Top + 30) + "\" text-anchor=\"end\">" +
          FormatCount(top) + " proteins</text>";
     return s + AxisTitles(axes) + "</svg>";
 }
 
-std::string SvgStacked(const TAxes& axes, const std::vector<std::string>& partNames,
-                       const std::vector<TStackRow>& rows)
+std::string SvgStacked(const TAxes& axes, const std::vector<std::string>& partNames, const std::vector<TStackRow>& rows)
 {
+    Setup(axes, 1);
     const double rowHeight = 26, labelWidth = 150;
     const double legendRows = std::ceil(static_cast<double>(partNames.size()) / 3.0);
     const double height = Top + rowHeight * D(rows.size()) + 36 + 18 * legendRows;
@@ -344,7 +362,7 @@ std::string SvgStacked(const TAxes& axes, const std::vector<std::string>& partNa
     s += "<text class=\"axis-title\" x=\"" + Num((x0 + x1) / 2) + "\" y=\"" + Num(axisY + 26) +
          "\" text-anchor=\"middle\">" + EscapeHtml(axes.XTitle) + "</text>";
     for (std::size_t k = 0; k < partNames.size(); ++k) {
-        const double x = x0 + (x1 - x0) / 3.0 * D(k % 3);
+        const double x = 16 + (Width - 32) / 3.0 * D(k % 3);
         const double y = axisY + 36 + 18 * static_cast<double>(k / 3);
         s += "<rect x=\"" + Num(x) + "\" y=\"" + Num(y) + "\" width=\"12\" height=\"12\" fill=\"" +
              std::string(OkabeIto[k % 8]) + "\"/><text class=\"tick\" x=\"" + Num(x + 17) + "\" y=\"" + Num(y + 10) +

@@ -28,6 +28,9 @@ struct TAxes {
     std::string Title; // the chart's accessible name
     std::string XTitle;
     std::string YTitle;
+    // The drawing's own units; a narrower chart shows its text larger when scaled to the page.
+    double Width = 720;
+    double Height = 320;
 };
 
 // Counts in equal bins from `low` by `width`; one series as bars, several as step lines. Only the

@@ -61,7 +61,7 @@ TEST(ProteomeSummary, AgreesWithBiopythonOnTheFixture)
     EXPECT_EQ(s.Counted(), 12);
     EXPECT_EQ(s.Refused(), 4);
     EXPECT_EQ(s.Residues(), 485);
-    const std::vector<int64_t> composition{34, 3, 26, 30, 17, 33, 7, 34, 39, 58,
+    const std::vector<int64_t> composition{34, 3, 26, 30, 17, 33, 7,  34, 39, 58,
                                            9,  7, 16, 30, 35, 25, 36, 29, 7,  10}; // A C D … W Y
     for (std::size_t i = 0; i < 20; ++i)
         EXPECT_EQ(s.Composition()[i], composition[i]) << SummaryResidueLetters[i];
@@ -159,8 +159,8 @@ TEST(ProteomeSummary, MergedPartsEqualOnePass)
             lines += partLines;
             from = to;
         }
-        const auto patch = nlohmann::json::diff(nlohmann::json::parse(expected),
-                                                nlohmann::json::parse(ReportJson(Input(merged))));
+        const auto patch =
+            nlohmann::json::diff(nlohmann::json::parse(expected), nlohmann::json::parse(ReportJson(Input(merged))));
         EXPECT_TRUE(patch.empty()) << "cut at " << cuts.front() << ", " << cuts.size()
                                    << " cuts: " << patch.dump().substr(0, 2000);
     }
