@@ -519,10 +519,14 @@ void TProteomeCounter::Take(const TFastaRecord& record, TProteomeSummary& summar
         return;
     std::string_view id = record.HasHeader ? record.Header.substr(0, record.Header.find(' ')) : SomeUnknownProtein;
 
-    const bool hasStop = record.Body.find('*') != std::string_view::npos;
-    const bool lowercase = !m_options.Walk.Code3 && std::any_of(record.Body.begin(), record.Body.end(),
-                                                                [](char c) { return c >= 'a' && c <= 'z'; });
+    const auto flags = [&](bool& hasStop, bool& lowercase) {
+        hasStop = record.Body.find('*') != std::string_view::npos;
+        lowercase = !m_options.Walk.Code3 &&
+                    std::any_of(record.Body.begin(), record.Body.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    };
+    bool hasStop = false, lowercase = false;
     if (walk.Error) {
+        flags(hasStop, lowercase);
         TRefusal refusal;
         refusal.File = m_file;
         refusal.Id = id;
@@ -537,15 +541,32 @@ void TProteomeCounter::Take(const TFastaRecord& record, TProteomeSummary& summar
         return;
     }
 
-    const std::string residues = DecodeResidues(PrepareRecordSequence(record.Body), m_options.Walk, m_table);
-    const TProteinProperties properties = ComputeProperties(residues, m_table);
+    if (m_options.Walk.Code3) {
+        flags(hasStop, lowercase);
+        m_residues = DecodeResidues(PrepareRecordSequence(record.Body), m_options.Walk, m_table);
+    } else {
+        // Every byte but the dropped ones was accepted: the residues are those bytes upper-cased,
+        // as DecodeResidues gives them, made in the one pass that also looks for the flags.
+        m_residues.resize(record.Body.size());
+        std::size_t n = 0;
+        for (const char c : record.Body) {
+            if (c == ' ' || c == '\n' || c == '\r')
+                continue;
+            const bool lower = c >= 'a' && c <= 'z';
+            lowercase = lowercase || lower;
+            hasStop = hasStop || c == '*';
+            m_residues[n++] = lower ? static_cast<char>(c - 'a' + 'A') : c;
+        }
+        m_residues.resize(n);
+    }
+    const TProteinProperties properties = ComputeProperties(m_residues, m_table);
     TComposition composition{};
     for (std::size_t i = 0; i < 20; ++i)
         composition[i] = m_counters.AACounts[i + 1];
     TProteomeSummary::TRecordFacts facts;
     facts.File = m_file;
     facts.Id = id;
-    facts.Residues = residues;
+    facts.Residues = m_residues;
     facts.Properties = &properties;
     facts.Composition = &composition;
     facts.HasStop = hasStop;

@@ -281,5 +281,6 @@ private:
     TRecordWalker m_walker;
     TCounterBlock m_counters;
     std::string m_file;
+    std::string m_residues; // of the current record, the memory kept
     int64_t m_lineEnds = 0;
 };

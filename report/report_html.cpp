@@ -33,7 +33,7 @@ p.note { color: var(--muted); font-size: 13px; margin: 4px 0 10px; }
 table { border-collapse: collapse; margin: 6px 0 12px; font-size: 13.5px; }
 th, td { padding: 4px 10px; border-bottom: 1px solid var(--rule); text-align: right; vertical-align: top; }
 th { background: var(--band); font-weight: 600; }
-th:first-child, td.text { text-align: left; }
+th:first-child, th.text, td.text { text-align: left; }
 td.id { text-align: left; font-family: "DejaVu Sans Mono", Consolas, monospace; font-size: 12.5px; word-break: break-all; }
 figure { margin: 8px 0 18px; break-inside: avoid; page-break-inside: avoid; }
 figure svg { width: 100%; max-width: 900px; height: auto; display: block; }
@@ -386,8 +386,10 @@ private:
                 if (rows.size() > ChartedInputs)
                     break;
             }
+            Add("<div><h3>" + std::string(titles[r].Title) + "</h3>");
             Figure(SvgStacked({std::string(titles[r].Title), "share of residues (%)", "", 540, 320}, parts, rows),
-                   "<b>" + std::string(titles[r].Title) + ".</b> " + ClassCounts(titles[r]));
+                   ClassCounts(titles[r]));
+            Add("</div>\n");
         }
         Add("</div>\n");
         Close();
@@ -408,7 +410,7 @@ private:
         Add("<p>" + FormatCount(all.Groups) + " sequences occur more than once, in " + FormatCount(all.Records) +
             " records" + (m_in.Series.size() > 1 ? " (all inputs together)" : "") + ".</p>\n");
         if (!all.Largest.empty()) {
-            Add("<table><tr><th>records</th><th>length</th><th>ids (file: id)</th></tr>\n");
+            Add("<table><tr><th>records</th><th>length</th><th class=\"text\">ids (file: id)</th></tr>\n");
             for (const TIdenticalGroup& g : all.Largest) {
                 std::string ids;
                 for (const std::string& id : g.Ids)
@@ -443,8 +445,8 @@ private:
                                {"Highest instability index", a.HighestInstability(), "instability index", 2}};
         Add("<div class=\"grid2\">\n");
         for (const TList& list : lists) {
-            Add("<div><h3>" + std::string(list.Title) + "</h3><table><tr><th>#</th><th>id</th><th>" + list.Unit +
-                "</th></tr>\n");
+            Add("<div><h3>" + std::string(list.Title) + "</h3><table><tr><th>#</th><th class=\"text\">id</th><th>" +
+                list.Unit + "</th></tr>\n");
             int rank = 1;
             for (const TNamedRecord& r : list.Top.Records()) {
                 std::string id = EscapeHtml(r.Id);
@@ -474,8 +476,8 @@ private:
         for (const auto& [kind, n] : a.RefusedByKind())
             Add("<tr><td class=\"text\">" + EscapeHtml(kind) + "</td><td>" + FormatCount(n) + "</td></tr>\n");
         Add("</table>\n<h3>The first " + std::to_string(a.FirstRefused().size()) +
-            "</h3><div class=\"scroll\"><table><tr><th>file</th><th>line</th><th>column</th><th>id</th>"
-            "<th>message</th></tr>\n");
+            "</h3><div class=\"scroll\"><table><tr><th>file</th><th>line</th><th>column</th><th class=\"text\">id</th>"
+            "<th class=\"text\">message</th></tr>\n");
         for (const TRefusal& r : a.FirstRefused())
             Add("<tr><td class=\"text\">" + EscapeHtml(r.File) + "</td><td>" + FormatCount(r.Line) + "</td><td>" +
                 (r.Column > 0 ? FormatCount(r.Column) : "–") + "</td><td class=\"id\">" + EscapeHtml(r.Id) +
