@@ -26,7 +26,9 @@ for group in "${groups[@]}"; do
                  desktop-file-utils appstream man-db     # validate the installed desktop files
                  dpkg-dev file                            # dpkg-shlibdeps for the Debian package
                  python3                                  # independent CSV and JSON readers
-                 clang-format) ;;                         # the code's format, checked
+                 clang-format                             # the code's format, checked
+                 chromium multiqc                         # the report in a browser and in MultiQC
+                 python3-biopython) ;;                    # independent reference values
     fuzz)
       packages+=(clang libclang-rt-dev) ;;
     *)
