@@ -140,6 +140,7 @@ def browser(work, html):
         check(svg["shapes"] >= 5 and svg["texts"] >= 3, f"empty chart {svg}")
     check(console_errors(dom.stderr) == [], f"console errors: {console_errors(dom.stderr)}")
     check("Virtual 2-D gel" in dom.stdout and "Refused records" in dom.stdout, "section titles rendered")
+    print(f"chromium: {len(parser.sections)} sections, {len(parser.svgs)} charts")
 
     keep = os.environ.get("ORMIDEX_REPORT_SCREENSHOTS")
     shot = os.path.join(keep or work, "report-full.png")
@@ -187,6 +188,7 @@ def multiqc(work, mqc):
     for plot in ("ormidex_length_plot", "ormidex_pi_plot"):
         check(plot in report, f"MultiQC lacks {plot}")
     general = open(os.path.join(out, "multiqc_data", "multiqc_general_stats.txt")).read()
+    print("multiqc: the Ormidex section and its general statistics found")
     check(re.search(r"small_proteome\s", general) and "ormidex_proteins" in general,
           f"general statistics row: {general[:300]!r}")
 
