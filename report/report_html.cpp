@@ -57,10 +57,16 @@ code { font-family: "DejaVu Sans Mono", Consolas, monospace; font-size: 13px; ba
   nav { display: none; }
   main { max-width: none; padding: 0; }
   section { break-before: auto; }
-  h2 { break-after: avoid; }
+  h2, h3 { break-after: avoid; }
+  .grid2 > div { break-inside: avoid; }
   table, figure { break-inside: avoid; }
   .grid2 { display: block; }
   figure svg { max-width: 17cm; }
+  .grid2 figure svg { max-width: 13cm; }
+  .scroll { overflow: visible; }
+  table { font-size: 8pt; }
+  th, td { padding: 2px 5px; }
+  .cards { grid-template-columns: repeat(4, 1fr); }
   a { color: inherit; text-decoration: none; }
 }
 )";
