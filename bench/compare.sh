@@ -6,6 +6,7 @@
 #   EMBOSS pepstats         its report for every protein
 #   Biopython               a ProteinAnalysis loop: the 20 counts and the molecular weight
 #   byte histogram          one plain pass counting every byte of the file: the floor
+#   ormidex-stats report    the proteome report (HTML and JSON), with its peak memory from time -v
 # and the same file gzip-compressed, read by ormidex-stats and by zcat.
 # Installs the tools from Debian, builds in build-bench/, writes build-bench/compare/ (the data,
 # hyperfine's JSON and Markdown) and docs/ormidex-stats-speed.png, and prints the table.
@@ -32,7 +33,7 @@ fi
 runs=${1:-5}
 
 scripts/setup.sh app test
-packages=(hyperfine seqkit emboss python3-biopython python3-numpy python3-matplotlib gzip)
+packages=(hyperfine seqkit emboss python3-biopython python3-numpy python3-matplotlib gzip time)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
@@ -57,6 +58,7 @@ fi
 [ -f "$fasta.gz" ] || gzip -k -6 "$fasta"
 
 stats="build-bench/cli/ormidex-stats --data aa.txt"
+report="build-bench/cli/ormidex-stats report $fasta -o $work/report.html --json $work/report.json --data aa.txt"
 letters=""
 for a in A C D E F G H I K L M N P Q R S T V W Y; do letters+=" -B $a"; done
 
@@ -69,6 +71,13 @@ hyperfine --warmup 1 --runs "$runs" --style basic \
   -n "Biopython ProteinAnalysis" "/usr/bin/python3 bench/biopython_stats.py $fasta" \
   -n "byte histogram" "build-bench/bench/byte_histogram $fasta" \
   -n "ormidex-stats, gzip" "$stats $fasta.gz" \
-  -n "zcat" "zcat $fasta.gz"
+  -n "zcat" "zcat $fasta.gz" \
+  -n "ormidex-stats report" "$report"
+
+# Peak memory (maximum resident set size) of the report and of the rows.
+for name in report rows; do
+  if [ "$name" = report ]; then command=$report; else command="$stats $fasta"; fi
+  /usr/bin/time -v $command 2>&1 >/dev/null | awk -v n="$name" '/Maximum resident/ {print $NF}' >"$work/peak-$name.kb"
+done
 
 /usr/bin/python3 bench/compare_report.py "$work/compare.json" "$fasta" docs/ormidex-stats-speed.png

@@ -41,6 +41,19 @@ def main():
               f"{limit}): {'met' if met else 'NOT met'} on wall time")
     gzip = results["ormidex-stats, gzip"]["median"] / results["zcat"]["median"]
     print(f"ormidex-stats on the gzip file / zcat = {gzip:.2f}")
+    if "ormidex-stats report" in results:
+        wall = results["ormidex-stats report"]["median"] / ours
+        time = cpu("ormidex-stats report") / cpu("ormidex-stats")
+        print(f"report / ormidex-stats: wall {wall:.2f}, CPU {time:.2f} (target at most 3): "
+              f"{'met' if wall <= 3 else 'NOT met'} on wall time")
+        folder = os.path.dirname(source)
+        for name in ("report", "rows"):
+            peak = os.path.join(folder, f"peak-{name}.kb")
+            if os.path.exists(peak):
+                megabytes_peak = int(open(peak).read().strip() or 0) / 1024
+                print(f"peak memory, {name}: {megabytes_peak:.0f} MB" +
+                      (f" (target under 100 MB): {'met' if megabytes_peak < 100 else 'NOT met'}"
+                       if name == "report" else ""))
 
     names = list(results)
     medians = [results[n]["median"] for n in names]

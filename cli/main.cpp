@@ -1,10 +1,12 @@
 // ormidex-stats: the statistics of Ormidex for every protein of FASTA files, one row each.
 
+#include "report_run.h"
 #include "stats_run.h"
 
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <string_view>
 
 #include <unistd.h>
 
@@ -21,6 +23,8 @@ constexpr const char* Examples = R"(Examples:
       3-letter codes (AlaGlyTyr), one JSON object per protein
   ormidex-stats --columns id,length,pi --no-header --quiet proteome.fa | sort -t$'\t' -k3,3n
       three columns, no header, nothing on standard error but errors
+  ormidex-stats report proteome.fa.gz -o report.html
+      the proteome at a glance (see 'ormidex-stats report --help')
 
 Exit status: 0 when every record was counted, 1 when a record had an invalid code,
 2 on a usage error or an input or output that could not be read or written.)";
@@ -29,6 +33,9 @@ Exit status: 0 when every record was counted, 1 when a record had an invalid cod
 
 int main(int argc, char** argv)
 {
+    // A file named "report" is still read as ./report.
+    if (argc > 1 && std::string_view(argv[1]) == "report")
+        return ReportMain(argc - 1, argv + 1, ORMIDEX_VERSION);
     CLI::App app{
         "Amino-acid statistics of every protein of FASTA files, one row per protein: id, "
         "description, length, molecular weight and the columns of the statistics asked for, "

@@ -1,0 +1,366 @@
+#include "report_run.h"
+
+#include "amino_acids.h"
+#include "data_file.h"
+#include "fasta_reader.h"
+#include "report.h"
+#include "stats_input.h"
+#include "stats_run.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <condition_variable>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+void Say(std::FILE* errors, const std::string& line)
+{
+    std::fprintf(errors, "ormidex-stats report: %s\n", line.c_str());
+}
+
+std::string InputName(const std::string& path)
+{
+    return path == "-" ? "standard input" : path;
+}
+
+// The date of the report, in UTC; SOURCE_DATE_EPOCH pins it for reproducible builds of a report.
+std::string ReportDate()
+{
+    std::time_t now = std::time(nullptr);
+    if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch && *epoch)
+        now = static_cast<std::time_t>(std::strtoll(epoch, nullptr, 10));
+    std::tm utc{};
+    ::gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &utc);
+    return text;
+}
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    struct stat sa {};
+    struct stat sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+// Writes the whole text or says why not; a file left half-written is removed.
+bool WriteFile(const std::string& path, const std::string& text, std::FILE* errors)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (out)
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (out)
+        out.close();
+    if (!out) {
+        Say(errors, path + ": " + std::generic_category().message(errno ? errno : EIO));
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+        return false;
+    }
+    return true;
+}
+
+class TReader {
+public:
+    TReader(const TReportOptions& options, const TAminoAcids& table)
+        : m_options(options), m_table(table),
+          m_threads(options.Threads > 0 ? options.Threads : std::clamp(std::thread::hardware_concurrency(), 1u, 8u))
+    {
+    }
+
+    // One input into `summary`; the reason it could not be read to its end, or an empty text.
+    std::string Read(const std::string& path, TProteomeSummary& summary)
+    {
+        std::unique_ptr<TSplitInput> split;
+        if (m_threads > 1)
+            split = TSplitInput::Open(path, m_options.PartSize);
+        return split ? ReadParts(*split, InputName(path), summary) : ReadStream(path, summary);
+    }
+
+private:
+    std::string ReadStream(const std::string& path, TProteomeSummary& summary)
+    {
+        TProteomeCounter counter(m_options.Summary, m_table);
+        counter.Start(InputName(path));
+        TFastaReader reader(std::size_t{256} << 10);
+        const auto drain = [&] {
+            TFastaRecord record;
+            while (reader.Next(record))
+                counter.Take(record, summary);
+            return true;
+        };
+        return ReadInput(path, reader, drain);
+    }
+
+    // Parts counted on several threads, merged in order so that the result is one pass's.
+    std::string ReadParts(const TSplitInput& split, const std::string& name, TProteomeSummary& summary)
+    {
+        struct TPart {
+            TProteomeSummary summary;
+            int64_t lineEnds = 0;
+            std::string error;
+        };
+        const std::size_t parts = split.Parts();
+        const std::size_t ahead = m_threads + 1; // parts counted but not yet merged, at most
+        std::vector<std::unique_ptr<TPart>> done(parts);
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::size_t next = 0, merged = 0;
+        bool cancelled = false;
+
+        const auto work = [&] {
+            TProteomeCounter counter(m_options.Summary, m_table);
+            TFastaReader reader(std::size_t{256} << 10);
+            for (;;) {
+                std::size_t k;
+                {
+                    std::unique_lock lock(mutex);
+                    changed.wait(lock, [&] { return cancelled || next >= parts || next < merged + ahead; });
+                    if (cancelled || next >= parts)
+                        return;
+                    k = next++;
+                }
+                auto part = std::make_unique<TPart>();
+                try {
+                    reader.Restart();
+                    counter.Start(name);
+                    const auto drain = [&] {
+                        TFastaRecord record;
+                        while (reader.Next(record))
+                            counter.Take(record, part->summary);
+                        return true;
+                    };
+                    part->error = split.ReadPart(k, reader, drain);
+                    part->lineEnds = counter.LineEnds();
+                } catch (const std::bad_alloc&) {
+                    part->error = "out of memory";
+                }
+                {
+                    const std::lock_guard lock(mutex);
+                    done[k] = std::move(part);
+                }
+                changed.notify_all();
+            }
+        };
+        std::vector<std::thread> workers;
+        for (unsigned i = 0; i < m_threads; ++i)
+            workers.emplace_back(work);
+
+        std::string error;
+        int64_t lineShift = 0;
+        for (std::size_t k = 0; k < parts; ++k) {
+            std::unique_ptr<TPart> part;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return done[k] != nullptr; });
+                part = std::move(done[k]);
+            }
+            summary.Merge(part->summary, lineShift);
+            lineShift += part->lineEnds;
+            if (!part->error.empty())
+                error = part->error;
+            {
+                const std::lock_guard lock(mutex);
+                merged = k + 1;
+                cancelled = !error.empty();
+            }
+            changed.notify_all();
+            if (!error.empty())
+                break;
+        }
+        for (std::thread& worker : workers)
+            worker.join();
+        return error;
+    }
+
+    const TReportOptions& m_options;
+    const TAminoAcids& m_table;
+    unsigned m_threads;
+};
+
+std::string ShellQuoted(std::string_view word)
+{
+    if (!word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
+                                                "-_./=:,+@%") == std::string_view::npos)
+        return std::string(word);
+    std::string quoted = "'";
+    for (const char c : word)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+} // namespace
+
+int RunReport(const TReportOptions& options, std::FILE* errors)
+{
+    std::string dataFile = options.DataFile;
+    if (dataFile.empty()) {
+        std::error_code error;
+        const std::filesystem::path executableDir = ExecutableDirectory();
+        dataFile = FindDataFile(executableDir, std::filesystem::current_path(error));
+        if (!std::filesystem::exists(std::filesystem::symlink_status(dataFile, error))) {
+            Say(errors, "cannot find the amino-acid table aa.txt; give it with --data FILE");
+            return ExitUsageOrFile;
+        }
+    }
+    TAminoAcids table;
+    WritePresetAminoAcids(table);
+    if (const TLoadResult loaded = LoadAminoAcids(table, dataFile); !loaded.Ok) {
+        Say(errors, dataFile + ": " + loaded.Message);
+        return ExitUsageOrFile;
+    }
+    std::vector<std::string> outputs{options.Html};
+    if (!options.Json.empty())
+        outputs.push_back(options.Json);
+    for (const std::string& output : outputs)
+        for (const std::string& input : options.Inputs)
+            if (input != "-" && SameFile(input, output)) {
+                Say(errors, output + ": the output file is also an input");
+                return ExitUsageOrFile;
+            }
+    if (std::count(options.Inputs.begin(), options.Inputs.end(), "-") + (options.Background == "-" ? 1 : 0) > 1) {
+        Say(errors, "standard input (-) can be read only once");
+        return ExitUsageOrFile;
+    }
+
+    TReader reader(options, table);
+    std::vector<std::unique_ptr<TProteomeSummary>> summaries;
+    TReportInput input;
+    input.Table = &table;
+    input.Options = options.Summary;
+    input.Version = options.Version;
+    input.CommandLine = options.CommandLine;
+    input.Date = ReportDate();
+    bool failed = false;
+    for (const std::string& path : options.Inputs) {
+        auto summary = std::make_unique<TProteomeSummary>();
+        const std::string error = reader.Read(path, *summary);
+        if (!error.empty()) {
+            Say(errors, InputName(path) + ": " + error);
+            failed = true;
+            continue;
+        }
+        if (summary->Records() == 0)
+            Say(errors, InputName(path) + ": no FASTA records");
+        TReportSeries series;
+        series.Name = InputName(path);
+        series.Summary = summary.get();
+        struct stat info {};
+        if (path != "-" && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            series.InputBytes = static_cast<uint64_t>(info.st_size);
+        input.Series.push_back(series);
+        summaries.push_back(std::move(summary));
+    }
+    if (failed)
+        return ExitUsageOrFile;
+
+    TProteomeSummary all;
+    if (summaries.size() == 1) {
+        input.All = summaries.front().get();
+    } else {
+        for (const auto& summary : summaries)
+            all.Merge(*summary);
+        input.All = &all;
+    }
+
+    TProteomeSummary background;
+    if (!options.Background.empty()) {
+        const std::string error = reader.Read(options.Background, background);
+        if (!error.empty()) {
+            Say(errors, InputName(options.Background) + ": " + error);
+            return ExitUsageOrFile;
+        }
+        if (background.Residues() == 0) {
+            Say(errors, InputName(options.Background) + ": no residues to compare with");
+            return ExitUsageOrFile;
+        }
+        input.Background = &background;
+        input.BackgroundName = InputName(options.Background);
+    }
+
+    if (!WriteFile(options.Html, ReportHtml(input), errors))
+        return ExitUsageOrFile;
+    if (!options.Json.empty() && !WriteFile(options.Json, ReportJson(input), errors))
+        return ExitUsageOrFile;
+    if (!options.MultiqcDir.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(options.MultiqcDir, error);
+        if (error) {
+            Say(errors, options.MultiqcDir + ": " + error.message());
+            return ExitUsageOrFile;
+        }
+        for (const auto& [name, text] : ReportMultiqc(input))
+            if (!WriteFile((std::filesystem::path(options.MultiqcDir) / name).string(), text, errors))
+                return ExitUsageOrFile;
+    }
+    if (input.All->Refused() > 0)
+        Say(errors, std::to_string(input.All->Refused()) + " of " + std::to_string(input.All->Records()) +
+                        " records have an invalid code; they are listed in the report");
+    return ExitOk;
+}
+
+int ReportMain(int argc, char** argv, const char* version)
+{
+    CLI::App app{
+        "A proteome at a glance: one self-contained HTML report (charts and tables of length, composition, "
+        "pI, weight, hydropathy, classes, identical sequences, outliers and refused records), with the "
+        "same numbers as JSON and as MultiQC custom content.",
+        "ormidex-stats report"};
+    app.footer(R"(Examples:
+  ormidex-stats report proteome.fa.gz -o report.html
+  ormidex-stats report a.fa b.fa -o report.html --json summary.json --multiqc mqc/
+      two inputs, one series each and all together; then: multiqc mqc/
+  ormidex-stats report proteome.fa --background uniprot_sprot.fa -o report.html
+      composition against a reference, as log2 ratios
+
+Exit status: 0 when the report was written (refused records are part of it), 2 on a usage
+error or an input or output that could not be read or written.)");
+    TReportOptions options;
+    options.Version = version;
+    bool noUppercaseCodes = false;
+    app.add_option("files", options.Inputs, "FASTA files, plain or gzip-compressed; - is standard input")
+        ->type_name("FILE")
+        ->required();
+    app.add_option("-o,--output", options.Html, "The HTML report")->type_name("FILE")->required();
+    app.add_option("--json", options.Json, "Also the summary as JSON")->type_name("FILE");
+    app.add_option("--multiqc", options.MultiqcDir, "Also MultiQC custom-content files in this folder")
+        ->type_name("DIR");
+    app.add_option("--background", options.Background,
+                   "A FASTA file whose composition the report compares with (log2 ratio per residue)")
+        ->type_name("FASTA");
+    app.add_flag("--three-letter", options.Summary.Walk.Code3, "Residues in 3-letter codes (AlaGlyTyr)");
+    app.add_flag("--lowercase", options.Summary.Walk.LowercaseCode1, "Allow lowercase 1-letter codes");
+    app.add_flag("--no-uppercase-codes", noUppercaseCodes,
+                 "Do not allow all-uppercase 3-letter codes (ALA); they are allowed by default");
+    app.add_option("-j,--threads", options.Threads,
+                   "Threads that count a large plain file in parts; by default one per core, at most 8")
+        ->type_name("N")
+        ->check(CLI::Range(1u, 64u));
+    app.add_option("--data", options.DataFile,
+                   "The amino-acid table; by default aa.txt in the working directory, then the installed one")
+        ->type_name("FILE");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::fprintf(stderr, "ormidex-stats report: %s\nTry 'ormidex-stats report --help'.\n", e.what());
+        return ExitUsageOrFile;
+    }
+    options.Summary.Walk.UppercaseCode3 = !noUppercaseCodes;
+    options.CommandLine = "ormidex-stats";
+    for (int i = 0; i < argc; ++i)
+        options.CommandLine += " " + ShellQuoted(argv[i]);
+    return RunReport(options, stderr);
+}

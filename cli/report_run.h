@@ -1,0 +1,30 @@
+#pragma once
+
+// ormidex-stats report: the proteome summary of FASTA files as an HTML page, JSON and MultiQC content.
+
+#include "proteome_summary.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+struct TReportOptions {
+    std::vector<std::string> Inputs; // paths; "-" is standard input
+    std::string Html;                // the page; required
+    std::string Json;                // empty: none
+    std::string MultiqcDir;          // empty: none
+    std::string Background;          // a FASTA file whose composition the proteome is set against
+    TSummaryOptions Summary;
+    std::string DataFile; // empty: aa.txt in the working directory, then the installed one
+    unsigned Threads = 0; // 0: one per core, at most 8
+    uint64_t PartSize = uint64_t{4} << 20;
+    std::string CommandLine;
+    std::string Version;
+};
+
+// Messages go to `errors`, one line each, beginning with "ormidex-stats report: ".
+int RunReport(const TReportOptions& options, std::FILE* errors);
+
+// The subcommand's own command line (argv[0] is "report").
+int ReportMain(int argc, char** argv, const char* version);

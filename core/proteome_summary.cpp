@@ -1,0 +1,575 @@
+#include "proteome_summary.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <numeric>
+
+// ---- histograms ----
+
+void THistogram::Add(double value, int64_t n) noexcept
+{
+    if (n <= 0)
+        return;
+    if (Count == 0 || value < Min)
+        Min = value;
+    if (Count == 0 || value > Max)
+        Max = value;
+    Count += n;
+    if (std::isfinite(value))
+        Sum += static_cast<TFixedSum>(std::llround(value * FixedOne)) * n;
+    if (!(value >= Low)) { // NaN too: no bin
+        Below += n;
+        return;
+    }
+    if (value >= High) {
+        Above += n;
+        return;
+    }
+    const auto bin = static_cast<std::size_t>((value - Low) / Width());
+    Bins[std::min(bin, Bins.size() - 1)] += n;
+}
+
+void THistogram::Merge(const THistogram& other) noexcept
+{
+    if (other.Count == 0)
+        return;
+    if (Count == 0 || other.Min < Min)
+        Min = other.Min;
+    if (Count == 0 || other.Max > Max)
+        Max = other.Max;
+    Count += other.Count;
+    Sum += other.Sum;
+    Below += other.Below;
+    Above += other.Above;
+    for (std::size_t i = 0; i < Bins.size() && i < other.Bins.size(); ++i)
+        Bins[i] += other.Bins[i];
+}
+
+double THistogram::Quantile(double q) const noexcept
+{
+    if (Count == 0)
+        return 0.0;
+    const double rank = std::clamp(q, 0.0, 1.0) * static_cast<double>(Count);
+    double seen = static_cast<double>(Below);
+    if (rank <= seen)
+        return std::max(Min, std::min(Low, Max));
+    for (std::size_t i = 0; i < Bins.size(); ++i) {
+        const double n = static_cast<double>(Bins[i]);
+        if (n > 0 && rank <= seen + n) {
+            const double start = Low + Width() * static_cast<double>(i);
+            return std::clamp(start + Width() * (rank - seen) / n, Min, Max);
+        }
+        seen += n;
+    }
+    return Max;
+}
+
+void THistogram2D::Add(double x, double y) noexcept
+{
+    if (Cells.empty() || std::isnan(x) || std::isnan(y))
+        return;
+    const auto bin = [](double v, double low, double high, std::size_t bins) {
+        const double at = (v - low) / (high - low) * static_cast<double>(bins);
+        return static_cast<std::size_t>(std::clamp(at, 0.0, static_cast<double>(bins - 1)));
+    };
+    ++Cells[bin(y, YLow, YHigh, YBins) * XBins + bin(x, XLow, XHigh, XBins)];
+}
+
+void THistogram2D::Merge(const THistogram2D& other) noexcept
+{
+    for (std::size_t i = 0; i < Cells.size() && i < other.Cells.size(); ++i)
+        Cells[i] += other.Cells[i];
+}
+
+// ---- top records ----
+
+bool TTopRecords::Before(const TNamedRecord& a, const TNamedRecord& b) const noexcept
+{
+    if (a.Value != b.Value)
+        return m_highest ? a.Value > b.Value : a.Value < b.Value;
+    return a.Ordinal < b.Ordinal;
+}
+
+bool TTopRecords::Wants(double value, int64_t ordinal) const noexcept
+{
+    if (m_records.size() < Keep)
+        return true;
+    TNamedRecord probe;
+    probe.Value = value;
+    probe.Ordinal = ordinal;
+    return Before(probe, m_records.back());
+}
+
+void TTopRecords::Add(TNamedRecord record)
+{
+    if (!Wants(record.Value, record.Ordinal))
+        return;
+    const auto at = std::upper_bound(m_records.begin(), m_records.end(), record,
+                                     [this](const TNamedRecord& a, const TNamedRecord& b) { return Before(a, b); });
+    m_records.insert(at, std::move(record));
+    if (m_records.size() > Keep)
+        m_records.pop_back();
+}
+
+void TTopRecords::Merge(const TTopRecords& later, int64_t ordinalShift)
+{
+    for (TNamedRecord record : later.m_records) {
+        record.Ordinal += ordinalShift;
+        Add(std::move(record));
+    }
+}
+
+// ---- the hash ----
+
+namespace {
+
+uint64_t Mix(uint64_t x) noexcept
+{
+    // The finaliser of SplitMix64 (Steele, Lea and Flood 2014).
+    x ^= x >> 30;
+    x *= 0xbf58476d1ce4e5b9ULL;
+    x ^= x >> 27;
+    x *= 0x94d049bb133111ebULL;
+    x ^= x >> 31;
+    return x;
+}
+
+} // namespace
+
+std::array<uint64_t, 2> SequenceHash(std::string_view residues) noexcept
+{
+    // Two lanes with different multipliers over 8-byte words; the length and the lanes are mixed
+    // in at the end so that no word order or padding collides.
+    uint64_t a = 0x243f6a8885a308d3ULL ^ residues.size();
+    uint64_t b = 0x13198a2e03707344ULL;
+    std::size_t i = 0;
+    for (; i + 8 <= residues.size(); i += 8) {
+        uint64_t w;
+        std::memcpy(&w, residues.data() + i, 8);
+        a = std::rotl((a ^ w) * 0x9e3779b97f4a7c15ULL, 29);
+        b = std::rotl((b + w) * 0xc2b2ae3d27d4eb4fULL, 31) ^ a;
+    }
+    uint64_t tail = 0;
+    std::memcpy(&tail, residues.data() + i, residues.size() - i);
+    a = std::rotl((a ^ tail) * 0x9e3779b97f4a7c15ULL, 29);
+    b = std::rotl((b + tail) * 0xc2b2ae3d27d4eb4fULL, 31) ^ a;
+    return {Mix(a ^ Mix(b)), Mix(b + 0x452821e638d01377ULL * residues.size())};
+}
+
+// ---- the summary ----
+
+TProteomeSummary::TProteomeSummary()
+    : m_lengthCounts(LengthExact + 16 * LengthOctaveBins, 0), m_lengthResidues(LengthExact + 16 * LengthOctaveBins, 0),
+      m_molWeight(0.0, 300.0, 150), m_pI(0.0, 14.0, 140), m_charge(-50.0, 50.0, 100), m_gravy(-2.5, 2.5, 100),
+      m_instability(0.0, 120.0, 120), m_aliphatic(0.0, 200.0, 100), m_aromaticity(0.0, 0.3, 60),
+      m_gel(0.0, 14.0, 140, 3.0, 6.0, 120)
+{
+}
+
+std::size_t TProteomeSummary::LengthBin(int64_t length) noexcept
+{
+    if (length < static_cast<int64_t>(LengthExact))
+        return static_cast<std::size_t>(std::max<int64_t>(length, 0));
+    const auto l = static_cast<uint64_t>(length);
+    const auto e = static_cast<int>(std::bit_width(l)) - 1; // 16..30 for 32-bit lengths
+    const uint64_t sub = ((l - (uint64_t{1} << e)) * LengthOctaveBins) >> e;
+    return LengthExact + static_cast<std::size_t>(e - 16) * LengthOctaveBins + static_cast<std::size_t>(sub);
+}
+
+int64_t TProteomeSummary::LengthBinStart(std::size_t bin) noexcept
+{
+    if (bin < LengthExact)
+        return static_cast<int64_t>(bin);
+    const std::size_t k = bin - LengthExact;
+    const int e = 16 + static_cast<int>(k / LengthOctaveBins);
+    const uint64_t sub = k % LengthOctaveBins;
+    const uint64_t start = (uint64_t{1} << e) + ((sub << e) + LengthOctaveBins - 1) / LengthOctaveBins;
+    return static_cast<int64_t>(start);
+}
+
+double TProteomeSummary::MeanLength() const noexcept
+{
+    return m_counted > 0 ? static_cast<double>(m_residues) / static_cast<double>(m_counted) : 0.0;
+}
+
+int64_t TProteomeSummary::LengthQuantile(double q) const noexcept
+{
+    if (m_counted == 0)
+        return 0;
+    const auto rank = std::max<int64_t>(
+        1, static_cast<int64_t>(std::ceil(std::clamp(q, 0.0, 1.0) * static_cast<double>(m_counted) - 1e-9)));
+    int64_t seen = 0;
+    for (std::size_t bin = 0; bin < m_lengthCounts.size(); ++bin) {
+        seen += m_lengthCounts[bin];
+        if (seen >= rank)
+            return std::clamp<int64_t>(LengthBinStart(bin), m_minLength, m_maxLength);
+    }
+    return m_maxLength;
+}
+
+int64_t TProteomeSummary::N50() const noexcept
+{
+    if (m_residues == 0)
+        return 0;
+    int64_t held = 0;
+    for (std::size_t bin = m_lengthResidues.size(); bin-- > 0;) {
+        held += m_lengthResidues[bin];
+        if (2 * held >= m_residues)
+            return std::clamp<int64_t>(LengthBinStart(bin), m_minLength, m_maxLength);
+    }
+    return m_minLength;
+}
+
+THistogram TProteomeSummary::LengthHistogram(double high, std::size_t bins) const
+{
+    THistogram h(0.0, high, bins);
+    for (std::size_t bin = 0; bin < m_lengthCounts.size(); ++bin) {
+        const int64_t n = m_lengthCounts[bin];
+        if (n == 0)
+            continue;
+        h.Add(static_cast<double>(LengthBinStart(bin)), n);
+    }
+    if (m_counted > 0) {
+        h.Min = m_minLength;
+        h.Max = m_maxLength;
+    }
+    return h;
+}
+
+uint32_t TProteomeSummary::FileIndex(std::string_view file)
+{
+    const auto found = std::find(m_files.begin(), m_files.end(), file);
+    if (found != m_files.end())
+        return static_cast<uint32_t>(found - m_files.begin());
+    m_files.emplace_back(file);
+    return static_cast<uint32_t>(m_files.size() - 1);
+}
+
+void TProteomeSummary::AddCounted(const TRecordFacts& facts)
+{
+    const int64_t ordinal = m_counted++;
+    const auto length = static_cast<int32_t>(facts.Residues.size());
+    m_residues += length;
+    if (facts.Composition)
+        for (std::size_t i = 0; i < SummaryResidueCount; ++i)
+            m_composition[i] += (*facts.Composition)[i];
+    if (ordinal == 0 || length < m_minLength)
+        m_minLength = length;
+    m_maxLength = std::max(m_maxLength, length);
+    const std::size_t bin = LengthBin(length);
+    ++m_lengthCounts[bin];
+    m_lengthResidues[bin] += length;
+
+    if (facts.Residues.empty() || facts.Residues.front() != 'M')
+        ++m_notM;
+    m_withStop += facts.HasStop ? 1 : 0;
+    m_lowercase += facts.Lowercase ? 1 : 0;
+
+    const auto named = [&](TTopRecords& top, double value) {
+        if (top.Wants(value, ordinal))
+            top.Add({value, std::string(facts.File.substr(0, NameKeep)), std::string(facts.Id.substr(0, NameKeep)),
+                     ordinal});
+    };
+    named(m_longest, length);
+    named(m_shortest, length);
+    if (facts.Properties && !facts.Properties->Empty()) {
+        const TProteinProperties& p = *facts.Properties;
+        m_molWeight.Add(p.MolWeight / 1000.0);
+        m_pI.Add(p.IsoelectricPoint);
+        m_charge.Add(p.ChargeAtPH7);
+        m_gravy.Add(p.Gravy);
+        m_instability.Add(p.InstabilityIndex);
+        m_aliphatic.Add(p.AliphaticIndex);
+        m_aromaticity.Add(p.Aromaticity);
+        if (p.MolWeight > 0.0)
+            m_gel.Add(p.IsoelectricPoint, std::log10(p.MolWeight));
+        named(m_lowestPI, p.IsoelectricPoint);
+        named(m_highestPI, p.IsoelectricPoint);
+        named(m_highestGravy, p.Gravy);
+        named(m_highestInstability, p.InstabilityIndex);
+    }
+
+    // The key and the id it names.
+    const uint32_t fileIndex = m_files.empty() || m_files.back() != facts.File
+                                   ? FileIndex(facts.File)
+                                   : static_cast<uint32_t>(m_files.size() - 1);
+    const auto hash = SequenceHash(facts.Residues);
+    TSequenceKey key{hash[0], hash[1], m_ids.size(), length};
+    const std::string_view id = facts.Id.substr(0, IdKeep);
+    char head[5];
+    std::memcpy(head, &fileIndex, 4);
+    head[4] = static_cast<char>(id.size());
+    m_ids.append(head, 5);
+    m_ids.append(id);
+    m_keys.push_back(key);
+}
+
+void TProteomeSummary::AddRefused(const TRefusal& refusal, std::string_view kind, bool hasStop, bool lowercase)
+{
+    ++m_refused;
+    m_withStop += hasStop ? 1 : 0;
+    m_lowercase += lowercase ? 1 : 0;
+    const auto found = std::find_if(m_refusedByKind.begin(), m_refusedByKind.end(),
+                                    [&](const auto& entry) { return entry.first == kind; });
+    if (found == m_refusedByKind.end())
+        m_refusedByKind.emplace_back(std::string(kind), 1);
+    else
+        ++found->second;
+    if (m_firstRefused.size() < RefusedKept) {
+        // A header of any length must not make the report as long.
+        TRefusal& kept = m_firstRefused.emplace_back(refusal);
+        kept.File.resize(std::min(kept.File.size(), NameKeep));
+        kept.Id.resize(std::min(kept.Id.size(), NameKeep));
+        kept.Message.resize(std::min(kept.Message.size(), 4 * NameKeep));
+    }
+}
+
+void TProteomeSummary::Merge(const TProteomeSummary& later, int64_t lineShift)
+{
+    if (later.m_counted > 0) {
+        if (m_counted == 0 || later.m_minLength < m_minLength)
+            m_minLength = later.m_minLength;
+        m_maxLength = std::max(m_maxLength, later.m_maxLength);
+    }
+    const int64_t shift = m_counted;
+    m_counted += later.m_counted;
+    m_residues += later.m_residues;
+    for (std::size_t i = 0; i < SummaryResidueCount; ++i)
+        m_composition[i] += later.m_composition[i];
+    for (const auto& [kind, n] : later.m_refusedByKind) {
+        const auto found = std::find_if(m_refusedByKind.begin(), m_refusedByKind.end(),
+                                        [&](const auto& entry) { return entry.first == kind; });
+        if (found == m_refusedByKind.end())
+            m_refusedByKind.emplace_back(kind, n);
+        else
+            found->second += n;
+    }
+    m_refused += later.m_refused;
+    for (const TRefusal& refusal : later.m_firstRefused) {
+        if (m_firstRefused.size() >= RefusedKept)
+            break;
+        m_firstRefused.push_back(refusal);
+        m_firstRefused.back().Line += lineShift;
+    }
+    for (std::size_t i = 0; i < m_lengthCounts.size(); ++i) {
+        m_lengthCounts[i] += later.m_lengthCounts[i];
+        m_lengthResidues[i] += later.m_lengthResidues[i];
+    }
+    m_molWeight.Merge(later.m_molWeight);
+    m_pI.Merge(later.m_pI);
+    m_charge.Merge(later.m_charge);
+    m_gravy.Merge(later.m_gravy);
+    m_instability.Merge(later.m_instability);
+    m_aliphatic.Merge(later.m_aliphatic);
+    m_aromaticity.Merge(later.m_aromaticity);
+    m_gel.Merge(later.m_gel);
+    m_notM += later.m_notM;
+    m_withStop += later.m_withStop;
+    m_lowercase += later.m_lowercase;
+    m_longest.Merge(later.m_longest, shift);
+    m_shortest.Merge(later.m_shortest, shift);
+    m_lowestPI.Merge(later.m_lowestPI, shift);
+    m_highestPI.Merge(later.m_highestPI, shift);
+    m_highestGravy.Merge(later.m_highestGravy, shift);
+    m_highestInstability.Merge(later.m_highestInstability, shift);
+
+    // The keys, their ids re-filed under this summary's file indices.
+    std::vector<uint32_t> fileMap(later.m_files.size());
+    for (std::size_t f = 0; f < later.m_files.size(); ++f)
+        fileMap[f] = FileIndex(later.m_files[f]);
+    m_keys.reserve(m_keys.size() + later.m_keys.size());
+    m_ids.reserve(m_ids.size() + later.m_ids.size());
+    for (TSequenceKey key : later.m_keys) {
+        uint32_t file;
+        std::memcpy(&file, later.m_ids.data() + key.IdAt, 4);
+        const auto idLength = static_cast<unsigned char>(later.m_ids[key.IdAt + 4]);
+        const std::size_t from = key.IdAt;
+        key.IdAt = m_ids.size();
+        char head[4];
+        std::memcpy(head, &fileMap[file], 4);
+        m_ids.append(head, 4);
+        m_ids.append(later.m_ids, from + 4, 1 + idLength);
+        m_keys.push_back(key);
+    }
+}
+
+TIdenticalSequences TProteomeSummary::Identical() const
+{
+    TIdenticalSequences result;
+    std::vector<uint32_t> order(m_keys.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) {
+        const TSequenceKey& x = m_keys[a];
+        const TSequenceKey& y = m_keys[b];
+        if (x.High != y.High)
+            return x.High < y.High;
+        if (x.Low != y.Low)
+            return x.Low < y.Low;
+        return a < b;
+    });
+    struct TGroup {
+        std::size_t From, Count;
+    };
+    std::vector<TGroup> largest; // by size, then by the first record's place
+    const auto order_of = [&](const TGroup& g) { return order[g.From]; };
+    const auto better = [&](const TGroup& a, const TGroup& b) {
+        return a.Count != b.Count ? a.Count > b.Count : order_of(a) < order_of(b);
+    };
+    for (std::size_t i = 0; i < order.size();) {
+        std::size_t j = i + 1;
+        while (j < order.size() && m_keys[order[j]].High == m_keys[order[i]].High &&
+               m_keys[order[j]].Low == m_keys[order[i]].Low)
+            ++j;
+        if (j - i > 1) {
+            ++result.Groups;
+            result.Records += static_cast<int64_t>(j - i);
+            const TGroup g{i, j - i};
+            if (largest.size() < LargestGroups || better(g, largest.back())) {
+                largest.insert(std::upper_bound(largest.begin(), largest.end(), g, better), g);
+                if (largest.size() > LargestGroups)
+                    largest.pop_back();
+            }
+        }
+        i = j;
+    }
+    for (const TGroup& g : largest) {
+        TIdenticalGroup& out = result.Largest.emplace_back();
+        out.Records = static_cast<int64_t>(g.Count);
+        out.Length = m_keys[order[g.From]].Length;
+        for (std::size_t k = 0; k < g.Count && k < IdsShown; ++k) {
+            const TSequenceKey& key = m_keys[order[g.From + k]];
+            uint32_t file;
+            std::memcpy(&file, m_ids.data() + key.IdAt, 4);
+            const auto idLength = static_cast<unsigned char>(m_ids[key.IdAt + 4]);
+            out.Ids.push_back(m_files[file] + ": " + m_ids.substr(key.IdAt + 5, idLength));
+        }
+    }
+    return result;
+}
+
+TClassTotals TProteomeSummary::Classes(const TAminoAcids& table) const
+{
+    TClassTotals t;
+    const auto add = [](auto& counts, uint8_t cls, int64_t n) {
+        if (cls >= 1 && cls < counts.size())
+            counts[cls] += n;
+    };
+    for (std::size_t i = 0; i < 20; ++i) {
+        const TAminoAcid& aa = table[SummaryResidueLetters[i]];
+        const int64_t n = m_composition[i];
+        add(t.Structure, aa.StructClass, n);
+        add(t.Volume, aa.VolumeClass, n);
+        add(t.ChargePolarity, aa.ChargePolarityClass, n);
+        add(t.Polarity, aa.PolarityClass, n);
+        add(t.Charge, aa.ChargeClass, n);
+        add(t.Hydropathy, aa.HydropathyClass, n);
+        add(t.Diet, aa.DietClass, n);
+        add(t.Metabolism, aa.MetabolismClass, n);
+    }
+    return t;
+}
+
+// ---- the counter ----
+
+namespace {
+
+std::string_view KindName(TWalkError::TKind kind) noexcept
+{
+    switch (kind) {
+    case TWalkError::TKind::Format:
+        return "Invalid 3-letter code format";
+    case TWalkError::TKind::Code1:
+        return "Invalid IUP/IUPAC code";
+    case TWalkError::TKind::Code3:
+        return "Invalid 3-letter code";
+    case TWalkError::TKind::TooLong:
+        return "The protein sequence is too long to be counted";
+    case TWalkError::TKind::NoData:
+        return "No data read from aa.txt";
+    case TWalkError::TKind::None:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
+TProteomeCounter::TProteomeCounter(const TSummaryOptions& options, const TAminoAcids& table)
+    : m_options(options), m_table(table), m_walker(options.Walk, table)
+{
+}
+
+void TProteomeCounter::Start(std::string_view file) noexcept
+{
+    m_file = file;
+    m_lineEnds = 0;
+}
+
+void TProteomeCounter::Take(const TFastaRecord& record, TProteomeSummary& summary)
+{
+    const int64_t headerLine = m_lineEnds + 1;
+    const int64_t bodyLine = record.HasHeader ? headerLine + 1 : headerLine;
+    m_counters.Zero();
+    const TRecordWalk walk = m_walker.Walk(record.Body, m_counters);
+    m_lineEnds = bodyLine - 1 + walk.LineEnds;
+    // Blank lines before the first header are no protein.
+    if (!record.HasHeader && !walk.Error && m_counters.ResidueCount == 0)
+        return;
+    std::string_view id = record.HasHeader ? record.Header.substr(0, record.Header.find(' ')) : SomeUnknownProtein;
+
+    const auto flags = [&](bool& hasStop, bool& lowercase) {
+        hasStop = record.Body.find('*') != std::string_view::npos;
+        lowercase = !m_options.Walk.Code3 &&
+                    std::any_of(record.Body.begin(), record.Body.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    };
+    bool hasStop = false, lowercase = false;
+    if (walk.Error) {
+        flags(hasStop, lowercase);
+        TRefusal refusal;
+        refusal.File = m_file;
+        refusal.Id = id;
+        refusal.Message = walk.Error.Text() + "!";
+        refusal.Line = headerLine;
+        if (walk.ErrorOffset >= 0) {
+            const TLineColumn at = LineColumnAt(record.Body, static_cast<std::size_t>(walk.ErrorOffset));
+            refusal.Line = bodyLine + at.LineEnds;
+            refusal.Column = at.Column;
+        }
+        summary.AddRefused(refusal, KindName(walk.Error.Kind), hasStop, lowercase);
+        return;
+    }
+
+    if (m_options.Walk.Code3) {
+        flags(hasStop, lowercase);
+        m_residues = DecodeResidues(PrepareRecordSequence(record.Body), m_options.Walk, m_table);
+    } else {
+        // Every byte but the dropped ones was accepted: the residues are those bytes upper-cased,
+        // as DecodeResidues gives them, made in the one pass that also looks for the flags.
+        m_residues.resize(record.Body.size());
+        std::size_t n = 0;
+        for (const char c : record.Body) {
+            if (c == ' ' || c == '\n' || c == '\r')
+                continue;
+            const bool lower = c >= 'a' && c <= 'z';
+            lowercase = lowercase || lower;
+            hasStop = hasStop || c == '*';
+            m_residues[n++] = lower ? static_cast<char>(c - 'a' + 'A') : c;
+        }
+        m_residues.resize(n);
+    }
+    const TProteinProperties properties = ComputeProperties(m_residues, m_table);
+    TComposition composition{};
+    for (std::size_t i = 0; i < 20; ++i)
+        composition[i] = m_counters.AACounts[i + 1];
+    TProteomeSummary::TRecordFacts facts;
+    facts.File = m_file;
+    facts.Id = id;
+    facts.Residues = m_residues;
+    facts.Properties = &properties;
+    facts.Composition = &composition;
+    facts.HasStop = hasStop;
+    facts.Lowercase = lowercase;
+    summary.AddCounted(facts);
+}

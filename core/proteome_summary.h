@@ -1,0 +1,286 @@
+#pragma once
+
+// The picture of a whole proteome, filled record by record: counts, fixed-size histograms, top-N
+// tables and the hashes of the sequences. The summaries of parts counted on several threads merge,
+// in the order of the parts, into exactly what one pass over the whole gives.
+//
+// Memory is fixed but for two things: the first 100 refused records and the top-10 tables are
+// bounded lists, and the identical-sequence search keeps one 128-bit hash and an index into the
+// ids per record (32 bytes, plus the id, cut at IdKeep bytes), since no fixed-size sketch can name
+// the records of each group exactly.
+
+#include "amino_acids.h"
+#include "fasta_reader.h"
+#include "properties.h"
+#include "protein.h"
+#include "record_walk.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The residue columns: the 20 standard amino acids in StandardIndex order (index 0..19), then the
+// extended letters U O B Z J X and the stop '*'. Today's walk accepts the 20 only; the columns of
+// the others stay 0 until the walk accepts them.
+inline constexpr std::size_t SummaryResidueCount = 27;
+inline constexpr std::array<char, SummaryResidueCount> SummaryResidueLetters{
+    'A', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'K', 'L', 'M', 'N', 'P', 'Q',
+    'R', 'S', 'T', 'V', 'W', 'Y', 'U', 'O', 'B', 'Z', 'J', 'X', '*'};
+using TComposition = std::array<int64_t, SummaryResidueCount>;
+
+// What every front end passes down; residue and pK sets join the walk options when the core has them.
+struct TSummaryOptions {
+    TWalkOptions Walk;
+};
+
+// Equal-width bins over [Low, High), plus those below and above; exact count, minimum and maximum,
+// and the sum in fixed point (2^-32), so that sums of parts add up to the same bits in any order.
+struct THistogram {
+    __extension__ typedef __int128 TFixedSum;
+    static constexpr double FixedOne = 4294967296.0;
+
+    double Low = 0.0;
+    double High = 1.0;
+    std::vector<int64_t> Bins;
+    int64_t Below = 0;
+    int64_t Above = 0;
+    int64_t Count = 0;
+    TFixedSum Sum = 0;
+    double Min = 0.0;
+    double Max = 0.0;
+
+    THistogram() = default;
+    THistogram(double low, double high, std::size_t bins) : Low(low), High(high), Bins(bins, 0) {}
+
+    double Width() const noexcept { return (High - Low) / static_cast<double>(Bins.size()); }
+    double Mean() const noexcept
+    {
+        return Count > 0 ? static_cast<double>(Sum) / FixedOne / static_cast<double>(Count) : 0.0;
+    }
+    // `n` values equal to `value`.
+    void Add(double value, int64_t n = 1) noexcept;
+    void Merge(const THistogram& other) noexcept;
+    // The q-quantile (0..1) read from the bins, linearly within a bin: within one bin width of the
+    // exact value when it lies in [Low, High).
+    double Quantile(double q) const noexcept;
+};
+
+// A 2-D histogram: X bins by Y bins, values outside clamped into the edge bins.
+struct THistogram2D {
+    double XLow = 0.0, XHigh = 1.0, YLow = 0.0, YHigh = 1.0;
+    std::size_t XBins = 0, YBins = 0;
+    std::vector<int64_t> Cells; // [y * XBins + x]
+
+    THistogram2D() = default;
+    THistogram2D(double xLow, double xHigh, std::size_t xBins, double yLow, double yHigh, std::size_t yBins)
+        : XLow(xLow), XHigh(xHigh), YLow(yLow), YHigh(yHigh), XBins(xBins), YBins(yBins), Cells(xBins * yBins, 0)
+    {
+    }
+    void Add(double x, double y) noexcept;
+    void Merge(const THistogram2D& other) noexcept;
+    int64_t At(std::size_t x, std::size_t y) const noexcept { return Cells[y * XBins + x]; }
+};
+
+// A record named in a table: where it is and its value.
+struct TNamedRecord {
+    double Value = 0.0;
+    std::string File;
+    std::string Id;
+    int64_t Ordinal = 0; // among the counted records of the summary, from 0: the tie-breaker
+};
+
+// The N records with the highest (or lowest) values, ties to the earlier record.
+class TTopRecords {
+public:
+    static constexpr std::size_t Keep = 10;
+    explicit TTopRecords(bool highest = true) : m_highest(highest) {}
+
+    bool Wants(double value, int64_t ordinal) const noexcept;
+    void Add(TNamedRecord record);
+    void Merge(const TTopRecords& later, int64_t ordinalShift);
+    // Best first.
+    const std::vector<TNamedRecord>& Records() const noexcept { return m_records; }
+    bool Highest() const noexcept { return m_highest; }
+
+private:
+    bool Before(const TNamedRecord& a, const TNamedRecord& b) const noexcept;
+
+    bool m_highest;
+    std::vector<TNamedRecord> m_records;
+};
+
+struct TRefusal {
+    std::string File;
+    std::string Id;
+    int64_t Line = 0;   // 1-based
+    int64_t Column = 0; // 0: none
+    std::string Message;
+};
+
+// A group of records with the same residues.
+struct TIdenticalGroup {
+    int64_t Records = 0;
+    int32_t Length = 0;
+    std::vector<std::string> Ids; // "file: id" of the first IdsShown records, in input order
+};
+
+struct TIdenticalSequences {
+    int64_t Groups = 0;  // sequences that occur more than once
+    int64_t Records = 0; // records in those groups
+    std::vector<TIdenticalGroup> Largest;
+};
+
+// The class statistics over the whole proteome: residues in each class.
+// Indexed by class number 1..N; element 0 unused.
+struct TClassTotals {
+    std::array<int64_t, 8> Structure{};
+    std::array<int64_t, 6> Volume{};
+    std::array<int64_t, 5> ChargePolarity{};
+    std::array<int64_t, 3> Polarity{};
+    std::array<int64_t, 4> Charge{};
+    std::array<int64_t, 4> Hydropathy{};
+    std::array<int64_t, 4> Diet{};
+    std::array<int64_t, 4> Metabolism{};
+};
+
+class TProteomeSummary {
+public:
+    static constexpr std::size_t RefusedKept = 100;
+    static constexpr std::size_t IdKeep = 64;           // bytes of an id kept for the identical groups
+    static constexpr std::size_t NameKeep = 200;        // bytes of an id or file kept in the other tables
+    static constexpr std::size_t LargestGroups = 10;    // identical groups listed
+    static constexpr std::size_t IdsShown = 10;         // ids listed per group
+    static constexpr std::size_t LengthExact = 65536;   // lengths below are counted one by one
+    static constexpr std::size_t LengthOctaveBins = 64; // above: 64 bins per doubling
+
+    TProteomeSummary();
+
+    // Records read, counted and refused; residues; the per-residue counts.
+    int64_t Records() const noexcept { return m_counted + m_refused; }
+    int64_t Counted() const noexcept { return m_counted; }
+    int64_t Refused() const noexcept { return m_refused; }
+    int64_t Residues() const noexcept { return m_residues; }
+    const TComposition& Composition() const noexcept { return m_composition; }
+    // Refused records by message kind ("Invalid IUP/IUPAC code", ...), in order of first sight.
+    const std::vector<std::pair<std::string, int64_t>>& RefusedByKind() const noexcept { return m_refusedByKind; }
+    const std::vector<TRefusal>& FirstRefused() const noexcept { return m_firstRefused; }
+
+    // Length: exact minimum, maximum and mean; the quantiles and N50 are exact for lengths below
+    // LengthExact, and within 1.1 % (a bin of 1/64 of a doubling) above.
+    int32_t MinLength() const noexcept { return m_counted > 0 ? m_minLength : 0; }
+    int32_t MaxLength() const noexcept { return m_maxLength; }
+    double MeanLength() const noexcept;
+    int64_t LengthQuantile(double q) const noexcept; // the smallest length with at least q of the records at or below
+    int64_t N50() const noexcept;                    // the length L where records of length >= L hold half the residues
+    // Counts of records by length bin [Low, Low+Width) for a chart.
+    THistogram LengthHistogram(double high, std::size_t bins) const;
+
+    // Per-record property distributions.
+    const THistogram& MolWeightKDa() const noexcept { return m_molWeight; }
+    const THistogram& IsoelectricPoint() const noexcept { return m_pI; }
+    const THistogram& ChargeAtPH7() const noexcept { return m_charge; }
+    const THistogram& Gravy() const noexcept { return m_gravy; }
+    const THistogram& InstabilityIndex() const noexcept { return m_instability; }
+    const THistogram& AliphaticIndex() const noexcept { return m_aliphatic; }
+    const THistogram& Aromaticity() const noexcept { return m_aromaticity; }
+    // pI (x) by log10 of the molecular weight in Da (y).
+    const THistogram2D& VirtualGel() const noexcept { return m_gel; }
+
+    // Counted records whose first residue is not M; records (counted or refused) with a '*',
+    // with a lowercase letter (1-letter coding).
+    int64_t NotStartingWithM() const noexcept { return m_notM; }
+    int64_t WithStop() const noexcept { return m_withStop; }
+    int64_t Lowercase() const noexcept { return m_lowercase; }
+
+    const TTopRecords& Longest() const noexcept { return m_longest; }
+    const TTopRecords& Shortest() const noexcept { return m_shortest; }
+    const TTopRecords& LowestPI() const noexcept { return m_lowestPI; }
+    const TTopRecords& HighestPI() const noexcept { return m_highestPI; }
+    const TTopRecords& HighestGravy() const noexcept { return m_highestGravy; }
+    const TTopRecords& HighestInstability() const noexcept { return m_highestInstability; }
+
+    // Groups of records with the same residues (sorts the hashes once; cheap after that).
+    TIdenticalSequences Identical() const;
+    // Residues of each class, from the composition and the table's classes.
+    TClassTotals Classes(const TAminoAcids& table) const;
+
+    // One counted record: `file` and `id` name it, `residues` are its accepted residues as
+    // upper-case one-letter codes, `properties` were computed from them, `composition` counts them.
+    struct TRecordFacts {
+        std::string_view File;
+        std::string_view Id;
+        std::string_view Residues;
+        const TProteinProperties* Properties = nullptr;
+        const TComposition* Composition = nullptr;
+        bool HasStop = false;   // a '*' in the record's text
+        bool Lowercase = false; // a lowercase letter in the record's text
+    };
+    void AddCounted(const TRecordFacts& facts);
+    // A refused record; `kind` is its message without the code and position. The stop and
+    // lowercase flags are as in TRecordFacts: such records are often the refused ones.
+    void AddRefused(const TRefusal& refusal, std::string_view kind, bool hasStop = false, bool lowercase = false);
+
+    // Appends the summary of the records that follow this one's; `lineShift` is added to its
+    // refused records' lines (a part counted on its own numbers its lines from 1).
+    void Merge(const TProteomeSummary& later, int64_t lineShift = 0);
+
+private:
+    struct TSequenceKey {
+        uint64_t High = 0, Low = 0;
+        uint64_t IdAt = 0; // in m_ids: file index (4 bytes), id length (1 byte), then the id
+        int32_t Length = 0;
+    };
+    static std::size_t LengthBin(int64_t length) noexcept;
+    uint32_t FileIndex(std::string_view file);
+    static int64_t LengthBinStart(std::size_t bin) noexcept;
+
+    int64_t m_counted = 0;
+    int64_t m_refused = 0;
+    int64_t m_residues = 0;
+    TComposition m_composition{};
+    std::vector<std::pair<std::string, int64_t>> m_refusedByKind;
+    std::vector<TRefusal> m_firstRefused;
+
+    int32_t m_minLength = 0;
+    int32_t m_maxLength = 0;
+    std::vector<int64_t> m_lengthCounts;   // LengthBin
+    std::vector<int64_t> m_lengthResidues; // residues of the records in each bin
+
+    THistogram m_molWeight, m_pI, m_charge, m_gravy, m_instability, m_aliphatic, m_aromaticity;
+    THistogram2D m_gel;
+    int64_t m_notM = 0, m_withStop = 0, m_lowercase = 0;
+    TTopRecords m_longest{true}, m_shortest{false}, m_lowestPI{false}, m_highestPI{true}, m_highestGravy{true},
+        m_highestInstability{true};
+
+    std::vector<std::string> m_files; // the files named by the keys
+    std::vector<TSequenceKey> m_keys; // one per counted record, in order
+    std::string m_ids;
+};
+
+// The 128-bit hash of a residue string that finds identical sequences.
+std::array<uint64_t, 2> SequenceHash(std::string_view residues) noexcept;
+
+// Feeds FASTA records to a summary: walks each as the rows do, computes its properties and adds
+// it, or adds its refusal with the line and column in the stream the records come from.
+class TProteomeCounter {
+public:
+    TProteomeCounter(const TSummaryOptions& options, const TAminoAcids& table);
+
+    // A new stream (file or part of one): lines count from 1 again.
+    void Start(std::string_view file) noexcept;
+    void Take(const TFastaRecord& record, TProteomeSummary& summary);
+    // Line ends seen in the stream so far.
+    int64_t LineEnds() const noexcept { return m_lineEnds; }
+
+private:
+    TSummaryOptions m_options;
+    const TAminoAcids& m_table;
+    TRecordWalker m_walker;
+    TCounterBlock m_counters;
+    std::string m_file;
+    std::string m_residues; // of the current record, the memory kept
+    int64_t m_lineEnds = 0;
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+// The proteome report in its three forms, from summaries made by any front end: one
+// self-contained HTML page (inline SVG and CSS, no script, no request), a JSON summary with the
+// same numbers, and MultiQC custom-content files. Qt-free, so the window, a web page and the
+// command line write the very same files.
+
+#include "amino_acids.h"
+#include "proteome_summary.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+inline constexpr int ReportFormatVersion = 1;
+
+struct TReportSeries {
+    std::string Name; // the input as the user named it
+    const TProteomeSummary* Summary = nullptr;
+    uint64_t InputBytes = 0; // as read (compressed size for gzip); 0 when unknown (standard input)
+};
+
+struct TReportInput {
+    std::vector<TReportSeries> Series;     // one per input, in order
+    const TProteomeSummary* All = nullptr; // all inputs together
+    const TAminoAcids* Table = nullptr;    // for the class names and counts
+    TSummaryOptions Options;
+    // Optional background composition (e.g. a reference proteome) for the log2 ratios.
+    const TProteomeSummary* Background = nullptr;
+    std::string BackgroundName;
+    // "How this was made".
+    std::string Program = "ormidex-stats";
+    std::string Version;
+    std::string CommandLine;
+    std::string Date; // ISO 8601, UTC
+};
+
+std::string ReportJson(const TReportInput& input);
+std::string ReportHtml(const TReportInput& input);
+
+// The MultiQC custom-content files: name (ending in _mqc.json or _mqc.tsv) and content.
+std::vector<std::pair<std::string, std::string>> ReportMultiqc(const TReportInput& input);

@@ -1,0 +1,199 @@
+#!/usr/bin/python3
+"""ormidex-stats report end to end: the program's files, the HTML in headless Chromium (every
+section, every chart an SVG with content, no console error, no request to any server), and the
+MultiQC content in MultiQC. Skipped (exit 77) when chromium or multiqc is missing.
+
+    check_report.py ORMIDEX_STATS AA_TXT DATA_DIR
+
+With ORMIDEX_REPORT_SCREENSHOTS=DIR the screenshots are kept there.
+"""
+import gzip
+import http.server
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+from html.parser import HTMLParser
+
+STATS, TABLE, DATA = sys.argv[1:4]
+SECTIONS = ["summary", "composition", "length", "distributions", "gel", "classes", "identical",
+            "outliers", "refused", "method"]
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+        print("FAIL:", message)
+
+
+def run(*args, **kwargs):
+    return subprocess.run([STATS, *args], capture_output=True, text=True, timeout=120, **kwargs)
+
+
+def chromium(work, *args):
+    profile = tempfile.mkdtemp(dir=work)
+    command = ["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+               "--disable-background-networking", "--disable-component-update", "--disable-sync",
+               "--enable-logging=stderr", "--v=0", f"--user-data-dir={profile}", *args]
+    return subprocess.run(command, capture_output=True, text=True, timeout=180)
+
+
+class Dom(HTMLParser):
+    """Sections by id, and every SVG with the number of shapes and texts inside it."""
+
+    def __init__(self):
+        super().__init__()
+        self.sections, self.svgs, self.depth = [], [], 0
+
+    def handle_starttag(self, tag, attrs):
+        attrs = dict(attrs)
+        if tag == "section":
+            self.sections.append(attrs.get("id"))
+        if tag == "svg":
+            self.svgs.append({"shapes": 0, "texts": 0, "label": attrs.get("aria-label", "")})
+            self.depth += 1
+        elif self.depth and tag in ("rect", "polyline", "line"):
+            self.svgs[-1]["shapes"] += 1
+        elif self.depth and tag == "text":
+            self.svgs[-1]["texts"] += 1
+
+    def handle_endtag(self, tag):
+        if tag == "svg":
+            self.depth -= 1
+
+
+def console_errors(stderr):
+    return [line for line in stderr.splitlines() if "CONSOLE" in line or "Content Security Policy" in line]
+
+
+def main():
+    work = tempfile.mkdtemp(prefix="ormidex-report-")
+    try:
+        fixture = os.path.join(DATA, "small_proteome.fa")
+        second = os.path.join(work, "second.fa.gz")
+        with gzip.open(second, "wt") as f:
+            f.write(">a1 first\nMAKKLLVVAA\n>a2 second\nMDEEDDEEKR\n>a3 copy\nMAKKLLVVAA\n")
+        html, js, mqc = (os.path.join(work, n) for n in ("report.html", "summary.json", "mqc"))
+
+        result = run("report", fixture, second, "-o", html, "--json", js, "--multiqc", mqc, "--data", TABLE,
+                     "--background", fixture)
+        check(result.returncode == 0, f"report exit status {result.returncode}: {result.stderr}")
+        check("4 of 19 records have an invalid code" in result.stderr, f"refusals not told: {result.stderr!r}")
+        summary = json.load(open(js))
+        check(summary["format_version"] == 1, "format_version")
+        check([i["name"] for i in summary["inputs"]] == [fixture, second], "one series per input")
+        check(summary["all"]["records"]["counted"] == 15, "all inputs together")
+        check(summary["inputs"][1]["summary"]["identical_sequences"]["groups"] == 1, "duplicates of the gzip input")
+        check(summary["all"]["refused_records"][0]["line"] == 11, "refused record's line")
+        check(abs(summary["background"]["log2_ratio"]["W"]) < 1.0, "background ratio")
+
+        # Usage and file errors: status 2 and a message, no report.
+        for args, expect in [
+            (["report", fixture], "--output is required"),
+            (["report", "-o", os.path.join(work, "x.html")], "files is required"),
+            (["report", os.path.join(work, "missing.fa"), "-o", os.path.join(work, "y.html"), "--data", TABLE],
+             "missing.fa: No such file"),
+            (["report", fixture, "-o", fixture, "--data", TABLE], "the output file is also an input"),
+            (["report", fixture, "-o", os.path.join(work, "no", "such", "dir.html"), "--data", TABLE],
+             "No such file or directory"),
+        ]:
+            r = run(*args)
+            check(r.returncode == 2 and expect in r.stderr, f"{args[1:]}: {r.returncode} {r.stderr!r}")
+        check(not os.path.exists(os.path.join(work, "y.html")), "no report after a failed input")
+        check(open(fixture).read().startswith(">sp|P0CG48"), "the input is untouched")
+
+        # Standard input, and the three-letter rules.
+        r = subprocess.run([STATS, "report", "-", "-o", os.path.join(work, "stdin.html"), "--data", TABLE,
+                            "--three-letter", "--json", os.path.join(work, "stdin.json")],
+                           input=">p\nMetAlaLys\n", capture_output=True, text=True, timeout=60)
+        check(r.returncode == 0, f"stdin: {r.stderr}")
+        check(json.load(open(os.path.join(work, "stdin.json")))["all"]["residues"] == 3, "three-letter residues")
+
+        browser(work, html)
+        multiqc(work, mqc)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    if failures:
+        print(f"{len(failures)} failures")
+        return 1
+    return 0
+
+
+def browser(work, html):
+    if not shutil.which("chromium"):
+        print("SKIP: chromium is not installed (Debian package chromium); the HTML was not checked in a browser")
+        global skipped
+        skipped = True
+        return
+    dom = chromium(work, "--dump-dom", html)
+    check(dom.returncode == 0, f"chromium --dump-dom: {dom.stderr[-500:]}")
+    parser = Dom()
+    parser.feed(dom.stdout)
+    check(parser.sections == SECTIONS, f"sections {parser.sections}")
+    check(len(parser.svgs) >= 18, f"only {len(parser.svgs)} charts")
+    for svg in parser.svgs:
+        check(svg["shapes"] >= 5 and svg["texts"] >= 3, f"empty chart {svg}")
+    check(console_errors(dom.stderr) == [], f"console errors: {console_errors(dom.stderr)}")
+    check("Virtual 2-D gel" in dom.stdout and "Refused records" in dom.stdout, "section titles rendered")
+    print(f"chromium: {len(parser.sections)} sections, {len(parser.svgs)} charts")
+
+    keep = os.environ.get("ORMIDEX_REPORT_SCREENSHOTS")
+    shot = os.path.join(keep or work, "report-full.png")
+    s = chromium(work, f"--screenshot={shot}", "--window-size=1280,4000", "--hide-scrollbars", html)
+    check(s.returncode == 0 and os.path.getsize(shot) > 50_000, f"screenshot: {s.stderr[-300:]}")
+
+    # A request the page might make is refused by its policy: a copy with a remote image and
+    # style sheet reaches no server, and the browser says why.
+    requests = []
+
+    class Handler(http.server.BaseHTTPRequestHandler):
+        def do_GET(self):
+            requests.append(self.path)
+            self.send_response(404)
+            self.end_headers()
+
+        def log_message(self, *args):
+            pass
+
+    server = http.server.HTTPServer(("127.0.0.1", 0), Handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    port = server.server_address[1]
+    probe = os.path.join(work, "probe.html")
+    page = open(html).read()
+    inject = (f'<link rel="stylesheet" href="http://127.0.0.1:{port}/style.css">'
+              f'<img src="http://127.0.0.1:{port}/image.png" alt="">')
+    open(probe, "w").write(page.replace("<main>", "<main>" + inject, 1))
+    p = chromium(work, "--dump-dom", probe)
+    server.shutdown()
+    check(requests == [], f"the page made requests: {requests}")
+    check("Content Security Policy" in p.stderr, "the blocked request is not reported by the browser")
+
+
+def multiqc(work, mqc):
+    if not shutil.which("multiqc"):
+        print("SKIP: multiqc is not installed (Debian package multiqc); the MultiQC content was not checked")
+        global skipped
+        skipped = True
+        return
+    out = os.path.join(work, "multiqc")
+    r = subprocess.run(["multiqc", "--no-ansi", "-f", "-o", out, mqc], capture_output=True, text=True, timeout=240)
+    check(r.returncode == 0, f"multiqc: {r.stderr[-800:]}")
+    report = open(os.path.join(out, "multiqc_report.html"), encoding="utf-8").read()
+    check('id="mqc-module-section-ormidex"' in report or "Ormidex" in report, "no Ormidex section in MultiQC")
+    for plot in ("ormidex_length_plot", "ormidex_pi_plot"):
+        check(plot in report, f"MultiQC lacks {plot}")
+    general = open(os.path.join(out, "multiqc_data", "multiqc_general_stats.txt")).read()
+    print("multiqc: the Ormidex section and its general statistics found")
+    check(re.search(r"small_proteome\s", general) and "ormidex_proteins" in general,
+          f"general statistics row: {general[:300]!r}")
+
+
+skipped = False
+if __name__ == "__main__":
+    status = main()
+    sys.exit(status if status else (77 if skipped else 0))
