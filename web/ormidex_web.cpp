@@ -207,14 +207,18 @@ public:
     val Feed(const val& bytes)
     {
         m_emitted.Clear();
-        const auto count = bytes["length"].as<std::size_t>();
-        if (count > 0) {
-            const std::span<char> space = m_reader.Space(count);
-            val(emscripten::typed_memory_view(count, reinterpret_cast<unsigned char*>(space.data())))
-                .call<void>("set", bytes);
-            m_reader.Commit(count);
+        try {
+            const auto count = bytes["length"].as<std::size_t>();
+            if (count > 0) {
+                const std::span<char> space = m_reader.Space(count);
+                val(emscripten::typed_memory_view(count, reinterpret_cast<unsigned char*>(space.data())))
+                    .call<void>("set", bytes);
+                m_reader.Commit(count);
+            }
+            Drain();
+        } catch (const std::exception& e) {
+            m_problem = e.what();
         }
-        Drain();
         return View();
     }
 

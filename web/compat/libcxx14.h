@@ -35,7 +35,9 @@ inline from_chars_result from_chars(const char* first, const char* last, double&
 
 inline to_chars_result to_chars(char* first, char* last, double value, chars_format format, int precision)
 {
-    const char* pattern = format == chars_format::scientific ? "%.*e" : format == chars_format::general ? "%.*g" : "%.*f";
+    const char* pattern = format == chars_format::scientific ? "%.*e"
+                          : format == chars_format::general  ? "%.*g"
+                                                             : "%.*f";
     const int length = snprintf(nullptr, 0, pattern, precision, value);
     if (length < 0 || length >= last - first + 1) {
         // snprintf writes the closing NUL too: print into a copy when it would not fit.
@@ -51,8 +53,7 @@ inline to_chars_result to_chars(char* first, char* last, double value, chars_for
 }
 
 template <class T>
-    requires is_unbounded_array_v<T>
-unique_ptr<T> make_unique_for_overwrite(size_t n)
+requires is_unbounded_array_v<T> unique_ptr<T> make_unique_for_overwrite(size_t n)
 {
     return unique_ptr<T>(new remove_extent_t<T>[n]);
 }
