@@ -12,7 +12,7 @@ function svgElement(name, attributes, text) {
 }
 
 function chartFrame(width, height, title) {
-  const svg = svgElement('svg', { viewBox: `0 0 ${width} ${height}`, class: 'chart', role: 'img' });
+  const svg = svgElement('svg', { viewBox: `0 0 ${width} ${height}`, width, height, class: 'chart', role: 'img' });
   svg.appendChild(svgElement('title', {}, title));
   svg.appendChild(svgElement('rect', { x: 0, y: 0, width, height, class: 'chart-back' }));
   return svg;
