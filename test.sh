@@ -3,8 +3,9 @@
 # included, replayed); non-zero when anything fails.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/setup.sh app test
+scripts/setup.sh app test web
 scripts/check_format.sh
 scripts/build.sh test
+scripts/build.sh web
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j"$(nproc)"

@@ -418,6 +418,9 @@ private:
     void Tag(TValueTag tag)
     {
         ++m_column;
+        // A selection of columns is cut from these starts, in this format as in the others.
+        if (m_starts)
+            m_starts->push_back(m_out.Size());
         m_out.Append(static_cast<char>(tag));
     }
     template <class T>

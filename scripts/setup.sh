@@ -3,6 +3,7 @@
 #   app    build and run the program (the default)
 #   test   also build and run every test and benchmark
 #   fuzz   also build the libFuzzer targets
+#   web    build the browser page and test it in a real browser
 set -euo pipefail
 
 groups=("$@")
@@ -33,8 +34,14 @@ for group in "${groups[@]}"; do
                  chromium multiqc) ;;                     # the report in a browser and in MultiQC
     fuzz)
       packages+=(clang libclang-rt-dev) ;;
+    web)
+      packages+=(emscripten nlohmann-json3-dev  # the core in WebAssembly
+                 nodejs node-acorn               # emscripten's optimizer; npm for the tests' puppeteer-core, axe-core
+                 chromium)                       # the browser the tests drive
+      # Debian's nodejs comes without npm; NodeSource's brings its own and conflicts with Debian's.
+      command -v npm >/dev/null || packages+=(npm) ;;
     *)
-      echo "setup.sh: unknown group \"$group\" (app, test or fuzz)" >&2
+      echo "setup.sh: unknown group \"$group\" (app, test, fuzz or web)" >&2
       exit 2 ;;
   esac
 done

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -205,6 +206,29 @@ TEST(StatsTable, ChosenColumnsComeInTheirOrderWithTheirStatistics)
     }
 }
 
+namespace {
+// The values of Typed rows, each as its tag and bytes.
+std::vector<std::string> SplitTyped(std::string_view text)
+{
+    std::vector<std::string> values;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const auto tag = static_cast<TValueTag>(text[at]);
+        std::size_t size = 1;
+        if (tag == TValueTag::Text) {
+            uint32_t length = 0;
+            std::memcpy(&length, text.data() + at + 1, sizeof length);
+            size += sizeof length + length;
+        } else if (tag == TValueTag::Integer || tag == TValueTag::Real) {
+            size += 8;
+        }
+        values.emplace_back(text.substr(at, size));
+        at += size;
+    }
+    return values;
+}
+} // namespace
+
 TEST(StatsTable, ChosenColumnsCarryTheFullRowsValues)
 {
     TAminoAcids table;
@@ -224,7 +248,7 @@ TEST(StatsTable, ChosenColumnsCarryTheFullRowsValues)
     refused.Error = "bad";
     refused.Line = 4;
 
-    for (const TFormat format : {TFormat::Tsv, TFormat::Csv, TFormat::Jsonl}) {
+    for (const TFormat format : {TFormat::Tsv, TFormat::Csv, TFormat::Jsonl, TFormat::Typed}) {
         TColumnChoice all;
         ASSERT_FALSE(ParseStatistics("all", all));
         all.FileColumn = true;
@@ -242,13 +266,24 @@ TEST(StatsTable, ChosenColumnsCarryTheFullRowsValues)
                 EXPECT_NE(chosenText.View().find("{\"line\":"), std::string_view::npos);
                 continue;
             }
+            const std::vector<std::string> names = full.ColumnNames();
+            if (format == TFormat::Typed) {
+                const std::vector<std::string> values = SplitTyped(fullText.View());
+                const std::vector<std::string> picked = SplitTyped(chosenText.View());
+                ASSERT_EQ(values.size(), names.size());
+                ASSERT_EQ(picked.size(), some.Selected.size());
+                for (std::size_t i = 0; i < picked.size(); ++i) {
+                    const auto at = std::find(names.begin(), names.end(), some.Selected[i]) - names.begin();
+                    EXPECT_EQ(picked[i], values[static_cast<std::size_t>(at)]) << some.Selected[i];
+                }
+                continue;
+            }
             std::string fullLine(fullText.View()), chosenLine(chosenText.View());
             fullLine.erase(fullLine.find_last_not_of("\r\n") + 1);
             chosenLine.erase(chosenLine.find_last_not_of("\r\n") + 1);
             for (std::string* line : {&fullLine, &chosenLine}) // the quoted description holds a comma
                 if (const std::size_t at = line->find("\"a, b\""); at != std::string::npos)
                     line->replace(at, 6, "a b");
-            const std::vector<std::string> names = full.ColumnNames();
             const std::vector<std::string> values = Split(fullLine, separator);
             const std::vector<std::string> picked = Split(chosenLine, separator);
             ASSERT_EQ(values.size(), names.size());

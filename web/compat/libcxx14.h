@@ -1,0 +1,60 @@
+#pragma once
+
+// What the libc++ of emscripten 3.1.6 lacks of C++20 and the core uses: std::from_chars and
+// std::to_chars for double, and std::make_unique_for_overwrite. The core's callers check a
+// number's form before they parse it, so strtod on a bounded copy gives the same value, and
+// printf's "%.*f" is the conversion that to_chars with a precision is defined by. In the module
+// the locale is always "C", so '.' is the decimal mark.
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <type_traits>
+
+namespace std {
+inline from_chars_result from_chars(const char* first, const char* last, double& value,
+                                    chars_format = chars_format::general)
+{
+    const string copy(first, last);
+    char* end = nullptr;
+    errno = 0;
+    const double parsed = strtod(copy.c_str(), &end);
+    if (end == copy.c_str())
+        return {first, errc::invalid_argument};
+    const char* stop = first + (end - copy.c_str());
+    if (errno == ERANGE)
+        return {stop, errc::result_out_of_range};
+    value = parsed;
+    return {stop, errc{}};
+}
+
+inline to_chars_result to_chars(char* first, char* last, double value, chars_format format, int precision)
+{
+    const char* pattern = format == chars_format::scientific ? "%.*e"
+                          : format == chars_format::general  ? "%.*g"
+                                                             : "%.*f";
+    const int length = snprintf(nullptr, 0, pattern, precision, value);
+    if (length < 0 || length >= last - first + 1) {
+        // snprintf writes the closing NUL too: print into a copy when it would not fit.
+        if (length < 0 || length > last - first)
+            return {last, errc::value_too_large};
+        string copy(static_cast<size_t>(length) + 1, '\0');
+        snprintf(copy.data(), copy.size(), pattern, precision, value);
+        memcpy(first, copy.data(), static_cast<size_t>(length));
+        return {first + length, errc{}};
+    }
+    snprintf(first, static_cast<size_t>(last - first), pattern, precision, value);
+    return {first + length, errc{}};
+}
+
+template <class T>
+requires is_unbounded_array_v<T> unique_ptr<T> make_unique_for_overwrite(size_t n)
+{
+    return unique_ptr<T>(new remove_extent_t<T>[n]);
+}
+} // namespace std

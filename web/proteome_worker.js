@@ -1,0 +1,122 @@
+// Reads a FASTA file (plain or gzip) in pieces with the core, off the page's thread.
+//   {type: 'table', file, columns, code3, lowercase, uppercase3}: the values of those columns,
+//     posted in batches ({type: 'rows'}), numbers as numbers, empty values as null;
+//   {type: 'rows', format, file, ...}: the rows of ormidex-stats --statistics all in that
+//     format, as one Blob.
+// Both post {type: 'progress'} as the file is read and {type: 'done'} or {type: 'error'} at the end.
+'use strict';
+
+importScripts('ormidex.js');
+
+const ready = OrmidexModule().then((core) => {
+  const problem = core.loadTable();
+  if (problem) throw new Error(problem);
+  return core;
+});
+
+// The bytes of the file as they come, decompressed when it starts with the gzip magic bytes;
+// `counted` hears how much of the file itself has been read.
+async function byteStream(file, counted) {
+  const head = new Uint8Array(await file.slice(0, 2).arrayBuffer());
+  let read = 0;
+  const counting = new TransformStream({
+    transform(chunk, controller) {
+      read += chunk.byteLength;
+      counted(read);
+      controller.enqueue(chunk);
+    },
+  });
+  let stream = file.stream().pipeThrough(counting);
+  if (head.length === 2 && head[0] === 0x1f && head[1] === 0x8b) stream = stream.pipeThrough(new DecompressionStream('gzip'));
+  return stream.getReader();
+}
+
+// The Typed values of whole rows: a tag byte, then a text's uint32 length and bytes, an int64,
+// a double or nothing.
+function parseTyped(bytes, names, decoder) {
+  const columns = Object.fromEntries(names.map((name) => [name, []]));
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  let at = 0, count = 0;
+  while (at < bytes.length) {
+    for (const name of names) {
+      const tag = bytes[at++];
+      let value = null;
+      if (tag === 1) {
+        const length = view.getUint32(at, true);
+        at += 4;
+        value = decoder.decode(bytes.subarray(at, at + length));
+        at += length;
+      } else if (tag === 2) {
+        value = Number(view.getBigInt64(at, true));
+        at += 8;
+      } else if (tag === 3) {
+        value = view.getFloat64(at, true);
+        at += 8;
+      } else if (tag === 4) value = false;
+      else if (tag === 5) value = true;
+      columns[name].push(value);
+    }
+    ++count;
+  }
+  // Texts that are empty stay "" so the page can tell "no error" from a missing column.
+  for (const name of ['id', 'description', 'error']) {
+    if (columns[name]) columns[name] = columns[name].map((v) => v ?? '');
+  }
+  return { columns, count };
+}
+
+async function run(message) {
+  const core = await ready;
+  const table = message.type === 'table';
+  const rows = new core.Rows(table ? 'typed' : message.format, 'all', table ? message.columns.join(',') : '',
+    message.code3, message.lowercase, message.uppercase3, message.file.name);
+  try {
+    const problem = rows.problem();
+    if (problem) throw new Error(problem);
+    const names = table ? rows.columns() : null;
+    const decoder = new TextDecoder();
+    const parts = [];
+    let lastPost = 0;
+    const take = (view) => {
+      if (view.length === 0) return;
+      if (table) postMessage({ type: 'rows', ...parseTyped(view, names, decoder) });
+      else parts.push(view.slice()); // the view is the module's memory, reused by the next call
+    };
+    if (!table) take(rows.header());
+    const reader = await byteStream(message.file, (read) => {
+      const now = performance.now();
+      if (now - lastPost > 100) {
+        lastPost = now;
+        postMessage({ type: 'progress', done: read, total: message.file.size });
+      }
+    });
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      // Pieces of at most 4 MB, so the module's buffers stay small.
+      for (let at = 0; at < value.length; at += 1 << 22) {
+        take(rows.feed(value.subarray(at, at + (1 << 22))));
+        if (rows.problem()) throw new Error(rows.problem());
+      }
+    }
+    take(rows.finish());
+    postMessage({ type: 'progress', done: message.file.size, total: message.file.size });
+    const warnings = [];
+    if (rows.records() === 0) warnings.push(`${message.file.name}: no FASTA records`);
+    if (rows.headerlessRefused()) {
+      warnings.push(`${message.file.name}: does not begin with a '>' header line; its text before the first header was read as one protein`);
+    }
+    const result = { type: 'done', records: rows.records(), invalid: rows.invalid(), warnings };
+    if (!table) {
+      const types = { tsv: 'text/tab-separated-values', csv: 'text/csv', jsonl: 'application/jsonl' };
+      result.blob = new Blob(parts, { type: types[message.format] || 'text/plain' });
+    }
+    postMessage(result);
+  } finally {
+    rows.delete();
+  }
+}
+
+onmessage = (event) => {
+  run(event.data).catch((error) => postMessage({ type: 'error', message: error.message || String(error) }));
+};

@@ -1,0 +1,295 @@
+// The page in a real browser: Debian's Chromium, headless, driven by puppeteer-core, against the
+// built folder served on 127.0.0.1.
+//   ORMIDEX_WEB_DIR  the built page (default: build-web at the top of the repository)
+//   ORMIDEX_STATS    ormidex-stats, to compare the downloaded rows with its own, byte for byte
+//   ORMIDEX_DATA     the aa.txt that ormidex-stats reads (default: the repository's)
+//   ORMIDEX_SHOTS    a folder for the screenshots (default: a temporary one, printed)
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import { fileURLToPath } from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.resolve(here, '../..');
+const webDir = path.resolve(process.env.ORMIDEX_WEB_DIR || path.join(root, 'build-web'));
+const shots = process.env.ORMIDEX_SHOTS || fs.mkdtempSync(path.join(os.tmpdir(), 'ormidex-shots-'));
+fs.mkdirSync(shots, { recursive: true });
+const fixture = path.join(here, 'fixtures', 'proteome.fa');
+const UBIQUITIN = 'MQIFVKTLTGKTITLEVEPSDTIENVKAKIQDKEGIPPDQQRLIFAGKQLEDGRTLSDYNIQKESTLHLVLRLRGG';
+
+const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm', '.png': 'image/png' };
+
+let server, origin, browser, profile;
+const served = [];
+
+function serve() {
+  return new Promise((resolve) => {
+    server = http.createServer((request, response) => {
+      const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+      served.push(name);
+      const file = path.join(webDir, name === '/' ? 'index.html' : name);
+      if (!file.startsWith(webDir) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+        response.writeHead(404).end();
+        return;
+      }
+      response.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream' });
+      fs.createReadStream(file).pipe(response);
+    });
+    server.listen(0, '127.0.0.1', () => {
+      origin = `http://127.0.0.1:${server.address().port}`;
+      resolve();
+    });
+  });
+}
+
+// A page with its console errors, failed requests and requests to any other origin recorded.
+async function openPage(hash = '') {
+  const page = await browser.newPage();
+  page.problems = [];
+  page.on('console', (message) => {
+    if (message.type() === 'error') page.problems.push(`console: ${message.text()}`);
+  });
+  page.on('pageerror', (error) => page.problems.push(`page error: ${error.message}`));
+  page.on('request', (request) => {
+    const url = request.url();
+    if (!url.startsWith(`${origin}/`) && !url.startsWith('blob:') && !url.startsWith('data:')) {
+      page.problems.push(`request to another origin: ${url}`);
+    }
+  });
+  page.on('requestfailed', (request) => page.problems.push(`failed: ${request.url()}`));
+  await page.setViewport({ width: 1280, height: 900 });
+  const started = Date.now();
+  await page.goto(`${origin}/index.html${hash}`);
+  await page.waitForSelector('body[data-ready="true"]', { timeout: 10000 });
+  page.readyMs = Date.now() - started;
+  return page;
+}
+
+async function values(page, keys) {
+  return page.evaluate((wanted) => Object.fromEntries(wanted.map((key) => {
+    const node = document.querySelector(`#result [data-key="${key}"]`);
+    return [key, node ? node.textContent.trim() : null];
+  })), keys);
+}
+
+async function countProtein(page, text, statistic) {
+  await page.$eval('#protein', (field) => { field.value = ''; });
+  await page.type('#protein', text);
+  await page.select('#statistic', String(statistic));
+  await page.click('#counts');
+}
+
+// Reads the fixture through the page: chosen with the file field, or dropped on the drop zone.
+async function readProteome(page, file, how) {
+  if (how === 'drop') {
+    const bytes = [...fs.readFileSync(file)];
+    await page.evaluate((content, name) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([new Uint8Array(content)], name));
+      document.getElementById('drop').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    }, bytes, path.basename(file));
+  } else {
+    const input = await page.$('#file');
+    await input.uploadFile(file);
+  }
+  await page.waitForSelector('#proteome-result:not([hidden]), #proteome-error:not([hidden])', { timeout: 20000 });
+}
+
+async function downloadRows(page, format, folder) {
+  const client = await page.createCDPSession();
+  await client.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
+  await page.click(`#downloads button[data-format="${format}"]`);
+  const name = path.join(folder, `proteome.${format}`);
+  for (let i = 0; i < 200 && !fs.existsSync(name); ++i) await new Promise((r) => setTimeout(r, 50));
+  for (let i = 0; i < 100; ++i) {
+    const size = fs.statSync(name).size;
+    await new Promise((r) => setTimeout(r, 50));
+    if (fs.statSync(name).size === size && size > 0) break;
+  }
+  return fs.readFileSync(name);
+}
+
+before(async () => {
+  assert.ok(fs.existsSync(path.join(webDir, 'index.html')), `no page in ${webDir}: run scripts/build.sh web`);
+  await serve();
+  profile = fs.mkdtempSync(path.join(os.tmpdir(), 'ormidex-chromium-'));
+  browser = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    userDataDir: profile,
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync', '--disable-dev-shm-usage'],
+  });
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) server.close();
+  if (profile) fs.rmSync(profile, { recursive: true, force: true });
+  console.log(`screenshots in ${shots}`);
+});
+
+describe('one protein', () => {
+  test('ubiquitin typed in: pI, molecular weight and counts', async () => {
+    const page = await openPage();
+    console.log(`page ready ${page.readyMs} ms after it was asked for`);
+    const notice = await page.$eval('#privacy', (node) => node.textContent);
+    assert.match(notice, /sequences stay in this browser/i);
+
+    await countProtein(page, `>ubiquitin\n${UBIQUITIN}`, 8);
+    // 8,564.84 Da: ExPASy ProtParam's average mass of human ubiquitin (Gasteiger et al. 2005);
+    // pI 6.56: Biopython's ProteinAnalysis.isoelectric_point, the same Bjellqvist pK set.
+    assert.deepEqual(await values(page, ['pi', 'mol_weight', 'length']), { pi: '6.56', mol_weight: '8,564.84', length: '76' });
+    const pi = await page.$eval('#result [data-key="pi"]', (node) => node.dataset.value);
+    assert.equal(pi, '6.56');
+    assert.equal(await page.$$eval('#result svg.chart', (charts) => charts.length), 2); // titration, profile
+    await page.screenshot({ path: path.join(shots, 'web-properties.png'), fullPage: true });
+
+    await countProtein(page, `>ubiquitin\n${UBIQUITIN}`, 0);
+    // Residue counts by hand from the UniProt sequence P0CG48 (1-76): 7 Lys, 9 Leu, 0 Cys, 0 Trp.
+    assert.deepEqual(await values(page, ['mol_weight', 'K', 'L', 'C', 'W']), { mol_weight: '8,564.84', K: '7', L: '9', C: '', W: '' });
+    assert.equal(await page.$eval('#result [data-key="K_pct"]', (node) => node.textContent.trim()), '9.21'); // 7/76
+    assert.equal(await page.$$eval('#result svg.chart rect.bar', (bars) => bars.length), 20);
+    await page.screenshot({ path: path.join(shots, 'web-number.png'), fullPage: true });
+
+    await countProtein(page, `>ubiquitin\n${UBIQUITIN}`, 1);
+    assert.equal(await page.$$eval('#result svg.chart rect.bar', (bars) => bars.length), 7);
+    assert.ok(await page.$$eval('#result svg.chart .slice', (slices) => slices.length) >= 1);
+    await page.screenshot({ path: path.join(shots, 'web-structure.png'), fullPage: true });
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  test('#seq= fills the field and shows the Properties', async () => {
+    const page = await openPage(`#seq=${encodeURIComponent(UBIQUITIN)}`);
+    assert.equal(await page.$eval('#protein', (field) => field.value), UBIQUITIN);
+    assert.deepEqual(await values(page, ['pi', 'mol_weight']), { pi: '6.56', mol_weight: '8,564.84' });
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  test('a refused code: the window\'s message, and the code selected in the field', async () => {
+    const page = await openPage();
+    const cases = [
+      // text, 3-letter coding, message, selected text
+      ['>x\nMK BA', false, 'Invalid IUP/IUPAC code "B" at position 3!', 'B'],
+      ['AlaGly\nXyzLys', true, 'Invalid 3-letter code "Xyz" at position 7!', 'Xyz'],
+      ['AlaGl', true, 'Invalid 3-letter code format!', null],
+    ];
+    for (const [text, code3, message, selected] of cases) {
+      await page.click(code3 ? '#code3' : '#code1');
+      await countProtein(page, text, 0);
+      assert.equal(await page.$eval('#error', (box) => (box.hidden ? '' : box.textContent)), message);
+      if (selected) {
+        assert.equal(await page.$eval('#protein', (field) => field.value.slice(field.selectionStart, field.selectionEnd)), selected);
+      }
+      assert.equal(await page.$eval('#result', (area) => area.children.length), 0);
+    }
+    await page.click('#code1');
+    await page.$eval('#protein', (field) => { field.value = ''; });
+    await page.click('#counts');
+    assert.equal(await page.$eval('#error', (box) => box.textContent), 'Please, enter your protein data!');
+    await page.screenshot({ path: path.join(shots, 'web-error.png') });
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+});
+
+describe('a proteome', () => {
+  test('a dropped gzip file and a chosen plain one give the same counts and rows', async () => {
+    const page = await openPage();
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'ormidex-fixture-'));
+    // One gzip member: the browser's DecompressionStream stops at the end of the first member.
+    const gz = path.join(folder, 'proteome.fa.gz');
+    fs.writeFileSync(gz, zlib.gzipSync(fs.readFileSync(fixture)));
+
+    for (const [file, how] of [[gz, 'drop'], [fixture, 'choose']]) {
+      await readProteome(page, file, how);
+      assert.equal(await page.$eval('#proteome-error', (box) => (box.hidden ? '' : box.textContent)), '');
+      const summary = await page.$$eval('#summary [data-key]', (nodes) => Object.fromEntries(nodes.map((n) => [n.dataset.key, n.dataset.value])));
+      // The fixture: ubiquitin and an 18-residue peptide counted; U, X and a digit refused.
+      assert.equal(summary.records, '5');
+      assert.equal(summary.counted, '2');
+      assert.equal(summary.invalid, '3');
+      assert.equal(summary.residues, String(76 + 18));
+      const rows = await page.$$eval('#rows-window .row', (nodes) => nodes.map((row) => row.querySelector('[data-key="id"]').textContent));
+      assert.equal(rows.length, 5);
+      assert.equal(rows[0], 'sp|P0CG48|UBI');
+    }
+    // The refused digit: its message and its place in the file.
+    const refused = await page.$$eval('#rows-window .row.refused', (nodes) => nodes.map((row) => [
+      row.querySelector('[data-key="id"]').textContent, row.querySelector('[data-key="error"]').textContent,
+      row.querySelector('[data-key="line"]').textContent]));
+    assert.deepEqual(refused.find(([id]) => id === 'broken'), ['broken', 'Invalid IUP/IUPAC code "1" at position 6!', '9']);
+
+    // Sorting by molecular weight, then the other way round.
+    await page.click('#rows-head button[data-sort="mol_weight"]');
+    await page.click('#rows-head button[data-sort="mol_weight"]');
+    assert.equal(await page.$eval('#rows-window .row [data-key="id"]', (cell) => cell.textContent), 'sp|P0CG48|UBI');
+    await page.screenshot({ path: path.join(shots, 'web-proteome.png'), fullPage: true });
+
+    // The downloads are ormidex-stats' own bytes.
+    if (process.env.ORMIDEX_STATS) {
+      for (const format of ['tsv', 'csv', 'jsonl']) {
+        const downloaded = await downloadRows(page, format, folder);
+        let expected;
+        try {
+          expected = execFileSync(process.env.ORMIDEX_STATS, ['--data', process.env.ORMIDEX_DATA || path.join(root, 'aa.txt'),
+            '--statistics', 'all', '--format', format, '--quiet', fixture]);
+        } catch (error) {
+          expected = error.stdout; // exit status 1: some records were refused
+        }
+        assert.equal(downloaded.toString('utf8'), expected.toString('utf8'), `${format} differs from ormidex-stats`);
+        fs.rmSync(path.join(folder, `proteome.${format}`));
+      }
+    } else {
+      console.log('ORMIDEX_STATS not set: the downloads were not compared with ormidex-stats');
+    }
+    fs.rmSync(folder, { recursive: true, force: true });
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  test('Cancel stops a long read and the page stays usable', async () => {
+    const page = await openPage();
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'ormidex-big-'));
+    const big = path.join(folder, 'big.fa');
+    const record = `>p\n${UBIQUITIN.repeat(40)}\n`;
+    fs.writeFileSync(big, record.repeat(20000)); // about 60 MB
+    const input = await page.$('#file');
+    await input.uploadFile(big);
+    await page.waitForSelector('#progress-area:not([hidden])');
+    await page.click('#cancel');
+    await page.waitForSelector('#proteome-error:not([hidden])');
+    assert.match(await page.$eval('#proteome-error', (box) => box.textContent), /cancelled/);
+    await readProteome(page, fixture, 'choose');
+    assert.equal(await page.$eval('#summary [data-key="records"]', (node) => node.dataset.value), '5');
+    fs.rmSync(folder, { recursive: true, force: true });
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+});
+
+describe('the page as a whole', () => {
+  test('no serious accessibility violation, with a result and a proteome shown', async () => {
+    const page = await openPage(`#seq=${encodeURIComponent(UBIQUITIN)}`);
+    await readProteome(page, fixture, 'choose');
+    await page.evaluate(fs.readFileSync(path.join(here, 'node_modules/axe-core/axe.min.js'), 'utf8'));
+    const results = await page.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }));
+    const serious = results.violations.filter((v) => v.impact === 'serious' || v.impact === 'critical')
+      .map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(' ')).slice(0, 3).join(', ')})`);
+    assert.deepEqual(serious, []);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  test('every request went to the page\'s own server', () => {
+    assert.ok(served.includes('/ormidex.wasm'));
+    assert.ok(served.includes('/proteome_worker.js'));
+  });
+});
