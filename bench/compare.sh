@@ -45,7 +45,7 @@ if ((${#missing[@]})); then
 fi
 
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORMIDEX_GUI=OFF \
-  -DORMIDEX_SANITIZED_CORE=OFF >/dev/null
+  -DBUILD_TESTING=ON -DORMIDEX_SANITIZED_CORE=OFF >/dev/null
 cmake --build build-bench --target ormidex-stats byte_histogram -j"$(nproc)"
 
 work=build-bench/compare

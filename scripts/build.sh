@@ -1,21 +1,18 @@
 #!/usr/bin/env bash
 # Configures and builds Ormidex in build/.
-#   scripts/build.sh app     only the program, without the tests and their packages
-#   scripts/build.sh test    everything, warnings as errors
+#   scripts/build.sh app     what gets installed (both programs, their man pages), no tests
+#   scripts/build.sh test    everything, the tests included, warnings as errors
 #   scripts/build.sh web     the browser page in build-web/ (static files), with emscripten
 set -euo pipefail
 cd "$(dirname "$0")/.."
 case "${1:-test}" in
   app)
-    # A build folder that already has the tests keeps them; a new one gets only the program.
-    options=()
-    if [ ! -f build/CMakeCache.txt ]; then
-      options=(-DORMIDEX_TESTS=OFF)
-    fi
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}"
-    cmake --build build --target ormidex -j"$(nproc)" ;;
+    # A new build folder gets no tests (BUILD_TESTING is off by default); one that already has
+    # them keeps them, but only what "cmake --install" takes is built.
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake --build build --target installables -j"$(nproc)" ;;
   test)
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORMIDEX_TESTS=ON -DORMIDEX_WERROR=ON
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DORMIDEX_WERROR=ON
     cmake --build build -j"$(nproc)" ;;
   web)
     # Debian's emscripten finds its optimizer's acorn among Debian's Node modules.

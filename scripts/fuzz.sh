@@ -16,7 +16,7 @@ if ((${#options[@]} == 0)); then
 fi
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DORMIDEX_FUZZ=ON -DORMIDEX_GUI=OFF -DORMIDEX_TESTS=OFF -DORMIDEX_SANITIZED_CORE=OFF >/dev/null
+  -DORMIDEX_FUZZ=ON -DORMIDEX_GUI=OFF -DBUILD_TESTING=OFF >/dev/null
 cmake --build build-fuzz --target "${targets[@]/#/fuzz_}" -j"$(nproc)"
 
 mkdir -p build-fuzz/findings

@@ -26,6 +26,7 @@ for group in "${groups[@]}"; do
       packages+=(libgtest-dev libgmock-dev libbenchmark-dev
                  desktop-file-utils appstream man-db     # validate the installed desktop files
                  dpkg-dev file                            # dpkg-shlibdeps for the Debian package
+                 lintian                                  # the Debian package's checker
                  python3                                  # independent CSV and JSON readers
                  clang-format                             # the code's format, checked
                  python3-dev pybind11-dev python3-pybind11 # the Python module ormidex, for /usr/bin/python3

@@ -1,11 +1,13 @@
 // "cmake --install" into a scratch prefix: the files land in the GNU folders, the desktop files
 // pass their validators, the installed program starts from an empty folder with its table, and
-// "cpack -G DEB" makes a package of it all.
+// "cpack -G DEB" makes a package of it all that lintian has nothing to say against.
 
 #include "process_support.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -20,6 +22,12 @@ const QString AppId = QStringLiteral("org.ormidex.Ormidex");
 const QString BinDir = QStringLiteral(ORMIDEX_INSTALL_BINDIR);
 const QString DataDir = QStringLiteral(ORMIDEX_INSTALL_DATADIR);
 const QString ManDir = QStringLiteral(ORMIDEX_INSTALL_MANDIR);
+const QString DocDir = DataDir + QStringLiteral("/doc/ormidex");
+
+// Every compressed file that is installed: Debian's man pages and changelog.
+const QStringList Compressed = {ManDir + QStringLiteral("/man1/ormidex.1.gz"),
+                                ManDir + QStringLiteral("/man1/ormidex-stats.1.gz"),
+                                DocDir + QStringLiteral("/changelog.gz")};
 
 class Installed : public ::testing::Test {
 protected:
@@ -57,13 +65,31 @@ protected:
 TEST_F(Installed, FilesInTheirFolders)
 {
     for (const QString& relative :
-         {BinDir + QStringLiteral("/ormidex"), DataDir + QStringLiteral("/ormidex/aa.txt"),
-          DataDir + QStringLiteral("/applications/") + AppId + QStringLiteral(".desktop"),
-          DataDir + QStringLiteral("/icons/hicolor/scalable/apps/") + AppId + QStringLiteral(".svg"),
-          DataDir + QStringLiteral("/metainfo/") + AppId + QStringLiteral(".metainfo.xml"),
-          ManDir + QStringLiteral("/man1/ormidex.1.gz")})
+         QStringList{BinDir + QStringLiteral("/ormidex"), BinDir + QStringLiteral("/ormidex-stats"),
+                     DataDir + QStringLiteral("/ormidex/aa.txt"),
+                     DataDir + QStringLiteral("/applications/") + AppId + QStringLiteral(".desktop"),
+                     DataDir + QStringLiteral("/icons/hicolor/scalable/apps/") + AppId + QStringLiteral(".svg"),
+                     DataDir + QStringLiteral("/metainfo/") + AppId + QStringLiteral(".metainfo.xml"),
+                     DocDir + QStringLiteral("/copyright")} +
+             Compressed)
         EXPECT_TRUE(QFileInfo(File(relative)).isFile()) << relative.toStdString();
     EXPECT_TRUE(QFileInfo(File(BinDir + QStringLiteral("/ormidex"))).isExecutable());
+    EXPECT_TRUE(QFileInfo(File(BinDir + QStringLiteral("/ormidex-stats"))).isExecutable());
+}
+
+// The same text must give the same bytes: gzip -n, no file name or time in the header (RFC 1952),
+// as Debian asks of man pages and changelogs.
+TEST_F(Installed, CompressedWithoutNameOrTime)
+{
+    for (const QString& relative : Compressed) {
+        QFile file(File(relative));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << relative.toStdString();
+        const QByteArray header = file.read(10);
+        ASSERT_EQ(header.size(), 10) << relative.toStdString();
+        EXPECT_EQ(header.left(3), QByteArray("\x1f\x8b\x08")) << relative.toStdString() << ": gzip, deflate";
+        EXPECT_EQ(header.at(3) & 0x08, 0) << relative.toStdString() << ": a file name";
+        EXPECT_EQ(header.mid(4, 4), QByteArray(4, '\0')) << relative.toStdString() << ": a time stamp";
+    }
 }
 
 TEST_F(Installed, StartsFromAnEmptyFolderWithItsTable)
@@ -149,11 +175,25 @@ TEST_F(Installed, DebianPackage)
         EXPECT_TRUE(fields.Out.contains(QLatin1String(library))) << library << " in " << fields.Out.toStdString();
 
     const TRun contents = RunProgram(dpkgDeb, {QStringLiteral("--contents"), deb}, Prefix());
-    for (const QString& path : {QStringLiteral("./usr/bin/ormidex"), QStringLiteral("./usr/share/ormidex/aa.txt"),
-                                QStringLiteral("./usr/share/applications/") + AppId + QStringLiteral(".desktop"),
-                                QStringLiteral("./usr/share/metainfo/") + AppId + QStringLiteral(".metainfo.xml"),
-                                QStringLiteral("./usr/share/man/man1/ormidex.1.gz")})
+    for (const QString& path :
+         {QStringLiteral("./usr/bin/ormidex"), QStringLiteral("./usr/bin/ormidex-stats"),
+          QStringLiteral("./usr/share/ormidex/aa.txt"),
+          QStringLiteral("./usr/share/applications/") + AppId + QStringLiteral(".desktop"),
+          QStringLiteral("./usr/share/metainfo/") + AppId + QStringLiteral(".metainfo.xml"),
+          QStringLiteral("./usr/share/man/man1/ormidex.1.gz"),
+          QStringLiteral("./usr/share/man/man1/ormidex-stats.1.gz"),
+          QStringLiteral("./usr/share/doc/ormidex/copyright"), QStringLiteral("./usr/share/doc/ormidex/changelog.gz")})
         EXPECT_TRUE(contents.Out.contains(path)) << path.toStdString();
+
+    // Debian's own checks of a package: no error and no warning (informational tags are fine).
+    const QString lintian = QStandardPaths::findExecutable(QStringLiteral("lintian"));
+    if (lintian.isEmpty())
+        GTEST_SKIP() << "lintian is not installed (scripts/setup.sh test installs it)";
+    const TRun check = RunProgram(lintian, {QStringLiteral("--fail-on"), QStringLiteral("error,warning"), deb},
+                                  Prefix(), QProcessEnvironment::systemEnvironment(), 300000);
+    EXPECT_EQ(check.Status, 0) << check.Out.toStdString() << check.Err.toStdString();
+    EXPECT_FALSE(check.Out.contains(QRegularExpression(QStringLiteral("^[EW]: "), QRegularExpression::MultilineOption)))
+        << check.Out.toStdString();
 }
 
 } // namespace
