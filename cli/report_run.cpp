@@ -100,7 +100,7 @@ private:
                 counter.Take(record, summary);
             return true;
         };
-        return ReadInput(path, reader, drain);
+        return ReadInput(path, reader, drain).Text;
     }
 
     // Parts counted on several threads, merged in order so that the result is one pass's.
