@@ -276,13 +276,19 @@ std::string Produce(TFile& file, std::string_view head, TPieceQueue& queue)
     TGzipStream stream(sink);
     std::vector<char> raw(TPieceQueue::PieceSize);
     std::memcpy(raw.data(), head.data(), head.size());
+    // What was decoded before an error goes on too: the records it completes get their rows,
+    // however much of the last piece was filled.
     for (std::size_t have = head.size(); have > 0;) {
         queue.AddRaw(have);
-        if (!stream.Feed(std::string_view(raw.data(), have)))
+        if (!stream.Feed(std::string_view(raw.data(), have))) {
+            sink.Flush();
             return stream.Error();
+        }
         const ssize_t got = file.Read(raw.data(), raw.size());
-        if (got < 0)
+        if (got < 0) {
+            sink.Flush();
             return ErrorText(errno);
+        }
         have = static_cast<std::size_t>(got);
     }
     const bool ended = stream.Finish();
