@@ -7,7 +7,9 @@
 #   Biopython               a ProteinAnalysis loop: the 20 counts and the molecular weight
 #   byte histogram          one plain pass counting every byte of the file: the floor
 #   ormidex-stats report    the proteome report (HTML and JSON), with its peak memory from time -v
-# and the same file gzip-compressed, read by ormidex-stats and by zcat.
+# and the same file gzip-compressed, read by ormidex-stats and decompressed by zcat, igzip (ISA-L,
+# the fastest one-thread inflater here) and pigz; and a bgzip (BGZF) copy, read by ormidex-stats
+# and decompressed by igzip.
 # Installs the tools from Debian, builds in build-bench/, writes build-bench/compare/ (the data,
 # hyperfine's JSON and Markdown) and docs/ormidex-stats-speed.png, and prints the table.
 #   bench/compare.sh [RUNS]       RUNS timed runs of each command (default 5), after one warm-up
@@ -33,7 +35,7 @@ fi
 runs=${1:-5}
 
 scripts/setup.sh app test
-packages=(hyperfine seqkit emboss python3-biopython python3-numpy python3-matplotlib gzip time)
+packages=(hyperfine seqkit emboss python3-biopython python3-numpy python3-matplotlib gzip time isal pigz tabix)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
@@ -56,6 +58,7 @@ if [ ! -f "$fasta" ]; then
   /usr/bin/python3 bench/make_fasta.py "$fasta" 250000 400
 fi
 [ -f "$fasta.gz" ] || gzip -k -6 "$fasta"
+[ -f "$fasta.bgz" ] || bgzip -c "$fasta" >"$fasta.bgz"
 
 stats="build-bench/cli/ormidex-stats --data aa.txt"
 report="build-bench/cli/ormidex-stats report $fasta -o $work/report.html --json $work/report.json --data aa.txt"
@@ -72,7 +75,11 @@ hyperfine --warmup 1 --runs "$runs" --style basic \
   -n "byte histogram" "build-bench/bench/byte_histogram $fasta" \
   -n "ormidex-stats, gzip" "$stats $fasta.gz" \
   -n "zcat" "zcat $fasta.gz" \
-  -n "ormidex-stats report" "$report"
+  -n "ormidex-stats report" "$report" \
+  -n "igzip -dc" "igzip -dc $fasta.gz" \
+  -n "pigz -dc" "pigz -dc $fasta.gz" \
+  -n "ormidex-stats, bgzip" "$stats $fasta.bgz" \
+  -n "igzip -dc, bgzip" "igzip -dc $fasta.bgz"
 
 # Peak memory (maximum resident set size) of the report and of the rows.
 for name in report rows; do

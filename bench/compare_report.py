@@ -26,7 +26,11 @@ def main():
     print("| tool | median wall time (s) | MB/s | × ormidex-stats | CPU time (s) | × ormidex-stats |")
     print("|---|---:|---:|---:|---:|---:|")
     for name, r in results.items():
-        size = os.path.getsize(fasta + ".gz") / 1e6 if "gzip" in name or name == "zcat" else megabytes
+        size = megabytes
+        if "bgzip" in name:
+            size = os.path.getsize(fasta + ".bgz") / 1e6
+        elif "gzip" in name or name in ("zcat", "igzip -dc", "pigz -dc"):
+            size = os.path.getsize(fasta + ".gz") / 1e6
         print(f"| {name} | {r['median']:.3f} ± {r['stddev']:.3f} | {size / r['median']:.0f} | "
               f"{r['median'] / ours:.2f} | {cpu(name):.3f} | {cpu(name) / cpu('ormidex-stats'):.2f} |")
     print()
@@ -54,6 +58,16 @@ def main():
                 print(f"peak memory, {name}: {megabytes_peak:.0f} MB" +
                       (f" (target under 100 MB): {'met' if megabytes_peak < 100 else 'NOT met'}"
                        if name == "report" else ""))
+    for label, a, b, limit, below in [
+        ("ormidex-stats, gzip / igzip -dc", "ormidex-stats, gzip", "igzip -dc", 1.2, False),
+        ("ormidex-stats, gzip / pigz -dc", "ormidex-stats, gzip", "pigz -dc", 1.0, True),
+        ("ormidex-stats, bgzip / igzip -dc on the bgzip file", "ormidex-stats, bgzip", "igzip -dc, bgzip", 0.7, False),
+        ("ormidex-stats, bgzip / igzip -dc on the gzip file", "ormidex-stats, bgzip", "igzip -dc", 0.7, False),
+    ]:
+        wall = results[a]["median"] / results[b]["median"]
+        met = wall < limit if below else wall <= limit
+        print(f"{label}: wall {wall:.2f} (target {'below' if below else 'at most'} {limit}): "
+              f"{'met' if met else 'NOT met'}")
 
     names = list(results)
     medians = [results[n]["median"] for n in names]

@@ -1,9 +1,11 @@
 #pragma once
 
 // gzip data, fed in pieces of any size, decoded straight into the space of whoever takes the
-// bytes. Concatenated members (as pigz and bgzip write them) form one stream.
+// bytes. Concatenated members (as pigz and bgzip write them) form one stream. Decoded with ISA-L
+// where the build found it, else with zlib.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -40,4 +42,7 @@ private:
     std::unique_ptr<TState> m_state;
     std::string m_error;
     bool m_stopped = false;
+    bool m_memberEnded = false; // the last member ended and no byte of another has come
+    bool m_afterMember = false; // at least one member ended: a bad header here is trailing data
+    uint64_t m_memberOut = 0;   // bytes decoded from the current member
 };

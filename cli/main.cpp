@@ -84,7 +84,7 @@ int main(int argc, char** argv)
         ->type_name("WHAT")
         ->capture_default_str();
     app.add_option("-j,--threads", options.Threads,
-                   "Threads that count a large plain file in parts; by default one per core, at most 8")
+                   "Threads that count a large plain or BGZF file in parts; by default one per core, at most 8")
         ->type_name("N")
         ->check(CLI::Range(1u, 64u));
     app.add_option("--data", options.DataFile,

@@ -24,8 +24,6 @@ namespace {
 // Bytes asked of each read of a plain file: large enough that system calls cost nothing, small
 // enough that the buffers stay in the cache and few fresh pages need faulting in.
 constexpr std::size_t ReadSize = std::size_t{256} << 10;
-// NUL bytes this early mean a binary file, as grep and git decide.
-constexpr uint64_t BinaryProbe = 64 * 1024;
 
 std::string ErrorText(int errorNumber)
 {
@@ -120,9 +118,7 @@ public:
     // False when reading is to stop: the caller asked, or the bytes are binary (then Error()).
     bool Take(std::string_view bytes)
     {
-        if (m_count < BinaryProbe &&
-            std::memchr(bytes.data(), '\0', std::min<uint64_t>(bytes.size(), BinaryProbe - m_count)) != nullptr) {
-            m_error = "binary data (NUL bytes), not a FASTA file";
+        if (m_error = BinaryInputError(bytes, m_count); !m_error.empty()) {
             m_stopped = true;
             return false;
         }
@@ -280,13 +276,19 @@ std::string Produce(TFile& file, std::string_view head, TPieceQueue& queue)
     TGzipStream stream(sink);
     std::vector<char> raw(TPieceQueue::PieceSize);
     std::memcpy(raw.data(), head.data(), head.size());
+    // What was decoded before an error goes on too: the records it completes get their rows,
+    // however much of the last piece was filled.
     for (std::size_t have = head.size(); have > 0;) {
         queue.AddRaw(have);
-        if (!stream.Feed(std::string_view(raw.data(), have)))
+        if (!stream.Feed(std::string_view(raw.data(), have))) {
+            sink.Flush();
             return stream.Error();
+        }
         const ssize_t got = file.Read(raw.data(), raw.size());
-        if (got < 0)
+        if (got < 0) {
+            sink.Flush();
             return ErrorText(errno);
+        }
         have = static_cast<std::size_t>(got);
     }
     const bool ended = stream.Finish();
@@ -295,6 +297,27 @@ std::string Produce(TFile& file, std::string_view head, TPieceQueue& queue)
 }
 
 } // namespace
+
+std::string BinaryInputError(std::string_view bytes, uint64_t seen)
+{
+    if (seen < BinaryProbe &&
+        std::memchr(bytes.data(), '\0', std::min<uint64_t>(bytes.size(), BinaryProbe - seen)) != nullptr)
+        return "binary data (NUL bytes), not a FASTA file";
+    return {};
+}
+
+std::span<char> TByteBuffer::Space(std::size_t atLeast)
+{
+    if (m_capacity - m_size < atLeast) {
+        const std::size_t capacity = std::max(m_capacity * 2, m_size + atLeast);
+        auto data = std::make_unique_for_overwrite<char[]>(capacity);
+        if (m_size > 0)
+            std::memcpy(data.get(), m_data.get(), m_size);
+        m_data = std::move(data);
+        m_capacity = capacity;
+    }
+    return {m_data.get() + m_size, m_capacity - m_size};
+}
 
 TProgress::TProgress(std::FILE* terminal, std::string name, uint64_t total)
     : m_terminal(terminal), m_name(std::move(name)), m_total(total), m_start(std::chrono::steady_clock::now()),
@@ -520,4 +543,114 @@ std::string TSplitInput::ReadPart(std::size_t part, TFastaReader& reader, const 
     reader.Finish();
     drain();
     return {};
+}
+
+namespace {
+
+uint16_t Little16(const unsigned char* at) noexcept
+{
+    return static_cast<uint16_t>(at[0] | at[1] << 8);
+}
+
+// The size of the BGZF member at `at` from its header, or 0 when no BGZF member starts there.
+uint64_t MemberSize(int fd, uint64_t at)
+{
+    // The fixed header, then the extra field; bgzip writes 6 bytes of it, holding only "BC".
+    std::array<unsigned char, 12 + 64> head{};
+    const ssize_t got = ReadAt(fd, reinterpret_cast<char*>(head.data()), head.size(), at);
+    constexpr unsigned char FlagExtra = 4;
+    if (got < 18 || head[0] != 0x1F || head[1] != 0x8B || head[2] != 8 || (head[3] & FlagExtra) == 0)
+        return 0;
+    const std::size_t extraLength = Little16(&head[10]);
+    if (12 + extraLength > static_cast<std::size_t>(got))
+        return 0; // a longer extra field than any BGZF writer makes: read as a plain stream
+    for (std::size_t field = 12; field + 4 <= 12 + extraLength;) {
+        const std::size_t length = Little16(&head[field + 2]);
+        if (head[field] == 'B' && head[field + 1] == 'C' && length == 2 && field + 6 <= 12 + extraLength) {
+            const uint64_t size = uint64_t{Little16(&head[field + 4])} + 1;
+            return size >= 12 + extraLength + 8 ? size : 0; // room for the trailer
+        }
+        field += 4 + length;
+    }
+    return 0;
+}
+
+} // namespace
+
+std::unique_ptr<TMemberInput> TMemberInput::Open(const std::string& path, uint64_t step)
+{
+    if (path == "-" || step == 0)
+        return nullptr;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat info {};
+    std::vector<uint64_t> cuts{0};
+    bool whole = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) >= 2 * step;
+    const auto size = whole ? static_cast<uint64_t>(info.st_size) : 0;
+    // Every member's header read once (one small read per 64 KiB member): the chain must end
+    // exactly at the file's end, or the file is read as one stream, as any other gzip.
+    for (uint64_t at = 0; whole && at < size;) {
+        const uint64_t member = MemberSize(fd, at);
+        whole = member > 0 && member <= size - at;
+        at += member;
+        if (whole && (at - cuts.back() >= step || at == size))
+            cuts.push_back(at);
+    }
+    if (!whole || cuts.size() < 3) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::unique_ptr<TMemberInput>(new TMemberInput(fd, std::move(cuts)));
+}
+
+TMemberInput::~TMemberInput()
+{
+    ::close(m_fd);
+}
+
+std::string TMemberInput::InflatePart(std::size_t part, std::vector<char>& compressed, TByteBuffer& decoded) const
+{
+    decoded.Clear();
+    compressed.resize(static_cast<std::size_t>(m_cuts[part + 1] - m_cuts[part]));
+    const ssize_t got = ReadAt(m_fd, compressed.data(), compressed.size(), m_cuts[part]);
+    if (got < 0)
+        return ErrorText(errno);
+    if (static_cast<std::size_t>(got) < compressed.size())
+        return "the file became shorter while it was read";
+    struct TBufferSink : TByteSink {
+        explicit TBufferSink(TByteBuffer& into) : buffer(into) {}
+        std::span<char> Space(std::size_t atLeast) override { return buffer.Space(atLeast); }
+        bool Commit(std::size_t count) override
+        {
+            buffer.Commit(count);
+            return true;
+        }
+        TByteBuffer& buffer;
+    } sink(decoded);
+    TGzipStream stream(sink);
+    if (!stream.Feed(std::string_view(compressed.data(), compressed.size())) || !stream.Finish())
+        return stream.Error();
+    return {};
+}
+
+TPartSeams FindPartSeams(std::string_view decoded, bool firstPart) noexcept
+{
+    TPartSeams seams;
+    seams.HeadEnd = firstPart ? 0 : std::min(FindRecordStart(decoded, 1), decoded.size());
+    seams.TailStart = seams.HeadEnd;
+    // The last record start, searched from the end.
+    for (std::size_t end = decoded.size(); end > seams.HeadEnd + 1;) {
+        const auto* found =
+            static_cast<const char*>(::memrchr(decoded.data() + seams.HeadEnd + 1, '>', end - seams.HeadEnd - 1));
+        if (found == nullptr)
+            break;
+        const auto at = static_cast<std::size_t>(found - decoded.data());
+        if (FindRecordStart(decoded.substr(0, at + 1), at) == at) {
+            seams.TailStart = at;
+            break;
+        }
+        end = at;
+    }
+    return seams;
 }

@@ -6,11 +6,14 @@
 #include "fasta_reader.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A progress line on a terminal: bytes read, rate and time left; erased when done.
@@ -72,3 +75,57 @@ private:
     int m_fd;
     std::vector<uint64_t> m_cuts; // part k is [m_cuts[k], m_cuts[k + 1])
 };
+
+// Bytes of NUL this early in the decoded input mean a binary file, as grep and git decide.
+inline constexpr uint64_t BinaryProbe = 64 * 1024;
+// The message for a binary input whose first decoded bytes (after `seen` others) are `bytes`;
+// empty when they hold no NUL.
+std::string BinaryInputError(std::string_view bytes, uint64_t seen);
+
+// A growing byte buffer whose new bytes are not zeroed first.
+class TByteBuffer {
+public:
+    std::span<char> Space(std::size_t atLeast);
+    void Commit(std::size_t count) noexcept { m_size += count; }
+    void Clear() noexcept { m_size = 0; }
+    std::string_view View() const noexcept { return {m_data.get(), m_size}; }
+
+private:
+    std::unique_ptr<char[]> m_data;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+};
+
+// A regular file of BGZF members (bgzip's output, each member telling its size), read in parts
+// of whole members, each part decoded on any thread.
+class TMemberInput {
+public:
+    // Parts of about `step` compressed bytes; nullptr unless the file is BGZF from its first byte
+    // to its last and has at least two parts.
+    static std::unique_ptr<TMemberInput> Open(const std::string& path, uint64_t step);
+    ~TMemberInput();
+    TMemberInput(const TMemberInput&) = delete;
+    TMemberInput& operator=(const TMemberInput&) = delete;
+
+    std::size_t Parts() const noexcept { return m_cuts.size() - 1; }
+    uint64_t PartEnd(std::size_t part) const noexcept { return m_cuts[part + 1]; }
+    uint64_t Size() const noexcept { return m_cuts.back(); }
+    // Decodes part `part` into `decoded` (emptied first), reading it through `compressed`. The
+    // reason it could not be decoded to its end, with the bytes decoded before it; or empty.
+    std::string InflatePart(std::size_t part, std::vector<char>& compressed, TByteBuffer& decoded) const;
+
+private:
+    TMemberInput(int fd, std::vector<uint64_t> cuts) : m_fd(fd), m_cuts(std::move(cuts)) {}
+
+    int m_fd;
+    std::vector<uint64_t> m_cuts; // part k is the members in [m_cuts[k], m_cuts[k + 1])
+};
+
+// A decoded part of a file cut at member ends, not at records: its records are those from its
+// first record start (0 for the file's first part) to its last one. The bytes before them end
+// the record the part before left open; the bytes after them begin the next part's first one.
+struct TPartSeams {
+    std::size_t HeadEnd = 0;   // the records begin here; the part's size when it holds no start
+    std::size_t TailStart = 0; // and end here, at a record start
+};
+TPartSeams FindPartSeams(std::string_view decoded, bool firstPart) noexcept;

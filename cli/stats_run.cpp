@@ -13,6 +13,7 @@
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -161,9 +162,12 @@ public:
             m_fileRecords = 0;
             m_headerlessRefused = false;
             std::unique_ptr<TSplitInput> split;
-            if (m_threads > 1)
-                split = TSplitInput::Open(path, m_options.PartSize);
-            const std::string readError = split ? ReadParts(*split) : ReadStream(path);
+            std::unique_ptr<TMemberInput> members;
+            if (m_threads > 1 && !(split = TSplitInput::Open(path, m_options.PartSize)))
+                members = TMemberInput::Open(path, m_options.PartSize);
+            const std::string readError = split     ? ReadParts(*split)
+                                          : members ? ReadMembers(*members)
+                                                    : ReadStream(path);
             if (m_stop)
                 break;
             if (!readError.empty()) {
@@ -371,6 +375,120 @@ private:
         for (std::thread& worker : workers)
             worker.join();
         return error.empty() ? error : m_file + ": " + error;
+    }
+
+    struct TMemberPart {
+        std::vector<char> compressed;
+        TByteBuffer decoded;
+        TPartSeams seams;
+        TRowsOut out; // the rows of the records between the seams
+        std::string error;
+    };
+
+    // A decoding thread: decodes parts of the file and counts the records that lie wholly
+    // inside each, until none is left or the run stops.
+    void CountMembers(const TMemberInput& input, TOrderedParts<TMemberPart>& parts)
+    {
+        TRecordRows rows(m_options, m_table, m_writer);
+        rows.SetFile(m_file);
+        TFastaReader reader(std::size_t{256} << 10);
+        std::size_t k;
+        std::unique_ptr<TMemberPart> part;
+        while (parts.Take(k, part)) {
+            try {
+                if (!part)
+                    part = std::make_unique<TMemberPart>();
+                part->error = input.InflatePart(k, part->compressed, part->decoded);
+                const std::string_view bytes = part->decoded.View();
+                // A part that did not decode to its end goes whole to the seam, which reads the
+                // records it completes, as a stream would.
+                part->seams =
+                    part->error.empty() ? FindPartSeams(bytes, k == 0) : TPartSeams{bytes.size(), bytes.size()};
+                reader.Restart();
+                reader.Feed(bytes.substr(part->seams.HeadEnd, part->seams.TailStart - part->seams.HeadEnd));
+                reader.Finish();
+                TFastaRecord record;
+                while (reader.Next(record))
+                    if (!rows.Take(record, part->out))
+                        break;
+            } catch (const std::bad_alloc&) {
+                if (!part)
+                    part = std::make_unique<TMemberPart>();
+                part->decoded.Clear();
+                part->seams = {};
+                part->error = "out of memory";
+            }
+            parts.Done(k, std::move(part));
+        }
+    }
+
+    // A BGZF file: its parts decoded and counted on several threads; the records that span two
+    // parts read here, between them, and every row written in order.
+    std::string ReadMembers(const TMemberInput& input)
+    {
+        TOrderedParts<TMemberPart> parts(input.Parts(), 2 * m_threads + 2);
+        std::vector<std::thread> workers;
+        for (unsigned i = 0; i < m_threads; ++i)
+            workers.emplace_back([&] { CountMembers(input, parts); });
+
+        std::unique_ptr<TProgress> progress;
+        if (m_options.Progress && input.Size() > InputOptions().ProgressFrom)
+            progress = std::make_unique<TProgress>(m_errors, m_file, input.Size());
+        TRecordRows rows(m_options, m_table, m_writer);
+        rows.SetFile(m_file);
+        TFastaReader seam(std::size_t{256} << 10); // the record open between two parts
+        TRowsOut seamOut;
+        int64_t seamLine = 1; // the seam's first line in the file
+        const auto drainSeam = [&] {
+            TFastaRecord record;
+            while (seam.Next(record))
+                if (!rows.Take(record, seamOut))
+                    return false;
+            return true;
+        };
+        std::string error;
+        uint64_t decoded = 0;
+        bool goOn = true;
+        for (std::size_t k = 0; goOn && k < input.Parts(); ++k) {
+            std::unique_ptr<TMemberPart> part = parts.WaitFor(k);
+            const std::string_view bytes = part->decoded.View();
+            const TPartSeams seams = part->seams;
+            error = BinaryInputError(bytes, decoded);
+            decoded += bytes.size();
+            if (error.empty()) {
+                seam.Feed(bytes.substr(0, seams.HeadEnd));
+                goOn = drainSeam();
+                error = part->error;
+            }
+            if (goOn && error.empty() && seams.HeadEnd < bytes.size()) {
+                // A record starts in this part: the seam's record is complete.
+                seam.Finish();
+                goOn = drainSeam();
+                if (goOn) {
+                    goOn = Emit(seamOut, seamLine) && Emit(part->out, seamLine + seamOut.LineEnds);
+                    seamLine += seamOut.LineEnds + part->out.LineEnds;
+                    seamOut.Restart();
+                    seam.Restart();
+                    seam.Feed(bytes.substr(seams.TailStart));
+                }
+            }
+            if (progress)
+                progress->Update(input.PartEnd(k));
+            goOn = goOn && error.empty();
+            part->out.Restart();
+            part->error.clear();
+            parts.Written(k, std::move(part), !goOn);
+        }
+        if (goOn) {
+            seam.Finish();
+            drainSeam();
+        }
+        // The rows of the records completed before a stop or an error, as from a stream.
+        if (!m_stop)
+            Emit(seamOut, seamLine);
+        for (std::thread& worker : workers)
+            worker.join();
+        return error;
     }
 
     const TStatsOptions& m_options;

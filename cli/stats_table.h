@@ -37,6 +37,8 @@ public:
     void Advance(std::size_t count) noexcept { m_size += count; }
     void Append(std::string_view text)
     {
+        if (text.empty())
+            return; // memcpy of nothing from or to a null pointer is still undefined
         std::memcpy(Room(text.size()), text.data(), text.size());
         m_size += text.size();
     }

@@ -2,7 +2,7 @@
 // pieces the stream arrives in and whether it arrives gzip-compressed:
 //   bit 0: 3-letter coding   bit 1: lowercase 1-letter codes   bit 2: upper-case 3-letter codes
 //   bits 3..5: piece size (1, 2, 3, 7, 64, 4096, 65536 or all at once)
-//   bit 6: compressed (two gzip members when the stream is long enough)
+//   bit 6: compressed: two gzip members, and BGZF members read in parts as on threads
 //   bit 7: the bytes are also decoded as gzip data as they are
 // The records must tile the stream, each residue byte must land in exactly one record, and each
 // record's walk must be the window's walk of the same text.
@@ -13,6 +13,7 @@
 #include "protein.h"
 #include "record_walk.h"
 #include "shipped_table.h"
+#include "stats_input.h"
 
 #include <zlib.h>
 
@@ -33,11 +34,11 @@ struct TRecordCopy {
     friend bool operator==(const TRecordCopy&, const TRecordCopy&) = default;
 };
 
-void Drain(TFastaReader& reader, std::vector<TRecordCopy>& records)
+void Drain(TFastaReader& reader, std::vector<TRecordCopy>& records, uint64_t base = 0)
 {
     TFastaRecord r;
     while (reader.Next(r))
-        records.push_back({r.HasHeader, std::string(r.Header), std::string(r.Body), r.Offset});
+        records.push_back({r.HasHeader, std::string(r.Header), std::string(r.Body), base + r.Offset});
 }
 
 std::vector<TRecordCopy> ReadPlain(std::string_view stream, std::size_t piece)
@@ -66,6 +67,85 @@ std::string Gzip(std::string_view bytes)
     out.resize(z.total_out);
     deflateEnd(&z);
     return out;
+}
+
+// BGZF as bgzip writes it: members of at most `block` bytes, each naming its size, then an empty
+// one. `ends` gets each member's end.
+std::string Bgzf(std::string_view bytes, std::size_t block, std::vector<std::size_t>& ends)
+{
+    std::string out;
+    const auto little = [&](uLong value, int count) {
+        for (int i = 0; i < count; ++i)
+            out += static_cast<char>(value >> (8 * i) & 0xFF);
+    };
+    for (std::size_t at = 0;; at += block) {
+        const std::string_view piece = bytes.substr(std::min(at, bytes.size()), block);
+        z_stream z{};
+        FUZZ_REQUIRE(deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK);
+        std::string deflated(deflateBound(&z, static_cast<uLong>(piece.size())) + 16, '\0');
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+        z.avail_in = static_cast<uInt>(piece.size());
+        z.next_out = reinterpret_cast<Bytef*>(deflated.data());
+        z.avail_out = static_cast<uInt>(deflated.size());
+        FUZZ_REQUIRE(deflate(&z, Z_FINISH) == Z_STREAM_END);
+        deflated.resize(z.total_out);
+        deflateEnd(&z);
+        out += std::string_view("\x1F\x8B\x08\x04\0\0\0\0\0\xFF\x06\0BC\x02\0", 16);
+        little(deflated.size() + 25, 2);
+        out += deflated;
+        little(crc32(0, reinterpret_cast<const Bytef*>(piece.data()), static_cast<uInt>(piece.size())), 4);
+        little(piece.size(), 4);
+        ends.push_back(out.size());
+        if (piece.empty())
+            return out;
+    }
+}
+
+// The records as ormidex-stats reads a BGZF file on threads: parts of whole members (`ends`),
+// each decoded on its own and cut at its seams; the records inside a part read apart, those
+// across its seams by one reader in between.
+std::vector<TRecordCopy> ReadParts(std::string_view bgzf, const std::vector<std::size_t>& ends)
+{
+    std::vector<TRecordCopy> records;
+    TFastaReader seam(64);
+    uint64_t seamBase = 0;
+    uint64_t decodedBefore = 0;
+    std::size_t from = 0;
+    for (std::size_t k = 0; k < ends.size(); ++k) {
+        struct TBufferSink : TByteSink {
+            TByteBuffer buffer;
+            std::span<char> Space(std::size_t atLeast) override { return buffer.Space(atLeast); }
+            bool Commit(std::size_t count) override
+            {
+                buffer.Commit(count);
+                return true;
+            }
+        } sink;
+        TGzipStream stream(sink);
+        FUZZ_REQUIRE(stream.Feed(bgzf.substr(from, ends[k] - from)) && stream.Finish());
+        from = ends[k];
+        const std::string_view bytes = sink.buffer.View();
+        const TPartSeams seams = FindPartSeams(bytes, k == 0);
+        FUZZ_REQUIRE(seams.HeadEnd <= seams.TailStart && seams.TailStart <= bytes.size());
+        FUZZ_REQUIRE(seams.HeadEnd < bytes.size() || seams.TailStart == bytes.size());
+        seam.Feed(bytes.substr(0, seams.HeadEnd));
+        Drain(seam, records, seamBase);
+        if (seams.HeadEnd < bytes.size()) {
+            seam.Finish();
+            Drain(seam, records, seamBase);
+            TFastaReader middle(64);
+            middle.Feed(bytes.substr(seams.HeadEnd, seams.TailStart - seams.HeadEnd));
+            middle.Finish();
+            Drain(middle, records, decodedBefore + seams.HeadEnd);
+            seam.Restart();
+            seam.Feed(bytes.substr(seams.TailStart));
+            seamBase = decodedBefore + seams.TailStart;
+        }
+        decodedBefore += bytes.size();
+    }
+    seam.Finish();
+    Drain(seam, records, seamBase);
+    return records;
 }
 
 // Decodes gzip data fed in pieces; `ok` tells whether it ended cleanly.
@@ -244,6 +324,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         FUZZ_REQUIRE(partial.size() <= records.size());
         for (std::size_t k = 0; k < partial.size(); ++k)
             FUZZ_REQUIRE(partial[k] == records[k]);
+
+        // BGZF members (at most about 64), one stream or each its own part.
+        std::vector<std::size_t> ends;
+        const std::string bgzf = Bgzf(stream, std::max(piece, stream.size() / 64 + 1), ends);
+        FUZZ_REQUIRE(ReadGzip(bgzf, piece, ok) == records);
+        FUZZ_REQUIRE(ok);
+        FUZZ_REQUIRE(ReadParts(bgzf, ends) == records);
     }
     if ((choice & 128) != 0) {
         bool ok = false;

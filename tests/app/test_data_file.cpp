@@ -11,6 +11,10 @@
 
 namespace fs = std::filesystem;
 
+#ifndef ORMIDEX_TEST_PROGRAM_NAME // the sanitized build of these tests has a name of its own
+#define ORMIDEX_TEST_PROGRAM_NAME "app_tests"
+#endif
+
 namespace {
 
 // A program folder <root>/bin and its installed data folder, and a separate working folder.
@@ -72,7 +76,7 @@ TEST(ExecutableDirectory, IsTheFolderOfTheRunningProgram)
     const fs::path dir = ExecutableDirectory();
     ASSERT_FALSE(dir.empty());
     EXPECT_TRUE(fs::is_directory(dir));
-    EXPECT_TRUE(fs::exists(dir / "app_tests")) << dir;
+    EXPECT_TRUE(fs::exists(dir / ORMIDEX_TEST_PROGRAM_NAME)) << dir;
 }
 
 } // namespace

@@ -12,6 +12,7 @@ import os
 import re
 import subprocess
 import sys
+import struct
 import tempfile
 import unittest
 import zlib
@@ -58,6 +59,18 @@ def unescape_tsv(field):
             out.append(field[i])
             i += 1
     return "".join(out)
+
+
+def bgzf(data, block):
+    """BGZF as bgzip writes it: members of at most `block` bytes naming their size, then an empty one."""
+    out = b""
+    for at in range(0, len(data) + 1, block):
+        piece = data[at:at + block]
+        packer = zlib.compressobj(6, zlib.DEFLATED, -15)
+        deflated = packer.compress(piece) + packer.flush()
+        out += b"\x1f\x8b\x08\x04\0\0\0\0\0\xff\x06\0BC\x02\0" + struct.pack("<H", len(deflated) + 25)
+        out += deflated + struct.pack("<II", zlib.crc32(piece), len(piece))
+    return out + (b"" if len(data) % block == 0 else bgzf(b"", 1))
 
 
 def headers(path):
@@ -190,6 +203,8 @@ class Inputs(unittest.TestCase):
             "gzip named .fa": ([self.temp.file("g2.fa", gz)], b""),  # known by its content
             "gzip on stdin": (["-"], gz),
             "gzip members": ([self.temp.file("m.fa.gz", members)], b""),
+            "bgzf": ([self.temp.file("b.fa.gz", bgzf(self.fasta, 1000))], b""),
+            "bgzf on stdin": (["-"], bgzf(self.fasta, 1000)),
         }
         for name, (args, stdin) in cases.items():
             status, out, err = run(args, stdin=stdin)

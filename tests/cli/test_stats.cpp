@@ -6,6 +6,7 @@
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -82,6 +83,91 @@ std::vector<TRowMap> RunOnRealProteins(const char* statistics, bool percent = fa
             row[names[i]] = fields[i];
     }
     return rows;
+}
+
+struct TRun {
+    int status;
+    std::string rows, messages;
+};
+
+// One input through RunStats with the threads and part size given; its rows, messages and status.
+TRun RunThreads(const std::string& input, unsigned threads, uint64_t partSize, TOnInvalid onInvalid,
+                const char* statistics)
+{
+    const TempFile output("", "out.tsv");
+    TStatsOptions options;
+    options.Inputs = {input};
+    options.Output = output.Path();
+    options.DataFile = DataFile;
+    options.Threads = threads;
+    options.PartSize = partSize;
+    options.OnInvalid = onInvalid;
+    EXPECT_FALSE(ParseStatistics(statistics, options.Columns));
+    std::FILE* errors = std::tmpfile();
+    TRun result;
+    result.status = RunStats(options, errors);
+    std::rewind(errors);
+    for (int c; (c = std::fgetc(errors)) != EOF;)
+        result.messages += static_cast<char>(c);
+    std::fclose(errors);
+    // The file's name differs between runs on copies of one input.
+    for (std::size_t at; (at = result.messages.find(input)) != std::string::npos;)
+        result.messages.replace(at, input.size(), "INPUT");
+    result.rows = ReadAll(output.Path());
+    return result;
+}
+
+// FASTA text with what splits badly: text before the first header, CR LF lines, refused records,
+// blank lines, and records longer than the parts.
+std::string AwkwardFasta(int records)
+{
+    std::string fasta = "MKV\nLA\n"; // text before the first header
+    for (int i = 0; i < records; ++i) {
+        const std::string eol = i % 7 == 0 ? "\r\n" : "\n";
+        fasta += ">p" + std::to_string(i) + " protein " + std::to_string(i) + eol;
+        fasta += "MKVLAACDEFGHIK" + eol + "LMNPQ RSTVWY" + eol;
+        if (i % 37 == 5)
+            fasta += "MKB" + eol; // refused
+        if (i % 50 == 49)
+            fasta += eol + eol;
+        if (i % 90 == 11)
+            for (int line = 0; line < 400; ++line)
+                fasta += "ACDEFGHIKLMNPQRSTVWY" + eol;
+    }
+    return fasta;
+}
+
+// BGZF, as bgzip writes it: members of at most `block` input bytes, each naming its size in a
+// "BC" extra field, then an empty member.
+std::string Bgzf(std::string_view text, std::size_t block)
+{
+    std::string out;
+    const auto little = [&](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out += static_cast<char>(value >> (8 * i) & 0xFF);
+    };
+    for (std::size_t at = 0;; at += block) {
+        const std::string_view piece = text.substr(std::min(at, text.size()), block);
+        z_stream z{};
+        EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+        std::string deflated(deflateBound(&z, static_cast<uLong>(piece.size())), '\0');
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+        z.avail_in = static_cast<uInt>(piece.size());
+        z.next_out = reinterpret_cast<Bytef*>(deflated.data());
+        z.avail_out = static_cast<uInt>(deflated.size());
+        EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+        deflated.resize(z.total_out);
+        deflateEnd(&z);
+        out += std::string("\x1F\x8B\x08\x04\0\0\0\0\0\xFF\x06\0BC\x02\0", 16);
+        little(static_cast<uint32_t>(deflated.size() + 25), 2);
+        out += deflated;
+        little(static_cast<uint32_t>(
+                   crc32(0, reinterpret_cast<const Bytef*>(piece.data()), static_cast<uInt>(piece.size()))),
+               4);
+        little(static_cast<uint32_t>(piece.size()), 4);
+        if (piece.empty())
+            return out;
+    }
 }
 
 } // namespace
@@ -433,29 +519,8 @@ TEST(StatsRun, PartsOnThreadsGiveTheStreamsRows)
     }
     const TempFile input(fasta, "in.fa");
 
-    struct TRun {
-        int status;
-        std::string rows, messages;
-    };
     const auto run = [&](unsigned threads, uint64_t partSize, TOnInvalid onInvalid, const char* statistics) {
-        const TempFile output("", "out.tsv");
-        TStatsOptions options;
-        options.Inputs = {input.Path()};
-        options.Output = output.Path();
-        options.DataFile = DataFile;
-        options.Threads = threads;
-        options.PartSize = partSize;
-        options.OnInvalid = onInvalid;
-        EXPECT_FALSE(ParseStatistics(statistics, options.Columns));
-        std::FILE* errors = std::tmpfile();
-        TRun result;
-        result.status = RunStats(options, errors);
-        std::rewind(errors);
-        for (int c; (c = std::fgetc(errors)) != EOF;)
-            result.messages += static_cast<char>(c);
-        std::fclose(errors);
-        result.rows = ReadAll(output.Path());
-        return result;
+        return RunThreads(input.Path(), threads, partSize, onInvalid, statistics);
     };
     for (const TOnInvalid onInvalid : {TOnInvalid::Report, TOnInvalid::Skip, TOnInvalid::Fail}) {
         const TRun stream = run(1, 100, onInvalid, "all");
@@ -474,4 +539,45 @@ TEST(StatsRun, PartsOnThreadsGiveTheStreamsRows)
                                "\"B\" at position 28!\t21\t3\n"),
               std::string::npos)
         << report.rows;
+}
+
+// A BGZF file is decoded and counted in parts of whole members on several threads: the same rows,
+// line numbers, messages and status as one thread reading it as a stream, wherever the members
+// and the parts cut the records, and when a member is corrupt, the file cut short or binary.
+TEST(StatsRun, BgzfPartsOnThreadsGiveTheStreamsRows)
+{
+    const std::string fasta = AwkwardFasta(300);
+    const std::string bgzf = Bgzf(fasta, 700);
+    std::string corrupt = bgzf;
+    corrupt[corrupt.size() / 2] = static_cast<char>(corrupt[corrupt.size() / 2] ^ 0x55);
+    std::string binary = fasta;
+    binary[300] = '\0';
+    const std::map<std::string, std::string> inputs = {
+        {"clean", bgzf},
+        {"one member", Bgzf(fasta, fasta.size())},
+        {"corrupt member", corrupt},
+        {"cut short", bgzf.substr(0, bgzf.size() - 100)},
+        {"binary", Bgzf(binary, 700)},
+        {"one record", Bgzf(">only\n" + std::string(20000, 'A') + "\n", 300)},
+    };
+    for (const auto& [name, content] : inputs) {
+        const TempFile input(content, "in.fa.gz");
+        for (const TOnInvalid onInvalid : {TOnInvalid::Report, TOnInvalid::Fail}) {
+            const TRun stream = RunThreads(input.Path(), 1, 100, onInvalid, "all");
+            for (const unsigned threads : {2u, 3u})
+                for (const uint64_t partSize : {64u, 900u, 5000u}) {
+                    const TRun parts = RunThreads(input.Path(), threads, partSize, onInvalid, "all");
+                    const std::string where =
+                        name + ", " + std::to_string(threads) + " threads, parts of " + std::to_string(partSize);
+                    EXPECT_EQ(parts.status, stream.status) << where;
+                    EXPECT_EQ(parts.rows, stream.rows) << where;
+                    EXPECT_EQ(parts.messages, stream.messages) << where;
+                }
+        }
+    }
+    // The stream's own rows are the plain file's.
+    const TempFile plain(fasta, "in.fa");
+    const TempFile packed(bgzf, "in.fa.gz");
+    EXPECT_EQ(RunThreads(packed.Path(), 3, 900, TOnInvalid::Report, "all").rows,
+              RunThreads(plain.Path(), 1, 100, TOnInvalid::Report, "all").rows);
 }
