@@ -148,16 +148,26 @@ double TProteomeModel::Number(std::size_t row, int column) const noexcept
 {
     const TProteomeTable& t = m_table;
     switch (column) {
-    case Length: return t.Length[row];
-    case MolWeight: return t.MolWeight[row];
-    case Pi: return t.Pi[row];
-    case Charge: return t.Charge[row];
-    case Gravy: return t.Gravy[row];
-    case Instability: return t.Instability[row];
-    case Aliphatic: return t.Aliphatic[row];
-    case Aromaticity: return t.Aromaticity[row];
-    case Extinction: return static_cast<double>(t.Extinction[row]);
-    default: break;
+    case Length:
+        return t.Length[row];
+    case MolWeight:
+        return t.MolWeight[row];
+    case Pi:
+        return t.Pi[row];
+    case Charge:
+        return t.Charge[row];
+    case Gravy:
+        return t.Gravy[row];
+    case Instability:
+        return t.Instability[row];
+    case Aliphatic:
+        return t.Aliphatic[row];
+    case Aromaticity:
+        return t.Aromaticity[row];
+    case Extinction:
+        return static_cast<double>(t.Extinction[row]);
+    default:
+        break;
     }
     if (column >= FirstCount && column < FirstClass)
         return t.Count(row, static_cast<std::size_t>(column - FirstCount + 1));
@@ -394,9 +404,8 @@ void TProteomeProxy::SortOrder(int column, Qt::SortOrder order)
         const auto text = [&](int row) {
             return id ? t.Id(static_cast<std::size_t>(row)) : t.Description(static_cast<std::size_t>(row));
         };
-        std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
-            return descending ? text(b) < text(a) : text(a) < text(b);
-        });
+        std::stable_sort(m_order.begin(), m_order.end(),
+                         [&](int a, int b) { return descending ? text(b) < text(a) : text(a) < text(b); });
     } else {
         const std::vector<double> values = m_proteome->NumberColumn(column);
         const auto v = [&](int row) { return values[static_cast<std::size_t>(row)]; };
@@ -409,8 +418,9 @@ void TProteomeProxy::SortOrder(int column, Qt::SortOrder order)
 
 int TProteomeProxy::ShownRowOf(int sourceRow) const
 {
-    return sourceRow >= 0 && sourceRow < static_cast<int>(m_shownAt.size()) ? m_shownAt[static_cast<std::size_t>(sourceRow)]
-                                                                            : -1;
+    return sourceRow >= 0 && sourceRow < static_cast<int>(m_shownAt.size())
+               ? m_shownAt[static_cast<std::size_t>(sourceRow)]
+               : -1;
 }
 
 QModelIndex TProteomeProxy::index(int row, int column, const QModelIndex& parent) const

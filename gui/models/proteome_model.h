@@ -30,8 +30,20 @@ class TProteomeModel : public QAbstractTableModel {
     Q_DISABLE_COPY_MOVE(TProteomeModel)
 
 public:
-    enum TColumn { Id, Description, Length, MolWeight, Pi, Charge, Gravy, Instability, Aliphatic, Aromaticity,
-                   Extinction, FirstCount };
+    enum TColumn {
+        Id,
+        Description,
+        Length,
+        MolWeight,
+        Pi,
+        Charge,
+        Gravy,
+        Instability,
+        Aliphatic,
+        Aromaticity,
+        Extinction,
+        FirstCount
+    };
     static constexpr int FirstClass = FirstCount + 20;
     // The unformatted value: double, qlonglong or QString.
     static constexpr int ValueRole = Qt::UserRole + 1;
@@ -111,8 +123,8 @@ private:
     void SortOrder(int column, Qt::SortOrder order);
 
     TProteomeModel* m_proteome = nullptr;
-    std::vector<int> m_order; // every row, sorted
-    std::vector<int> m_shown; // the accepted rows of m_order
+    std::vector<int> m_order;   // every row, sorted
+    std::vector<int> m_shown;   // the accepted rows of m_order
     std::vector<int> m_shownAt; // per model row: its shown row, or -1
     QString m_text;
     std::string m_needle; // m_text as UTF-8, folded to lower case
