@@ -171,8 +171,9 @@ TEST(ProteomeModel, RecordReadAgainByItsOffset)
         const TProteomeRead read = ReadProteome(path, ShippedTable(), {});
         ASSERT_EQ(read.Table.Rows(), 10u);
         std::string error;
-        EXPECT_EQ(ReadRecordAt(path, read.Table.Offset[1], error),
-                  ">sp|P01308|INS_HUMAN Insulin B chain OS=Homo sapiens OX=9606 GN=INS\nFVNQHLCGSHLVEALYLVCGERGFFYTPKT\n");
+        EXPECT_EQ(
+            ReadRecordAt(path, read.Table.Offset[1], error),
+            ">sp|P01308|INS_HUMAN Insulin B chain OS=Homo sapiens OX=9606 GN=INS\nFVNQHLCGSHLVEALYLVCGERGFFYTPKT\n");
         EXPECT_EQ(ReadRecordAt(path, read.Table.Offset[7], error),
                   ">noDescription\nMKTAYIAKQRQISFVKSHFSRQ\r\nLEERLGLIEVQ\r\n");
         EXPECT_EQ(error, "");
@@ -194,9 +195,8 @@ TEST(ProteomeModel, CancelStopsTheRead)
         options.Threads = threads;
         options.PartSize = 64 << 10;
         int calls = 0;
-        const TProteomeRead read = ReadProteome(path, ShippedTable(), options, [&](uint64_t, uint64_t) {
-            return ++calls < 2;
-        });
+        const TProteomeRead read =
+            ReadProteome(path, ShippedTable(), options, [&](uint64_t, uint64_t) { return ++calls < 2; });
         EXPECT_TRUE(read.Cancelled);
         EXPECT_LT(read.Table.Rows(), 20000u);
     }
@@ -260,12 +260,14 @@ TEST_F(ProteomeProxyTest, FiltersByTextAndRanges)
     };
     const std::vector<TCase> cases = {
         {QStringLiteral("insulin"), -1, {}, {}, {"sp|P01308|INS_HUMAN", "sp|P01308|INS_HUMAN"}},
-        {QStringLiteral("HUMAN"), TProteomeModel::Length, 30, 42,
-         {"sp|P01308|INS_HUMAN", "sp|P05067|A4_HUMAN"}},
+        {QStringLiteral("HUMAN"), TProteomeModel::Length, 30, 42, {"sp|P01308|INS_HUMAN", "sp|P05067|A4_HUMAN"}},
         {QString(), TProteomeModel::Pi, 9.0, {}, {"sp|P01501|MEL_APIME", "sp|P20366|TKN1_HUMAN", "noDescription"}},
         {QStringLiteral("nodesc"), -1, {}, {}, {"noDescription"}},
         {QStringLiteral("no such protein"), -1, {}, {}, {}},
-        {QString(), TProteomeModel::FirstCount, {}, 0.0, // no alanine
+        {QString(),
+         TProteomeModel::FirstCount,
+         {},
+         0.0, // no alanine
          {"sp|P01308|INS_HUMAN", "sp|P20366|TKN1_HUMAN", "empty_record", "last"}},
     };
     for (const TCase& c : cases) {

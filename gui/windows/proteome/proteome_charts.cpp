@@ -52,7 +52,8 @@ void TProteomeCharts::Refresh()
             hi = lo + 1;
         range = {lo, hi};
         for (const int row : rows) {
-            const int bin = std::clamp(static_cast<int>((Value(chart, row) - lo) / (hi - lo) * BinCount), 0, BinCount - 1);
+            const int bin =
+                std::clamp(static_cast<int>((Value(chart, row) - lo) / (hi - lo) * BinCount), 0, BinCount - 1);
             ++bins[static_cast<std::size_t>(bin)];
         }
     }
@@ -147,8 +148,8 @@ void TProteomeCharts::paintEvent(QPaintEvent*)
             painter.drawText(QPointF(plot.right() - metrics.horizontalAdvance(hi), frame.bottom()), hi);
             if (m_selected >= 0 && m_proxy->ShownRowOf(m_selected) >= 0) {
                 const double v = Value(chart, m_selected);
-                const double x = plot.left() + (v - m_ranges[chart].Lo) / (m_ranges[chart].Hi - m_ranges[chart].Lo) *
-                                                   plot.width();
+                const double x =
+                    plot.left() + (v - m_ranges[chart].Lo) / (m_ranges[chart].Hi - m_ranges[chart].Lo) * plot.width();
                 painter.setPen(QPen(mark, 2));
                 painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
             }

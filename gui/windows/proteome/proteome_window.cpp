@@ -43,9 +43,9 @@ QString FromUtf8(std::string_view text)
 }
 
 // The numeric columns a range can be set on.
-constexpr int RangeColumns[] = {TProteomeModel::Length,      TProteomeModel::MolWeight,   TProteomeModel::Pi,
-                                TProteomeModel::Charge,      TProteomeModel::Gravy,       TProteomeModel::Instability,
-                                TProteomeModel::Aliphatic,   TProteomeModel::Aromaticity, TProteomeModel::Extinction};
+constexpr int RangeColumns[] = {TProteomeModel::Length,    TProteomeModel::MolWeight,   TProteomeModel::Pi,
+                                TProteomeModel::Charge,    TProteomeModel::Gravy,       TProteomeModel::Instability,
+                                TProteomeModel::Aliphatic, TProteomeModel::Aromaticity, TProteomeModel::Extinction};
 
 } // namespace
 
@@ -123,9 +123,10 @@ TfProteome::TfProteome(const QString& fileName, const TAminoAcids& aminoAcids, c
     for (int column = 0; column < m_model->columnCount(); ++column) {
         const TProteomeColumn& info = TProteomeModel::Columns()[static_cast<std::size_t>(column)];
         const int title = metrics.horizontalAdvance(info.Title) + 24;
-        const int width = column == TProteomeModel::Id ? metrics.horizontalAdvance(QStringLiteral("sp|P00000|ABCDE_HUMAN"))
-                        : column == TProteomeModel::Description ? metrics.horizontalAdvance(QString(34, QLatin1Char('n')))
-                                                                 : metrics.horizontalAdvance(QStringLiteral("000,000.00"));
+        const int width =
+            column == TProteomeModel::Id            ? metrics.horizontalAdvance(QStringLiteral("sp|P00000|ABCDE_HUMAN"))
+            : column == TProteomeModel::Description ? metrics.horizontalAdvance(QString(34, QLatin1Char('n')))
+                                                    : metrics.horizontalAdvance(QStringLiteral("000,000.00"));
         tvProteins->setColumnWidth(column, std::max(title, width));
         tvProteins->setColumnHidden(column, info.Optional);
         QAction* show = columnsMenu->addAction(info.Title);
@@ -146,10 +147,12 @@ TfProteome::TfProteome(const QString& fileName, const TAminoAcids& aminoAcids, c
         QMenu menu;
         menu.addAction(QStringLiteral("Copy picture"), this, [this] { CopyPicture(m_charts); });
         menu.addAction(QStringLiteral("Save picture as PNG…"), this, [this] {
-            SavePicture(this, m_charts, TImageFormat::Png, QFileInfo(m_fileName).completeBaseName() + QStringLiteral(" - charts"));
+            SavePicture(this, m_charts, TImageFormat::Png,
+                        QFileInfo(m_fileName).completeBaseName() + QStringLiteral(" - charts"));
         });
         menu.addAction(QStringLiteral("Save picture as SVG…"), this, [this] {
-            SavePicture(this, m_charts, TImageFormat::Svg, QFileInfo(m_fileName).completeBaseName() + QStringLiteral(" - charts"));
+            SavePicture(this, m_charts, TImageFormat::Svg,
+                        QFileInfo(m_fileName).completeBaseName() + QStringLiteral(" - charts"));
         });
         menu.addAction(QStringLiteral("Print picture…"), this, [this] { PrintPicture(this, m_charts); });
         menu.exec(m_charts->mapToGlobal(at));
@@ -238,23 +241,26 @@ void TfProteome::Read()
     stStatus->setText(QStringLiteral("Reading %1…").arg(QFileInfo(m_fileName).fileName()));
     const std::string path = QFile::encodeName(m_fileName).toStdString();
     QPointer<QProgressBar> bar = pbRead;
-    m_reader = QThread::create([path, table = m_aminoAcids, walk = m_settings.Walk, cancel = m_cancel, read = m_read,
-                                bar] {
-        TProteomeReadOptions options;
-        options.Walk = walk;
-        *read = ReadProteome(path, table, options, [&](uint64_t done, uint64_t total) {
-            const int permille = total > 0 ? static_cast<int>(done * 1000 / total) : -1;
-            QMetaObject::invokeMethod(bar, [bar, permille] {
-                if (!bar)
-                    return;
-                if (permille < 0)
-                    bar->setRange(0, 0); // busy: a gzip file's size says little
-                else
-                    bar->setValue(permille);
-            }, Qt::QueuedConnection);
-            return !cancel->load();
+    m_reader =
+        QThread::create([path, table = m_aminoAcids, walk = m_settings.Walk, cancel = m_cancel, read = m_read, bar] {
+            TProteomeReadOptions options;
+            options.Walk = walk;
+            *read = ReadProteome(path, table, options, [&](uint64_t done, uint64_t total) {
+                const int permille = total > 0 ? static_cast<int>(done * 1000 / total) : -1;
+                QMetaObject::invokeMethod(
+                    bar,
+                    [bar, permille] {
+                        if (!bar)
+                            return;
+                        if (permille < 0)
+                            bar->setRange(0, 0); // busy: a gzip file's size says little
+                        else
+                            bar->setValue(permille);
+                    },
+                    Qt::QueuedConnection);
+                return !cancel->load();
+            });
         });
-    });
     connect(m_reader, &QThread::finished, this, &TfProteome::ReadDone);
     m_reader->start(QThread::LowPriority);
 }
@@ -338,12 +344,11 @@ QString TfProteome::RecordText(int sourceRow)
     if (sourceRow < 0 || sourceRow >= m_model->rowCount())
         return {};
     std::string error;
-    const std::string text =
-        ReadRecordAt(QFile::encodeName(m_fileName).toStdString(),
-                     m_model->Table().Offset[static_cast<std::size_t>(sourceRow)], error);
+    const std::string text = ReadRecordAt(QFile::encodeName(m_fileName).toStdString(),
+                                          m_model->Table().Offset[static_cast<std::size_t>(sourceRow)], error);
     if (!error.empty()) {
-        ShowUnhandledError(this, QStringLiteral("Unable to read the protein from \"%1\": %2")
-                                     .arg(m_fileName, FromUtf8(error)));
+        ShowUnhandledError(
+            this, QStringLiteral("Unable to read the protein from \"%1\": %2").arg(m_fileName, FromUtf8(error)));
         return {};
     }
     return FromUtf8(text);
@@ -362,8 +367,8 @@ void TfProteome::SelectSourceRow(int sourceRow)
     if (row < 0)
         return;
     const QModelIndex index = m_proxy->index(row, TProteomeModel::Id);
-    tvProteins->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
-                                                             QItemSelectionModel::Rows);
+    tvProteins->selectionModel()->setCurrentIndex(index,
+                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     tvProteins->scrollTo(index);
 }
 
