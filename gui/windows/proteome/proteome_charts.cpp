@@ -34,8 +34,13 @@ double TProteomeCharts::Value(int chart, int sourceRow) const
 
 void TProteomeCharts::Refresh()
 {
-    const std::vector<int>& rows = m_proxy->ShownRows();
+    // A protein without residues has a length but no pI, weight or GRAVY to show.
+    m_withResidues.clear();
+    for (const int row : m_proxy->ShownRows())
+        if (m_proxy->Proteome()->Table().Length[static_cast<std::size_t>(row)] > 0)
+            m_withResidues.push_back(row);
     for (int chart = 0; chart < 4; ++chart) {
+        const std::vector<int>& rows = chart == 0 ? m_proxy->ShownRows() : m_withResidues;
         std::vector<int>& bins = m_bins[chart];
         bins.assign(BinCount, 0);
         TRange& range = m_ranges[chart];
@@ -101,7 +106,7 @@ int TProteomeCharts::RowAt(QPoint at) const
         return -1;
     int best = -1;
     double bestDistance = 6.0 * 6.0;
-    for (const int row : m_proxy->ShownRows()) {
+    for (const int row : m_withResidues) {
         const QPointF p = GelPoint(row) - QPointF(at);
         const double d = p.x() * p.x() + p.y() * p.y();
         if (d < bestDistance) {
@@ -173,7 +178,7 @@ void TProteomeCharts::paintEvent(QPaintEvent*)
     painter.restore();
     painter.setPen(palette().mid().color());
     painter.drawRect(gel);
-    const std::vector<int>& rows = m_proxy->ShownRows();
+    const std::vector<int>& rows = m_withResidues;
     if (!rows.empty()) {
         painter.setPen(palette().text().color());
         painter.drawText(QPointF(gel.left(), gel.bottom() + metrics.height() + 4),

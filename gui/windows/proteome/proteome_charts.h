@@ -49,4 +49,5 @@ private:
     std::vector<int> m_bins[4];
     TRange m_ranges[4];
     TRange m_gelX, m_gelY;
+    std::vector<int> m_withResidues; // shown rows with at least one residue
 };
