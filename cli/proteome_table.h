@@ -23,20 +23,20 @@ struct TProteomeRefused {
 
 // About 170 bytes a row besides its id and description.
 struct TProteomeTable {
-    std::string Text;                  // every row's id, then its description, with nothing between
-    std::vector<uint64_t> IdEnd;       // in Text; a row's id begins where the previous description ends
-    std::vector<uint64_t> DescEnd;     // in Text
-    std::vector<uint64_t> Offset;      // of the record's first byte in the (uncompressed) file
-    std::vector<int32_t> Length;       // residues
-    std::vector<double> MolWeight;     // average
-    std::vector<double> Pi;            // theoretical pI
-    std::vector<double> Charge;        // net charge at pH 7
+    std::string Text;              // every row's id, then its description, with nothing between
+    std::vector<uint64_t> IdEnd;   // in Text; a row's id begins where the previous description ends
+    std::vector<uint64_t> DescEnd; // in Text
+    std::vector<uint64_t> Offset;  // of the record's first byte in the (uncompressed) file
+    std::vector<int32_t> Length;   // residues
+    std::vector<double> MolWeight; // average
+    std::vector<double> Pi;        // theoretical pI
+    std::vector<double> Charge;    // net charge at pH 7
     std::vector<double> Gravy;
     std::vector<double> Instability;
     std::vector<double> Aliphatic;
     std::vector<double> Aromaticity;
-    std::vector<int64_t> Extinction;   // ε280, every cysteine pair a cystine
-    std::vector<int32_t> Counts;       // 20 a row, in StandardIndex order (A C D E … Y)
+    std::vector<int64_t> Extinction; // ε280, every cysteine pair a cystine
+    std::vector<int32_t> Counts;     // 20 a row, in StandardIndex order (A C D E … Y)
 
     std::vector<TProteomeRefused> Refused;
     int64_t Records = 0; // counted and refused
