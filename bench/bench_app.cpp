@@ -3,6 +3,8 @@
 // Runs on the offscreen platform; every Counts opens the Number window, which closes at once.
 
 #include "ormidex_main.h"
+#include "proteome_model.h"
+#include "stats_run.h"
 #include "statistics_windows.h"
 
 #include <QApplication>
@@ -16,8 +18,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <memory>
 #include <random>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -114,6 +119,124 @@ void BM_Keystroke50MB(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Keystroke50MB)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The proteome benchmarks read the file named by ORMIDEX_PROTEOME (bench/make_fasta.py FILE
+// 250000 400 makes the 125 MB one); without it they are skipped.
+std::string ProteomeFile()
+{
+    return qEnvironmentVariable("ORMIDEX_PROTEOME").toStdString();
+}
+
+const TAminoAcids& Table()
+{
+    static const TAminoAcids table = [] {
+        TAminoAcids t;
+        WritePresetAminoAcids(t);
+        LoadAminoAcids(t, ORMIDEX_SOURCE_DIR "/aa.txt");
+        return t;
+    }();
+    return table;
+}
+
+double PeakMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// ormidex-stats on the same file, with the columns the window keeps (number and properties).
+void BM_ProteomeOrmidexStats(benchmark::State& state)
+{
+    if (ProteomeFile().empty())
+        return state.SkipWithError("ORMIDEX_PROTEOME not set");
+    for (auto _ : state) {
+        TStatsOptions options;
+        options.Inputs = {ProteomeFile()};
+        options.DataFile = ORMIDEX_SOURCE_DIR "/aa.txt";
+        options.Columns.Properties = true;
+        options.Quiet = true;
+        options.Sink = [](std::string_view) { return true; };
+        RunStats(options, stderr);
+    }
+}
+BENCHMARK(BM_ProteomeOrmidexStats)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The window's read: the file into the model's columns.
+void BM_ProteomeLoad(benchmark::State& state)
+{
+    if (ProteomeFile().empty())
+        return state.SkipWithError("ORMIDEX_PROTEOME not set");
+    TProteomeModel model(Table());
+    for (auto _ : state)
+        model.SetTable(ReadProteome(ProteomeFile(), Table(), {}).Table);
+    state.counters["rows"] = static_cast<double>(model.rowCount());
+    state.counters["peak_MB"] = PeakMegabytes();
+    const TProteomeTable& t = model.Table();
+    state.counters["bytes_per_row_without_text"] =
+        static_cast<double>(t.Offset.capacity() * 8 + t.IdEnd.capacity() * 8 + t.DescEnd.capacity() * 8 +
+                            t.Length.capacity() * 4 + t.Extinction.capacity() * 8 + t.Counts.capacity() * 4 +
+                            (t.MolWeight.capacity() + t.Pi.capacity() + t.Charge.capacity() + t.Gravy.capacity() +
+                             t.Instability.capacity() + t.Aliphatic.capacity() + t.Aromaticity.capacity()) *
+                                8) /
+        static_cast<double>(t.Rows());
+}
+BENCHMARK(BM_ProteomeLoad)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+struct TLoadedProteome {
+    TProteomeModel Model{Table()};
+    TProteomeProxy Proxy;
+    TLoadedProteome()
+    {
+        Model.SetTable(ReadProteome(ProteomeFile(), Table(), {}).Table);
+        Proxy.setSourceModel(&Model);
+    }
+};
+
+TLoadedProteome& Loaded()
+{
+    static TLoadedProteome loaded;
+    return loaded;
+}
+
+// One click on a column's header: sorted one way, then the other.
+void BM_ProteomeSort(benchmark::State& state)
+{
+    if (ProteomeFile().empty())
+        return state.SkipWithError("ORMIDEX_PROTEOME not set");
+    TProteomeProxy& proxy = Loaded().Proxy;
+    const int column = static_cast<int>(state.range(0));
+    bool descending = false;
+    for (auto _ : state) {
+        proxy.sort(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+        descending = !descending;
+    }
+}
+BENCHMARK(BM_ProteomeSort)
+    ->DenseRange(0, TProteomeModel::FirstCount, 1)
+    ->Arg(TProteomeModel::FirstClass)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(4)
+    ->UseRealTime();
+
+// Typing a filter a key at a time, then deleting it again: the mean is one keystroke.
+void BM_ProteomeFilterKeystroke(benchmark::State& state)
+{
+    if (ProteomeFile().empty())
+        return state.SkipWithError("ORMIDEX_PROTEOME not set");
+    TProteomeProxy& proxy = Loaded().Proxy;
+    const QString typed = QStringLiteral("protein 12");
+    std::vector<QString> steps;
+    for (qsizetype i = 1; i <= typed.size(); ++i)
+        steps.push_back(typed.left(i));
+    for (qsizetype i = typed.size() - 1; i >= 0; --i)
+        steps.push_back(typed.left(i));
+    std::size_t k = 0;
+    for (auto _ : state)
+        proxy.SetText(steps[k++ % steps.size()]);
+    proxy.SetText(QString());
+}
+BENCHMARK(BM_ProteomeFilterKeystroke)->Unit(benchmark::kMillisecond)->Iterations(40)->UseRealTime();
 
 } // namespace
 

@@ -5,7 +5,7 @@ TRecordRows::TRecordRows(const TStatsOptions& options, const TAminoAcids& table,
 {
 }
 
-bool TRecordRows::Take(const TFastaRecord& record, TRowsOut& out)
+const TRow* TRecordRows::Make(const TFastaRecord& record, TRowsOut& out, bool& goOn)
 {
     const int64_t headerLine = out.LineEnds + 1;
     const int64_t bodyLine = record.HasHeader ? headerLine + 1 : headerLine;
@@ -14,10 +14,11 @@ bool TRecordRows::Take(const TFastaRecord& record, TRowsOut& out)
     out.LineEnds = bodyLine - 1 + walk.LineEnds;
     // Blank lines before the first header are no protein.
     if (!record.HasHeader && !walk.Error && m_counters.ResidueCount == 0)
-        return true;
+        return nullptr;
     ++out.Records;
 
-    TRow row;
+    m_row = TRow();
+    TRow& row = m_row;
     row.File = m_file;
     if (record.HasHeader)
         SplitHeader(record.Header, row.Id, row.Description);
@@ -37,7 +38,8 @@ bool TRecordRows::Take(const TFastaRecord& record, TRowsOut& out)
             refused.Column = at.Column;
         }
         out.HeaderlessRefused = out.HeaderlessRefused || !record.HasHeader;
-        return m_options.OnInvalid != TOnInvalid::Fail;
+        goOn = m_options.OnInvalid != TOnInvalid::Fail;
+        return nullptr;
     }
 
     if (m_options.Columns.AnyClass())
@@ -48,6 +50,5 @@ bool TRecordRows::Take(const TFastaRecord& record, TRowsOut& out)
             ComputeProperties(DecodeResidues(PrepareRecordSequence(record.Body), m_options.Walk, m_table), m_table);
         row.Properties = &m_properties;
     }
-    m_writer.AppendRow(row, out.Text);
-    return true;
+    return &row;
 }

@@ -54,7 +54,17 @@ public:
 
     void SetFile(std::string_view file) noexcept { m_file = file; }
     // False for a refused record when refused records end the run.
-    bool Take(const TFastaRecord& record, TRowsOut& out);
+    bool Take(const TFastaRecord& record, TRowsOut& out)
+    {
+        bool goOn = true;
+        if (const TRow* row = Make(record, out, goOn))
+            m_writer.AppendRow(*row, out.Text);
+        return goOn;
+    }
+    // The record's row, not written: for front ends that keep the values themselves. Null for a
+    // refused record (then in out.Refused, and `goOn` false when refused records end the run) and
+    // for blank text before the first header. Valid until the next call.
+    const TRow* Make(const TFastaRecord& record, TRowsOut& out, bool& goOn);
 
 private:
     const TStatsOptions& m_options;
@@ -64,4 +74,5 @@ private:
     TCounterBlock m_counters;
     TProteinProperties m_properties;
     std::string_view m_file;
+    TRow m_row;
 };

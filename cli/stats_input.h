@@ -64,6 +64,7 @@ public:
     TSplitInput& operator=(const TSplitInput&) = delete;
 
     std::size_t Parts() const noexcept { return m_cuts.size() - 1; }
+    uint64_t PartBegin(std::size_t part) const noexcept { return m_cuts[part]; }
     uint64_t PartEnd(std::size_t part) const noexcept { return m_cuts[part + 1]; }
     uint64_t Size() const noexcept { return m_cuts.back(); }
     // Reads one part into `reader` (fresh for it) and drains it as ReadInput does.

@@ -428,16 +428,82 @@ QString TResultsOut::SuggestedPath(const QWidget* target, const char* extension)
     return QDir(LastFolder()).filePath(FromUtf8(name));
 }
 
-void TResultsOut::CopyGrid(const TStringGrid* grid) const
+void CopyTable(const TTextTable& table)
 {
-    if (!grid)
-        return;
-    const TTextTable table = GridTable(*grid);
     auto* data = new QMimeData;
     data->setText(FromUtf8(TableTsv(table)));
     data->setHtml(QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body>\n") + FromUtf8(TableHtml(table)) +
                   QStringLiteral("</body></html>\n"));
     QApplication::clipboard()->setMimeData(data);
+}
+
+void TResultsOut::CopyGrid(const TStringGrid* grid) const
+{
+    if (grid)
+        CopyTable(GridTable(*grid));
+}
+
+bool SaveTable(QWidget* parent, const TTextTable& table, TTableFormat format, const QString& name)
+{
+    const bool csv = format == TTableFormat::Csv;
+    const std::string text = csv ? TableCsv(table) : TableTsv(table);
+    return SaveThrough(parent, csv ? QStringLiteral("Save table as CSV") : QStringLiteral("Save table as TSV"),
+                       QDir(LastFolder()).filePath(name + (csv ? QStringLiteral(".csv") : QStringLiteral(".tsv"))),
+                       csv ? QStringLiteral("CSV files (*.csv)") : QStringLiteral("Tab-separated text (*.tsv *.txt)"),
+                       csv ? QStringLiteral("csv") : QStringLiteral("tsv"), [&text](QSaveFile& file) {
+                           const QByteArray bytes = Bytes(text);
+                           return file.write(bytes) == bytes.size();
+                       });
+}
+
+void CopyPicture(QWidget* picture)
+{
+    QApplication::clipboard()->setImage(picture->grab().toImage());
+}
+
+bool SavePicture(QWidget* parent, QWidget* picture, TImageFormat format, const QString& name)
+{
+    if (format == TImageFormat::Png)
+        return SaveThrough(parent, QStringLiteral("Save picture as PNG"),
+                           QDir(LastFolder()).filePath(name + QStringLiteral(".png")),
+                           QStringLiteral("PNG images (*.png)"), QStringLiteral("png"), [picture](QSaveFile& file) {
+                               QImage image(picture->size() * 2, QImage::Format_ARGB32_Premultiplied);
+                               image.setDevicePixelRatio(2);
+                               image.fill(Qt::white);
+                               picture->render(&image);
+                               return image.save(&file, "PNG");
+                           });
+    return SaveThrough(parent, QStringLiteral("Save picture as SVG"),
+                       QDir(LastFolder()).filePath(name + QStringLiteral(".svg")), QStringLiteral("SVG images (*.svg)"),
+                       QStringLiteral("svg"), [picture, name](QSaveFile& file) {
+                           QSvgGenerator svg;
+                           svg.setOutputDevice(&file);
+                           svg.setSize(picture->size());
+                           svg.setViewBox(QRect(QPoint(0, 0), picture->size()));
+                           svg.setResolution(96);
+                           svg.setTitle(name);
+                           QPainter painter;
+                           if (!painter.begin(&svg))
+                               return false;
+                           picture->render(&painter);
+                           return painter.end() && file.error() == QFileDevice::NoError;
+                       });
+}
+
+void PrintPicture(QWidget* parent, QWidget* picture)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return;
+    const QRectF page = printer.pageRect(QPrinter::DevicePixel);
+    const double scale = std::min(page.width() / picture->width(), page.height() / picture->height());
+    painter.scale(scale, scale);
+    picture->render(&painter);
+    painter.end();
 }
 
 void TResultsOut::CopyChart(QChartView* chart) const

@@ -43,6 +43,15 @@ QImage ChartImage(QChartView& chart, double ratio);
 // charts and texts where they stand on screen, scaled to fit `page` (in the painter's units).
 void PaintWindowPage(TStatisticsForm& form, QPainter& painter, const QRectF& page);
 
+// For windows that are no statistics form: a table put on the clipboard as tab-separated text and
+// an HTML table, or saved as CSV or TSV; a widget's picture copied, saved as PNG (twice the
+// screen's resolution) or SVG, or printed on one page. `name` is the file name suggested.
+void CopyTable(const TTextTable& table);
+bool SaveTable(QWidget* parent, const TTextTable& table, TTableFormat format, const QString& name);
+void CopyPicture(QWidget* picture);
+bool SavePicture(QWidget* parent, QWidget* picture, TImageFormat format, const QString& name);
+void PrintPicture(QWidget* parent, QWidget* picture);
+
 class TResultsOut : public QObject {
     Q_OBJECT
 

@@ -3,6 +3,7 @@
 #include "design.h"
 #include "message_boxes.h"
 #include "popup_notifier.h"
+#include "proteome_window.h"
 #include "source_position.h"
 #include "statistics_form.h"
 #include "statistics_windows.h"
@@ -18,6 +19,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -73,6 +75,9 @@ TfOrmidex::TfOrmidex(QWidget* parent, const std::string& dataFile)
 
     mMenu = Named(menuBar(), "mMenu");
     mFile = Named(mMenu->addMenu(QStringLiteral("&File")), "mFile");
+    mFileOpenProteome = Named(mFile->addAction(QStringLiteral("Open &proteome…")), "mFileOpenProteome");
+    mFileOpenProteome->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    mFile->addSeparator();
     mFileExit = Named(mFile->addAction(QStringLiteral("E&xit")), "mFileExit");
     mSettings = Named(mMenu->addMenu(QStringLiteral("&Settings")), "mSettings");
     mSettingsCode1LC =
@@ -150,6 +155,7 @@ TfOrmidex::TfOrmidex(QWidget* parent, const std::string& dataFile)
     dlgOpen->setAcceptMode(QFileDialog::AcceptOpen);
     pnHelp = Named(new TPopupNotifier(this), "pnHelp");
 
+    connect(mFileOpenProteome, &QAction::triggered, this, &TfOrmidex::mFileOpenProteomeClick);
     connect(mFileExit, &QAction::triggered, this, &TfOrmidex::mFileExitClick);
     connect(mSettingsCode1LC, &QAction::triggered, this, &TfOrmidex::mSettingsCode1LCClick);
     connect(mSettingsCode3UC, &QAction::triggered, this, &TfOrmidex::mSettingsCode3UCClick);
@@ -239,8 +245,73 @@ void TfOrmidex::btLoadClick()
     LoadProteinFile(dlgOpen->selectedFiles().constFirst());
 }
 
+void TfOrmidex::mFileOpenProteomeClick()
+{
+    if (m_dlgOpenInitialDir.isEmpty())
+        m_dlgOpenInitialDir = QDir::currentPath();
+    const QString fileName = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Open proteome"), m_dlgOpenInitialDir,
+        QStringLiteral("FASTA files (*.fa *.fasta *.faa *.fas *.fa.gz *.fasta.gz *.faa.gz);;All files (*)"));
+    if (!fileName.isEmpty())
+        OpenProteome(fileName);
+}
+
+TfProteome* TfOrmidex::OpenProteome(const QString& fileName)
+{
+    const QFileInfo info(fileName);
+    if (!info.isFile() || !info.isReadable()) {
+        ShowUnhandledError(this, QStringLiteral("Unable to open file \"%1\"").arg(fileName));
+        return nullptr;
+    }
+    TProteomeSettings settings;
+    settings.Walk = {false, mSettingsCode1LC->isChecked(), mSettingsCode3UC->isChecked()};
+    auto* window = new TfProteome(fileName, AminoAcids, settings, this);
+    connect(window, &TfProteome::SendProtein, this, &TfOrmidex::ReceiveProtein);
+    window->show();
+    return window;
+}
+
+void TfOrmidex::ReceiveProtein(const QString& fasta, std::optional<TStatistic> statistic)
+{
+    QString text = fasta;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    ReplaceProteinText(text);
+    raise();
+    activateWindow();
+    if (statistic) {
+        cobStatistics->setCurrentIndex(static_cast<int>(*statistic));
+        btCountsClick();
+    }
+}
+
 bool TfOrmidex::LoadProteinFile(const QString& fileName, bool sayWhy)
 {
+    // A list of proteins would only be refused by Counts at its second header.
+    if (QFileInfo(fileName).isFile()) {
+        const int64_t records = CountFastaRecords(QFile::encodeName(fileName).toStdString());
+        if (records > 1) {
+            QMessageBox question(
+                QMessageBox::Question, QStringLiteral("Proteome"),
+                QStringLiteral("%1 holds %2 proteins. Open it as a proteome?")
+                    .arg(QFileInfo(fileName).fileName(), QLocale().toString(static_cast<qlonglong>(records))),
+                QMessageBox::NoButton, this);
+            question.setObjectName(QStringLiteral("dlgProteomeQuestion"));
+            QPushButton* open = question.addButton(QStringLiteral("Open as proteome"), QMessageBox::AcceptRole);
+            open->setObjectName(QStringLiteral("btOpenAsProteome"));
+            QPushButton* text = question.addButton(QStringLiteral("Load as text"), QMessageBox::ActionRole);
+            text->setObjectName(QStringLiteral("btLoadAsText"));
+            question.addButton(QMessageBox::Cancel);
+            question.setDefaultButton(open);
+            question.exec();
+            if (question.clickedButton() == open)
+                return OpenProteome(fileName) != nullptr;
+            if (question.clickedButton() != text)
+                return false;
+        }
+    }
+
     // Far beyond any protein; the text field would need gigabytes for such a file.
     constexpr qint64 LargestFile = 128LL * 1024 * 1024;
     const QFileInfo info(fileName);

@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 
+#include <optional>
 #include <string>
 
 class QAction;
@@ -17,6 +18,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class TPopupNotifier;
+class TfProteome;
 
 // The main window: the protein field, the choice of statistic and coding, Load, Clear and
 // Counts, and the menu. It owns the amino-acid table, the prepared protein and the counters.
@@ -30,6 +32,7 @@ public:
 
     QMenuBar* mMenu;
     QMenu* mFile;
+    QAction* mFileOpenProteome;
     QAction* mFileExit;
     QMenu* mSettings;
     QAction* mSettingsCode1LC;
@@ -65,7 +68,15 @@ public:
     // Replaces the protein text by a file's lines, as one step that Ctrl+Z takes back; false, with
     // the box shown, when it cannot be read. The box adds the system's reason where `sayWhy`: a
     // file named on the command line was never seen in a dialog.
+    // A file of more than one FASTA record asks first whether to open it as a proteome instead.
     bool LoadProteinFile(const QString& fileName, bool sayWhy = false);
+
+    void mFileOpenProteomeClick();
+    // Opens a window of its own for the file's proteins.
+    TfProteome* OpenProteome(const QString& fileName);
+    // A protein sent from a proteome: it replaces the field's text as one step that Ctrl+Z takes
+    // back; with a statistic, Counts runs for it.
+    void ReceiveProtein(const QString& fasta, std::optional<TStatistic> statistic);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

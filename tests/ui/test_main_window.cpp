@@ -108,8 +108,10 @@ TEST(MainWindow, StartState)
             menus << QStringLiteral("  ") + item->text();
     }
     // Each with its underlined letter (Alt+F, then x), no two alike in one menu.
-    EXPECT_EQ(menus, (QStringList{"&File", "  E&xit", "&Settings", "  Allow &lowercase 1-letter codes",
-                                  "  Allow all &uppercase 3-letter codes", "&Help", "  &Help", "  &About"}));
+    // The separator before Exit has no text.
+    EXPECT_EQ(menus, (QStringList{"&File", "  Open &proteome…", "  ", "  E&xit", "&Settings",
+                                  "  Allow &lowercase 1-letter codes", "  Allow all &uppercase 3-letter codes", "&Help",
+                                  "  &Help", "  &About"}));
 
     // The shipped data file filled the table.
     const TAminoAcids& table = TfOrmidexProbe::AminoAcids(w);

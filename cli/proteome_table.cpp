@@ -1,0 +1,338 @@
+#include "proteome_table.h"
+
+#include "fasta_reader.h"
+#include "ordered_parts.h"
+#include "properties.h"
+#include "record_rows.h"
+#include "stats_input.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <system_error>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The walk and properties of ormidex-stats --statistics number,properties; class counts follow
+// from the 20 letter counts whenever they are wanted.
+TStatsOptions RowOptions(const TProteomeReadOptions& options)
+{
+    TStatsOptions stats;
+    stats.Walk = options.Walk;
+    stats.Columns.Properties = true;
+    stats.Format = TFormat::Typed;
+    stats.OnInvalid = TOnInvalid::Report;
+    return stats;
+}
+
+void AddRow(const TRow& row, uint64_t offset, TProteomeTable& table)
+{
+    table.Text.append(row.Id);
+    table.IdEnd.push_back(table.Text.size());
+    table.Text.append(row.Description);
+    table.DescEnd.push_back(table.Text.size());
+    table.Offset.push_back(offset);
+    const TCounterBlock& counters = *row.Counters;
+    const TProteinProperties& p = *row.Properties;
+    table.Length.push_back(counters.ResidueCount);
+    table.MolWeight.push_back(p.MolWeight);
+    table.Pi.push_back(p.IsoelectricPoint);
+    table.Charge.push_back(p.ChargeAtPH7);
+    table.Gravy.push_back(p.Gravy);
+    table.Instability.push_back(p.InstabilityIndex);
+    table.Aliphatic.push_back(p.AliphaticIndex);
+    table.Aromaticity.push_back(p.Aromaticity);
+    table.Extinction.push_back(p.ExtinctionCystines);
+    for (std::size_t i = 1; i <= 20; ++i)
+        table.Counts.push_back(counters.AACounts[i]);
+}
+
+// Rows of the records a reader gives, and the refused ones aside.
+class TTableRows {
+public:
+    TTableRows(const TStatsOptions& options, const TAminoAcids& table)
+        : m_writer(options.Format, options.Columns), m_rows(options, table, m_writer)
+    {
+    }
+
+    void Take(const TFastaRecord& record, uint64_t partBegin, TRowsOut& out, TProteomeTable& into)
+    {
+        bool goOn = true;
+        if (const TRow* row = m_rows.Make(record, out, goOn))
+            AddRow(*row, partBegin + record.Offset, into);
+    }
+
+private:
+    TTableWriter m_writer;
+    TRecordRows m_rows;
+};
+
+// The refused records of `out`, their lines after `lineEnds` line ends.
+void AddRefused(const TRowsOut& out, int64_t lineEnds, TProteomeTable& table)
+{
+    for (const TRefusedRecord& refused : out.Refused)
+        table.Refused.push_back({refused.Id.empty() ? refused.Description : refused.Id, refused.Message,
+                                 lineEnds + refused.Line, refused.Column});
+    table.Records += out.Records;
+    table.HeaderlessRefused = table.HeaderlessRefused || out.HeaderlessRefused;
+}
+
+uint64_t FileSize(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? static_cast<uint64_t>(info.st_size) : 0;
+}
+
+bool LooksGzip(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    unsigned char head[2] = {0, 0};
+    const std::size_t got = std::fread(head, 1, 2, file);
+    std::fclose(file);
+    return got == 2 && head[0] == 0x1f && head[1] == 0x8b;
+}
+
+TProteomeRead ReadStream(const std::string& path, const TStatsOptions& stats, const TAminoAcids& aminoAcids,
+                         const TProteomeProgress& progress)
+{
+    TProteomeRead result;
+    TTableRows rows(stats, aminoAcids);
+    TRowsOut out;
+    TFastaReader reader(std::size_t{256} << 10);
+    const uint64_t total = LooksGzip(path) ? 0 : FileSize(path);
+    uint64_t lastOffset = 0;
+    int64_t taken = 0;
+    const auto drain = [&] {
+        TFastaRecord record;
+        while (reader.Next(record)) {
+            rows.Take(record, 0, out, result.Table);
+            lastOffset = record.Offset;
+            if (++taken % 4096 == 0 && progress && !progress(lastOffset, total)) {
+                result.Cancelled = true;
+                return false;
+            }
+        }
+        return true;
+    };
+    const TInputError error = ReadInput(path, reader, drain);
+    AddRefused(out, 0, result.Table);
+    result.Error = error.Text;
+    if (!result.Cancelled && progress && !progress(total, total))
+        result.Cancelled = true;
+    return result;
+}
+
+struct TPart {
+    TProteomeTable Table;
+    TRowsOut Out;
+    std::string Error;
+};
+
+TProteomeRead ReadParts(const TSplitInput& split, const TStatsOptions& stats, const TAminoAcids& aminoAcids,
+                        unsigned threads, const TProteomeProgress& progress)
+{
+    TProteomeRead result;
+    TOrderedParts<TPart> parts(split.Parts(), 2 * threads + 2);
+    const auto count = [&] {
+        TTableRows rows(stats, aminoAcids);
+        TFastaReader reader(std::size_t{256} << 10);
+        std::size_t k;
+        std::unique_ptr<TPart> part;
+        while (parts.Take(k, part)) {
+            try {
+                if (!part)
+                    part = std::make_unique<TPart>();
+                reader.Restart();
+                const uint64_t begin = split.PartBegin(k);
+                const auto drain = [&] {
+                    TFastaRecord record;
+                    while (reader.Next(record))
+                        rows.Take(record, begin, part->Out, part->Table);
+                    return true;
+                };
+                part->Error = split.ReadPart(k, reader, drain);
+            } catch (const std::bad_alloc&) {
+                if (!part)
+                    part = std::make_unique<TPart>();
+                part->Error = "out of memory";
+            }
+            parts.Done(k, std::move(part));
+        }
+    };
+    std::vector<std::thread> workers;
+    for (unsigned i = 0; i < threads; ++i)
+        workers.emplace_back(count);
+
+    int64_t lineEnds = 0;
+    for (std::size_t k = 0; k < split.Parts(); ++k) {
+        std::unique_ptr<TPart> part = parts.WaitFor(k);
+        bool stop = false;
+        try {
+            result.Table.Append(part->Table, 0, 0);
+            AddRefused(part->Out, lineEnds, result.Table);
+        } catch (const std::bad_alloc&) {
+            part->Error = "out of memory";
+        }
+        lineEnds += part->Out.LineEnds;
+        if (!part->Error.empty()) {
+            result.Error = part->Error;
+            stop = true;
+        } else if (progress && !progress(split.PartEnd(k), split.Size())) {
+            result.Cancelled = stop = true;
+        }
+        part->Table.Clear();
+        part->Out.Restart();
+        part->Error.clear();
+        parts.Written(k, std::move(part), stop);
+        if (stop)
+            break;
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    return result;
+}
+
+} // namespace
+
+void TProteomeTable::Append(const TProteomeTable& other, int64_t lineEnds, uint64_t offset)
+{
+    const uint64_t textBase = Text.size();
+    Text.append(other.Text);
+    for (const uint64_t end : other.IdEnd)
+        IdEnd.push_back(textBase + end);
+    for (const uint64_t end : other.DescEnd)
+        DescEnd.push_back(textBase + end);
+    for (const uint64_t at : other.Offset)
+        Offset.push_back(offset + at);
+    const auto add = [](auto& to, const auto& from) { to.insert(to.end(), from.begin(), from.end()); };
+    add(Length, other.Length);
+    add(MolWeight, other.MolWeight);
+    add(Pi, other.Pi);
+    add(Charge, other.Charge);
+    add(Gravy, other.Gravy);
+    add(Instability, other.Instability);
+    add(Aliphatic, other.Aliphatic);
+    add(Aromaticity, other.Aromaticity);
+    add(Extinction, other.Extinction);
+    add(Counts, other.Counts);
+    for (TProteomeRefused refused : other.Refused) {
+        refused.Line += lineEnds;
+        Refused.push_back(std::move(refused));
+    }
+    Records += other.Records;
+    HeaderlessRefused = HeaderlessRefused || other.HeaderlessRefused;
+}
+
+void TProteomeTable::Clear()
+{
+    Text.clear();
+    for (auto* column : {&IdEnd, &DescEnd, &Offset})
+        column->clear();
+    Length.clear();
+    for (auto* column : {&MolWeight, &Pi, &Charge, &Gravy, &Instability, &Aliphatic, &Aromaticity})
+        column->clear();
+    Extinction.clear();
+    Counts.clear();
+    Refused.clear();
+    Records = 0;
+    HeaderlessRefused = false;
+}
+
+TProteomeRead ReadProteome(const std::string& path, const TAminoAcids& table, const TProteomeReadOptions& options,
+                           const TProteomeProgress& progress)
+{
+    const TStatsOptions stats = RowOptions(options);
+    const unsigned threads =
+        options.Threads > 0 ? options.Threads : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    std::unique_ptr<TSplitInput> split;
+    if (threads > 1)
+        split = TSplitInput::Open(path, options.PartSize);
+    try {
+        return split ? ReadParts(*split, stats, table, threads, progress) : ReadStream(path, stats, table, progress);
+    } catch (const std::bad_alloc&) {
+        TProteomeRead failed;
+        failed.Error = "out of memory";
+        return failed;
+    }
+}
+
+std::string ReadRecordAt(const std::string& path, uint64_t offset, std::string& error)
+{
+    TFastaReader reader(std::size_t{64} << 10);
+    std::string text;
+    bool found = false;
+    const bool gzip = LooksGzip(path);
+    const uint64_t want = gzip ? offset : 0; // a plain file is read from the record on
+    const auto take = [&] {
+        TFastaRecord record;
+        while (reader.Next(record)) {
+            if (record.Offset < want)
+                continue;
+            if (record.Offset == want && record.HasHeader) {
+                text.reserve(record.Header.size() + record.Body.size() + 2);
+                text.append(">").append(record.Header).append("\n").append(record.Body);
+                found = true;
+            }
+            return false;
+        }
+        return true;
+    };
+    if (!gzip) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            error = std::generic_category().message(errno);
+            return {};
+        }
+        for (uint64_t at = offset;;) {
+            const std::span<char> space = reader.Space(std::size_t{64} << 10);
+            const ssize_t got = ::pread(fd, space.data(), space.size(), static_cast<off_t>(at));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0) {
+                error = std::generic_category().message(errno);
+                ::close(fd);
+                return {};
+            }
+            if (got == 0)
+                reader.Finish();
+            else
+                reader.Commit(static_cast<std::size_t>(got));
+            at += static_cast<uint64_t>(got);
+            if (!take() || got == 0)
+                break;
+        }
+        ::close(fd);
+    } else {
+        const TInputError read = ReadInput(path, reader, take);
+        if (!read.Text.empty() && !found) {
+            error = read.Text;
+            return {};
+        }
+    }
+    if (!found)
+        error = "no FASTA record begins at byte " + std::to_string(offset) + "; the file has changed";
+    return text;
+}
+
+int64_t CountFastaRecords(const std::string& path, int64_t atMost)
+{
+    TFastaReader reader(std::size_t{256} << 10);
+    int64_t records = 0;
+    const auto drain = [&] {
+        TFastaRecord record;
+        while (reader.Next(record))
+            if (record.HasHeader && ++records == atMost)
+                return false;
+        return true;
+    };
+    const TInputError error = ReadInput(path, reader, drain);
+    return error.Text.empty() ? records : -1;
+}

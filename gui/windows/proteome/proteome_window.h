@@ -1,0 +1,100 @@
+#pragma once
+
+#include "amino_acids.h"
+#include "proteome_model.h"
+#include "protein.h"
+#include "table_text.h"
+
+#include <QWidget>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QTableView;
+class QThread;
+class QToolButton;
+class TProteomeCharts;
+
+// What the reading of a proteome depends on; the residue set and pK set join the walk options
+// once the core offers them.
+struct TProteomeSettings {
+    TWalkOptions Walk;
+};
+
+// "Proteins: Proteome — NAME": a multi-FASTA file as a table of its proteins, read on a worker
+// thread, with filters, the pictures of the shown rows, and a way to send any protein to the
+// main window. Not modal; each file has its own window.
+class TfProteome : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TfProteome)
+
+public:
+    TfProteome(const QString& fileName, const TAminoAcids& aminoAcids, const TProteomeSettings& settings,
+               QWidget* parent = nullptr);
+    ~TfProteome() override;
+
+    // Starts reading the file (again, after a change of settings).
+    void Read();
+    bool Reading() const { return m_reader != nullptr; }
+    void CancelRead();
+
+    QString FileName() const { return m_fileName; }
+    TProteomeModel* Model() const { return m_model; }
+    TProteomeProxy* Proxy() const { return m_proxy; }
+    QTableView* Table() const { return tvProteins; }
+    TProteomeCharts* Charts() const { return m_charts; }
+    QString StatusText() const;
+    // The record of a model row, read again from the file; empty, with the box shown, when it cannot be.
+    QString RecordText(int sourceRow);
+    // Sends the record of a model row; `statistic` also opens that statistic's window.
+    void SendRow(int sourceRow, std::optional<TStatistic> statistic = {});
+    // The shown rows (or all) as a table with its title row.
+    TTextTable ShownTable(bool all) const;
+    // The refused records, one line each: "line:column: id: message".
+    QString RefusedText() const;
+    void SelectSourceRow(int sourceRow);
+
+    QLineEdit* edFilter;
+    QLabel* stStatus;
+    QProgressBar* pbRead;
+    QPushButton* btCancel;
+    QPushButton* btRefused;
+    QToolButton* btColumns;
+    QTableView* tvProteins;
+
+signals:
+    // The FASTA text of one record for the protein field, and the statistic to count it for.
+    void SendProtein(const QString& fasta, std::optional<TStatistic> statistic);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ReadDone();
+    void UpdateStatus();
+    void ShowRowMenu(const QPoint& at);
+    void ShowRefused();
+    void CopyTable(bool all) const;
+    void SaveTable();
+    void SaveChart();
+    void ApplyRange(int column, QDoubleSpinBox* min, QDoubleSpinBox* max);
+
+    QString m_fileName;
+    TAminoAcids m_aminoAcids;
+    TProteomeSettings m_settings;
+    TProteomeModel* m_model;
+    TProteomeProxy* m_proxy;
+    TProteomeCharts* m_charts;
+    QThread* m_reader = nullptr;
+    std::shared_ptr<std::atomic<bool>> m_cancel;
+    std::shared_ptr<TProteomeRead> m_read; // filled by the reader thread
+    QString m_error;
+    bool m_cancelled = false;
+};
