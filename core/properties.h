@@ -7,6 +7,7 @@
 //   Abs 0.1 % 3, GRAVY 3, aliphatic index 2, instability index 2, aromaticity 3.
 
 #include "amino_acids.h"
+#include "pk_sets.h"
 #include "protein.h" // TWalkOptions, DecodeResidues
 
 #include <array>
@@ -24,21 +25,23 @@ struct TFormula {
     int64_t N = 0;
     int64_t O = 0;
     int64_t S = 0;
+    int64_t Se = 0;
 
     friend bool operator==(const TFormula&, const TFormula&) = default;
 };
 
-// The charged groups of a chain: side-chain counts and the pKs of its two termini, which depend
-// on the first and last residue. No termini without residues.
+// The charged groups of a chain: side-chain counts, their pK set, and the pKs of its two termini
+// (which depend on the first and last residue in Bjellqvist's set). No termini without residues.
 struct TIonizableGroups {
     int64_t K = 0, R = 0, H = 0;        // positive side chains
     int64_t D = 0, E = 0, C = 0, Y = 0; // negative side chains
+    const TPKSet* PKs = &BjellqvistPKSet;
     bool HasTermini = false;
     double NTermPK = 0.0;
     double CTermPK = 0.0;
 };
 
-// Henderson–Hasselbalch net charge with the pK set of Bjellqvist et al. (1993, 1994).
+// Henderson–Hasselbalch net charge with the groups' pK set.
 double NetCharge(const TIonizableGroups& groups, double pH);
 
 // The pH in 0..14 where the net charge is 0, by bisection to 0.0001. The charge falls with the
@@ -53,11 +56,45 @@ struct TCurvePoint {
     friend bool operator==(const TCurvePoint&, const TCurvePoint&) = default;
 };
 
+// Which residue codes a chain may hold. Standard: the 20 amino acids. Extended: also U
+// (selenocysteine) and O (pyrrolysine), and the ambiguity codes B (D or N), Z (E or Q), J (I or L)
+// and X (any).
+enum class TResidueSet { Standard, Extended };
+
+// Residue codes beyond the 20, with the masses of EMBOSS 6.6's data file Emolwt.dat (the average
+// masses of B, Z, J and X are its weighted means of their candidates); U's monoisotopic mass is
+// that of 80Se. Residue formulas for U (C3H5NOSe) and O (C12H19N3O2); an ambiguity code has none.
+struct TExtendedResidue {
+    char Code;
+    std::string_view ThreeLetter;
+    std::string_view Name;
+    bool Ambiguous;
+    double AverageMass;
+    double MonoisotopicMass;
+};
+inline constexpr std::array<TExtendedResidue, 6> ExtendedResidues{{
+    {'U', "Sec", "Selenocysteine", false, 150.0388, 150.953636},
+    {'O', "Pyl", "Pyrrolysine", false, 237.3018, 237.147727},
+    {'B', "Asx", "Aspartic acid or asparagine", true, 114.5962, 114.53493},
+    {'Z', "Glx", "Glutamic acid or glutamine", true, 128.6231, 128.55059},
+    {'J', "Xle", "Leucine or isoleucine", true, 113.1594, 113.08406},
+    {'X', "Xaa", "Any amino acid", true, 118.8860, 118.80572},
+}};
+// The position 1..6 of an extended code in ExtendedResidues; 0 for any other byte.
+constexpr std::size_t ExtendedIndex(char c) noexcept
+{
+    for (std::size_t i = 0; i < ExtendedResidues.size(); ++i)
+        if (ExtendedResidues[i].Code == c)
+            return i + 1;
+    return 0;
+}
+
 // Counts of each pair of neighbouring residues, so also of each residue: the composition and the
-// dipeptides in one table. Codes are StandardIndex 1..20; code 0 is "no residue", which stands
-// before the first residue.
+// dipeptides in one table. Codes 1..20 are StandardIndex, 21..26 the extended codes in
+// ExtendedResidues order; code 0 is "no residue", which stands before the first residue.
 struct TResiduePairs {
-    static constexpr std::size_t Codes = 21;
+    static constexpr std::size_t Standard = 21; // the codes of the 20 and "no residue"
+    static constexpr std::size_t Codes = Standard + ExtendedResidues.size();
     static constexpr std::size_t Stride = 32;
     std::array<uint32_t, Codes * Stride> Counts{}; // [previous * Stride + current]
     std::size_t FirstCode = 0;
@@ -80,19 +117,37 @@ struct TResiduePairs {
 };
 
 // The pairs of a residue string (upper-case one-letter codes, as DecodeResidues gives them);
-// bytes other than the 20 codes are no residues and count nowhere.
-TResiduePairs CountResiduePairs(std::string_view residues);
+// bytes other than the set's codes are no residues and count nowhere.
+TResiduePairs CountResiduePairs(std::string_view residues, TResidueSet set = TResidueSet::Standard);
 
 // The walk of WalkProtein that also counts the pairs of the residues it accepts, in the same pass
 // (the plain walk stays as fast as it is).
 TWalkError WalkProtein(std::string_view seq, const TWalkOptions& options, const TAminoAcids& table,
                        TStatistic statistic, TCounterBlock& counters, TResiduePairs& pairs);
 
+struct TResidueScale;
+
+// What the properties are computed with; the defaults are the window's.
+struct TPropertyOptions {
+    TResidueSet Residues = TResidueSet::Standard;
+    const TPKSet* PKSet = &BjellqvistPKSet;
+    const TResidueScale* GravyScale = nullptr; // nullptr: Kyte–Doolittle
+};
+
+// How the extended codes enter each value: U and O have masses and formulas; B, Z, J and X have
+// average masses only, so a chain that holds one has no formula, monoisotopic mass or atom count.
+// None of the six carries a charge, absorbs at 280 nm, has a scale value (GRAVY is the mean over
+// the residues that have one) or a dipeptide weight (a pair with one adds nothing to the
+// instability sum). J counts as I or L in the aliphatic index (both weigh 3.9). Every fraction
+// and mean per residue divides by all the residues, the six included; a chain that begins with one
+// has an unknown half-life ("?").
 struct TProteinProperties {
     int32_t ResidueCount = 0;
     double MolWeight = 0.0;        // average: the table's residue weights plus one water
+    bool FormulaKnown = true;      // false with an ambiguity code: no formula, monoisotopic mass, atoms
     double MonoisotopicMass = 0.0; // from the formula and the monoisotopic element masses
     TFormula Formula;
+    int64_t AtomCount = 0; // every atom of the formula
     double IsoelectricPoint = 0.0;
     double ChargeAtPH7 = 0.0;
     int64_t ExtinctionCystines = 0; // M^-1 cm^-1 at 280 nm, every cysteine pair a cystine
@@ -107,19 +162,33 @@ struct TProteinProperties {
     int32_t NegativeCount = 0;  // D + E
     int32_t PositiveCount = 0;  // R + K
     TIonizableGroups Ionizable; // for NetCharge and TitrationCurve
+    // Estimated half-life from the N-terminal residue (the N-end rule), as the published tables
+    // write it: "30 h", ">20 h", "?".
+    std::string_view HalfLifeMammalian; // reticulocytes, in vitro
+    std::string_view HalfLifeYeast;     // in vivo
+    std::string_view HalfLifeEColi;     // in vivo
+    // Residues that tend to form each structure, as fractions of the length (Biopython's
+    // secondary_structure_fraction): helix V I Y F W L, turn N P G S, sheet E M A L.
+    double HelixFraction = 0.0;
+    double TurnFraction = 0.0;
+    double SheetFraction = 0.0;
 
     // No residues: every figure is to be shown empty (all fields hold 0).
     bool Empty() const noexcept { return ResidueCount == 0; }
-    // Every element with its count, count 1 and 0 included, in the order C H N O S:
-    // "C378H629N105O118S1". Empty text for an empty protein.
+    // Every element with its count, count 1 and 0 included, in the order C H N O S, then Se when
+    // there is any: "C378H629N105O118S1", "C5H9N2O3S0Se1". Empty text for an empty protein and
+    // for one without a formula.
     std::string FormulaText() const;
 };
 
 // Everything above from the residue pairs. The average weight uses the table's residue weights,
-// as the Number statistic does.
-TProteinProperties ComputeProperties(const TResiduePairs& pairs, const TAminoAcids& table);
-// The same in one pass over `residues`, counted as CountResiduePairs does.
-TProteinProperties ComputeProperties(std::string_view residues, const TAminoAcids& table);
+// as the Number statistic does, and ExtendedResidues' for the extended codes. Pairs of extended
+// codes count only with the extended set.
+TProteinProperties ComputeProperties(const TResiduePairs& pairs, const TAminoAcids& table,
+                                     const TPropertyOptions& options = {});
+// The same in one pass over `residues`, counted as CountResiduePairs does with the options' set.
+TProteinProperties ComputeProperties(std::string_view residues, const TAminoAcids& table,
+                                     const TPropertyOptions& options = {});
 
 inline constexpr int TitrationSteps = 280; // pH 0 to 14 by 0.05
 // Net charge (Y) at pH = i * 0.05 (X) for i = 0..280; empty without termini.
