@@ -44,8 +44,8 @@ bool TRecordRows::Take(const TFastaRecord& record, TRowsOut& out)
         TallyClassesFromLetters(m_table, m_counters);
     row.Counters = &m_counters;
     if (m_options.Columns.Properties) {
-        m_properties =
-            ComputeProperties(DecodeResidues(PrepareRecordSequence(record.Body), m_options.Walk, m_table), m_table);
+        m_properties = ComputeProperties(DecodeResidues(PrepareRecordSequence(record.Body), m_options.Walk, m_table),
+                                         m_table, m_options.Properties);
         row.Properties = &m_properties;
     }
     m_writer.AppendRow(row, out.Text);

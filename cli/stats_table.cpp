@@ -155,6 +155,22 @@ std::optional<std::string> ParseStatistics(std::string_view list, TColumnChoice&
     return std::nullopt;
 }
 
+std::string ChargeColumnName(double pH)
+{
+    std::array<char, 64> text{};
+    const auto result = std::to_chars(text.data(), text.data() + text.size(), pH);
+    return "charge_ph" + std::string(text.data(), result.ec == std::errc{} ? result.ptr : text.data());
+}
+
+std::vector<double> ChargeColumnPHs(const std::vector<double>& pHs)
+{
+    std::vector<double> kept;
+    for (const double pH : pHs)
+        if (pH != 7.0 && std::find(kept.begin(), kept.end(), pH) == kept.end())
+            kept.push_back(pH + 0.0); // no "-0"
+    return kept;
+}
+
 void SplitHeader(std::string_view header, std::string_view& id, std::string_view& description) noexcept
 {
     const std::size_t blank = header.find(' ');
@@ -257,19 +273,27 @@ public:
         }
     }
 
-    // With the decimals every front end shows them with; all empty without residues.
+    // With the decimals every front end shows them with; all empty without residues, and the
+    // formula, monoisotopic mass and atoms empty without a formula.
     void Properties(const TProteinProperties* p)
     {
-        constexpr std::size_t columns = 15;
+        const std::size_t columns = 22 + m_writer.m_choice.ChargePHs.size();
         if (p == nullptr || p->Empty()) {
             for (std::size_t i = 0; i < columns; ++i)
                 Empty();
             return;
         }
-        Fixed(p->MonoisotopicMass, 2);
-        Text(p->FormulaText());
+        if (p->FormulaKnown) {
+            Fixed(p->MonoisotopicMass, 2);
+            Text(p->FormulaText());
+        } else {
+            Empty();
+            Empty();
+        }
         Fixed(p->IsoelectricPoint, 2);
         Fixed(p->ChargeAtPH7, 2);
+        for (const double pH : m_writer.m_choice.ChargePHs)
+            Fixed(NetCharge(p->Ionizable, pH), 2);
         Integer(p->ExtinctionCystines);
         Integer(p->ExtinctionReduced);
         Fixed(p->Abs01Cystines, 3);
@@ -281,6 +305,16 @@ public:
         Fixed(p->Aromaticity, 3);
         Integer(p->NegativeCount);
         Integer(p->PositiveCount);
+        Text(p->HalfLifeMammalian);
+        Text(p->HalfLifeYeast);
+        Text(p->HalfLifeEColi);
+        if (p->FormulaKnown)
+            Integer(p->AtomCount);
+        else
+            Empty();
+        Fixed(p->HelixFraction, 3);
+        Fixed(p->TurnFraction, 3);
+        Fixed(p->SheetFraction, 3);
     }
 
     void End() { m_out.Append(m_writer.m_rowEnd); }
@@ -325,11 +359,17 @@ TTableWriter::TTableWriter(TFormat format, const TColumnChoice& choice) : m_form
         addClasses("diet", DietClassNames);
     if (choice.Metabolism)
         addClasses("metabolism", MetabolismClassNames);
-    if (choice.Properties)
-        for (const char* name : {"monoisotopic_mass", "formula", "pi", "charge_ph7", "extinction_cystines",
-                                 "extinction_reduced", "abs01_cystines", "abs01_reduced", "gravy", "aliphatic_index",
-                                 "instability_index", "unstable", "aromaticity", "negative_count", "positive_count"})
+    if (choice.Properties) {
+        for (const char* name : {"monoisotopic_mass", "formula", "pi", "charge_ph7"})
             AddColumn(name);
+        for (const double pH : choice.ChargePHs)
+            AddColumn(ChargeColumnName(pH));
+        for (const char* name : {"extinction_cystines", "extinction_reduced", "abs01_cystines", "abs01_reduced",
+                                 "gravy", "aliphatic_index", "instability_index", "unstable", "aromaticity",
+                                 "negative_count", "positive_count", "half_life_mammalian", "half_life_yeast",
+                                 "half_life_ecoli", "atoms", "helix_fraction", "turn_fraction", "sheet_fraction"})
+            AddColumn(name);
+    }
     for (const char* name : {"error", "line", "column"})
         AddColumn(name);
 }

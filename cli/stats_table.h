@@ -65,6 +65,9 @@ struct TColumnChoice {
     bool Properties = false;
     bool Percent = false;    // percentages of the residues instead of counts
     bool FileColumn = false; // a first column naming the input file
+    // With the properties: a column of the net charge at each of these pHs (0..14, each once, 7
+    // left out: charge_ph7 is always there).
+    std::vector<double> ChargePHs;
 
     bool AnyClass() const noexcept
     {
@@ -75,6 +78,11 @@ struct TColumnChoice {
 // Sets the statistics from a comma-separated list of names ("number", …, "properties", "all");
 // the message names the first unknown one.
 std::optional<std::string> ParseStatistics(std::string_view list, TColumnChoice& choice);
+
+// "charge_ph7.4": the column of the net charge at a pH, the pH written as briefly as it reads back.
+std::string ChargeColumnName(double pH);
+// The pHs as ChargePHs holds them: repeats and 7 dropped, the order kept.
+std::vector<double> ChargeColumnPHs(const std::vector<double>& pHs);
 
 // One record's values. Without counters the record was refused: every value stays empty.
 struct TRow {

@@ -277,6 +277,64 @@ class BadInput(unittest.TestCase):
         status, out, _ = run(["--version"], data=False)
         self.assertEqual((status, out.startswith(b"ormidex-stats ")), (0, True))
 
+UBIQUITIN = b">ubi human ubiquitin\nMQIFVKTLTGKTITLEVEPSDTIENVKAKIQDKEGIPPDQQRLIFAGKQLEDGRTLSDYNIQKESTLHLVLRLRGG\n"
+
+
+class Science(unittest.TestCase):
+    def test_pk_set_charge_at_any_ph_and_gravy_scale(self):
+        status, out, err = run(["-s", "properties", "--pk-set", "emboss", "--ph", "7.4", "--ph", "0",
+                                "--ph", "7", "--ph", "7.40", "--gravy-scale", "HOPPWOODS", "-"], stdin=UBIQUITIN)
+        self.assertEqual(status, 0, err)
+        (row,) = rows(out)
+        names = list(row)
+        self.assertEqual(names[names.index("charge_ph7"):names.index("charge_ph7") + 3],
+                         ["charge_ph7", "charge_ph7.4", "charge_ph0"])
+        self.assertEqual(row["pi"], "7.01")        # EMBOSS 6.6 iep: 7.0114
+        self.assertEqual(row["gravy"], "0.274")    # Biopython 1.80, ProtParamData.hw mean: 0.273684
+        status, out, _ = run(["-s", "properties", "--ph", "7.4", "--ph", "5.5", "-"], stdin=UBIQUITIN)
+        (row,) = rows(out)
+        # Biopython 1.80 (Bjellqvist): pI 6.5616, charge_at_pH(7.4) -0.6897, (5.5) 1.3937; half-life,
+        # atoms and fractions: the N-end rule tables for M, ProtParam's formula, secondary_structure_fraction().
+        self.assertEqual([row[k] for k in ("pi", "charge_ph7.4", "charge_ph5.5", "gravy")],
+                         ["6.56", "-0.69", "1.39", "-0.489"])
+        self.assertEqual([row[k] for k in ("half_life_mammalian", "half_life_yeast", "half_life_ecoli", "atoms",
+                                           "helix_fraction", "turn_fraction", "sheet_fraction")],
+                         ["30 h", ">20 h", ">10 h", "1231", "0.303", "0.184", "0.237"])
+
+        for args, needle in [(["--pk-set", "nope"], "IPC_protein"), (["--ph", "14.5"], "--ph"),
+                             (["--ph", "-1"], "--ph"), (["--gravy-scale", "kd"], "KyteDoolittle")]:
+            status, _, err = run(["-s", "properties"] + args + ["-"], stdin=UBIQUITIN)
+            self.assertEqual(status, 2, args)
+            self.assertIn(needle, err, args)
+        status, _, err = run(["--ph", "7.4", "-"], stdin=UBIQUITIN)
+        self.assertEqual(status, 2)
+        self.assertIn("properties", err)
+
+    def test_profile_is_biopythons_edge_weighted_profile(self):
+        # Biopython 1.80: ProteinAnalysis(ubiquitin).protein_scale(ProtParamData.kd, 9, 0.4)
+        first = [1.095, 0.704167, 0.5375, 0.100833, -0.013333]
+        last = [1.228333, 0.998333, 0.363333]
+        for fmt in ("tsv", "csv", "jsonl"):
+            status, out, err = run(["profile", "--window", "9", "--edge", "0.4", "--format", fmt, "-"],
+                                   stdin=UBIQUITIN)
+            self.assertEqual(status, 0, err)
+            got = rows(out, fmt)
+            self.assertEqual(len(got), 68)
+            self.assertEqual({r["id"] for r in got}, {"ubi"})
+            self.assertEqual([int(r["position"]) for r in got], list(range(5, 73)))
+            values = [float(r["value"]) for r in got]
+            for want, value in zip(first + last, values[:5] + values[-3:]):
+                self.assertAlmostEqual(value, want, delta=0.0005 + 1e-9)
+
+        status, out, err = run(["profile", "--scale", "hoppwoods", "--window", "3", "-"],
+                               stdin=b">a\nMKZ\n>b\nRDK\n")
+        self.assertEqual(status, 1)
+        self.assertEqual(rows(out), [{"id": "b", "position": "2", "value": "3.000"}])  # Hopp & Woods: R D K 3.0
+        self.assertIn('a: Invalid IUP/IUPAC code "Z" at position 3!', err)
+        for args in (["--window", "8"], ["--window", "43"], ["--edge", "1.5"], ["--scale", "nope"]):
+            status, _, err = run(["profile"] + args + ["-"], stdin=UBIQUITIN)
+            self.assertEqual(status, 2, args)
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=1)

@@ -88,9 +88,10 @@ TEST(ResidueScales, GravyOnEachScale)
     // Biopython 1.80: sum(ProtParamData.<scale>[a] for a in ubiquitin) / 76, rounded to 6 places.
     // Engelman: Biopython's `eg` lists the GES values with the opposite sign.
     const std::pair<const char*, double> cases[] = {
-        {"KyteDoolittle", -0.489474}, {"HoppWoods", 0.273684},  {"Eisenberg", -0.081974}, {"Engelman", -2.065789},
-        {"AbrahamLeo", 0.212105},     {"BlackMould", 0.4885},   {"BullBreese", -0.051184}, {"Fauchere", 0.289211},
-        {"Guy", 0.121711},            {"Miyazawa", 5.358816},   {"Roseman", -0.653158},    {"SweetEisenberg", -0.116579},
+        {"KyteDoolittle", -0.489474}, {"HoppWoods", 0.273684},  {"Eisenberg", -0.081974},
+        {"Engelman", -2.065789},      {"AbrahamLeo", 0.212105}, {"BlackMould", 0.4885},
+        {"BullBreese", -0.051184},    {"Fauchere", 0.289211},   {"Guy", 0.121711},
+        {"Miyazawa", 5.358816},       {"Roseman", -0.653158},   {"SweetEisenberg", -0.116579},
         {"Rose", 0.710526},           {"parker", 1.685526},
     };
     for (const auto& [name, gravy] : cases) {
