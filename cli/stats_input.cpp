@@ -430,10 +430,9 @@ uint64_t RecordStartFrom(int fd, uint64_t from, uint64_t size)
         const ssize_t got = ReadAt(fd, window.data(), window.size(), at);
         if (got < 2)
             break;
-        const auto n = static_cast<std::size_t>(got);
-        for (std::size_t i = 1; i < n; ++i)
-            if (window[i] == '>' && (window[i - 1] == '\n' || window[i - 1] == '\r'))
-                return at + i;
+        const std::size_t start = FindRecordStart(std::string_view(window.data(), static_cast<std::size_t>(got)), 1);
+        if (start != std::string_view::npos)
+            return at + start;
     }
     return size;
 }

@@ -99,6 +99,12 @@ inline constexpr TVocabulary HydropathyClassNames{vocabulary_words::Hydropathy};
 inline constexpr TVocabulary DietClassNames{vocabulary_words::Diet};
 inline constexpr TVocabulary MetabolismClassNames{vocabulary_words::Metabolism};
 
+// 'a'..'z' as 'A'..'Z'; every other byte as it is (no locale: a code is ASCII or nothing).
+constexpr char AsciiUpper(char c) noexcept
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 // Position 1..20 of a standard amino acid in the order A C D E F G H I K L M N P Q R S T V W Y;
 // 0 for the six other letters and for anything that is not 'A'..'Z'.
 constexpr uint8_t StandardIndex(char letter) noexcept

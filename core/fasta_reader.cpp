@@ -117,18 +117,10 @@ bool TFastaReader::Next(TFastaRecord& record)
     // The next record begins at a '>' that follows a line end. Bytes searched before (for the
     // header's end or for this '>') are not searched again: a long line costs one pass however
     // it arrives.
-    const char* from = std::max(body, begin + m_bodyScan);
-    const char* next = end;
-    while (from < end) {
-        const auto* found = static_cast<const char*>(std::memchr(from, '>', static_cast<std::size_t>(end - from)));
-        if (found == nullptr)
-            break;
-        if (found > begin && IsLineEnd(found[-1])) {
-            next = found;
-            break;
-        }
-        from = found + 1;
-    }
+    const std::string_view held(begin, static_cast<std::size_t>(end - begin));
+    const std::size_t start =
+        FindRecordStart(held, static_cast<std::size_t>(std::max(body, begin + m_bodyScan) - begin));
+    const char* next = start == std::string_view::npos ? end : begin + start;
     if (next == end && !m_atEnd) {
         m_bodyScan = static_cast<std::size_t>(end - begin);
         return false;
@@ -144,6 +136,19 @@ bool TFastaReader::Next(TFastaRecord& record)
     m_bodyScan = 0;
     m_first = false;
     return true;
+}
+
+std::size_t FindRecordStart(std::string_view text, std::size_t from) noexcept
+{
+    for (std::size_t at = std::max<std::size_t>(from, 1); at < text.size(); ++at) {
+        const auto* found = static_cast<const char*>(std::memchr(text.data() + at, '>', text.size() - at));
+        if (found == nullptr)
+            break;
+        at = static_cast<std::size_t>(found - text.data());
+        if (IsLineEnd(found[-1]))
+            return at;
+    }
+    return std::string_view::npos;
 }
 
 TLineColumn LineColumnAt(std::string_view text, std::size_t offset) noexcept

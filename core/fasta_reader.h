@@ -52,6 +52,10 @@ private:
     bool m_atEnd = false;
 };
 
+// The record-start rule: a '>' after a line end (LF or CR). The first one in `text` at or after
+// `from`, never at 0, whose line end would lie before `text`; npos when there is none.
+std::size_t FindRecordStart(std::string_view text, std::size_t from) noexcept;
+
 struct TLineColumn {
     int64_t LineEnds = 0; // line ends before the offset
     int64_t Column = 0;   // 1-based byte column of the offset in its line

@@ -8,11 +8,6 @@
 
 namespace {
 
-constexpr char AsciiUpper(char c) noexcept
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 bool EqualsUpperCaseOf(std::string_view code, std::string_view tableCode) noexcept
 {
     if (code.size() != tableCode.size())
@@ -28,13 +23,6 @@ void AddToClass(TCounts<N>& counts, uint8_t classNumber, int32_t n) noexcept
 {
     if (TCounts<N>::InRange(classNumber))
         counts[classNumber] += n;
-}
-
-// Only the reader sets an entry's Code1 to the entry's own letter; an entry it never filled
-// holds NUL there. (Presets B, X and Z do too, but those letters are never accepted.)
-bool HasData(const TAminoAcids& table, char letter) noexcept
-{
-    return table[letter].Code1 == letter;
 }
 
 TWalkError NoDataError(char letter, std::size_t at)
@@ -68,17 +56,12 @@ struct LetterCounts {
 template <typename Accept>
 TWalkError WalkCode1(std::string_view seq, const TAminoAcids& table, bool lowercaseAllowed, Accept&& accept)
 {
-    std::array<bool, 256> accepted{};
-    for (std::size_t b = 0; b < accepted.size(); ++b) {
-        const char c = static_cast<char>(b);
-        accepted[b] = IsValidCode1(c, lowercaseAllowed) && HasData(table, AsciiUpper(c));
-    }
-
+    const TAcceptedLetters accepted = AcceptedLetters(lowercaseAllowed, table);
     const auto* bytes = reinterpret_cast<const unsigned char*>(seq.data());
     const std::size_t size = seq.size();
     for (std::size_t i = 0; i < size; ++i) {
         const unsigned char b = bytes[i];
-        if (!accepted[b])
+        if (accepted[b] == '\0')
             return Code1Error(seq, i, lowercaseAllowed);
         accept(b);
     }
@@ -138,10 +121,11 @@ TWalkError WalkCode3(std::string_view seq, const TAminoAcids& table, bool upperc
         } else {
             const std::string_view code = seq.substr(i, 3);
             letter = Code3ToCode1(code, table, uppercaseAllowed);
-            if (!IsValidCode1(letter, false))
+            if (!IsAcceptedCode1(letter, false, table)) {
+                if (IsValidCode1(letter, false))
+                    return NoDataError(letter, i);
                 return {TWalkError::TKind::Code3, static_cast<int32_t>(i + 1), ShownBytes(seq, i, i + 3)};
-            if (!HasData(table, letter))
-                return NoDataError(letter, i);
+            }
             cache.Insert(key, letter);
         }
         accept(static_cast<unsigned char>(letter));
@@ -164,7 +148,7 @@ TPreparedProtein PrepareProtein(std::string_view text)
     }
     prepared.ProteinSeq.reserve(sequenceLines.size());
     for (const char c : sequenceLines)
-        if (c != '\n' && c != ' ')
+        if (!IsDroppedFromSequence(c, TLineEnds::Lf))
             prepared.ProteinSeq.push_back(c);
     return prepared;
 }
@@ -172,6 +156,25 @@ TPreparedProtein PrepareProtein(std::string_view text)
 bool IsValidCode1(char ch, bool lowercaseAllowed) noexcept
 {
     return ValidCode1Set.Contains(lowercaseAllowed ? AsciiUpper(ch) : ch);
+}
+
+bool IsAcceptedCode1(char ch, bool lowercaseAllowed, const TAminoAcids& table) noexcept
+{
+    if (!IsValidCode1(ch, lowercaseAllowed))
+        return false;
+    const char letter = AsciiUpper(ch);
+    return table[letter].Code1 == letter;
+}
+
+TAcceptedLetters AcceptedLetters(bool lowercaseAllowed, const TAminoAcids& table) noexcept
+{
+    TAcceptedLetters letters{};
+    for (std::size_t b = 0; b < letters.size(); ++b) {
+        const char c = static_cast<char>(b);
+        if (IsAcceptedCode1(c, lowercaseAllowed, table))
+            letters[b] = AsciiUpper(c);
+    }
+    return letters;
 }
 
 char Code3ToCode1(std::string_view code, const TAminoAcids& table, bool uppercaseAllowed) noexcept
@@ -329,12 +332,10 @@ TWalkError WalkProtein(std::string_view seq, const TWalkOptions& options, const 
         tables.Count<false>(letters.data(), held, TPairTables::ResidueCodes);
     } else {
         // One lookup gives both the verdict (0: refused) and the residue's code.
+        const TAcceptedLetters accepted = AcceptedLetters(options.LowercaseCode1, table);
         TPairTables::TCodeOf code{};
-        for (std::size_t b = 0; b < code.size(); ++b) {
-            const char c = static_cast<char>(b);
-            if (IsValidCode1(c, options.LowercaseCode1) && HasData(table, AsciiUpper(c)))
-                code[b] = StandardIndex(AsciiUpper(c));
-        }
+        for (std::size_t b = 0; b < code.size(); ++b)
+            code[b] = StandardIndex(accepted[b]);
         const std::size_t counted =
             tables.Count<true>(reinterpret_cast<const unsigned char*>(seq.data()), seq.size(), code);
         if (counted < seq.size())

@@ -33,11 +33,31 @@ struct TPreparedProtein {
     std::string ProteinSeq; // UTF-8 bytes; positions count bytes from 1
 };
 
+// What preparing a sequence drops: blanks (code 32) and line ends. The protein field's lines end
+// at LF, and a CR inside a line stays for the walk to refuse; a FASTA record's lines end at LF,
+// CR LF or a lone CR, so there CR is dropped too.
+enum class TLineEnds { Lf, LfOrCr };
+constexpr bool IsDroppedFromSequence(char c, TLineEnds lineEnds) noexcept
+{
+    return c == ' ' || c == '\n' || (lineEnds == TLineEnds::LfOrCr && c == '\r');
+}
+
 // Turns the protein field's text (lines separated by '\n') into a name and a bare sequence: a
 // ">" as the very first character makes line 0 the header; every blank is removed, nothing else.
 TPreparedProtein PrepareProtein(std::string_view text);
 
 bool IsValidCode1(char ch, bool lowercaseAllowed) noexcept;
+
+// The residue rule of every walk: a byte is accepted when it is a valid one-letter code (its
+// upper-case form, where lowercase is allowed) and the data file gave its amino acid an entry (the
+// reader sets an entry's Code1 to its own letter; an entry it never filled holds NUL there, and
+// presets B, X and Z are never valid codes). 3-letter coding tests the decoded letter, never
+// lowercase.
+bool IsAcceptedCode1(char ch, bool lowercaseAllowed, const TAminoAcids& table) noexcept;
+// The same rule for all 256 bytes at once, for the walks' inner loops: each byte's accepted
+// letter in upper case, or '\0' for a refused byte.
+using TAcceptedLetters = std::array<char, 256>;
+TAcceptedLetters AcceptedLetters(bool lowercaseAllowed, const TAminoAcids& table) noexcept;
 // The one-letter code of the first entry, in letter order, whose code equals `code` exactly or,
 // when allowed, equals the upper-case form of the entry's code; '-' when none does.
 char Code3ToCode1(std::string_view code, const TAminoAcids& table, bool uppercaseAllowed) noexcept;

@@ -8,12 +8,7 @@ namespace {
 
 bool IsDropped(char c) noexcept
 {
-    return c == ' ' || c == '\n' || c == '\r';
-}
-
-char AsciiUpper(char c) noexcept
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    return IsDroppedFromSequence(c, TLineEnds::LfOrCr);
 }
 
 int64_t LineEndsIn(std::string_view body) noexcept
@@ -45,19 +40,22 @@ std::string PrepareRecordSequence(std::string_view body)
 
 TRecordWalker::TRecordWalker(const TWalkOptions& options, const TAminoAcids& table) : m_options(options), m_table(table)
 {
-    // The bytes WalkProtein accepts: valid codes whose amino acid has data from the file (the
-    // reader sets an entry's Code1 to its own letter). Any other byte sends the record to
-    // WalkProtein, which names it.
-    for (unsigned b = 0; b < 256; ++b) {
-        const char c = static_cast<char>(b);
-        const char letter = AsciiUpper(c);
-        if (IsValidCode1(c, options.LowercaseCode1) && table[letter].Code1 == letter) {
+    // The bytes WalkProtein accepts, then the bytes it never sees. Any other byte sends the
+    // record to WalkProtein, which names it.
+    const TAcceptedLetters accepted = AcceptedLetters(options.LowercaseCode1, table);
+    for (std::size_t b = 0; b < accepted.size(); ++b)
+        if (const char letter = accepted[b]; letter != '\0') {
             m_accepted.push_back({static_cast<unsigned char>(b), StandardIndex(letter), table[letter].MolWeight});
             m_knownBytes.push_back(static_cast<unsigned char>(b));
         }
-    }
-    for (const char dropped : {' ', '\n', '\r'})
-        m_knownBytes.push_back(static_cast<unsigned char>(dropped));
+    for (std::size_t b = 0; b < 256; ++b)
+        if (IsDropped(static_cast<char>(b))) {
+            if (b == '\n')
+                m_lfSlot = m_knownBytes.size();
+            if (b == '\r')
+                m_crSlot = m_knownBytes.size();
+            m_knownBytes.push_back(static_cast<unsigned char>(b));
+        }
 }
 
 void TRecordWalker::Count(std::string_view body) noexcept
@@ -91,9 +89,11 @@ TRecordWalk TRecordWalker::Walk(std::string_view body, TCounterBlock& counters)
         known += n[k];
     }
     const std::size_t accepted = m_accepted.size();
-    const uint64_t lf = n[accepted + 1];
-    const uint64_t cr = n[accepted + 2];
-    const uint64_t residues = known - n[accepted] - lf - cr;
+    const uint64_t lf = n[m_lfSlot];
+    const uint64_t cr = n[m_crSlot];
+    uint64_t residues = 0;
+    for (std::size_t k = 0; k < accepted; ++k)
+        residues += n[k];
     // A refused code, or too many residues for the counters: the window's own walk says which.
     if (known != body.size() || residues > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
         return WalkPrepared(body, counters);

@@ -54,7 +54,9 @@ private:
     TWalkOptions m_options;
     const TAminoAcids& m_table;
     std::vector<TAccepted> m_accepted;       // ascending, as the walk tallies them
-    std::vector<unsigned char> m_knownBytes; // the accepted bytes, then blank, LF and CR (MaxKnown at most)
+    std::vector<unsigned char> m_knownBytes; // the accepted bytes, then the dropped ones (MaxKnown at most)
+    std::size_t m_lfSlot = 0;                // where LF and CR stand in m_knownBytes
+    std::size_t m_crSlot = 0;
     // 20 letters, their lowercase forms, blank, LF and CR.
     static constexpr std::size_t MaxKnown = 43;
     std::array<std::array<uint64_t, 256>, 4> m_histogram{};
