@@ -110,6 +110,7 @@ int main(int argc, char** argv)
     app.add_option("files", options.Inputs, "FASTA files, plain or gzip-compressed; - is standard input")
         ->type_name("FILE");
     std::string format = "tsv";
+    std::string residues = "standard";
     // Options that the profile takes too, before or after its name.
     const auto addShared = [&](CLI::App& to) {
         to.add_option("-o,--output", options.Output, "Write the rows to FILE instead of standard output")
@@ -122,6 +123,12 @@ int main(int argc, char** argv)
         to.add_flag("--lowercase", options.Walk.LowercaseCode1, "Allow lowercase 1-letter codes");
         to.add_flag("--no-uppercase-codes", noUppercaseCodes,
                     "Do not allow all-uppercase 3-letter codes (ALA); they are allowed by default");
+        to.add_option("--residues", residues,
+                      "standard (the 20 amino acids) or extended (also U, O and the ambiguity codes B, Z, J, X; "
+                      "a trailing * is a stop)")
+            ->check(CLI::IsMember({"standard", "extended"}))
+            ->type_name("SET")
+            ->capture_default_str();
         to.add_option("--data", options.DataFile,
                       "The amino-acid table; by default aa.txt in the working directory, then the installed one")
             ->type_name("FILE");
@@ -186,6 +193,9 @@ int main(int argc, char** argv)
     }
 
     options.Walk.UppercaseCode3 = !noUppercaseCodes;
+    options.Walk.Residues = residues == "extended" ? TResidueSet::Extended : TResidueSet::Standard;
+    options.Properties.Residues = options.Walk.Residues;
+    options.Columns.Extended = options.Walk.Residues == TResidueSet::Extended;
     if (app.got_subcommand("profile")) {
         profileOptions.Format = FormatNamed(format);
         profileOptions.Output = options.Output;

@@ -488,7 +488,8 @@ int RunProfile(const TProfileOptions& options, std::FILE* errors)
                     Say(errors, place + ": " + std::string(name) + ": " + walk.Error.Text() + "!");
                     continue;
                 }
-                const std::string residues = DecodeResidues(PrepareRecordSequence(record.Body), options.Walk, table);
+                const std::string_view body = record.Body.substr(0, TrailingStopAt(record.Body, options.Walk.Residues));
+                const std::string residues = DecodeResidues(PrepareRecordSequence(body), options.Walk, table);
                 for (const TCurvePoint& point : ScaleProfile(residues, scale, options.Window, options.Edge)) {
                     if (format == TFormat::Jsonl) {
                         out.Append("{\"id\":");

@@ -44,7 +44,6 @@ struct TProfileOptions {
     std::string Output;              // empty: standard output
     TFormat Format = TFormat::Tsv;
     TWalkOptions Walk;
-    TResidueSet Residues = TResidueSet::Standard;
     const TResidueScale* Scale = nullptr; // nullptr: Kyte–Doolittle
     int Window = 9;                       // odd, 3..41
     double Edge = 1.0;                    // 0..1

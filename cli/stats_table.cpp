@@ -335,6 +335,8 @@ TTableWriter::TTableWriter(TFormat format, const TColumnChoice& choice) : m_form
         AddColumn("file");
     for (const char* name : {"id", "description", "length", "mol_weight"})
         AddColumn(name);
+    if (choice.Extended)
+        AddColumn("stop");
     const std::string suffix = choice.Percent ? "_pct" : "";
     auto addClasses = [&](std::string_view statistic, const TVocabulary& words) {
         for (std::size_t i = 1; i <= words.Count(); ++i)
@@ -343,6 +345,9 @@ TTableWriter::TTableWriter(TFormat format, const TColumnChoice& choice) : m_form
     if (choice.Number)
         for (const char letter : StandardLetters)
             AddColumn(std::string(1, letter) + suffix);
+    if (choice.Number && choice.Extended)
+        for (const TExtendedResidue& r : ExtendedResidues)
+            AddColumn(std::string(1, r.Code) + suffix);
     if (choice.Structure)
         addClasses("structure", StructureClassNames);
     if (choice.Volume)
@@ -416,8 +421,27 @@ void TTableWriter::AppendRow(const TRow& row, TTextBuffer& out) const
         b.Empty();
         b.Empty();
     }
+    if (m_choice.Extended) {
+        if (c)
+            b.Value().Append(row.Stop ? "true" : "false");
+        else
+            b.Empty();
+    }
     if (m_choice.Number)
         b.Counts(c ? &c->AACounts : nullptr, residues);
+    if (m_choice.Number && m_choice.Extended) {
+        if (c == nullptr || (m_choice.Percent && residues == 0)) {
+            for (std::size_t i = 0; i < ExtendedResidues.size(); ++i)
+                b.Empty();
+        } else {
+            for (const int32_t n : c->ExtendedCounts) {
+                if (m_choice.Percent)
+                    b.Fixed(Percentage(n, residues), 2);
+                else
+                    b.Integer(n);
+            }
+        }
+    }
     if (m_choice.Structure)
         b.Counts(c ? &c->ClassCounts : nullptr, residues);
     if (m_choice.Volume)

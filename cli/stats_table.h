@@ -65,6 +65,7 @@ struct TColumnChoice {
     bool Properties = false;
     bool Percent = false;    // percentages of the residues instead of counts
     bool FileColumn = false; // a first column naming the input file
+    bool Extended = false;   // the extended residue set: a stop column, and U O B Z J X counts
     // With the properties: a column of the net charge at each of these pHs (0..14, each once, 7
     // left out: charge_ph7 is always there).
     std::vector<double> ChargePHs;
@@ -91,6 +92,7 @@ struct TRow {
     std::string_view Description;
     const TCounterBlock* Counters = nullptr;
     const TProteinProperties* Properties = nullptr; // only when asked for and counted
+    bool Stop = false;                              // a trailing stop was dropped
     std::string_view Error;
     int64_t Line = 0;   // 0: none
     int64_t Column = 0; // 0: none

@@ -310,6 +310,52 @@ class Science(unittest.TestCase):
         self.assertEqual(status, 2)
         self.assertIn("properties", err)
 
+    def test_extended_residues_and_stops(self):
+        # The repository's real proteins with Sec, Pyl, ambiguity codes and trailing stops written in.
+        fasta = fixture("extended_proteome.fa")
+        status, out, err = run(["--residues", "extended", "--statistics", "all", "--pk-set", "IPC_protein",
+                                "--ph", "7.4", fasta])
+        self.assertEqual(status, 0, err)
+        got = rows(out)
+        self.assertEqual([r["error"] for r in got], [""] * 7)
+        # EMBOSS 6.6 pepstats on the same file: "Molecular weight = ..."
+        pepstats = [8564.84, 3476.86, 2430.61, 3438.50, 2847.49, 4513.11, 1457.76]
+        for row, want in zip(got, pepstats):
+            self.assertAlmostEqual(float(row["mol_weight"]), want, delta=0.01, msg=row["id"])
+        self.assertEqual([r["stop"] for r in got], ["true", "false", "true", "true", "true", "false", "false"])
+        self.assertEqual([r["length"] for r in got], ["76", "30", "21", "29", "26", "42", "11"])
+        self.assertEqual([(r["U"], r["O"], r["B"], r["Z"], r["J"], r["X"]) for r in got[1:]],
+                         [("1", "0", "0", "0", "0", "0"), ("1", "0", "0", "0", "0", "0"),
+                          ("0", "0", "0", "0", "0", "1"), ("0",) * 6, ("0", "0", "1", "1", "1", "0"),
+                          ("0", "1", "0", "0", "0", "0")])
+        # Formulas: an ambiguity code has none; Se follows S.
+        self.assertEqual([r["formula"] == "" for r in got], [False, False, False, True, False, True, False])
+        self.assertTrue(got[1]["formula"].endswith("S1Se1"), got[1]["formula"])
+        self.assertEqual(got[3]["atoms"], "")
+        self.assertIn("charge_ph7.4", got[0])
+
+        # The standard set refuses U, X and '*' as it always did.
+        status, out, _ = run([fasta])
+        self.assertEqual(status, 1)
+        self.assertEqual([r["error"] != "" for r in rows(out)], [True, True, True, True, True, True, True])
+
+        cases = [
+            (b">a\nMK*L\n", 'Invalid IUP/IUPAC code "*" at position 3!'),
+            (b">a\nMK**\n", 'Invalid IUP/IUPAC code "*" at position 3!'),
+            (b">a\nMK\n*\n\n", ""),
+            (b">a\nmku*\n", 'Invalid IUP/IUPAC code "m" at position 1!'),
+        ]
+        for fasta_text, error in cases:
+            status, out, _ = run(["--residues", "extended", "-"], stdin=fasta_text)
+            (row,) = rows(out)
+            self.assertEqual((status, row["error"]), (1 if error else 0, error), fasta_text)
+        status, out, _ = run(["--residues", "extended", "--three-letter", "-"], stdin=b">a\nMetSecXaaLys\n")
+        (row,) = rows(out)
+        self.assertEqual((status, row["U"], row["X"], row["length"]), (0, "1", "1", "4"))
+        status, out, _ = run(["--residues", "extended", "profile", "--window", "3", "-"], stdin=b">a\nAXIU*\n")
+        # Kyte & Doolittle: (A 1.8 + I 4.5) / 2, then I alone
+        self.assertEqual((status, [r["value"] for r in rows(out)]), (0, ["3.150", "4.500"]))
+
     def test_profile_is_biopythons_edge_weighted_profile(self):
         # Biopython 1.80: ProteinAnalysis(ubiquitin).protein_scale(ProtParamData.kd, 9, 0.4)
         first = [1.095, 0.704167, 0.5375, 0.100833, -0.013333]
