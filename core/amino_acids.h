@@ -130,12 +130,16 @@ inline constexpr std::array<TExtendedResidue, 6> ExtendedResidues{{
     {'X', "Xaa", "Any amino acid", true, 118.8860, 118.80572},
 }};
 // The position 1..6 of an extended code in ExtendedResidues; 0 for any other byte.
+// (A table: the walks ask it for every byte value of every record.)
+inline constexpr std::array<uint8_t, 256> ExtendedIndexOfByte = [] {
+    std::array<uint8_t, 256> index{};
+    for (std::size_t i = 0; i < ExtendedResidues.size(); ++i)
+        index[static_cast<unsigned char>(ExtendedResidues[i].Code)] = static_cast<uint8_t>(i + 1);
+    return index;
+}();
 constexpr std::size_t ExtendedIndex(char c) noexcept
 {
-    for (std::size_t i = 0; i < ExtendedResidues.size(); ++i)
-        if (ExtendedResidues[i].Code == c)
-            return i + 1;
-    return 0;
+    return ExtendedIndexOfByte[static_cast<unsigned char>(c)];
 }
 
 // Position 1..20 of a standard amino acid in the order A C D E F G H I K L M N P Q R S T V W Y;
