@@ -5,6 +5,7 @@
 
 #include "pk_sets.h"
 #include "properties.h"
+#include "record_walk.h"
 #include "residue_scales.h"
 #include "test_support.h"
 
@@ -221,6 +222,60 @@ TEST(ExtendedResidues, HowEachCodeEntersTheValues)
     EXPECT_EQ(ComputeProperties("UMK", ShippedTable(), extended).HalfLifeMammalian, "?");
     // The standard set leaves them out, as it always did.
     EXPECT_EQ(ComputeProperties("MKTUAVLG", ShippedTable()).ResidueCount, 7);
+}
+
+TEST(ExtendedResidues, EveryWalkAcceptsTheSameCodes)
+{
+    TWalkOptions extended;
+    extended.Residues = TResidueSet::Extended;
+    const std::string seq = "MKUOBZJXA";
+    const std::array<int32_t, 6> one{1, 1, 1, 1, 1, 1};
+
+    TCounterBlock plain;
+    EXPECT_FALSE(WalkProtein(seq, extended, ShippedTable(), TStatistic::Number, plain));
+    EXPECT_EQ(plain.ResidueCount, 9);
+    EXPECT_EQ(plain.ExtendedCounts, one);
+    EXPECT_EQ(plain.AACounts[StandardIndex('M')], 1);
+
+    // The record walker, with a trailing stop and line ends after it.
+    TRecordWalker walker(extended, ShippedTable());
+    TCounterBlock record;
+    const TRecordWalk walk = walker.Walk("MKUO\r\nBZJXA\n*\n", record);
+    EXPECT_FALSE(walk.Error);
+    EXPECT_TRUE(walk.Stop);
+    EXPECT_EQ(walk.LineEnds, 3);
+    EXPECT_EQ(record.ResidueCount, 9);
+    EXPECT_EQ(record.ExtendedCounts, one);
+    EXPECT_NEAR(record.TotalMolWeight, plain.TotalMolWeight, 1e-9);
+
+    // The pair walk gives the properties of the decoded residues.
+    TCounterBlock paired;
+    TResiduePairs pairs;
+    EXPECT_FALSE(WalkProtein(seq, extended, ShippedTable(), TStatistic::Properties, paired, pairs));
+    TPropertyOptions options;
+    options.Residues = TResidueSet::Extended;
+    EXPECT_EQ(ComputeProperties(pairs, ShippedTable(), options).MolWeight,
+              ComputeProperties(DecodeResidues(seq, extended, ShippedTable()), ShippedTable(), options).MolWeight);
+    EXPECT_EQ(DecodeResidues(seq, extended, ShippedTable()), seq);
+
+    // 3-letter codes of their own; lowercase where allowed.
+    TWalkOptions code3 = extended;
+    code3.Code3 = true;
+    EXPECT_EQ(DecodeResidues("MetSecPylAsxGlxXleXaaAla", code3, ShippedTable()), "MUOBZJXA");
+    TWalkOptions lower = extended;
+    lower.LowercaseCode1 = true;
+    EXPECT_EQ(DecodeResidues("mkuobzjx", lower, ShippedTable()), "MKUOBZJX");
+
+    // A stop anywhere but at the end, a second stop, and the standard set are refused as before.
+    for (const char* body : {"MK*A", "MK**", "M*\nK"}) {
+        TCounterBlock counters;
+        EXPECT_EQ(walker.Walk(body, counters).Error.Kind, TWalkError::TKind::Code1) << body;
+    }
+    TRecordWalker standard({}, ShippedTable());
+    TCounterBlock counters;
+    const TRecordWalk refused = standard.Walk("MKU*", counters);
+    EXPECT_EQ(refused.Error.Position, 3);
+    EXPECT_FALSE(refused.Stop);
 }
 
 } // namespace
