@@ -4,7 +4,6 @@
 // Positive groups: N-terminus, K, R, H; negative groups: C-terminus, D, E, C, Y.
 
 #include <array>
-#include <optional>
 #include <string>
 #include <string_view>
 

@@ -132,15 +132,16 @@ TWalkError WalkCode3(std::string_view seq, const TAminoAcids& table, bool upperc
             letter = *known;
         } else {
             const std::string_view code = seq.substr(i, 3);
+            // The extended codes by their own 3-letter codes only: the table's placeholders for
+            // them ("---") are no codes.
             letter = set == TResidueSet::Extended ? ExtendedCode3ToCode1(code, uppercaseAllowed) : '-';
-            if (letter == '-')
+            if (letter == '-') {
                 letter = Code3ToCode1(code, table, uppercaseAllowed);
-            if (letter != '-' && ExtendedIndex(letter) != 0 && set == TResidueSet::Extended) {
-                // accepted, by its own code above or the table's (Asx, Glx)
-            } else if (!IsAcceptedCode1(letter, false, table)) {
-                if (IsValidCode1(letter, false))
-                    return NoDataError(letter, i);
-                return {TWalkError::TKind::Code3, static_cast<int32_t>(i + 1), ShownBytes(seq, i, i + 3)};
+                if (!IsAcceptedCode1(letter, false, table)) {
+                    if (IsValidCode1(letter, false))
+                        return NoDataError(letter, i);
+                    return {TWalkError::TKind::Code3, static_cast<int32_t>(i + 1), ShownBytes(seq, i, i + 3)};
+                }
             }
             cache.Insert(key, letter);
         }

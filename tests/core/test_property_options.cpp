@@ -262,6 +262,9 @@ TEST(ExtendedResidues, EveryWalkAcceptsTheSameCodes)
     TWalkOptions code3 = extended;
     code3.Code3 = true;
     EXPECT_EQ(DecodeResidues("MetSecPylAsxGlxXleXaaAla", code3, ShippedTable()), "MUOBZJXA");
+    TCounterBlock placeholder;
+    EXPECT_EQ(WalkProtein("Met---", code3, ShippedTable(), TStatistic::Number, placeholder).Kind,
+              TWalkError::TKind::Code3);
     TWalkOptions lower = extended;
     lower.LowercaseCode1 = true;
     EXPECT_EQ(DecodeResidues("mkuobzjx", lower, ShippedTable()), "MKUOBZJX");
