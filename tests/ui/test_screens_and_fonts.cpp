@@ -53,11 +53,11 @@ std::string Name(const QObject* object)
 void ExpectCaptionsFit(QWidget* window)
 {
     for (QLabel* label : OwnControls<QLabel>(window)) {
-        EXPECT_LE(label->sizeHint().width(), label->width()) << Name(label) << ": \"" << label->text().toStdString()
-                                                             << "\" is cut in " << Name(window);
+        EXPECT_LE(label->sizeHint().width(), label->width())
+            << Name(label) << ": \"" << label->text().toStdString() << "\" is cut in " << Name(window);
         for (QWidget* other : OwnControls<QWidget>(window))
-            if (other != label && other->parentWidget() == label->parentWidget() &&
-                !qobject_cast<QLabel*>(other) && other->focusPolicy() != Qt::NoFocus) {
+            if (other != label && other->parentWidget() == label->parentWidget() && !qobject_cast<QLabel*>(other) &&
+                other->focusPolicy() != Qt::NoFocus) {
                 EXPECT_FALSE(label->geometry().intersects(other->geometry()))
                     << Name(label) << " runs into " << Name(other) << " in " << Name(window);
             }
@@ -78,12 +78,12 @@ TEST(ScreensAndFonts, FittingFactorKeepsTheDpiScaleWhereTheWindowFits)
         double expected;
     };
     const Case cases[] = {
-        {0.8, {1515, 759}, {0, 0}, {1920, 1200}, 0.8},     // room enough: the screen's DPI alone
-        {0.8, {1515, 759}, {0, 0}, {1066, 666}, 0.703},    // too narrow: 1066 / 1515, rounded down
-        {1.2, {1079, 348}, {0, 30}, {1600, 1000}, 1.2},    // 1600 × 1000 at 144 dpi
-        {1.0, {100, 100}, {20, 50}, {120, 100}, 0.5},      // the frame and the menu bar do not shrink
-        {0.8, {1400, 919}, {0, 40}, {1280, 720}, 0.739},   // too low: (720 - 40) / 919
-        {0.8, {100, 100}, {0, 0}, {0, 0}, 0.8},            // no screen size known: as designed
+        {0.8, {1515, 759}, {0, 0}, {1920, 1200}, 0.8},   // room enough: the screen's DPI alone
+        {0.8, {1515, 759}, {0, 0}, {1066, 666}, 0.703},  // too narrow: 1066 / 1515, rounded down
+        {1.2, {1079, 348}, {0, 30}, {1600, 1000}, 1.2},  // 1600 × 1000 at 144 dpi
+        {1.0, {100, 100}, {20, 50}, {120, 100}, 0.5},    // the frame and the menu bar do not shrink
+        {0.8, {1400, 919}, {0, 40}, {1280, 720}, 0.739}, // too low: (720 - 40) / 919
+        {0.8, {100, 100}, {0, 0}, {0, 0}, 0.8},          // no screen size known: as designed
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(FittingFactor(c.dpiFactor, c.design, c.fixedExtra, c.room), c.expected)
