@@ -433,8 +433,13 @@ public:
         Fixed(p->Abs01Reduced, 3);
         Fixed(p->Gravy, 3);
         Fixed(p->AliphaticIndex, 2);
-        Fixed(p->InstabilityIndex, 2);
-        Boolean(p->Unstable);
+        if (p->InstabilityDefined()) {
+            Fixed(p->InstabilityIndex, 2);
+            Boolean(p->Unstable);
+        } else {
+            Empty();
+            Empty();
+        }
         Fixed(p->Aromaticity, 3);
         Integer(p->NegativeCount);
         Integer(p->PositiveCount);

@@ -110,6 +110,9 @@ struct TProteinProperties {
 
     // No residues: every figure is to be shown empty (all fields hold 0).
     bool Empty() const noexcept { return ResidueCount == 0; }
+    // The instability index and its class need a dipeptide: below 2 residues they are undefined,
+    // to be shown empty (the fields hold 0 and false).
+    bool InstabilityDefined() const noexcept { return ResidueCount >= 2; }
     // Hill notation (C, H, then the others alphabetically: N O S Se) without the elements of count
     // 0, a count of 1 written out: "C378H629N105O118S1", "C11H12N2O2" for Trp, "C3H7NO2Se1" for U.
     // Empty text for an empty protein and for one without a formula.

@@ -439,6 +439,18 @@ class Science(unittest.TestCase):
         # Kyte & Doolittle: (A 1.8 + I 4.5) / 2, then I alone
         self.assertEqual((status, [r["value"] for r in rows(out)]), (0, ["3.150", "4.500"]))
 
+    def test_instability_of_fewer_than_two_residues_is_empty(self):
+        # No dipeptide, no index and no class: empty in TSV and CSV, null in JSON Lines.
+        fasta = b">one\nW\n>none\n\n>two\nMK\n"
+        for fmt in ("tsv", "csv", "jsonl"):
+            status, out, err = run(["-f", fmt, "-c", "id,length,instability_index,unstable", "-"], stdin=fasta)
+            self.assertEqual(status, 0, err)
+            # Biopython 1.80 ProteinAnalysis("MK").instability_index(): 10 / 2 * DIWV(M, K) 1.0 = 5.0
+            self.assertEqual([list(r.values()) for r in rows(out, fmt)],
+                             [["one", "1", "", ""], ["none", "0", "", ""], ["two", "2", "5.00", "false"]], fmt)
+        status, out, _ = run(["-f", "jsonl", "-c", "id,instability_index,unstable", "-"], stdin=b">one\nW\n")
+        self.assertEqual(out, b'{"id":"one","instability_index":null,"unstable":null}\n')
+
     def test_new_columns_are_chosen_by_name_in_every_format(self):
         fasta = UBIQUITIN.rstrip(b"\n") + b"*\n>b a\tb\\c\nMKX*\n"
         args = ["--residues", "extended", "--ph", "7.4", "--columns",
