@@ -45,9 +45,11 @@ const TRow* TRecordRows::Make(const TFastaRecord& record, TRowsOut& out, bool& g
     if (m_options.Columns.AnyClass())
         TallyClassesFromLetters(m_table, m_counters);
     row.Counters = &m_counters;
+    row.Stop = walk.Stop;
     if (m_options.Columns.Properties) {
-        m_properties =
-            ComputeProperties(DecodeResidues(PrepareRecordSequence(record.Body), m_options.Walk, m_table), m_table);
+        const std::string_view body = record.Body.substr(0, TrailingStopAt(record.Body, m_options.Walk.Residues));
+        m_properties = ComputeProperties(DecodeResidues(PrepareRecordSequence(body), m_options.Walk, m_table), m_table,
+                                         m_options.Properties);
         row.Properties = &m_properties;
     }
     return &row;

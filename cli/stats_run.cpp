@@ -5,6 +5,7 @@
 #include "fasta_reader.h"
 #include "ordered_parts.h"
 #include "record_rows.h"
+#include "residue_scales.h"
 #include "stats_input.h"
 
 #include <algorithm>
@@ -511,9 +512,11 @@ private:
 
 } // namespace
 
-int RunStats(const TStatsOptions& options, std::FILE* errors)
+namespace {
+
+// The amino-acid table from `dataFile`, or as the window finds it; false after saying why.
+bool LoadTable(std::string dataFile, TAminoAcids& table, std::FILE* errors)
 {
-    std::string dataFile = options.DataFile;
     if (dataFile.empty()) {
         // As the window looks for it.
         std::error_code error;
@@ -524,22 +527,157 @@ int RunStats(const TStatsOptions& options, std::FILE* errors)
             Say(errors, "cannot find the amino-acid table aa.txt in the working directory" +
                             (installed.empty() ? std::string() : " or in " + installed.string()) +
                             "; give it with --data FILE");
-            return ExitUsageOrFile;
+            return false;
         }
     }
-    TAminoAcids table;
     WritePresetAminoAcids(table);
     if (const TLoadResult loaded = LoadAminoAcids(table, dataFile); !loaded.Ok) {
         Say(errors, dataFile + ": " + loaded.Message);
+        return false;
+    }
+    return true;
+}
+
+bool OutputIsAnInput(const std::vector<std::string>& inputs, const std::string& output, std::FILE* errors)
+{
+    if (!output.empty())
+        for (const std::string& input : inputs)
+            if (input != "-" && SameFile(input, output)) {
+                Say(errors, output + ": the output file is also an input");
+                return true;
+            }
+    return false;
+}
+
+} // namespace
+
+int RunStats(const TStatsOptions& options, std::FILE* errors)
+{
+    TAminoAcids table;
+    if (!LoadTable(options.DataFile, table, errors) || OutputIsAnInput(options.Inputs, options.Output, errors))
+        return ExitUsageOrFile;
+    return TStatsRun(options, table, errors).Run();
+}
+
+int RunProfile(const TProfileOptions& options, std::FILE* errors)
+{
+    TAminoAcids table;
+    if (!LoadTable(options.DataFile, table, errors) || OutputIsAnInput(options.Inputs, options.Output, errors))
+        return ExitUsageOrFile;
+    bool unreadable = false;
+    for (const std::string& path : options.Inputs)
+        if (const std::string why = Unreadable(path); !why.empty()) {
+            Say(errors, path + ": " + why);
+            unreadable = true;
+        }
+    if (unreadable)
+        return ExitUsageOrFile;
+    const TResidueScale& scale = options.Scale ? *options.Scale : KyteDoolittleScale;
+    TOutput output;
+    std::string error;
+    if (!output.Open(options.Output, error)) {
+        Say(errors, error);
         return ExitUsageOrFile;
     }
 
-    if (!options.Output.empty())
-        for (const std::string& input : options.Inputs)
-            if (input != "-" && SameFile(input, options.Output)) {
-                Say(errors, options.Output + ": the output file is also an input");
-                return ExitUsageOrFile;
-            }
+    const TFormat format = options.Format;
+    const std::string_view separator = format == TFormat::Csv ? "," : "\t";
+    const std::string_view rowEnd = format == TFormat::Csv ? "\r\n" : "\n";
+    TTextBuffer out;
+    if (format != TFormat::Jsonl && options.Header) {
+        out.Append("id");
+        out.Append(separator);
+        out.Append("position");
+        out.Append(separator);
+        out.Append("value");
+        out.Append(rowEnd);
+    }
+    bool outputFailed = false;
+    const auto flush = [&] {
+        if (!outputFailed && !output.Write(out.View(), error)) {
+            Say(errors, error);
+            outputFailed = true;
+        }
+        out.Clear();
+        return !outputFailed;
+    };
 
-    return TStatsRun(options, table, errors).Run();
+    int64_t refused = 0;
+    bool fileError = false;
+    for (const std::string& path : options.Inputs) {
+        const std::string file = InputName(path);
+        TRecordWalker walker(options.Walk, table);
+        TFastaReader reader(std::size_t{256} << 10);
+        int64_t lineEnds = 0;
+        int64_t records = 0;
+        const auto drain = [&] {
+            TFastaRecord record;
+            while (reader.Next(record)) {
+                const int64_t headerLine = lineEnds + 1;
+                const int64_t bodyLine = record.HasHeader ? headerLine + 1 : headerLine;
+                TCounterBlock counters;
+                const TRecordWalk walk = walker.Walk(record.Body, counters);
+                lineEnds = bodyLine - 1 + walk.LineEnds;
+                if (!record.HasHeader && !walk.Error && counters.ResidueCount == 0)
+                    continue;
+                ++records;
+                std::string_view id, description;
+                if (record.HasHeader)
+                    SplitHeader(record.Header, id, description);
+                else
+                    description = SomeUnknownProtein;
+                const std::string_view name = id.empty() ? description : id;
+                if (walk.Error) {
+                    ++refused;
+                    std::string place = file + ":" + std::to_string(headerLine);
+                    if (walk.ErrorOffset >= 0) {
+                        const TLineColumn at = LineColumnAt(record.Body, static_cast<std::size_t>(walk.ErrorOffset));
+                        place = file + ":" + std::to_string(bodyLine + at.LineEnds) + ":" + std::to_string(at.Column);
+                    }
+                    Say(errors, place + ": " + std::string(name) + ": " + walk.Error.Text() + "!");
+                    continue;
+                }
+                const std::string_view body = record.Body.substr(0, TrailingStopAt(record.Body, options.Walk.Residues));
+                const std::string residues = DecodeResidues(PrepareRecordSequence(body), options.Walk, table);
+                for (const TCurvePoint& point : ScaleProfile(residues, scale, options.Window, options.Edge)) {
+                    if (format == TFormat::Jsonl) {
+                        out.Append("{\"id\":");
+                        AppendText(format, id, out);
+                        out.Append(",\"position\":");
+                        AppendInteger(static_cast<int64_t>(point.X), out);
+                        out.Append(",\"value\":");
+                        AppendFixed(point.Y, 3, out);
+                        out.Append("}\n");
+                    } else {
+                        AppendText(format, id, out);
+                        out.Append(separator);
+                        AppendInteger(static_cast<int64_t>(point.X), out);
+                        out.Append(separator);
+                        AppendFixed(point.Y, 3, out);
+                        out.Append(rowEnd);
+                    }
+                    if (out.Size() >= FlushAt && !flush())
+                        return false;
+                }
+            }
+            return out.Size() < FlushAt || flush();
+        };
+        const std::string readError = ReadInput(path, reader, drain).Text;
+        if (outputFailed)
+            break;
+        if (!readError.empty()) {
+            Say(errors, file + ": " + readError);
+            fileError = true;
+        } else if (records == 0) {
+            Say(errors, file + ": no FASTA records");
+        }
+    }
+    if (!flush() || !output.Close(error)) {
+        if (!outputFailed)
+            Say(errors, error);
+        return ExitUsageOrFile;
+    }
+    if (fileError)
+        return ExitUsageOrFile;
+    return refused > 0 ? ExitInvalidRecord : ExitOk;
 }

@@ -2,6 +2,7 @@
 
 // ormidex-stats without its command line: inputs in, rows out, an exit status back.
 
+#include "properties.h"
 #include "protein.h"
 #include "stats_table.h"
 
@@ -23,6 +24,7 @@ struct TStatsOptions {
     TFormat Format = TFormat::Tsv;
     TColumnChoice Columns;
     TWalkOptions Walk;
+    TPropertyOptions Properties; // the residue set, pK set and GRAVY scale
     TOnInvalid OnInvalid = TOnInvalid::Report;
     std::string DataFile;  // empty: "aa.txt" in the working directory, then the installed one
     bool Progress = false; // on standard error for large files
@@ -40,3 +42,21 @@ inline constexpr int ExitUsageOrFile = 2;
 
 // Messages go to `errors`, one line each, beginning with "ormidex-stats: ".
 int RunStats(const TStatsOptions& options, std::FILE* errors);
+
+struct TResidueScale;
+
+// `ormidex-stats profile`: a scale's windowed profile of every protein, one row per window.
+struct TProfileOptions {
+    std::vector<std::string> Inputs; // paths; "-" is standard input
+    std::string Output;              // empty: standard output
+    TFormat Format = TFormat::Tsv;
+    TWalkOptions Walk;
+    const TResidueScale* Scale = nullptr; // nullptr: Kyte–Doolittle
+    int Window = 9;                       // odd, 3..41
+    double Edge = 1.0;                    // 0..1
+    std::string DataFile;
+    bool Header = true; // the header row of TSV and CSV
+};
+
+// Refused records are named on `errors` and give exit status 1; the others still get their rows.
+int RunProfile(const TProfileOptions& options, std::FILE* errors);

@@ -217,6 +217,8 @@ std::optional<std::string> ParseColumns(std::string_view list, TColumnChoice& ch
         only.Number = false;
         only.Percent = choice.Percent;
         only.FileColumn = true;
+        only.Extended = choice.Extended;
+        only.ChargePHs = choice.ChargePHs;
         for (const auto flag : flags)
             only.*flag = true;
         return TTableWriter(TFormat::Tsv, only).ColumnNames();
@@ -251,6 +253,22 @@ std::optional<std::string> ParseColumns(std::string_view list, TColumnChoice& ch
     }
     choice = std::move(chosen);
     return std::nullopt;
+}
+
+std::string ChargeColumnName(double pH)
+{
+    std::array<char, 64> text{};
+    const auto result = std::to_chars(text.data(), text.data() + text.size(), pH);
+    return "charge_ph" + std::string(text.data(), result.ec == std::errc{} ? result.ptr : text.data());
+}
+
+std::vector<double> ChargeColumnPHs(const std::vector<double>& pHs)
+{
+    std::vector<double> kept;
+    for (const double pH : pHs)
+        if (pH != 7.0 && std::find(kept.begin(), kept.end(), pH) == kept.end())
+            kept.push_back(pH + 0.0); // no "-0"
+    return kept;
 }
 
 void SplitHeader(std::string_view header, std::string_view& id, std::string_view& description) noexcept
@@ -388,30 +406,53 @@ public:
         }
     }
 
-    // With the decimals every front end shows them with; all empty without residues.
+    // With the decimals every front end shows them with; all empty without residues, and the
+    // formula, monoisotopic mass and atoms empty without a formula.
     void Properties(const TProteinProperties* p)
     {
-        constexpr std::size_t columns = 15;
+        const std::size_t columns = 22 + m_writer.m_choice.ChargePHs.size();
         if (p == nullptr || p->Empty()) {
             for (std::size_t i = 0; i < columns; ++i)
                 Empty();
             return;
         }
-        Fixed(p->MonoisotopicMass, 2);
-        Text(p->FormulaText());
+        if (p->FormulaKnown) {
+            Fixed(p->MonoisotopicMass, 2);
+            Text(p->FormulaText());
+        } else {
+            Empty();
+            Empty();
+        }
         Fixed(p->IsoelectricPoint, 2);
         Fixed(p->ChargeAtPH7, 2);
+        for (const double pH : m_writer.m_choice.ChargePHs)
+            Fixed(NetCharge(p->Ionizable, pH), 2);
         Integer(p->ExtinctionCystines);
         Integer(p->ExtinctionReduced);
         Fixed(p->Abs01Cystines, 3);
         Fixed(p->Abs01Reduced, 3);
         Fixed(p->Gravy, 3);
         Fixed(p->AliphaticIndex, 2);
-        Fixed(p->InstabilityIndex, 2);
-        Boolean(p->Unstable);
+        if (p->InstabilityDefined()) {
+            Fixed(p->InstabilityIndex, 2);
+            Boolean(p->Unstable);
+        } else {
+            Empty();
+            Empty();
+        }
         Fixed(p->Aromaticity, 3);
         Integer(p->NegativeCount);
         Integer(p->PositiveCount);
+        Text(p->HalfLifeMammalian);
+        Text(p->HalfLifeYeast);
+        Text(p->HalfLifeEColi);
+        if (p->FormulaKnown)
+            Integer(p->AtomCount);
+        else
+            Empty();
+        Fixed(p->HelixFraction, 3);
+        Fixed(p->TurnFraction, 3);
+        Fixed(p->SheetFraction, 3);
     }
 
 private:
@@ -475,6 +516,8 @@ TTableWriter::TTableWriter(TFormat format, const TColumnChoice& choice) : m_form
         AddColumn("file");
     for (const char* name : {"id", "description", "length", "mol_weight"})
         AddColumn(name);
+    if (choice.Extended)
+        AddColumn("stop");
     const std::string suffix = choice.Percent ? "_pct" : "";
     auto addClasses = [&](std::string_view statistic, const TVocabulary& words) {
         for (std::size_t i = 1; i <= words.Count(); ++i)
@@ -483,6 +526,9 @@ TTableWriter::TTableWriter(TFormat format, const TColumnChoice& choice) : m_form
     if (choice.Number)
         for (const char letter : StandardLetters)
             AddColumn(std::string(1, letter) + suffix);
+    if (choice.Number && choice.Extended)
+        for (const TExtendedResidue& r : ExtendedResidues)
+            AddColumn(std::string(1, r.Code) + suffix);
     if (choice.Structure)
         addClasses("structure", StructureClassNames);
     if (choice.Volume)
@@ -499,11 +545,17 @@ TTableWriter::TTableWriter(TFormat format, const TColumnChoice& choice) : m_form
         addClasses("diet", DietClassNames);
     if (choice.Metabolism)
         addClasses("metabolism", MetabolismClassNames);
-    if (choice.Properties)
-        for (const char* name : {"monoisotopic_mass", "formula", "pi", "charge_ph7", "extinction_cystines",
-                                 "extinction_reduced", "abs01_cystines", "abs01_reduced", "gravy", "aliphatic_index",
-                                 "instability_index", "unstable", "aromaticity", "negative_count", "positive_count"})
+    if (choice.Properties) {
+        for (const char* name : {"monoisotopic_mass", "formula", "pi", "charge_ph7"})
             AddColumn(name);
+        for (const double pH : choice.ChargePHs)
+            AddColumn(ChargeColumnName(pH));
+        for (const char* name : {"extinction_cystines", "extinction_reduced", "abs01_cystines", "abs01_reduced",
+                                 "gravy", "aliphatic_index", "instability_index", "unstable", "aromaticity",
+                                 "negative_count", "positive_count", "half_life_mammalian", "half_life_yeast",
+                                 "half_life_ecoli", "atoms", "helix_fraction", "turn_fraction", "sheet_fraction"})
+            AddColumn(name);
+    }
     for (const char* name : {"error", "line", "column"})
         AddColumn(name);
 }
@@ -580,8 +632,27 @@ void TTableWriter::AppendValues(const TRow& row, TTextBuffer& out, std::vector<s
         b.Empty();
         b.Empty();
     }
+    if (m_choice.Extended) {
+        if (c)
+            b.Boolean(row.Stop);
+        else
+            b.Empty();
+    }
     if (m_choice.Number)
         b.Counts(c ? &c->AACounts : nullptr, residues);
+    if (m_choice.Number && m_choice.Extended) {
+        if (c == nullptr || (m_choice.Percent && residues == 0)) {
+            for (std::size_t i = 0; i < ExtendedResidues.size(); ++i)
+                b.Empty();
+        } else {
+            for (const int32_t n : c->ExtendedCounts) {
+                if (m_choice.Percent)
+                    b.Fixed(Percentage(n, residues), 2);
+                else
+                    b.Integer(n);
+            }
+        }
+    }
     if (m_choice.Structure)
         b.Counts(c ? &c->ClassCounts : nullptr, residues);
     if (m_choice.Volume)

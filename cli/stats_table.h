@@ -76,6 +76,10 @@ struct TColumnChoice {
     // Only these columns, in this order (names as the header writes them); empty: every column of
     // the statistics above.
     std::vector<std::string> Selected;
+    bool Extended = false; // the extended residue set: a stop column, and U O B Z J X counts
+    // With the properties: a column of the net charge at each of these pHs (0..14, each once, 7
+    // left out: charge_ph7 is always there).
+    std::vector<double> ChargePHs;
 
     bool AnyClass() const noexcept
     {
@@ -91,6 +95,10 @@ std::optional<std::string> ParseStatistics(std::string_view list, TColumnChoice&
 // with Percent already set) and turns on the statistics they need; the message names the first
 // unknown column and lists the known ones.
 std::optional<std::string> ParseColumns(std::string_view list, TColumnChoice& choice);
+// "charge_ph7.4": the column of the net charge at a pH, the pH written as briefly as it reads back.
+std::string ChargeColumnName(double pH);
+// The pHs as ChargePHs holds them: repeats and 7 dropped, the order kept.
+std::vector<double> ChargeColumnPHs(const std::vector<double>& pHs);
 
 // One record's values. Without counters the record was refused: every value stays empty.
 struct TRow {
@@ -99,6 +107,7 @@ struct TRow {
     std::string_view Description;
     const TCounterBlock* Counters = nullptr;
     const TProteinProperties* Properties = nullptr; // only when asked for and counted
+    bool Stop = false;                              // a trailing stop was dropped
     std::string_view Error;
     int64_t Line = 0;   // 0: none
     int64_t Column = 0; // 0: none

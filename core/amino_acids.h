@@ -108,6 +108,43 @@ constexpr char AsciiUpper(char c) noexcept
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// Which residue codes a chain may hold. Standard: the 20 amino acids. Extended: also U
+// (selenocysteine) and O (pyrrolysine), and the ambiguity codes B (D or N), Z (E or Q), J (I or L)
+// and X (any).
+enum class TResidueSet { Standard, Extended };
+
+// Residue codes beyond the 20, with the masses of EMBOSS 6.6's data file Emolwt.dat (the average
+// masses of B, Z, J and X are its weighted means of their candidates); U's monoisotopic mass is
+// that of 80Se. Residue formulas for U (C3H5NOSe) and O (C12H19N3O2); an ambiguity code has none.
+struct TExtendedResidue {
+    char Code;
+    std::string_view ThreeLetter;
+    std::string_view Name;
+    bool Ambiguous;
+    double AverageMass;
+    double MonoisotopicMass;
+};
+inline constexpr std::array<TExtendedResidue, 6> ExtendedResidues{{
+    {'U', "Sec", "Selenocysteine", false, 150.0388, 150.953636},
+    {'O', "Pyl", "Pyrrolysine", false, 237.3018, 237.147727},
+    {'B', "Asx", "Aspartic acid or asparagine", true, 114.5962, 114.53493},
+    {'Z', "Glx", "Glutamic acid or glutamine", true, 128.6231, 128.55059},
+    {'J', "Xle", "Leucine or isoleucine", true, 113.1594, 113.08406},
+    {'X', "Xaa", "Any amino acid", true, 118.8860, 118.80572},
+}};
+// The position 1..6 of an extended code in ExtendedResidues; 0 for any other byte.
+// (A table: the walks ask it for every byte value of every record.)
+inline constexpr std::array<uint8_t, 256> ExtendedIndexOfByte = [] {
+    std::array<uint8_t, 256> index{};
+    for (std::size_t i = 0; i < ExtendedResidues.size(); ++i)
+        index[static_cast<unsigned char>(ExtendedResidues[i].Code)] = static_cast<uint8_t>(i + 1);
+    return index;
+}();
+constexpr std::size_t ExtendedIndex(char c) noexcept
+{
+    return ExtendedIndexOfByte[static_cast<unsigned char>(c)];
+}
+
 // Position 1..20 of a standard amino acid in the order A C D E F G H I K L M N P Q R S T V W Y;
 // 0 for the six other letters and for anything that is not 'A'..'Z'.
 constexpr uint8_t StandardIndex(char letter) noexcept

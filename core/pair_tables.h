@@ -23,6 +23,14 @@ public:
             code[static_cast<unsigned char>(c)] = StandardIndex(c);
         return code;
     }();
+    // The same, and 21..26 for U O B Z J X (ExtendedResidues order).
+    static constexpr TCodeOf ExtendedResidueCodes = [] {
+        TCodeOf code = ResidueCodes;
+        for (const TExtendedResidue& r : ExtendedResidues)
+            code[static_cast<unsigned char>(r.Code)] =
+                static_cast<uint8_t>(TResiduePairs::Standard - 1 + ExtendedIndex(r.Code));
+        return code;
+    }();
 
     // Counts the pairs of `size` bytes, each mapped to its code by `codeOf`, on from the code
     // counted last. With StopAtZero it stops before the first byte of code 0 and returns its index;

@@ -1,6 +1,7 @@
 #include "properties.h"
 
 #include "pair_tables.h"
+#include "residue_scales.h"
 
 #include <algorithm>
 #include <array>
@@ -12,11 +13,19 @@ namespace {
 
 constexpr std::size_t Codes = TResiduePairs::Codes;
 
-constexpr std::string_view CodeLetters = "-ACDEFGHIKLMNPQRSTVWY";
+constexpr std::size_t Standard = TResiduePairs::Standard;
+
+constexpr std::string_view CodeLetters = "-ACDEFGHIKLMNPQRSTVWYUOBZJX";
+static_assert(CodeLetters.size() == Codes);
 
 constexpr std::size_t Code(char letter) noexcept
 {
     return TPairTables::ResidueCodes[static_cast<unsigned char>(letter)];
+}
+
+const TPairTables::TCodeOf& CodesOf(TResidueSet set) noexcept
+{
+    return set == TResidueSet::Extended ? TPairTables::ExtendedResidueCodes : TPairTables::ResidueCodes;
 }
 
 constexpr char LetterOf(std::size_t code) noexcept
@@ -52,30 +61,32 @@ constexpr double Diwv[20][20] = {
 
 // Residue formulas (the chain's residues, without the terminal water).
 struct TElements {
-    int8_t C, H, N, O, S;
+    int8_t C = 0, H = 0, N = 0, O = 0, S = 0, Se = 0;
 };
 constexpr std::array<TElements, Codes> ResidueElements{{
-    {0, 0, 0, 0, 0},   {3, 5, 1, 1, 0}, // A
-    {3, 5, 1, 1, 1},                    // C
-    {4, 5, 1, 3, 0},                    // D
-    {5, 7, 1, 3, 0},                    // E
-    {9, 9, 1, 1, 0},                    // F
-    {2, 3, 1, 1, 0},                    // G
-    {6, 7, 3, 1, 0},                    // H
-    {6, 11, 1, 1, 0},                   // I
-    {6, 12, 2, 1, 0},                   // K
-    {6, 11, 1, 1, 0},                   // L
-    {5, 9, 1, 1, 1},                    // M
-    {4, 6, 2, 2, 0},                    // N
-    {5, 7, 1, 1, 0},                    // P
-    {5, 8, 2, 2, 0},                    // Q
-    {6, 12, 4, 1, 0},                   // R
-    {3, 5, 1, 2, 0},                    // S
-    {4, 7, 1, 2, 0},                    // T
-    {5, 9, 1, 1, 0},                    // V
-    {11, 10, 2, 1, 0},                  // W
-    {9, 9, 1, 2, 0},                    // Y
-}};
+    {0, 0, 0, 0, 0},    {3, 5, 1, 1, 0}, // A
+    {3, 5, 1, 1, 1},                     // C
+    {4, 5, 1, 3, 0},                     // D
+    {5, 7, 1, 3, 0},                     // E
+    {9, 9, 1, 1, 0},                     // F
+    {2, 3, 1, 1, 0},                     // G
+    {6, 7, 3, 1, 0},                     // H
+    {6, 11, 1, 1, 0},                    // I
+    {6, 12, 2, 1, 0},                    // K
+    {6, 11, 1, 1, 0},                    // L
+    {5, 9, 1, 1, 1},                     // M
+    {4, 6, 2, 2, 0},                     // N
+    {5, 7, 1, 1, 0},                     // P
+    {5, 8, 2, 2, 0},                     // Q
+    {6, 12, 4, 1, 0},                    // R
+    {3, 5, 1, 2, 0},                     // S
+    {4, 7, 1, 2, 0},                     // T
+    {5, 9, 1, 1, 0},                     // V
+    {11, 10, 2, 1, 0},                   // W
+    {9, 9, 1, 2, 0},                     // Y
+    {3, 5, 1, 1, 0, 1},                  // U
+    {12, 19, 3, 2, 0},                   // O
+}};                                      // B Z J X: none
 
 // Monoisotopic element masses.
 constexpr double MassC = 12.0;
@@ -83,6 +94,38 @@ constexpr double MassH = 1.00782503207;
 constexpr double MassN = 14.0030740048;
 constexpr double MassO = 15.99491461956;
 constexpr double MassS = 31.97207100;
+constexpr double MassSe = 79.9165218; // 80Se
+
+// Estimated half-life by the N-terminal residue (the N-end rule), as ExPASy ProtParam gives it:
+// mammalian reticulocytes in vitro (Gonda et al., J. Biol. Chem. 1989, 264:16700), yeast in vivo
+// (Bachmair, Finley & Varshavsky, Science 1986, 234:179), E. coli in vivo (Tobias et al., Science
+// 1991, 254:1374). ">" is "more than"; "?" unknown (no E. coli value for Pro). In code order.
+struct THalfLife {
+    std::string_view Mammalian, Yeast, EColi;
+};
+constexpr std::array<THalfLife, Standard> HalfLives{{
+    {"?", "?", "?"},              // no residue, or not one of the 20
+    {"4.4 h", ">20 h", ">10 h"},  // A
+    {"1.2 h", ">20 h", ">10 h"},  // C
+    {"1.1 h", "3 min", ">10 h"},  // D
+    {"1 h", "30 min", ">10 h"},   // E
+    {"1.1 h", "3 min", "2 min"},  // F
+    {"30 h", ">20 h", ">10 h"},   // G
+    {"3.5 h", "10 min", ">10 h"}, // H
+    {"20 h", "30 min", ">10 h"},  // I
+    {"1.3 h", "3 min", "2 min"},  // K
+    {"5.5 h", "3 min", "2 min"},  // L
+    {"30 h", ">20 h", ">10 h"},   // M
+    {"1.4 h", "3 min", ">10 h"},  // N
+    {">20 h", ">20 h", "?"},      // P
+    {"0.8 h", "10 min", ">10 h"}, // Q
+    {"1 h", "2 min", "2 min"},    // R
+    {"1.9 h", ">20 h", ">10 h"},  // S
+    {"7.2 h", ">20 h", ">10 h"},  // T
+    {"100 h", ">20 h", ">10 h"},  // V
+    {"2.8 h", "3 min", "2 min"},  // W
+    {"2.8 h", "10 min", "2 min"}, // Y
+}};
 
 // Kyte & Doolittle (J. Mol. Biol. 1982, 157:105) hydropathy in tenths, so sums stay exact.
 constexpr std::array<int8_t, Codes> HydropathyTenths{0,  18,  25,  -35, -35, 28, -4, -32, 45, -39, 38,
@@ -93,61 +136,23 @@ constexpr int64_t ExtinctionW = 5500;
 constexpr int64_t ExtinctionY = 1490;
 constexpr int64_t ExtinctionCystine = 125;
 
-// pKs of Bjellqvist et al. (Electrophoresis 1993, 14:1023; 1994, 15:529).
-constexpr double PKK = 10.0, PKR = 12.0, PKH = 5.98, PKNTerm = 7.5;
-constexpr double PKD = 4.05, PKE = 4.45, PKC = 9.0, PKY = 10.0, PKCTerm = 3.55;
-
-double NTermPK(char first) noexcept
-{
-    switch (first) {
-    case 'A':
-        return 7.59;
-    case 'M':
-        return 7.0;
-    case 'S':
-        return 6.93;
-    case 'P':
-        return 8.36;
-    case 'T':
-        return 6.82;
-    case 'V':
-        return 7.44;
-    case 'E':
-        return 7.7;
-    default:
-        return PKNTerm;
-    }
-}
-
-double CTermPK(char last) noexcept
-{
-    switch (last) {
-    case 'D':
-        return 4.55;
-    case 'E':
-        return 4.75;
-    default:
-        return PKCTerm;
-    }
-}
-
 constexpr double UnstableAbove = 40.0;
 
-// First and last residue of the string; '\0' when it has none.
-char FirstResidue(std::string_view residues) noexcept
+// Codes of the first and last residue of the string; 0 when it has none.
+std::size_t FirstCode(std::string_view residues, const TPairTables::TCodeOf& codeOf) noexcept
 {
     for (const char c : residues)
-        if (Code(c) != 0)
-            return c;
-    return '\0';
+        if (const std::size_t code = codeOf[static_cast<unsigned char>(c)]; code != 0)
+            return code;
+    return 0;
 }
 
-char LastResidue(std::string_view residues) noexcept
+std::size_t LastCode(std::string_view residues, const TPairTables::TCodeOf& codeOf) noexcept
 {
     for (auto it = residues.rbegin(); it != residues.rend(); ++it)
-        if (Code(*it) != 0)
-            return *it;
-    return '\0';
+        if (const std::size_t code = codeOf[static_cast<unsigned char>(*it)]; code != 0)
+            return code;
+    return 0;
 }
 
 // Fraction of a group carrying its charge: positive groups below their pK, negative above.
@@ -166,10 +171,11 @@ double Deprotonated(double pH, double pK)
 double NetCharge(const TIonizableGroups& groups, double pH)
 {
     const auto n = [](int64_t count) { return static_cast<double>(count); };
+    const TPKSet& pk = *groups.PKs;
     double positive =
-        n(groups.K) * Protonated(pH, PKK) + n(groups.R) * Protonated(pH, PKR) + n(groups.H) * Protonated(pH, PKH);
-    double negative = n(groups.D) * Deprotonated(pH, PKD) + n(groups.E) * Deprotonated(pH, PKE) +
-                      n(groups.C) * Deprotonated(pH, PKC) + n(groups.Y) * Deprotonated(pH, PKY);
+        n(groups.K) * Protonated(pH, pk.K) + n(groups.R) * Protonated(pH, pk.R) + n(groups.H) * Protonated(pH, pk.H);
+    double negative = n(groups.D) * Deprotonated(pH, pk.D) + n(groups.E) * Deprotonated(pH, pk.E) +
+                      n(groups.C) * Deprotonated(pH, pk.C) + n(groups.Y) * Deprotonated(pH, pk.Y);
     if (groups.HasTermini) {
         positive += Protonated(pH, groups.NTermPK);
         negative += Deprotonated(pH, groups.CTermPK);
@@ -207,77 +213,108 @@ std::vector<TCurvePoint> TitrationCurve(const TIonizableGroups& groups)
 
 std::string TProteinProperties::FormulaText() const
 {
-    if (Empty())
+    if (Empty() || !FormulaKnown)
         return {};
     // Hill order (C, H, then the others alphabetically); an element the protein lacks is left out,
     // a count of 1 is written, as ProtParam writes it.
     std::string text;
-    for (const auto& [symbol, count] : {std::pair{'C', Formula.C}, std::pair{'H', Formula.H}, std::pair{'N', Formula.N},
-                                        std::pair{'O', Formula.O}, std::pair{'S', Formula.S}})
+    for (const auto& [symbol, count] : {std::pair<std::string_view, int64_t>{"C", Formula.C},
+                                        {"H", Formula.H},
+                                        {"N", Formula.N},
+                                        {"O", Formula.O},
+                                        {"S", Formula.S},
+                                        {"Se", Formula.Se}})
         if (count != 0)
-            text += symbol + std::to_string(count);
+            text += std::string(symbol) + std::to_string(count);
     return text;
 }
 
-TResiduePairs CountResiduePairs(std::string_view residues)
+TResiduePairs CountResiduePairs(std::string_view residues, TResidueSet set)
 {
     TResiduePairs pairs;
     // Counts are 32-bit, as the walk's are; the walk refuses longer sequences.
     if (residues.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
         return pairs;
+    const TPairTables::TCodeOf& codeOf = CodesOf(set);
     TPairTables tables;
-    tables.Count<false>(reinterpret_cast<const unsigned char*>(residues.data()), residues.size(),
-                        TPairTables::ResidueCodes);
+    tables.Count<false>(reinterpret_cast<const unsigned char*>(residues.data()), residues.size(), codeOf);
     tables.MergeInto(pairs);
-    pairs.FirstCode = Code(FirstResidue(residues));
-    pairs.LastCode = Code(LastResidue(residues));
+    pairs.FirstCode = FirstCode(residues, codeOf);
+    pairs.LastCode = LastCode(residues, codeOf);
     return pairs;
 }
 
-TProteinProperties ComputeProperties(std::string_view residues, const TAminoAcids& table)
+TProteinProperties ComputeProperties(std::string_view residues, const TAminoAcids& table,
+                                     const TPropertyOptions& options)
 {
-    return ComputeProperties(CountResiduePairs(residues), table);
+    return ComputeProperties(CountResiduePairs(residues, options.Residues), table, options);
 }
 
-TProteinProperties ComputeProperties(const TResiduePairs& pairs, const TAminoAcids& table)
+TProteinProperties ComputeProperties(const TResiduePairs& pairs, const TAminoAcids& table,
+                                     const TPropertyOptions& options)
 {
     TProteinProperties p;
+    const bool extended = options.Residues == TResidueSet::Extended;
+    const std::size_t codes = extended ? Codes : Standard;
     std::array<int64_t, Codes> counts{};
     int64_t n = 0;
-    for (std::size_t c = 1; c < Codes; ++c)
+    for (std::size_t c = 1; c < codes; ++c)
         n += counts[c] = pairs.Residues(c);
     if (n == 0 || n > std::numeric_limits<int32_t>::max())
         return p;
-    const auto count = [&counts](char letter) { return counts[Code(letter)]; };
+    const auto count = [&counts](char letter) -> int64_t {
+        if (const std::size_t standard = Code(letter); standard != 0)
+            return counts[standard];
+        const std::size_t extra = ExtendedIndex(letter);
+        return extra != 0 ? counts[Standard - 1 + extra] : 0;
+    };
 
     p.ResidueCount = static_cast<int32_t>(n);
     const double residueCount = static_cast<double>(n);
 
     double residueWeights = 0.0; // in letter order, as the walk sums them
     int64_t hydropathyTenths = 0;
-    for (std::size_t c = 1; c < Codes; ++c) {
+    for (std::size_t c = 1; c < Standard; ++c) {
         residueWeights += static_cast<double>(counts[c]) * table[CodeLetters[c]].MolWeight;
         hydropathyTenths += counts[c] * HydropathyTenths[c];
+    }
+    for (std::size_t c = Standard; c < codes; ++c) {
+        if (counts[c] == 0)
+            continue;
+        const TExtendedResidue& r = ExtendedResidues[c - Standard];
+        residueWeights += static_cast<double>(counts[c]) * r.AverageMass;
+        if (r.Ambiguous)
+            p.FormulaKnown = false;
+    }
+    for (std::size_t c = 1; c < codes; ++c) {
         const TElements& e = ResidueElements[c];
         p.Formula.C += counts[c] * e.C;
         p.Formula.H += counts[c] * e.H;
         p.Formula.N += counts[c] * e.N;
         p.Formula.O += counts[c] * e.O;
         p.Formula.S += counts[c] * e.S;
+        p.Formula.Se += counts[c] * e.Se;
     }
     p.MolWeight = residueWeights + WaterMolWeight;
     p.Formula.H += 2; // the water of the termini
     p.Formula.O += 1;
-    p.MonoisotopicMass = static_cast<double>(p.Formula.C) * MassC + static_cast<double>(p.Formula.H) * MassH +
-                         static_cast<double>(p.Formula.N) * MassN + static_cast<double>(p.Formula.O) * MassO +
-                         static_cast<double>(p.Formula.S) * MassS;
+    if (p.FormulaKnown) {
+        p.MonoisotopicMass = static_cast<double>(p.Formula.C) * MassC + static_cast<double>(p.Formula.H) * MassH +
+                             static_cast<double>(p.Formula.N) * MassN + static_cast<double>(p.Formula.O) * MassO +
+                             static_cast<double>(p.Formula.S) * MassS + static_cast<double>(p.Formula.Se) * MassSe;
+        p.AtomCount = p.Formula.C + p.Formula.H + p.Formula.N + p.Formula.O + p.Formula.S + p.Formula.Se;
+    } else {
+        p.Formula = {};
+    }
 
+    const TPKSet& pks = options.PKSet ? *options.PKSet : BjellqvistPKSet;
     TIonizableGroups& g = p.Ionizable;
     g.K = count('K'), g.R = count('R'), g.H = count('H');
     g.D = count('D'), g.E = count('E'), g.C = count('C'), g.Y = count('Y');
+    g.PKs = &pks;
     g.HasTermini = true;
-    g.NTermPK = NTermPK(LetterOf(pairs.FirstCode));
-    g.CTermPK = CTermPK(LetterOf(pairs.LastCode));
+    g.NTermPK = pks.TerminalResidue ? BjellqvistNTermPK(LetterOf(pairs.FirstCode)) : pks.NTerm;
+    g.CTermPK = pks.TerminalResidue ? BjellqvistCTermPK(LetterOf(pairs.LastCode)) : pks.CTerm;
     p.IsoelectricPoint = FindIsoelectricPoint(g);
     p.ChargeAtPH7 = NetCharge(g, 7.0);
 
@@ -288,13 +325,29 @@ TProteinProperties ComputeProperties(const TResiduePairs& pairs, const TAminoAci
         p.Abs01Reduced = static_cast<double>(p.ExtinctionReduced) / p.MolWeight;
     }
 
-    p.Gravy = static_cast<double>(hydropathyTenths) / (10.0 * residueCount);
+    // The mean over the residues that have a value on the scale: the 20.
+    int64_t scaled = 0;
+    for (std::size_t c = 1; c < Standard; ++c)
+        scaled += counts[c];
+    if (scaled > 0) {
+        const TResidueScale* scale = options.GravyScale;
+        if (scale == nullptr || scale == &KyteDoolittleScale) {
+            p.Gravy = static_cast<double>(hydropathyTenths) / (10.0 * static_cast<double>(scaled));
+        } else {
+            double sum = 0.0;
+            for (std::size_t c = 1; c < Standard; ++c)
+                sum += static_cast<double>(counts[c]) * scale->Values[c - 1];
+            p.Gravy = sum / static_cast<double>(scaled);
+        }
+    }
     const auto molePercent = [&](char letter) { return 100.0 * static_cast<double>(count(letter)) / residueCount; };
-    p.AliphaticIndex = molePercent('A') + 2.9 * molePercent('V') + 3.9 * (molePercent('I') + molePercent('L'));
+    // J is I or L, which weigh alike.
+    p.AliphaticIndex =
+        molePercent('A') + 2.9 * molePercent('V') + 3.9 * (molePercent('I') + molePercent('L') + molePercent('J'));
 
     double instability = 0.0;
-    for (std::size_t x = 1; x < Codes; ++x)
-        for (std::size_t y = 1; y < Codes; ++y)
+    for (std::size_t x = 1; x < Standard; ++x)
+        for (std::size_t y = 1; y < Standard; ++y)
             instability += static_cast<double>(pairs.Pair(x, y)) * Diwv[x - 1][y - 1];
     p.InstabilityIndex = 10.0 / residueCount * instability;
     p.Unstable = p.InstabilityIndex > UnstableAbove;
@@ -302,6 +355,21 @@ TProteinProperties ComputeProperties(const TResiduePairs& pairs, const TAminoAci
     p.Aromaticity = static_cast<double>(count('F') + count('W') + count('Y')) / residueCount;
     p.NegativeCount = static_cast<int32_t>(count('D') + count('E'));
     p.PositiveCount = static_cast<int32_t>(count('R') + count('K'));
+
+    const THalfLife& halfLife = HalfLives[pairs.FirstCode < Standard ? pairs.FirstCode : 0];
+    p.HalfLifeMammalian = halfLife.Mammalian;
+    p.HalfLifeYeast = halfLife.Yeast;
+    p.HalfLifeEColi = halfLife.EColi;
+
+    const auto fraction = [&](std::string_view letters) {
+        int64_t k = 0;
+        for (const char letter : letters)
+            k += count(letter);
+        return static_cast<double>(k) / residueCount;
+    };
+    p.HelixFraction = fraction("VIYFWL");
+    p.TurnFraction = fraction("NPGS");
+    p.SheetFraction = fraction("EMAL");
     return p;
 }
 

@@ -7,6 +7,7 @@
 //   Abs 0.1 % 3, GRAVY 3, aliphatic index 2, instability index 2, aromaticity 3.
 
 #include "amino_acids.h"
+#include "pk_sets.h"
 #include "residue_pairs.h"
 
 #include <array>
@@ -24,21 +25,23 @@ struct TFormula {
     int64_t N = 0;
     int64_t O = 0;
     int64_t S = 0;
+    int64_t Se = 0;
 
     friend bool operator==(const TFormula&, const TFormula&) = default;
 };
 
-// The charged groups of a chain: side-chain counts and the pKs of its two termini, which depend
-// on the first and last residue. No termini without residues.
+// The charged groups of a chain: side-chain counts, their pK set, and the pKs of its two termini
+// (which depend on the first and last residue in Bjellqvist's set). No termini without residues.
 struct TIonizableGroups {
     int64_t K = 0, R = 0, H = 0;        // positive side chains
     int64_t D = 0, E = 0, C = 0, Y = 0; // negative side chains
+    const TPKSet* PKs = &BjellqvistPKSet;
     bool HasTermini = false;
     double NTermPK = 0.0;
     double CTermPK = 0.0;
 };
 
-// Henderson–Hasselbalch net charge with the pK set of Bjellqvist et al. (1993, 1994).
+// Henderson–Hasselbalch net charge with the groups' pK set.
 double NetCharge(const TIonizableGroups& groups, double pH);
 
 // The pH in 0..14 where the net charge is 0, by bisection to 0.0001. The charge falls with the
@@ -54,14 +57,32 @@ struct TCurvePoint {
 };
 
 // The pairs of a residue string (upper-case one-letter codes, as DecodeResidues gives them);
-// bytes other than the 20 codes are no residues and count nowhere.
-TResiduePairs CountResiduePairs(std::string_view residues);
+// bytes other than the set's codes are no residues and count nowhere.
+TResiduePairs CountResiduePairs(std::string_view residues, TResidueSet set = TResidueSet::Standard);
 
+struct TResidueScale;
+
+// What the properties are computed with; the defaults are the window's.
+struct TPropertyOptions {
+    TResidueSet Residues = TResidueSet::Standard;
+    const TPKSet* PKSet = &BjellqvistPKSet;
+    const TResidueScale* GravyScale = nullptr; // nullptr: Kyte–Doolittle
+};
+
+// How the extended codes enter each value: U and O have masses and formulas; B, Z, J and X have
+// average masses only, so a chain that holds one has no formula, monoisotopic mass or atom count.
+// None of the six carries a charge, absorbs at 280 nm, has a scale value (GRAVY is the mean over
+// the residues that have one) or a dipeptide weight (a pair with one adds nothing to the
+// instability sum). J counts as I or L in the aliphatic index (both weigh 3.9). Every fraction
+// and mean per residue divides by all the residues, the six included; a chain that begins with one
+// has an unknown half-life ("?").
 struct TProteinProperties {
     int32_t ResidueCount = 0;
     double MolWeight = 0.0;        // average: the table's residue weights plus one water
+    bool FormulaKnown = true;      // false with an ambiguity code: no formula, monoisotopic mass, atoms
     double MonoisotopicMass = 0.0; // from the formula and the monoisotopic element masses
     TFormula Formula;
+    int64_t AtomCount = 0; // every atom of the formula
     double IsoelectricPoint = 0.0;
     double ChargeAtPH7 = 0.0;
     int64_t ExtinctionCystines = 0; // M^-1 cm^-1 at 280 nm, every cysteine pair a cystine
@@ -76,19 +97,36 @@ struct TProteinProperties {
     int32_t NegativeCount = 0;  // D + E
     int32_t PositiveCount = 0;  // R + K
     TIonizableGroups Ionizable; // for NetCharge and TitrationCurve
+    // Estimated half-life from the N-terminal residue (the N-end rule), as the published tables
+    // write it: "30 h", ">20 h", "?".
+    std::string_view HalfLifeMammalian; // reticulocytes, in vitro
+    std::string_view HalfLifeYeast;     // in vivo
+    std::string_view HalfLifeEColi;     // in vivo
+    // Residues that tend to form each structure, as fractions of the length (Biopython's
+    // secondary_structure_fraction): helix V I Y F W L, turn N P G S, sheet E M A L.
+    double HelixFraction = 0.0;
+    double TurnFraction = 0.0;
+    double SheetFraction = 0.0;
 
     // No residues: every figure is to be shown empty (all fields hold 0).
     bool Empty() const noexcept { return ResidueCount == 0; }
-    // Hill notation without the elements of count 0, a count of 1 written out:
-    // "C378H629N105O118S1", "C11H12N2O2" for Trp. Empty text for an empty protein.
+    // The instability index and its class need a dipeptide: below 2 residues they are undefined,
+    // to be shown empty (the fields hold 0 and false).
+    bool InstabilityDefined() const noexcept { return ResidueCount >= 2; }
+    // Hill notation (C, H, then the others alphabetically: N O S Se) without the elements of count
+    // 0, a count of 1 written out: "C378H629N105O118S1", "C11H12N2O2" for Trp, "C3H7NO2Se1" for U.
+    // Empty text for an empty protein and for one without a formula.
     std::string FormulaText() const;
 };
 
 // Everything above from the residue pairs. The average weight uses the table's residue weights,
-// as the Number statistic does.
-TProteinProperties ComputeProperties(const TResiduePairs& pairs, const TAminoAcids& table);
-// The same in one pass over `residues`, counted as CountResiduePairs does.
-TProteinProperties ComputeProperties(std::string_view residues, const TAminoAcids& table);
+// as the Number statistic does, and ExtendedResidues' for the extended codes. Pairs of extended
+// codes count only with the extended set.
+TProteinProperties ComputeProperties(const TResiduePairs& pairs, const TAminoAcids& table,
+                                     const TPropertyOptions& options = {});
+// The same in one pass over `residues`, counted as CountResiduePairs does with the options' set.
+TProteinProperties ComputeProperties(std::string_view residues, const TAminoAcids& table,
+                                     const TPropertyOptions& options = {});
 
 inline constexpr int TitrationSteps = 280; // pH 0 to 14 by 0.05
 // Net charge (Y) at pH = i * 0.05 (X) for i = 0..280; empty without termini.

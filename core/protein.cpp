@@ -53,9 +53,10 @@ struct LetterCounts {
 // The walks hand each accepted residue to `accept`: its byte as written in 1-letter coding, its
 // decoded letter in 3-letter coding.
 template <typename Accept>
-TWalkError WalkCode1(std::string_view seq, const TAminoAcids& table, bool lowercaseAllowed, Accept&& accept)
+TWalkError WalkCode1(std::string_view seq, const TAminoAcids& table, bool lowercaseAllowed, TResidueSet set,
+                     Accept&& accept)
 {
-    const TAcceptedLetters accepted = AcceptedLetters(lowercaseAllowed, table);
+    const TAcceptedLetters accepted = AcceptedLetters(lowercaseAllowed, table, set);
     const auto* bytes = reinterpret_cast<const unsigned char*>(seq.data());
     const std::size_t size = seq.size();
     for (std::size_t i = 0; i < size; ++i) {
@@ -105,8 +106,19 @@ private:
     std::size_t m_size = 0;
 };
 
+// The letter of an extended residue's own 3-letter code (Sec, Pyl, Asx, Glx, Xle, Xaa); '-' for
+// any other code.
+char ExtendedCode3ToCode1(std::string_view code, bool uppercaseAllowed) noexcept
+{
+    for (const TExtendedResidue& r : ExtendedResidues)
+        if (code == r.ThreeLetter || (uppercaseAllowed && EqualsUpperCaseOf(code, r.ThreeLetter)))
+            return r.Code;
+    return '-';
+}
+
 template <typename Accept>
-TWalkError WalkCode3(std::string_view seq, const TAminoAcids& table, bool uppercaseAllowed, Accept&& accept)
+TWalkError WalkCode3(std::string_view seq, const TAminoAcids& table, bool uppercaseAllowed, TResidueSet set,
+                     Accept&& accept)
 {
     if (seq.size() % 3 != 0)
         return {TWalkError::TKind::Format, 0, {}};
@@ -119,11 +131,16 @@ TWalkError WalkCode3(std::string_view seq, const TAminoAcids& table, bool upperc
             letter = *known;
         } else {
             const std::string_view code = seq.substr(i, 3);
-            letter = Code3ToCode1(code, table, uppercaseAllowed);
-            if (!IsAcceptedCode1(letter, false, table)) {
-                if (IsValidCode1(letter, false))
-                    return NoDataError(letter, i);
-                return {TWalkError::TKind::Code3, static_cast<int32_t>(i + 1), ShownBytes(seq, i, i + 3)};
+            // The extended codes by their own 3-letter codes only: the table's placeholders for
+            // them ("---") are no codes.
+            letter = set == TResidueSet::Extended ? ExtendedCode3ToCode1(code, uppercaseAllowed) : '-';
+            if (letter == '-') {
+                letter = Code3ToCode1(code, table, uppercaseAllowed);
+                if (!IsAcceptedCode1(letter, false, table)) {
+                    if (IsValidCode1(letter, false))
+                        return NoDataError(letter, i);
+                    return {TWalkError::TKind::Code3, static_cast<int32_t>(i + 1), ShownBytes(seq, i, i + 3)};
+                }
             }
             cache.Insert(key, letter);
         }
@@ -157,20 +174,22 @@ bool IsValidCode1(char ch, bool lowercaseAllowed) noexcept
     return ValidCode1Set.Contains(lowercaseAllowed ? AsciiUpper(ch) : ch);
 }
 
-bool IsAcceptedCode1(char ch, bool lowercaseAllowed, const TAminoAcids& table) noexcept
+bool IsAcceptedCode1(char ch, bool lowercaseAllowed, const TAminoAcids& table, TResidueSet set) noexcept
 {
+    const char letter = lowercaseAllowed ? AsciiUpper(ch) : ch;
+    if (set == TResidueSet::Extended && ExtendedIndex(letter) != 0)
+        return true;
     if (!IsValidCode1(ch, lowercaseAllowed))
         return false;
-    const char letter = AsciiUpper(ch);
     return table[letter].Code1 == letter;
 }
 
-TAcceptedLetters AcceptedLetters(bool lowercaseAllowed, const TAminoAcids& table) noexcept
+TAcceptedLetters AcceptedLetters(bool lowercaseAllowed, const TAminoAcids& table, TResidueSet set) noexcept
 {
     TAcceptedLetters letters{};
     for (std::size_t b = 0; b < letters.size(); ++b) {
         const char c = static_cast<char>(b);
-        if (IsAcceptedCode1(c, lowercaseAllowed, table))
+        if (IsAcceptedCode1(c, lowercaseAllowed, table, set))
             letters[b] = AsciiUpper(c);
     }
     return letters;
@@ -242,6 +261,12 @@ void TallyMetabolism(char letter, const TAminoAcids& table, TCounts<3>& Metaboli
 void TallyResidues(char letter, const TAminoAcids& table, TStatistic statistic, TCounterBlock& counters,
                    int32_t n) noexcept
 {
+    if (const std::size_t extended = ExtendedIndex(letter); extended != 0) {
+        counters.ResidueCount += n;
+        counters.TotalMolWeight += n * ExtendedResidues[extended - 1].AverageMass;
+        counters.ExtendedCounts[extended - 1] += n;
+        return;
+    }
     counters.ResidueCount += n;
     counters.TotalMolWeight += n * table[letter].MolWeight;
     switch (statistic) {
@@ -301,8 +326,8 @@ TWalkError WalkProtein(std::string_view seq, const TWalkOptions& options, const 
         return {TWalkError::TKind::TooLong, 0, {}};
     LetterCounts letters;
     const auto count = [&letters](unsigned char b) { ++letters.byByte[b]; };
-    const TWalkError error = options.Code3 ? WalkCode3(seq, table, options.UppercaseCode3, count)
-                                           : WalkCode1(seq, table, options.LowercaseCode1, count);
+    const TWalkError error = options.Code3 ? WalkCode3(seq, table, options.UppercaseCode3, options.Residues, count)
+                                           : WalkCode1(seq, table, options.LowercaseCode1, options.Residues, count);
     letters.TallyInto(table, statistic, counters);
     return error;
 }
@@ -315,6 +340,8 @@ TWalkError WalkProtein(std::string_view seq, const TWalkOptions& options, const 
         return {TWalkError::TKind::TooLong, 0, {}};
     TPairTables tables;
     TWalkError error;
+    const TPairTables::TCodeOf& codeOf =
+        options.Residues == TResidueSet::Extended ? TPairTables::ExtendedResidueCodes : TPairTables::ResidueCodes;
     if (options.Code3) {
         // The letters are decoded a block at a time and then counted as in 1-letter coding: the
         // counts do not wait on the decoding's lookups, nor the decoding on the counts.
@@ -323,18 +350,18 @@ TWalkError WalkProtein(std::string_view seq, const TWalkOptions& options, const 
         const auto take = [&](unsigned char letter) {
             letters[held++] = letter;
             if (held == letters.size()) {
-                tables.Count<false>(letters.data(), held, TPairTables::ResidueCodes);
+                tables.Count<false>(letters.data(), held, codeOf);
                 held = 0;
             }
         };
-        error = WalkCode3(seq, table, options.UppercaseCode3, take);
-        tables.Count<false>(letters.data(), held, TPairTables::ResidueCodes);
+        error = WalkCode3(seq, table, options.UppercaseCode3, options.Residues, take);
+        tables.Count<false>(letters.data(), held, codeOf);
     } else {
         // One lookup gives both the verdict (0: refused) and the residue's code.
-        const TAcceptedLetters accepted = AcceptedLetters(options.LowercaseCode1, table);
+        const TAcceptedLetters accepted = AcceptedLetters(options.LowercaseCode1, table, options.Residues);
         TPairTables::TCodeOf code{};
         for (std::size_t b = 0; b < code.size(); ++b)
-            code[b] = StandardIndex(accepted[b]);
+            code[b] = accepted[b] == '\0' ? 0 : codeOf[static_cast<unsigned char>(accepted[b])];
         const std::size_t counted =
             tables.Count<true>(reinterpret_cast<const unsigned char*>(seq.data()), seq.size(), code);
         if (counted < seq.size())
@@ -349,7 +376,7 @@ TWalkError WalkProtein(std::string_view seq, const TWalkOptions& options, const 
     // The counters from the composition, as the plain walk tallies them.
     LetterCounts letters;
     for (char letter = 'A'; letter <= 'Z'; ++letter)
-        if (const uint8_t c = StandardIndex(letter); c != 0)
+        if (const uint8_t c = codeOf[static_cast<unsigned char>(letter)]; c != 0)
             letters.byByte[static_cast<unsigned char>(letter)] = static_cast<int32_t>(pairs.Residues(c));
     letters.TallyInto(table, statistic, counters);
     return error;
@@ -363,9 +390,9 @@ std::string DecodeResidues(std::string_view seq, const TWalkOptions& options, co
     std::size_t n = 0;
     const auto store = [&residues, &n](unsigned char b) { residues[n++] = AsciiUpper(static_cast<char>(b)); };
     if (options.Code3)
-        WalkCode3(seq, table, options.UppercaseCode3, store);
+        WalkCode3(seq, table, options.UppercaseCode3, options.Residues, store);
     else
-        WalkCode1(seq, table, options.LowercaseCode1, store);
+        WalkCode1(seq, table, options.LowercaseCode1, options.Residues, store);
     residues.resize(n);
     return residues;
 }

@@ -54,11 +54,15 @@ bool IsValidCode1(char ch, bool lowercaseAllowed) noexcept;
 // reader sets an entry's Code1 to its own letter; an entry it never filled holds NUL there, and
 // presets B, X and Z are never valid codes). 3-letter coding tests the decoded letter, never
 // lowercase.
-bool IsAcceptedCode1(char ch, bool lowercaseAllowed, const TAminoAcids& table) noexcept;
+// The extended set also accepts U, O, B, Z, J and X (lowercase too where allowed), whatever the
+// data file holds for them: their masses are ExtendedResidues'.
+bool IsAcceptedCode1(char ch, bool lowercaseAllowed, const TAminoAcids& table,
+                     TResidueSet set = TResidueSet::Standard) noexcept;
 // The same rule for all 256 bytes at once, for the walks' inner loops: each byte's accepted
 // letter in upper case, or '\0' for a refused byte.
 using TAcceptedLetters = std::array<char, 256>;
-TAcceptedLetters AcceptedLetters(bool lowercaseAllowed, const TAminoAcids& table) noexcept;
+TAcceptedLetters AcceptedLetters(bool lowercaseAllowed, const TAminoAcids& table,
+                                 TResidueSet set = TResidueSet::Standard) noexcept;
 // The one-letter code of the first entry, in letter order, whose code equals `code` exactly or,
 // when allowed, equals the upper-case form of the entry's code; '-' when none does.
 char Code3ToCode1(std::string_view code, const TAminoAcids& table, bool uppercaseAllowed) noexcept;
@@ -80,6 +84,9 @@ struct TCounterBlock {
     TCounts<3> HydropathyCounts;
     TCounts<3> DietCounts;
     TCounts<3> MetabolismCounts;
+    // Residues of the extended set beyond the 20, in ExtendedResidues order (U O B Z J X). They
+    // count in ResidueCount and TotalMolWeight, and in no class.
+    std::array<int32_t, ExtendedResidues.size()> ExtendedCounts{};
 
     void Zero() noexcept { *this = TCounterBlock{}; }
 };
@@ -107,6 +114,8 @@ struct TWalkOptions {
     bool Code3 = false;          // 3-letter coding; 1-letter otherwise
     bool LowercaseCode1 = false; // a..z count as A..Z in 1-letter coding
     bool UppercaseCode3 = true;  // a code may match the all-uppercase form of a table code
+    // Extended: U, O, B, Z, J, X are accepted too (in 3-letter coding Sec, Pyl, Asx, Glx, Xle, Xaa).
+    TResidueSet Residues = TResidueSet::Standard;
 };
 
 struct TWalkError {

@@ -42,10 +42,13 @@ TRecordWalker::TRecordWalker(const TWalkOptions& options, const TAminoAcids& tab
 {
     // The bytes WalkProtein accepts, then the bytes it never sees. Any other byte sends the
     // record to WalkProtein, which names it.
-    const TAcceptedLetters accepted = AcceptedLetters(options.LowercaseCode1, table);
+    const TAcceptedLetters accepted = AcceptedLetters(options.LowercaseCode1, table, options.Residues);
     for (std::size_t b = 0; b < accepted.size(); ++b)
         if (const char letter = accepted[b]; letter != '\0') {
-            m_accepted.push_back({static_cast<unsigned char>(b), StandardIndex(letter), table[letter].MolWeight});
+            const auto extended = static_cast<uint8_t>(ExtendedIndex(letter));
+            m_accepted.push_back(
+                {static_cast<unsigned char>(b), StandardIndex(letter), extended,
+                 extended != 0 ? ExtendedResidues[extended - 1u].AverageMass : table[letter].MolWeight});
             m_knownBytes.push_back(static_cast<unsigned char>(b));
         }
     for (std::size_t b = 0; b < 256; ++b)
@@ -73,7 +76,28 @@ void TRecordWalker::Count(std::string_view body) noexcept
         ++m_histogram[0][bytes[i]];
 }
 
+std::size_t TrailingStopAt(std::string_view body, TResidueSet set) noexcept
+{
+    if (set != TResidueSet::Extended)
+        return std::string_view::npos;
+    std::size_t end = body.size();
+    while (end > 0 && IsDropped(body[end - 1]))
+        --end;
+    return end > 0 && body[end - 1] == '*' ? end - 1 : std::string_view::npos;
+}
+
 TRecordWalk TRecordWalker::Walk(std::string_view body, TCounterBlock& counters)
+{
+    const std::size_t stop = TrailingStopAt(body, m_options.Residues);
+    if (stop == std::string_view::npos)
+        return WalkBody(body, counters);
+    TRecordWalk walk = WalkBody(body.substr(0, stop), counters);
+    walk.Stop = true;
+    walk.LineEnds += LineEndsIn(body.substr(stop));
+    return walk;
+}
+
+TRecordWalk TRecordWalker::WalkBody(std::string_view body, TCounterBlock& counters)
 {
     if (m_options.Code3)
         return WalkPrepared(body, counters);
@@ -111,6 +135,10 @@ TRecordWalk TRecordWalker::Walk(std::string_view body, TCounterBlock& counters)
             continue;
         residueCount += count;
         totalMolWeight += count * a.MolWeight;
+        if (a.Extended != 0) {
+            counters.ExtendedCounts[a.Extended - 1u] += count;
+            continue;
+        }
         counters.AACounts[a.Index] += count;
         counters.AAMolWeights[a.Index] += count * a.MolWeight;
     }

@@ -16,8 +16,14 @@
 // The body's residue codes: everything but blanks and line ends.
 std::string PrepareRecordSequence(std::string_view body);
 
+// Where the body's stop stands: in the extended set, a '*' as the last byte but the dropped ones
+// is a stop codon a translation wrote, not a residue. npos without one (and always in the
+// standard set, where a '*' is refused as any unknown code is).
+std::size_t TrailingStopAt(std::string_view body, TResidueSet set) noexcept;
+
 struct TRecordWalk {
     TWalkError Error;
+    bool Stop = false;        // a trailing stop was dropped
     int64_t ErrorOffset = -1; // byte offset in the body of the refused code; -1 without one
     int64_t LineEnds = 0;     // line ends in the body
 };
@@ -34,6 +40,7 @@ public:
     TRecordWalk Walk(std::string_view body, TCounterBlock& counters);
 
 private:
+    TRecordWalk WalkBody(std::string_view body, TCounterBlock& counters);
     TRecordWalk WalkPrepared(std::string_view body, TCounterBlock& counters);
 
     // Byte counts since the walker was made, in four tables so that a repeated byte does not
@@ -47,7 +54,8 @@ private:
     // What TallyResidues adds under "Number" for an accepted byte, looked up once.
     struct TAccepted {
         unsigned char Byte;
-        uint8_t Index;    // StandardIndex of its letter
+        uint8_t Index;    // StandardIndex of its letter; 0 for an extended one
+        uint8_t Extended; // ExtendedIndex of its letter
         double MolWeight; // of its letter
     };
 
@@ -57,8 +65,8 @@ private:
     std::vector<unsigned char> m_knownBytes; // the accepted bytes, then the dropped ones (MaxKnown at most)
     std::size_t m_lfSlot = 0;                // where LF and CR stand in m_knownBytes
     std::size_t m_crSlot = 0;
-    // 20 letters, their lowercase forms, blank, LF and CR.
-    static constexpr std::size_t MaxKnown = 43;
+    // 20 letters and the 6 of the extended set, their lowercase forms, blank, LF and CR.
+    static constexpr std::size_t MaxKnown = 55;
     std::array<std::array<uint64_t, 256>, 4> m_histogram{};
     std::array<uint64_t, MaxKnown> m_before{}; // Counted() of each known byte before this record
 };

@@ -3,16 +3,19 @@
 // The neighbouring pairs of a chain's residues: what the walk that counts pairs fills and what the
 // properties are computed from.
 
+#include "amino_acids.h" // ExtendedResidues
+
 #include <array>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
 
 // Counts of each pair of neighbouring residues, so also of each residue: the composition and the
-// dipeptides in one table. Codes are StandardIndex 1..20; code 0 is "no residue", which stands
-// before the first residue.
+// dipeptides in one table. Codes 1..20 are StandardIndex, 21..26 the extended codes in
+// ExtendedResidues order; code 0 is "no residue", which stands before the first residue.
 struct TResiduePairs {
-    static constexpr std::size_t Codes = 21;
+    static constexpr std::size_t Standard = 21; // the codes of the 20 and "no residue"
+    static constexpr std::size_t Codes = Standard + ExtendedResidues.size();
     static constexpr std::size_t Stride = 32;
     std::array<uint32_t, Codes * Stride> Counts{}; // [previous * Stride + current]
     std::size_t FirstCode = 0;

@@ -375,6 +375,144 @@ class BadInput(unittest.TestCase):
         status, out, _ = run(["--version"], data=False)
         self.assertEqual((status, out.startswith(b"ormidex-stats ")), (0, True))
 
+UBIQUITIN = b">ubi human ubiquitin\nMQIFVKTLTGKTITLEVEPSDTIENVKAKIQDKEGIPPDQQRLIFAGKQLEDGRTLSDYNIQKESTLHLVLRLRGG\n"
+
+
+class Science(unittest.TestCase):
+    def test_pk_set_charge_at_any_ph_and_gravy_scale(self):
+        status, out, err = run(["-s", "properties", "--pk-set", "emboss", "--ph", "7.4", "--ph", "0",
+                                "--ph", "7", "--ph", "7.40", "--gravy-scale", "HOPPWOODS", "-"], stdin=UBIQUITIN)
+        self.assertEqual(status, 0, err)
+        (row,) = rows(out)
+        names = list(row)
+        self.assertEqual(names[names.index("charge_ph7"):names.index("charge_ph7") + 3],
+                         ["charge_ph7", "charge_ph7.4", "charge_ph0"])
+        self.assertEqual(row["pi"], "7.01")        # EMBOSS 6.6 iep: 7.0114
+        self.assertEqual(row["gravy"], "0.274")    # Biopython 1.80, ProtParamData.hw mean: 0.273684
+        status, out, _ = run(["-s", "properties", "--ph", "7.4", "--ph", "5.5", "-"], stdin=UBIQUITIN)
+        (row,) = rows(out)
+        # Biopython 1.80 (Bjellqvist): pI 6.5616, charge_at_pH(7.4) -0.6897, (5.5) 1.3937; half-life,
+        # atoms and fractions: the N-end rule tables for M, ProtParam's formula, secondary_structure_fraction().
+        self.assertEqual([row[k] for k in ("pi", "charge_ph7.4", "charge_ph5.5", "gravy")],
+                         ["6.56", "-0.69", "1.39", "-0.489"])
+        self.assertEqual([row[k] for k in ("half_life_mammalian", "half_life_yeast", "half_life_ecoli", "atoms",
+                                           "helix_fraction", "turn_fraction", "sheet_fraction")],
+                         ["30 h", ">20 h", ">10 h", "1231", "0.303", "0.184", "0.237"])
+
+        for args, needle in [(["--pk-set", "nope"], "IPC_protein"), (["--ph", "14.5"], "--ph"),
+                             (["--ph", "-1"], "--ph"), (["--gravy-scale", "kd"], "KyteDoolittle")]:
+            status, _, err = run(["-s", "properties"] + args + ["-"], stdin=UBIQUITIN)
+            self.assertEqual(status, 2, args)
+            self.assertIn(needle, err, args)
+        status, _, err = run(["--ph", "7.4", "-"], stdin=UBIQUITIN)
+        self.assertEqual(status, 2)
+        self.assertIn("properties", err)
+
+    def test_extended_residues_and_stops(self):
+        # The repository's real proteins with Sec, Pyl, ambiguity codes and trailing stops written in.
+        fasta = fixture("extended_proteome.fa")
+        status, out, err = run(["--residues", "extended", "--statistics", "all", "--pk-set", "IPC_protein",
+                                "--ph", "7.4", fasta])
+        self.assertEqual(status, 0, err)
+        got = rows(out)
+        self.assertEqual([r["error"] for r in got], [""] * 7)
+        # EMBOSS 6.6 pepstats on the same file: "Molecular weight = ..."
+        pepstats = [8564.84, 3476.86, 2430.61, 3438.50, 2847.49, 4513.11, 1457.76]
+        for row, want in zip(got, pepstats):
+            self.assertAlmostEqual(float(row["mol_weight"]), want, delta=0.01, msg=row["id"])
+        self.assertEqual([r["stop"] for r in got], ["true", "false", "true", "true", "true", "false", "false"])
+        self.assertEqual([r["length"] for r in got], ["76", "30", "21", "29", "26", "42", "11"])
+        self.assertEqual([(r["U"], r["O"], r["B"], r["Z"], r["J"], r["X"]) for r in got[1:]],
+                         [("1", "0", "0", "0", "0", "0"), ("1", "0", "0", "0", "0", "0"),
+                          ("0", "0", "0", "0", "0", "1"), ("0",) * 6, ("0", "0", "1", "1", "1", "0"),
+                          ("0", "1", "0", "0", "0", "0")])
+        # Formulas: an ambiguity code has none; Se follows S.
+        self.assertEqual([r["formula"] == "" for r in got], [False, False, False, True, False, True, False])
+        self.assertTrue(got[1]["formula"].endswith("S1Se1"), got[1]["formula"])
+        self.assertEqual(got[3]["atoms"], "")
+        self.assertIn("charge_ph7.4", got[0])
+
+        # The standard set refuses U, X and '*' as it always did.
+        status, out, _ = run([fasta])
+        self.assertEqual(status, 1)
+        self.assertEqual([r["error"] != "" for r in rows(out)], [True, True, True, True, True, True, True])
+
+        cases = [
+            (b">a\nMK*L\n", 'Invalid IUP/IUPAC code "*" at position 3!'),
+            (b">a\nMK**\n", 'Invalid IUP/IUPAC code "*" at position 3!'),
+            (b">a\nMK\n*\n\n", ""),
+            (b">a\nmku*\n", 'Invalid IUP/IUPAC code "m" at position 1!'),
+        ]
+        for fasta_text, error in cases:
+            status, out, _ = run(["--residues", "extended", "-"], stdin=fasta_text)
+            (row,) = rows(out)
+            self.assertEqual((status, row["error"]), (1 if error else 0, error), fasta_text)
+        status, out, _ = run(["--residues", "extended", "--three-letter", "-"], stdin=b">a\nMetSecXaaLys\n")
+        (row,) = rows(out)
+        self.assertEqual((status, row["U"], row["X"], row["length"]), (0, "1", "1", "4"))
+        status, out, _ = run(["--residues", "extended", "profile", "--window", "3", "-"], stdin=b">a\nAXIU*\n")
+        # Kyte & Doolittle: (A 1.8 + I 4.5) / 2, then I alone
+        self.assertEqual((status, [r["value"] for r in rows(out)]), (0, ["3.150", "4.500"]))
+
+    def test_instability_of_fewer_than_two_residues_is_empty(self):
+        # No dipeptide, no index and no class: empty in TSV and CSV, null in JSON Lines.
+        fasta = b">one\nW\n>none\n\n>two\nMK\n"
+        for fmt in ("tsv", "csv", "jsonl"):
+            status, out, err = run(["-f", fmt, "-c", "id,length,instability_index,unstable", "-"], stdin=fasta)
+            self.assertEqual(status, 0, err)
+            # Biopython 1.80 ProteinAnalysis("MK").instability_index(): 10 / 2 * DIWV(M, K) 1.0 = 5.0
+            self.assertEqual([list(r.values()) for r in rows(out, fmt)],
+                             [["one", "1", "", ""], ["none", "0", "", ""], ["two", "2", "5.00", "false"]], fmt)
+        status, out, _ = run(["-f", "jsonl", "-c", "id,instability_index,unstable", "-"], stdin=b">one\nW\n")
+        self.assertEqual(out, b'{"id":"one","instability_index":null,"unstable":null}\n')
+
+    def test_new_columns_are_chosen_by_name_in_every_format(self):
+        fasta = UBIQUITIN.rstrip(b"\n") + b"*\n>b a\tb\\c\nMKX*\n"
+        args = ["--residues", "extended", "--ph", "7.4", "--columns",
+                "id,description,stop,U,X,charge_ph7.4,atoms,half_life_yeast", "-"]
+        # Biopython 1.80 charge_at_pH(7.4): ubiquitin -0.6897, "MK" 0.2824 (X carries no charge and
+        # leaves Bjellqvist's plain C-terminal pK, as K does there); ubiquitin's atoms 1231 (ProtParam).
+        want = [["ubi", "human ubiquitin", "true", "0", "0", "-0.69", "1231", ">20 h"],
+                ["b", "a\tb\\c", "true", "0", "1", "0.28", "", ">20 h"]]
+        for fmt in ("tsv", "csv", "jsonl"):
+            status, out, err = run(["--format", fmt] + args, stdin=fasta)
+            self.assertEqual(status, 0, err)
+            got = rows(out, fmt)
+            self.assertEqual([list(r) for r in got], [args[5].split(",")] * 2, fmt)
+            self.assertEqual([list(r.values()) for r in got], want, fmt)
+        status, out, _ = run(["--no-header"] + args, stdin=fasta)
+        self.assertEqual(out.split(b"\n")[1], b"b\ta\\tb\\\\c\ttrue\t0\t1\t0.28\t\t>20 h")
+        # A column of an option not given is unknown.
+        for columns, extra in (("id,charge_ph7.4", []), ("id,stop", []), ("id,U", ["--ph", "7.4"])):
+            status, out, err = run(extra + ["--columns", columns, "-"], stdin=fasta)
+            self.assertEqual((status, out), (2, b""), columns)
+            self.assertIn("unknown column", err, columns)
+
+    def test_profile_is_biopythons_edge_weighted_profile(self):
+        # Biopython 1.80: ProteinAnalysis(ubiquitin).protein_scale(ProtParamData.kd, 9, 0.4)
+        first = [1.095, 0.704167, 0.5375, 0.100833, -0.013333]
+        last = [1.228333, 0.998333, 0.363333]
+        for fmt in ("tsv", "csv", "jsonl"):
+            status, out, err = run(["profile", "--window", "9", "--edge", "0.4", "--format", fmt, "-"],
+                                   stdin=UBIQUITIN)
+            self.assertEqual(status, 0, err)
+            got = rows(out, fmt)
+            self.assertEqual(len(got), 68)
+            self.assertEqual({r["id"] for r in got}, {"ubi"})
+            self.assertEqual([int(r["position"]) for r in got], list(range(5, 73)))
+            values = [float(r["value"]) for r in got]
+            for want, value in zip(first + last, values[:5] + values[-3:]):
+                self.assertAlmostEqual(value, want, delta=0.0005 + 1e-9)
+
+        status, out, err = run(["profile", "--scale", "hoppwoods", "--window", "3", "-"],
+                               stdin=b">a\nMKZ\n>b\nRDK\n")
+        self.assertEqual(status, 1)
+        self.assertEqual(rows(out), [{"id": "b", "position": "2", "value": "3.000"}])  # Hopp & Woods: R D K 3.0
+        self.assertIn('a: Invalid IUP/IUPAC code "Z" at position 3!', err)
+        for args in (["--window", "8"], ["--window", "43"], ["--edge", "1.5"], ["--scale", "nope"]):
+            status, _, err = run(["profile"] + args + ["-"], stdin=UBIQUITIN)
+            self.assertEqual(status, 2, args)
+
 
 class Golden(unittest.TestCase):
     """Fixed outputs of a few fixtures, checked by hand once and compared byte for byte: any change

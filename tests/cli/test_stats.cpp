@@ -263,9 +263,21 @@ TEST(StatsTable, ColumnsFollowTheStatisticsAskedFor)
 
     TColumnChoice all;
     ASSERT_FALSE(ParseStatistics("all", all));
-    // id, description, length, weight; 20 letters; 7 + 5 + 2 + 3 + 4 + 3 + 3 + 3 classes; 15 properties;
+    // id, description, length, weight; 20 letters; 7 + 5 + 2 + 3 + 4 + 3 + 3 + 3 classes; 22 properties;
     // error, line, column
-    EXPECT_EQ(TTableWriter(TFormat::Csv, all).ColumnNames().size(), 4u + 20u + 30u + 15u + 3u);
+    EXPECT_EQ(TTableWriter(TFormat::Csv, all).ColumnNames().size(), 4u + 20u + 30u + 22u + 3u);
+    // The extended set adds a stop column and six counts; each pH a charge column after charge_ph7.
+    all.Extended = true;
+    all.ChargePHs = ChargeColumnPHs({7.4, 7.0, 5.0, 7.4, -0.0});
+    const std::vector<std::string> names = TTableWriter(TFormat::Csv, all).ColumnNames();
+    EXPECT_EQ(names.size(), 4u + 1u + 26u + 30u + 25u + 3u);
+    EXPECT_EQ(names[4], "stop");
+    EXPECT_EQ(std::vector<std::string>(names.begin() + 25, names.begin() + 31),
+              (std::vector<std::string>{"U", "O", "B", "Z", "J", "X"}));
+    const auto charge = std::find(names.begin(), names.end(), "charge_ph7");
+    ASSERT_NE(charge, names.end());
+    EXPECT_EQ(std::vector<std::string>(charge, charge + 4),
+              (std::vector<std::string>{"charge_ph7", "charge_ph7.4", "charge_ph5", "charge_ph0"}));
 }
 
 TEST(StatsTable, ChosenColumnsComeInTheirOrderWithTheirStatistics)
@@ -288,7 +300,10 @@ TEST(StatsTable, ChosenColumnsComeInTheirOrderWithTheirStatistics)
         const auto error = ParseColumns(list, counts);
         ASSERT_TRUE(error) << list;
         EXPECT_NE(error->find("id,description,length,mol_weight,A,C,"), std::string::npos) << *error;
-        EXPECT_NE(error->find("positive_count,error,line,column)"), std::string::npos) << *error;
+        EXPECT_NE(error->find("positive_count,half_life_mammalian,half_life_yeast,half_life_ecoli,atoms,helix_fraction,"
+                              "turn_fraction,sheet_fraction,error,line,column)"),
+                  std::string::npos)
+            << *error;
     }
 }
 

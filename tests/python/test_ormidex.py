@@ -138,6 +138,9 @@ def test_analyze():
     fasta = ormidex.analyze(">sp|X ubiquitin\nAla Gly\nTyr", three_letter=True)
     assert (fasta["id"], fasta["description"], fasta["length"], fasta["Y"]) == ("sp|X", "ubiquitin", 3, 1)
     assert ormidex.analyze("mkv", lowercase=True)["length"] == 3
+    # One residue has no dipeptide: no instability index and no class.
+    single = ormidex.analyze("W")
+    assert single["instability_index"] is None and single["unstable"] is None
 
 
 @pytest.mark.parametrize("call, message, position", [

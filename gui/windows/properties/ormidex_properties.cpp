@@ -179,7 +179,7 @@ void TfAAProperties::FormActivate()
     set(RowExtinctionReduced, GroupedNumberText(static_cast<double>(p.ExtinctionReduced), 0, format));
     set(RowAbsCystines, ValueText(p.Abs01Cystines, 3, format));
     set(RowAbsReduced, ValueText(p.Abs01Reduced, 3, format));
-    if (p.ResidueCount < 2) {
+    if (!p.InstabilityDefined()) {
         // No dipeptide: the index is undefined, and so is the class.
         set(RowInstability, "\u2013");
     } else {

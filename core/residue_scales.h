@@ -1,0 +1,90 @@
+#pragma once
+
+// Residue scales (hydrophobicity and hydrophilicity), the profile of a chain on any of them with a
+// weighted sliding window, and GRAVY on any of them.
+
+#include "properties.h" // TCurvePoint
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct TResidueScale {
+    std::string_view Name;
+    std::string_view Citation;
+    // A C D E F G H I K L M N P Q R S T V W Y (StandardIndex order).
+    std::array<double, 20> Values;
+};
+
+// Each from its paper; the values are those of the paper's table, in the order above.
+inline constexpr std::array<TResidueScale, 15> ResidueScales{{
+    {"KyteDoolittle",
+     "Kyte & Doolittle, J. Mol. Biol. 1982, 157:105",
+     {1.8, 2.5, -3.5, -3.5, 2.8, -0.4, -3.2, 4.5, -3.9, 3.8, 1.9, -3.5, -1.6, -3.5, -4.5, -0.8, -0.7, 4.2, -0.9, -1.3}},
+    {"HoppWoods",
+     "Hopp & Woods, Proc. Natl. Acad. Sci. USA 1981, 78:3824 (hydrophilicity)",
+     {-0.5, -1.0, 3.0, 3.0, -2.5, 0.0, -0.5, -1.8, 3.0, -1.8, -1.3, 0.2, 0.0, 0.2, 3.0, 0.3, -0.4, -1.5, -3.4, -2.3}},
+    {"Eisenberg",
+     "Eisenberg et al., J. Mol. Biol. 1984, 179:125 (normalised consensus)",
+     {0.62, 0.29,  -0.90, -0.74, 1.19,  0.48,  -0.40, 1.38, -1.50, 1.06,
+      0.64, -0.78, 0.12,  -0.85, -2.53, -0.18, -0.05, 1.08, 0.81,  0.26}},
+    // Janin's free energies of transfer (kcal/mol) to one decimal, as ExPASy ProtScale lists them;
+    // Biopython's `ja` is another rescaling of the same data and differs.
+    {"Janin", "Janin, Nature 1979, 277:491", {0.3, 0.9,  -0.6, -0.7, 0.5,  0.3,  -0.1, 0.7, -1.8, 0.5,
+                                              0.4, -0.5, -0.3, -0.7, -1.4, -0.1, -0.2, 0.6, 0.3,  -0.4}},
+    // Transfer free energies in kcal/mol, hydrophobic residues positive, as the paper lists them.
+    {"Engelman",
+     "Engelman, Steitz & Goldman, Annu. Rev. Biophys. Biophys. Chem. 1986, 15:321 (GES)",
+     {1.6, 2.0, -9.2, -8.2, 3.7, 1.0, -3.0, 3.1, -8.8, 2.8, 3.4, -4.8, -0.2, -4.1, -12.3, 0.6, 1.2, 2.6, 1.9, -0.7}},
+    {"AbrahamLeo", "Abraham & Leo, Proteins 1987, 2:130", {0.44,  0.58,  -0.31, -0.34, 2.54,  0.0,  -0.01,
+                                                           2.46,  -2.45, 2.46,  1.10,  -1.32, 1.29, -0.71,
+                                                           -2.42, -0.84, -0.41, 1.73,  2.56,  1.63}},
+    {"BlackMould", "Black & Mould, Anal. Biochem. 1991, 193:72", {0.616, 0.680, 0.028, 0.043, 1.000, 0.501, 0.165,
+                                                                  0.943, 0.283, 0.943, 0.738, 0.236, 0.711, 0.251,
+                                                                  0.000, 0.359, 0.450, 0.825, 0.878, 0.880}},
+    {"BullBreese",
+     "Bull & Breese, Arch. Biochem. Biophys. 1974, 161:665",
+     {0.61,  0.36, 0.61,  0.51, -1.52, 0.81, 0.69, -1.45, 0.46,  -1.65,
+      -0.66, 0.89, -0.17, 0.97, 0.69,  0.42, 0.29, -0.75, -1.20, -1.43}},
+    {"Fauchere", "Fauchere & Pliska, Eur. J. Med. Chem. 1983, 18:369", {0.31,  1.54,  -0.77, -0.64, 1.79,  0.0,  0.13,
+                                                                        1.80,  -0.99, 1.70,  1.23,  -0.60, 0.72, -0.22,
+                                                                        -1.01, -0.04, 0.26,  1.22,  2.25,  0.96}},
+    {"Guy", "Guy, Biophys. J. 1985, 47:61", {0.10,  -1.42, 0.78, 0.83, -2.12, 0.33, -0.50, -1.13, 1.40,  -1.18,
+                                             -1.59, 0.48,  0.73, 0.95, 1.91,  0.52, 0.07,  -1.27, -0.51, -0.21}},
+    {"Miyazawa", "Miyazawa & Jernigan, Macromolecules 1985, 18:534", {5.33, 7.93, 3.59, 3.65, 9.03, 4.48, 5.10,
+                                                                      8.83, 2.95, 8.47, 8.95, 3.71, 3.87, 3.87,
+                                                                      4.18, 4.09, 4.49, 7.63, 7.66, 5.89}},
+    {"Roseman", "Roseman, J. Mol. Biol. 1988, 200:513", {0.39,  0.25,  -3.81, -2.91, 2.27,  0.0,  -0.64,
+                                                         1.82,  -2.77, 1.82,  0.96,  -1.91, 0.99, -1.30,
+                                                         -3.95, -1.24, -1.00, 1.30,  2.13,  1.47}},
+    {"SweetEisenberg",
+     "Sweet & Eisenberg, J. Mol. Biol. 1983, 171:479 (OMH)",
+     {-0.40, 0.17,  -1.31, -1.22, 1.92,  -0.67, -0.64, 1.25, -0.67, 1.22,
+      1.02,  -0.92, -0.49, -0.91, -0.59, -0.55, -0.28, 0.91, 0.50,  1.67}},
+    {"Rose", "Rose et al., Science 1985, 229:834", {0.74, 0.91, 0.62, 0.62, 0.88, 0.72, 0.78, 0.88, 0.52, 0.85,
+                                                    0.85, 0.63, 0.64, 0.62, 0.64, 0.66, 0.70, 0.86, 0.85, 0.76}},
+    {"Parker",
+     "Parker, Guo & Hodges, Biochemistry 1986, 25:5425 (hydrophilicity, HPLC)",
+     {2.1, 1.4, 10.0, 7.8, -9.2, 5.7, 2.1, -8.0, 5.7, -9.2, -4.2, 7.0, 2.1, 6.0, 4.2, 6.5, 5.2, -3.7, -10.0, -1.9}},
+}};
+
+inline constexpr const TResidueScale& KyteDoolittleScale = ResidueScales[0];
+
+// The scale of that name, matched without regard to case.
+const TResidueScale* FindResidueScale(std::string_view name) noexcept;
+// "KyteDoolittle, HoppWoods, …": every name, for messages.
+std::string ResidueScaleNames();
+
+inline constexpr int MinScaleWindow = 3;
+inline constexpr int MaxScaleWindow = 41;
+
+// The scale's weighted mean over every run of `window` consecutive residues (X: the 1-based
+// position of the run's centre, Y: the mean). The centre weighs 1 and the weights fall linearly
+// to `edge` at both ends of the run (edge 1: a plain mean). A residue without a value on the scale
+// weighs nothing and its weight leaves the divisor; a run without any valued residue gives no
+// point. Empty when the window is not odd, below 1, or longer than the chain, or edge is outside
+// 0..1.
+std::vector<TCurvePoint> ScaleProfile(std::string_view residues, const TResidueScale& scale, int window = 9,
+                                      double edge = 1.0);
