@@ -183,14 +183,67 @@ double NetCharge(const TIonizableGroups& groups, double pH)
     return positive - negative;
 }
 
+namespace {
+
+// NetCharge at many pH values of one protein with one power of ten per pH: 10^(pH - pK) is
+// 10^pH · 10^-pK, and the groups' 10^-pK are worked out once. The bisection below calls it
+// 18 times per protein, which made the pI the costliest value of a proteome's rows.
+class TChargeAtPH {
+public:
+    explicit TChargeAtPH(const TIonizableGroups& groups)
+    {
+        const TPKSet& pk = *groups.PKs;
+        const auto n = [](int64_t count) { return static_cast<double>(count); };
+        Add(m_positive, m_positiveCount, n(groups.K), pk.K);
+        Add(m_positive, m_positiveCount, n(groups.R), pk.R);
+        Add(m_positive, m_positiveCount, n(groups.H), pk.H);
+        Add(m_negative, m_negativeCount, n(groups.D), pk.D);
+        Add(m_negative, m_negativeCount, n(groups.E), pk.E);
+        Add(m_negative, m_negativeCount, n(groups.C), pk.C);
+        Add(m_negative, m_negativeCount, n(groups.Y), pk.Y);
+        Add(m_positive, m_positiveCount, 1.0, groups.NTermPK);
+        Add(m_negative, m_negativeCount, 1.0, groups.CTermPK);
+    }
+
+    double operator()(double pH) const noexcept
+    {
+        const double tenToPH = std::pow(10.0, pH);
+        double positive = 0.0, negative = 0.0;
+        for (std::size_t i = 0; i < m_positiveCount; ++i)
+            positive += m_positive[i].Count / (1.0 + tenToPH * m_positive[i].TenToMinusPK);
+        for (std::size_t i = 0; i < m_negativeCount; ++i)
+            negative += m_negative[i].Count / (1.0 + 1.0 / (tenToPH * m_negative[i].TenToMinusPK));
+        return positive - negative;
+    }
+
+private:
+    struct TGroup {
+        double Count = 0.0;
+        double TenToMinusPK = 0.0;
+    };
+    static void Add(std::array<TGroup, 5>& groups, std::size_t& count, double n, double pK)
+    {
+        if (n > 0.0)
+            groups[count++] = {n, std::pow(10.0, -pK)};
+    }
+
+    std::array<TGroup, 5> m_positive{}; // K, R, H, N-terminus
+    std::array<TGroup, 5> m_negative{}; // D, E, C, Y, C-terminus
+    std::size_t m_positiveCount = 0;
+    std::size_t m_negativeCount = 0;
+};
+
+} // namespace
+
 double FindIsoelectricPoint(const TIonizableGroups& groups)
 {
     if (!groups.HasTermini)
         return 0.0;
+    const TChargeAtPH charge(groups);
     double low = 0.0, high = 14.0;
     while (high - low > 0.0001) {
         const double middle = (low + high) / 2.0;
-        if (NetCharge(groups, middle) > 0.0)
+        if (charge(middle) > 0.0)
             low = middle;
         else
             high = middle;
