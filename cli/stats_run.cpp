@@ -271,13 +271,18 @@ private:
     // The message for an input that broke off inside a record: the record's place and id first.
     std::string CutMessage(const TFastaReader& reader, const TRowsOut& out, const std::string& error) const
     {
+        return CutMessage(reader, out.LineEnds + 1, error);
+    }
+    // The same, with the line where the reader's unfinished record starts.
+    std::string CutMessage(const TFastaReader& reader, int64_t line, const std::string& error) const
+    {
         TFastaRecord cut;
         if (!reader.Unfinished(cut))
             return m_file + ": " + error;
         std::string_view id, description;
         if (cut.HasHeader)
             SplitHeader(cut.Header, id, description);
-        std::string message = m_file + ":" + std::to_string(out.LineEnds + 1) + ": ";
+        std::string message = m_file + ":" + std::to_string(line) + ": ";
         if (!id.empty() || !description.empty())
             message += std::string(id.empty() ? description : id) + ": ";
         return message + error;
@@ -448,6 +453,7 @@ private:
             return true;
         };
         std::string error;
+        bool cut = false; // the error broke off a part's data, inside the seam's record
         uint64_t decoded = 0;
         bool goOn = true;
         for (std::size_t k = 0; goOn && k < input.Parts(); ++k) {
@@ -460,6 +466,7 @@ private:
                 seam.Feed(bytes.substr(0, seams.HeadEnd));
                 goOn = drainSeam();
                 error = part->error;
+                cut = !error.empty();
             }
             if (goOn && error.empty() && seams.HeadEnd < bytes.size()) {
                 // A record starts in this part: the seam's record is complete.
@@ -489,7 +496,9 @@ private:
             Emit(seamOut, seamLine);
         for (std::thread& worker : workers)
             worker.join();
-        return error;
+        if (error.empty())
+            return error;
+        return cut ? CutMessage(seam, seamLine + seamOut.LineEnds, error) : m_file + ": " + error;
     }
 
     const TStatsOptions& m_options;
