@@ -183,6 +183,16 @@ double NetCharge(const TIonizableGroups& groups, double pH)
     return positive - negative;
 }
 
+TIonizableGroups IonizableWithPKSet(TIonizableGroups groups, const TPKSet& set) noexcept
+{
+    groups.PKs = &set;
+    if (groups.HasTermini) {
+        groups.NTermPK = set.TerminalResidue ? BjellqvistNTermPK(groups.First) : set.NTerm;
+        groups.CTermPK = set.TerminalResidue ? BjellqvistCTermPK(groups.Last) : set.CTerm;
+    }
+    return groups;
+}
+
 namespace {
 
 // NetCharge at many pH values of one protein with one power of ten per pH: 10^(pH - pK) is
@@ -364,10 +374,10 @@ TProteinProperties ComputeProperties(const TResiduePairs& pairs, const TAminoAci
     TIonizableGroups& g = p.Ionizable;
     g.K = count('K'), g.R = count('R'), g.H = count('H');
     g.D = count('D'), g.E = count('E'), g.C = count('C'), g.Y = count('Y');
-    g.PKs = &pks;
     g.HasTermini = true;
-    g.NTermPK = pks.TerminalResidue ? BjellqvistNTermPK(LetterOf(pairs.FirstCode)) : pks.NTerm;
-    g.CTermPK = pks.TerminalResidue ? BjellqvistCTermPK(LetterOf(pairs.LastCode)) : pks.CTerm;
+    g.First = LetterOf(pairs.FirstCode);
+    g.Last = LetterOf(pairs.LastCode);
+    g = IonizableWithPKSet(g, pks);
     p.IsoelectricPoint = FindIsoelectricPoint(g);
     p.ChargeAtPH7 = NetCharge(g, 7.0);
 

@@ -39,7 +39,13 @@ struct TIonizableGroups {
     bool HasTermini = false;
     double NTermPK = 0.0;
     double CTermPK = 0.0;
+    char First = '-'; // the terminal residues (upper case), for the sets whose terminal pKs
+    char Last = '-';  // depend on them
 };
+
+// The same groups with another pK set: the side chains keep their counts, the terminal pKs are
+// the set's (Bjellqvist's from the terminal residues).
+TIonizableGroups IonizableWithPKSet(TIonizableGroups groups, const TPKSet& set) noexcept;
 
 // Henderson–Hasselbalch net charge with the groups' pK set.
 double NetCharge(const TIonizableGroups& groups, double pH);

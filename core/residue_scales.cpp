@@ -3,7 +3,9 @@
 #include "amino_acids.h"
 #include "pk_sets.h" // SameNameAnyCase
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -36,7 +38,8 @@ std::string ResidueScaleNames()
     return names;
 }
 
-std::vector<TCurvePoint> ScaleProfile(std::string_view residues, const TResidueScale& scale, int window, double edge)
+std::vector<TCurvePoint> ScaleProfile(std::string_view residues, const TResidueScale& scale, int window, double edge,
+                                      std::size_t maxPoints)
 {
     std::vector<TCurvePoint> profile;
     if (window < 1 || window % 2 == 0 || residues.size() < static_cast<std::size_t>(window) || !(edge >= 0.0) ||
@@ -53,8 +56,8 @@ std::vector<TCurvePoint> ScaleProfile(std::string_view residues, const TResidueS
     const std::array<double, 256> values = ByteValues(scale);
     const auto* bytes = reinterpret_cast<const unsigned char*>(residues.data());
     const std::size_t windows = residues.size() - w + 1;
-    profile.reserve(windows);
-    for (std::size_t start = 0; start < windows; ++start) {
+    // The run from `start`; false when none of its residues has a value.
+    const auto run = [&](std::size_t start, TCurvePoint& point) {
         double sum = 0.0, weightSum = 0.0;
         for (std::size_t j = 0; j < w; ++j) {
             const double v = values[bytes[start + j]];
@@ -63,8 +66,52 @@ std::vector<TCurvePoint> ScaleProfile(std::string_view residues, const TResidueS
                 weightSum += weightOf[j];
             }
         }
-        if (weightSum > 0.0)
-            profile.push_back({static_cast<double>(start + half + 1), sum / weightSum});
+        if (weightSum <= 0.0)
+            return false;
+        point = {static_cast<double>(start + half + 1), sum / weightSum};
+        return true;
+    };
+    TCurvePoint point;
+    if (maxPoints == 0 || windows <= maxPoints) {
+        profile.reserve(windows);
+        for (std::size_t start = 0; start < windows; ++start)
+            if (run(start, point))
+                profile.push_back(point);
+        return profile;
     }
+    // Groups of neighbouring runs, each giving its lowest and highest mean in position order; the
+    // first and the last run too, so the profile spans the whole chain.
+    const std::size_t groups = (std::max<std::size_t>(maxPoints, 4) - 2) / 2;
+    profile.reserve(2 * groups + 2);
+    const auto add = [&profile](const TCurvePoint& p) {
+        if (profile.empty() || profile.back().X < p.X)
+            profile.push_back(p);
+    };
+    std::size_t first = 0;
+    while (first < windows && !run(first, point))
+        ++first;
+    if (first == windows)
+        return profile;
+    add(point);
+    for (std::size_t k = 0; k < groups; ++k) {
+        std::optional<TCurvePoint> low, high;
+        for (std::size_t start = k * windows / groups; start < (k + 1) * windows / groups; ++start) {
+            if (!run(start, point))
+                continue;
+            if (!low || point.Y < low->Y)
+                low = point;
+            if (!high || point.Y > high->Y)
+                high = point;
+        }
+        if (low && high) {
+            add(low->X <= high->X ? *low : *high);
+            add(low->X <= high->X ? *high : *low);
+        }
+    }
+    for (std::size_t start = windows; start-- > 0;)
+        if (run(start, point)) {
+            add(point);
+            break;
+        }
     return profile;
 }

@@ -86,5 +86,7 @@ inline constexpr int MaxScaleWindow = 41;
 // weighs nothing and its weight leaves the divisor; a run without any valued residue gives no
 // point. Empty when the window is not odd, below 1, or longer than the chain, or edge is outside
 // 0..1.
+// With more runs than `maxPoints` (0: no limit; at least 4 otherwise) the runs are thinned as
+// HydropathyProfile thins them: each group of neighbouring runs gives its lowest and highest mean.
 std::vector<TCurvePoint> ScaleProfile(std::string_view residues, const TResidueScale& scale, int window = 9,
-                                      double edge = 1.0);
+                                      double edge = 1.0, std::size_t maxPoints = 0);

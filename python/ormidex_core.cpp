@@ -3,9 +3,11 @@
 // numbers as numbers; the Python package (ormidex/__init__.py) turns the columns into pandas.
 
 #include "amino_acids.h"
+#include "pk_sets.h"
 #include "properties.h"
 #include "protein.h"
 #include "record_walk.h"
+#include "residue_scales.h"
 #include "stats_run.h"
 #include "stats_table.h"
 #include "typed_rows.h"
@@ -46,20 +48,67 @@ const TAminoAcids& Table(const std::string& path)
     return *table;
 }
 
-TWalkOptions WalkOptions(bool threeLetter, bool lowercase)
+TResidueSet ResidueSetNamed(const std::string& name)
+{
+    if (name == "standard")
+        return TResidueSet::Standard;
+    if (name == "extended")
+        return TResidueSet::Extended;
+    throw std::invalid_argument("unknown residue set \"" + name + "\" (choose from standard, extended)");
+}
+
+const TPKSet& PKSetNamed(const std::string& name)
+{
+    if (const TPKSet* set = FindPKSet(name))
+        return *set;
+    throw std::invalid_argument("unknown pK set \"" + name + "\" (choose from " + PKSetNames() + ")");
+}
+
+// The command line's names in any case, and Biopython's ProtParamData names of the scales that
+// hold the same values there.
+const TResidueScale& ScaleNamed(const std::string& name)
+{
+    static const std::pair<std::string_view, const TResidueScale*> biopython[] = {
+        {"kd", &KyteDoolittleScale}, {"hw", FindResidueScale("HoppWoods")}};
+    for (const auto& [alias, scale] : biopython)
+        if (name == alias)
+            return *scale;
+    if (const TResidueScale* scale = FindResidueScale(name))
+        return *scale;
+    throw std::invalid_argument("unknown scale \"" + name + "\" (choose from kd, hw, " + ResidueScaleNames() + ")");
+}
+
+TWalkOptions WalkOptions(bool threeLetter, bool lowercase, TResidueSet residues = TResidueSet::Standard)
 {
     TWalkOptions walk;
     walk.Code3 = threeLetter;
     walk.LowercaseCode1 = lowercase;
+    walk.Residues = residues;
     return walk;
 }
 
-TColumnChoice Choice(const std::string& statistics, bool percent)
+TPropertyOptions PropertyOptions(TResidueSet residues, const std::string& pkSet)
+{
+    TPropertyOptions options;
+    options.Residues = residues;
+    options.PKSet = &PKSetNamed(pkSet);
+    return options;
+}
+
+TColumnChoice Choice(const std::string& statistics, bool percent, TResidueSet residues = TResidueSet::Standard,
+                     const TPKSet& pkSet = BjellqvistPKSet, const std::vector<double>& pHs = {7.0})
 {
     TColumnChoice choice;
     choice.Percent = percent;
     if (const auto error = ParseStatistics(statistics, choice))
         throw std::invalid_argument(*error);
+    for (const double pH : pHs)
+        if (!(pH >= 0.0 && pH <= 14.0))
+            throw std::invalid_argument("ph " + std::to_string(pH) + ": give pHs from 0 to 14");
+    choice.Extended = residues == TResidueSet::Extended;
+    choice.ChargePHs = ChargeColumnPHs(pHs);
+    if (!choice.Properties && (&pkSet != &BjellqvistPKSet || !choice.ChargePHs.empty()))
+        throw std::invalid_argument("pk_set and ph need the properties statistic (\"properties\" or \"all\")");
     return choice;
 }
 
@@ -144,12 +193,15 @@ py::list ColumnsOut(TTypedTable& table)
 class TFastaRows {
 public:
     TFastaRows(const std::string& path, const std::string& statistics, bool percent, bool threeLetter, bool lowercase,
-               unsigned threads, const std::string& dataFile)
+               unsigned threads, const std::string& dataFile, const std::string& residues, const std::string& pkSet,
+               const std::vector<double>& pHs)
     {
         m_options.Inputs = {path};
         m_options.Format = TFormat::Typed;
-        m_options.Columns = Choice(statistics, percent);
-        m_options.Walk = WalkOptions(threeLetter, lowercase);
+        m_options.Properties = PropertyOptions(ResidueSetNamed(residues), pkSet);
+        m_options.Columns =
+            Choice(statistics, percent, m_options.Properties.Residues, *m_options.Properties.PKSet, pHs);
+        m_options.Walk = WalkOptions(threeLetter, lowercase, m_options.Properties.Residues);
         m_options.DataFile = dataFile;
         m_options.Threads = threads;
         const TAminoAcids& table = Table(dataFile);
@@ -279,10 +331,12 @@ struct TWalked {
     TCounterBlock Counters;
     TResiduePairs Pairs;
     std::string Residues; // upper-case one-letter codes
+    bool Stop = false;    // a trailing stop was dropped (extended set)
 };
 
-// The window's Counts on one protein text (raw or one FASTA record); a refused code throws.
-TWalked WalkText(const std::string& text, bool threeLetter, bool lowercase, const TAminoAcids& table)
+// The window's Counts on one protein text (raw or one FASTA record); a refused code throws. The
+// extended set drops a trailing stop, as ormidex-stats does.
+TWalked WalkText(const std::string& text, const TWalkOptions& walk, const TAminoAcids& table)
 {
     if (text.empty())
         throw std::invalid_argument("Please, enter your protein data!");
@@ -296,31 +350,37 @@ TWalked WalkText(const std::string& text, bool threeLetter, bool lowercase, cons
     } else {
         walked.Description = prepared.ProteinName;
     }
-    const TWalkOptions walk = WalkOptions(threeLetter, lowercase);
-    const TWalkError error =
-        WalkProtein(prepared.ProteinSeq, walk, table, TStatistic::Number, walked.Counters, walked.Pairs);
+    std::string_view seq = prepared.ProteinSeq;
+    if (const std::size_t stop = TrailingStopAt(seq, walk.Residues); stop != std::string_view::npos) {
+        seq = seq.substr(0, stop);
+        walked.Stop = true;
+    }
+    const TWalkError error = WalkProtein(seq, walk, table, TStatistic::Number, walked.Counters, walked.Pairs);
     if (error)
         throw InvalidResidue(error.Text() + "!", error.Position);
-    walked.Residues = DecodeResidues(prepared.ProteinSeq, walk, table);
+    walked.Residues = DecodeResidues(seq, walk, table);
     return walked;
 }
 
 py::dict Analyze(const std::string& text, const std::string& statistics, bool percent, bool threeLetter, bool lowercase,
-                 const std::string& dataFile)
+                 const std::string& dataFile, const std::string& residues, const std::string& pkSet,
+                 const std::vector<double>& pHs)
 {
     const TAminoAcids& table = Table(dataFile);
-    const TColumnChoice choice = Choice(statistics, percent);
+    const TPropertyOptions options = PropertyOptions(ResidueSetNamed(residues), pkSet);
+    const TColumnChoice choice = Choice(statistics, percent, options.Residues, *options.PKSet, pHs);
     TTypedTable typed({}, {});
     {
         py::gil_scoped_release release;
-        TWalked walked = WalkText(text, threeLetter, lowercase, table);
+        TWalked walked = WalkText(text, WalkOptions(threeLetter, lowercase, options.Residues), table);
         TallyClassesFromLetters(table, walked.Counters);
-        const TProteinProperties properties = ComputeProperties(walked.Pairs, table);
+        const TProteinProperties properties = ComputeProperties(walked.Pairs, table, options);
         const TTableWriter writer(TFormat::Typed, choice);
         TRow row;
         row.Id = walked.Id;
         row.Description = walked.Description;
         row.Counters = &walked.Counters;
+        row.Stop = walked.Stop;
         if (choice.Properties)
             row.Properties = &properties;
         TTextBuffer out;
@@ -355,30 +415,42 @@ py::dict Analyze(const std::string& text, const std::string& statistics, bool pe
     return values;
 }
 
-py::array_t<double> Profile(const std::string& text, int window, bool threeLetter, bool lowercase,
-                            const std::string& dataFile)
+py::array_t<double> Profile(const std::string& text, const std::string& scaleName, int window, double edge,
+                            bool threeLetter, bool lowercase, const std::string& dataFile)
 {
+    const TResidueScale& scale = ScaleNamed(scaleName);
+    // Kyte–Doolittle with equal weights takes any window, as it always has; the others the
+    // command line's odd windows.
+    const bool plain = &scale == &KyteDoolittleScale && edge == 1.0;
     if (window < 1)
         throw std::invalid_argument("the window must be at least 1 residue");
+    if (!plain && (window < MinScaleWindow || window > MaxScaleWindow || window % 2 == 0))
+        throw std::invalid_argument("the window must be odd, " + std::to_string(MinScaleWindow) + " to " +
+                                    std::to_string(MaxScaleWindow) + " residues, with this scale or edge");
+    if (!(edge >= 0.0 && edge <= 1.0))
+        throw std::invalid_argument("the edge weight must be from 0 to 1");
     const TAminoAcids& table = Table(dataFile);
     std::vector<double> means;
     {
         py::gil_scoped_release release;
-        const TWalked walked = WalkText(text, threeLetter, lowercase, table);
-        for (const TCurvePoint& p : HydropathyProfile(walked.Residues, window, 0))
+        const TWalked walked = WalkText(text, WalkOptions(threeLetter, lowercase), table);
+        for (const TCurvePoint& p :
+             plain ? HydropathyProfile(walked.Residues, window, 0) : ScaleProfile(walked.Residues, scale, window, edge))
             means.push_back(p.Y);
     }
     return ArrayOf(means);
 }
 
-py::tuple Titration(const std::string& text, bool threeLetter, bool lowercase, const std::string& dataFile)
+py::tuple Titration(const std::string& text, const std::string& pkSet, bool threeLetter, bool lowercase,
+                    const std::string& dataFile)
 {
     const TAminoAcids& table = Table(dataFile);
+    const TPropertyOptions options = PropertyOptions(TResidueSet::Standard, pkSet);
     std::vector<double> ph, charge;
     {
         py::gil_scoped_release release;
-        const TWalked walked = WalkText(text, threeLetter, lowercase, table);
-        for (const TCurvePoint& p : TitrationCurve(ComputeProperties(walked.Pairs, table).Ionizable)) {
+        const TWalked walked = WalkText(text, WalkOptions(threeLetter, lowercase), table);
+        for (const TCurvePoint& p : TitrationCurve(ComputeProperties(walked.Pairs, table, options).Ionizable)) {
             ph.push_back(p.X);
             charge.push_back(p.Y);
         }
@@ -405,17 +477,19 @@ PYBIND11_MODULE(_core, m)
     });
 
     py::class_<TFastaRows>(m, "FastaRows")
-        .def(py::init<const std::string&, const std::string&, bool, bool, bool, unsigned, const std::string&>(),
+        .def(py::init<const std::string&, const std::string&, bool, bool, bool, unsigned, const std::string&,
+                      const std::string&, const std::string&, const std::vector<double>&>(),
              py::arg("path"), py::arg("statistics"), py::arg("percent"), py::arg("three_letter"), py::arg("lowercase"),
-             py::arg("threads"), py::arg("data"))
+             py::arg("threads"), py::arg("data"), py::arg("residues"), py::arg("pk_set"), py::arg("ph"))
         .def("next", &TFastaRows::Next, py::arg("max_rows"),
              "The next rows as [(name, kind, values, missing)], or None at the end.")
         .def("close", &TFastaRows::Close, "Stops the run and waits for it.")
         .def("outcome", &TFastaRows::Outcome, "(exit status, messages) once the run has ended.");
 
     m.def("analyze", &Analyze, py::arg("text"), py::arg("statistics"), py::arg("percent"), py::arg("three_letter"),
-          py::arg("lowercase"), py::arg("data"));
-    m.def("profile", &Profile, py::arg("text"), py::arg("window"), py::arg("three_letter"), py::arg("lowercase"),
+          py::arg("lowercase"), py::arg("data"), py::arg("residues"), py::arg("pk_set"), py::arg("ph"));
+    m.def("profile", &Profile, py::arg("text"), py::arg("scale"), py::arg("window"), py::arg("edge"),
+          py::arg("three_letter"), py::arg("lowercase"), py::arg("data"));
+    m.def("titration", &Titration, py::arg("text"), py::arg("pk_set"), py::arg("three_letter"), py::arg("lowercase"),
           py::arg("data"));
-    m.def("titration", &Titration, py::arg("text"), py::arg("three_letter"), py::arg("lowercase"), py::arg("data"));
 }

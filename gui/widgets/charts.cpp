@@ -408,16 +408,17 @@ QPen LinePen(const QColor& color, double width, Qt::PenStyle style = Qt::SolidLi
 
 TLineChart::TLineChart(QWidget* parent)
     : QChartView(CreamChart(), parent), m_series(new QLineSeries), m_zeroLine(new QLineSeries),
-      m_markLine(new QLineSeries), m_axisX(new QValueAxis), m_axisY(new QValueAxis),
-      m_markText(new QGraphicsSimpleTextItem(chart())), m_noteText(new QGraphicsSimpleTextItem(chart()))
+      m_markLine(new QLineSeries), m_pointMark(new QLineSeries), m_axisX(new QValueAxis), m_axisY(new QValueAxis),
+      m_markText(new QGraphicsSimpleTextItem(chart())), m_noteText(new QGraphicsSimpleTextItem(chart())),
+      m_pointText(new QGraphicsSimpleTextItem(chart()))
 {
     DressView(this);
     chart()->setLocalizeNumbers(true);
     chart()->setLocale(QLocale::system());
     chart()->addAxis(m_axisX, Qt::AlignBottom);
     chart()->addAxis(m_axisY, Qt::AlignLeft);
-    // The guides first, so that the curve is drawn over them.
-    for (QLineSeries* series : {m_zeroLine, m_markLine, m_series}) {
+    // The guides first, so that the curve is drawn over them, and the dot over the curve.
+    for (QLineSeries* series : {m_zeroLine, m_markLine, m_series, m_pointMark}) {
         chart()->addSeries(series);
         series->attachAxis(m_axisX);
         series->attachAxis(m_axisY);
@@ -425,6 +426,11 @@ TLineChart::TLineChart(QWidget* parent)
     // The chart's theme dresses a series when it is added: the pens are set afterwards.
     m_zeroLine->setPen(LinePen(Qt::gray, 1, Qt::DashLine));
     m_markLine->setPen(LinePen(QColor(0, 128, 0), 1.5, Qt::DashLine));
+    const QColor pointColor(0, 0, 160);
+    m_pointMark->setPen(LinePen(pointColor, 1));
+    m_pointMark->setColor(pointColor);
+    m_pointMark->setPointsVisible(true);
+    m_pointMark->setMarkerSize(7);
     SetSeriesColor(clRed);
     for (QValueAxis* axis : {m_axisX, m_axisY}) {
         axis->setGridLineVisible(false);
@@ -437,6 +443,8 @@ TLineChart::TLineChart(QWidget* parent)
     m_markText->setZValue(10);
     m_noteText->setBrush(Outline);
     m_noteText->setVisible(false);
+    m_pointText->setBrush(pointColor);
+    m_pointText->setZValue(10);
     connect(chart(), &QChart::plotAreaChanged, this, &TLineChart::LayoutMark);
     UpdateRanges();
 }
@@ -459,6 +467,7 @@ void TLineChart::SetAxisFonts(const QFont& titles, const QFont& labels)
         axis->setLabelsFont(labels);
     }
     m_markText->setFont(labels);
+    m_pointText->setFont(labels);
     m_noteText->setFont(titles);
     LayoutMark();
     LayoutNote();
@@ -487,10 +496,22 @@ void TLineChart::SetMark(double x, const QString& text)
     UpdateRanges();
 }
 
+void TLineChart::SetPointMark(QPointF at, const QString& text)
+{
+    m_pointText->setText(text);
+    if (text.isEmpty())
+        m_pointMark->clear();
+    else
+        m_pointMark->replace({at});
+    LayoutMark();
+}
+
 void TLineChart::Clear()
 {
     m_series->clear();
     m_markText->setText(QString());
+    m_pointText->setText(QString());
+    m_pointMark->clear();
     UpdateRanges();
 }
 
@@ -499,13 +520,18 @@ QString TLineChart::MarkText() const
     return m_markText->text();
 }
 
+QString TLineChart::PointMarkText() const
+{
+    return m_pointText->text();
+}
+
 void TLineChart::SetNote(const QString& text)
 {
     m_noteText->setText(text);
     const bool plot = text.isEmpty();
     for (QValueAxis* axis : {m_axisX, m_axisY})
         axis->setVisible(plot);
-    for (QLineSeries* series : {m_zeroLine, m_markLine, m_series})
+    for (QLineSeries* series : {m_zeroLine, m_markLine, m_series, m_pointMark})
         series->setVisible(plot);
     m_markText->setVisible(plot && !m_markText->text().isEmpty());
     m_noteText->setVisible(!plot);
@@ -581,6 +607,7 @@ void TLineChart::UpdateRanges()
 void TLineChart::LayoutMark()
 {
     LayoutNote();
+    LayoutPointMark();
     m_markText->setVisible(!m_markText->text().isEmpty() && m_noteText->text().isEmpty());
     if (m_markText->text().isEmpty())
         return;
@@ -592,4 +619,22 @@ void TLineChart::LayoutMark()
     if (x + box.width() > plot.right())
         x = top.x() - 4 - box.width();
     m_markText->setPos(std::max(plot.left(), x), plot.top() + 2);
+}
+
+void TLineChart::LayoutPointMark()
+{
+    m_pointText->setVisible(!m_pointText->text().isEmpty() && m_noteText->text().isEmpty());
+    if (m_pointText->text().isEmpty() || m_pointMark->points().isEmpty())
+        return;
+    // Beside the dot, above it, turned to the side and the height where the plot has room.
+    const QRectF plot = chart()->plotArea();
+    const QPointF dot = chart()->mapToPosition(m_pointMark->points().front(), m_pointMark);
+    const QRectF box = m_pointText->boundingRect();
+    double x = dot.x() + 8;
+    if (x + box.width() > plot.right())
+        x = dot.x() - 8 - box.width();
+    double y = dot.y() - 6 - box.height();
+    if (y < plot.top())
+        y = dot.y() + 6;
+    m_pointText->setPos(std::max(plot.left(), x), std::min(y, plot.bottom() - box.height()));
 }

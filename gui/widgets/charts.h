@@ -123,6 +123,8 @@ public:
     void SetPoints(const QList<QPointF>& points);
     // A vertical line at x with `text` at its top; an empty text takes the mark away.
     void SetMark(double x, const QString& text);
+    // A dot at `at` (a point of the curve) with `text` beside it; an empty text takes it away.
+    void SetPointMark(QPointF at, const QString& text);
     // No curve, no zero line, no mark.
     void Clear();
     // A short text in place of the plot, for data too short to draw; an empty text shows the plot.
@@ -133,21 +135,26 @@ public:
     QLineSeries* ZeroLine() const { return m_zeroLine; }
     QLineSeries* MarkLine() const { return m_markLine; }
     QString MarkText() const;
+    QLineSeries* PointMark() const { return m_pointMark; }
+    QString PointMarkText() const;
     QValueAxis* AxisX() const { return m_axisX; }
     QValueAxis* AxisY() const { return m_axisY; }
 
 private:
     void UpdateRanges();
     void LayoutMark();
+    void LayoutPointMark();
     void LayoutNote();
 
     QLineSeries* m_series;
     QLineSeries* m_zeroLine;
     QLineSeries* m_markLine;
+    QLineSeries* m_pointMark; // one point, drawn as a dot
     QValueAxis* m_axisX;
     QValueAxis* m_axisY;
     QGraphicsSimpleTextItem* m_markText;
     QGraphicsSimpleTextItem* m_noteText;
+    QGraphicsSimpleTextItem* m_pointText;
     std::optional<std::pair<double, double>> m_xRange;
     int m_xTicks = 0; // 0: round steps
     double m_markX = 0.0;

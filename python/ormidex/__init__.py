@@ -44,14 +44,8 @@ class InvalidResidueError(ValueError):
         self.position = position
 
 
-# Options that the command line does not have yet: only their present meaning is accepted.
-def _only_defaults(residues="standard", pk_set="Bjellqvist", ph=(7.0,)):
-    if residues != "standard":
-        raise NotImplementedError(f"residues={residues!r}: only the 20 standard amino acids are available")
-    if pk_set != "Bjellqvist":
-        raise NotImplementedError(f"pk_set={pk_set!r}: only the Bjellqvist pK set is available")
-    if tuple(float(x) for x in np.atleast_1d(ph)) != (7.0,):
-        raise NotImplementedError(f"ph={ph!r}: only the charge at pH 7.0 is available")
+def _phs(ph):
+    return [float(x) for x in np.atleast_1d(ph)]
 
 
 def _statistics_text(statistics):
@@ -79,9 +73,15 @@ def analyze(sequence, *, residues="standard", pk_set="Bjellqvist", ph=(7.0,), th
     breaks are ignored. ``three_letter`` reads 3-letter codes (``AlaGlyTyr``), ``lowercase``
     allows lowercase 1-letter codes. A refused code raises :class:`InvalidResidueError`; an
     empty sequence raises ``ValueError``. ``data`` is another amino-acid table file.
+
+    ``residues="extended"`` also counts U, O and the ambiguity codes B, Z, J, X (keys ``U`` …
+    ``X``) and drops a trailing ``*`` (``stop``); ``pk_set`` names the pK set of the pI and the
+    charges (``"Bjellqvist"``, ``"EMBOSS"``, ``"IPC_protein"`` … in any case); every pH of ``ph``
+    but 7 adds ``charge_ph<pH>`` (e.g. ``charge_ph7.4``). As ``ormidex-stats --residues``,
+    ``--pk-set`` and ``--ph``; unknown names raise ``ValueError``.
     """
-    _only_defaults(residues, pk_set, ph)
-    return _core.analyze(_text(sequence), "all", False, bool(three_letter), bool(lowercase), _data_file(data))
+    return _core.analyze(_text(sequence), "all", False, bool(three_letter), bool(lowercase), _data_file(data),
+                         str(residues), str(pk_set), _phs(ph))
 
 
 def _text(sequence):
@@ -146,7 +146,8 @@ class _Feeder:
             raise self.error
 
 
-def _rows(path_or_file, statistics, percent, three_letter, lowercase, threads, data, chunk_size, line_offset=0):
+def _rows(path_or_file, statistics, percent, three_letter, lowercase, threads, data, chunk_size, line_offset=0,
+          residues="standard", pk_set="Bjellqvist", ph=(7.0,)):
     feeder = None
     if hasattr(path_or_file, "read"):
         feeder = _Feeder(path_or_file)
@@ -160,7 +161,8 @@ def _rows(path_or_file, statistics, percent, three_letter, lowercase, threads, d
         name = path
     try:
         rows = _core.FastaRows(path, _statistics_text(statistics), bool(percent), bool(three_letter),
-                               bool(lowercase), int(threads), _data_file(data))
+                               bool(lowercase), int(threads), _data_file(data), str(residues), str(pk_set),
+                               _phs(ph))
     except BaseException:
         if feeder is not None:
             feeder.close()
@@ -215,9 +217,12 @@ def read_fasta(path_or_file, *, statistics=("number",), residues="standard", pk_
     a record with an invalid code has the window's message there, the position of the code in
     the input, and empty values elsewhere. An input that cannot be read (binary, broken gzip)
     raises ``ValueError``; one without records gives an empty frame and a warning.
+
+    ``residues``, ``pk_set`` and ``ph`` as for :func:`analyze`; ``pk_set`` and ``ph`` need the
+    ``properties`` statistic.
     """
-    _only_defaults(residues, pk_set, ph)
-    frames = list(_rows(path_or_file, statistics, percent, three_letter, lowercase, threads, data, 0))
+    frames = list(_rows(path_or_file, statistics, percent, three_letter, lowercase, threads, data, 0,
+                        residues=residues, pk_set=pk_set, ph=ph))
     return frames[0]
 
 
@@ -226,33 +231,36 @@ def iter_fasta(path_or_file, *, statistics=("number",), residues="standard", pk_
     """:func:`read_fasta` in DataFrames of at most ``chunk_size`` rows, for inputs larger than
     memory: memory stays bounded by a chunk and the rows read ahead of it. The index runs on
     over the chunks. Closing the generator early stops the reading."""
-    _only_defaults(residues, pk_set, ph)
     if int(chunk_size) < 1:
         raise ValueError("chunk_size must be at least 1")
     start = 0
-    for frame in _rows(path_or_file, statistics, percent, three_letter, lowercase, threads, data, int(chunk_size)):
+    for frame in _rows(path_or_file, statistics, percent, three_letter, lowercase, threads, data, int(chunk_size),
+                       residues=residues, pk_set=pk_set, ph=ph):
         frame.index = pd.RangeIndex(start, start + len(frame))
         start += len(frame)
         yield frame
 
 
 def profile(sequence, scale="kd", window=9, edge=1.0, *, three_letter=False, lowercase=False, data=None):
-    """The hydropathy profile: the mean Kyte–Doolittle hydropathy of every run of ``window``
+    """The hydropathy profile: the mean of a residue scale over every run of ``window``
     consecutive residues, as a float array of ``length - window + 1`` values (value ``i`` is the
     run of residues ``i + 1`` … ``i + window``, centred on residue ``i + (window + 1) // 2``);
-    empty when the protein is shorter than the window. Residue codes as for :func:`analyze`."""
-    if scale != "kd":
-        raise NotImplementedError(f"scale={scale!r}: only the Kyte-Doolittle scale ('kd') is available")
-    if float(edge) != 1.0:
-        raise NotImplementedError(f"edge={edge!r}: only equal weights (edge=1.0) are available")
-    return _core.profile(_text(sequence), int(window), bool(three_letter), bool(lowercase), _data_file(data))
+    empty when the protein is shorter than the window. Residue codes as for :func:`analyze`.
+
+    ``scale``: a name of ``ormidex-stats profile --scale`` in any case (``"KyteDoolittle"``,
+    ``"HoppWoods"``, ``"Eisenberg"`` …) or Biopython's ``"kd"`` and ``"hw"``. ``edge``: the
+    weight of the run's end residues, rising linearly to 1 at its centre, as Biopython's
+    ``protein_scale(scale, window, edge)``. Another scale or edge than Kyte–Doolittle with 1 takes
+    odd windows of 3 to 41 residues."""
+    return _core.profile(_text(sequence), str(scale), int(window), float(edge), bool(three_letter), bool(lowercase),
+                         _data_file(data))
 
 
 def titration(sequence, pk_set="Bjellqvist", *, three_letter=False, lowercase=False, data=None):
     """The titration curve: ``(ph, charge)`` float arrays, the net charge at pH 0 to 14 in
-    steps of 0.05 (281 points), with the Bjellqvist pK set; empty without residues."""
-    _only_defaults(pk_set=pk_set)
-    return _core.titration(_text(sequence), bool(three_letter), bool(lowercase), _data_file(data))
+    steps of 0.05 (281 points), with the pK set ``pk_set`` (as for :func:`analyze`); empty
+    without residues."""
+    return _core.titration(_text(sequence), str(pk_set), bool(three_letter), bool(lowercase), _data_file(data))
 
 
 def report(paths, html=None, json=None, **options):

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -84,6 +85,32 @@ TEST(PKSets, IsoelectricPointAndChargeAtAnyPH)
     }
 }
 
+TEST(PKSets, AnotherSetForGroupsAlreadyCounted)
+{
+    // Switching a counted chain to another set gives what counting with that set gives, the
+    // terminal-residue pKs of Bjellqvist's set included, and switching back restores them.
+    for (const char* seq : {Ubiquitin, AThroughD, "ED", "K"})
+        for (const TPKSet& set : PKSets) {
+            TPropertyOptions options;
+            options.PKSet = &set;
+            const TProteinProperties direct = ComputeProperties(seq, ShippedTable(), options);
+            const TIonizableGroups bjellqvist = ComputeProperties(seq, ShippedTable()).Ionizable;
+            const TIonizableGroups switched = IonizableWithPKSet(bjellqvist, set);
+            EXPECT_EQ(switched.NTermPK, direct.Ionizable.NTermPK) << seq << " " << set.Name;
+            EXPECT_EQ(switched.CTermPK, direct.Ionizable.CTermPK) << seq << " " << set.Name;
+            EXPECT_EQ(FindIsoelectricPoint(switched), direct.IsoelectricPoint) << seq << " " << set.Name;
+            const TIonizableGroups back = IonizableWithPKSet(switched, BjellqvistPKSet);
+            EXPECT_EQ(back.NTermPK, bjellqvist.NTermPK) << seq;
+            EXPECT_EQ(back.CTermPK, bjellqvist.CTermPK) << seq;
+        }
+    // EMBOSS 6.6 iep: "Isoelectric Point = 7.0114" for ubiquitin.
+    const TIonizableGroups emboss =
+        IonizableWithPKSet(ComputeProperties(Ubiquitin, ShippedTable()).Ionizable, *FindPKSet("EMBOSS"));
+    EXPECT_NEAR(FindIsoelectricPoint(emboss), 7.0114, 0.0015);
+    // Without residues there are no termini to give pKs to.
+    EXPECT_FALSE(IonizableWithPKSet(TIonizableGroups{}, *FindPKSet("EMBOSS")).HasTermini);
+}
+
 TEST(ResidueScales, GravyOnEachScale)
 {
     // Biopython 1.80: sum(ProtParamData.<scale>[a] for a in ubiquitin) / 76, rounded to 6 places.
@@ -141,6 +168,37 @@ TEST(ResidueScales, ProfileWithEdgeWeights)
 
     for (const auto& [window, edge] : {std::pair{8, 1.0}, {0, 1.0}, {-3, 1.0}, {9, 1.5}, {9, -0.1}, {77, 1.0}})
         EXPECT_TRUE(ScaleProfile(Ubiquitin, KyteDoolittleScale, window, edge).empty()) << window << " " << edge;
+}
+
+TEST(ResidueScales, ThinnedProfileKeepsTheEndsAndEveryExtreme)
+{
+    // A long chain of every residue in a scrambled order: far more windows than points.
+    std::string chain;
+    for (uint32_t i = 0, state = 1; i < 50000; ++i) {
+        state = state * 1103515245u + 12345u;
+        chain += "ACDEFGHIKLMNPQRSTVWY"[(state >> 16) % 20];
+    }
+    for (const TResidueScale* scale : {&KyteDoolittleScale, FindResidueScale("HoppWoods")})
+        for (const int window : {3, 9, 41}) {
+            const std::vector<TCurvePoint> all = ScaleProfile(chain, *scale, window, 0.5);
+            const std::vector<TCurvePoint> thinned = ScaleProfile(chain, *scale, window, 0.5, 1000);
+            ASSERT_EQ(all.size(), chain.size() - static_cast<std::size_t>(window) + 1);
+            EXPECT_LE(thinned.size(), 1000u);
+            EXPECT_GT(thinned.size(), 900u);
+            EXPECT_EQ(thinned.front(), all.front());
+            EXPECT_EQ(thinned.back(), all.back());
+            const auto byY = [](const TCurvePoint& a, const TCurvePoint& b) { return a.Y < b.Y; };
+            EXPECT_EQ(std::min_element(thinned.begin(), thinned.end(), byY)->Y,
+                      std::min_element(all.begin(), all.end(), byY)->Y);
+            EXPECT_EQ(std::max_element(thinned.begin(), thinned.end(), byY)->Y,
+                      std::max_element(all.begin(), all.end(), byY)->Y);
+            for (std::size_t i = 1; i < thinned.size(); ++i)
+                ASSERT_LT(thinned[i - 1].X, thinned[i].X) << "in position order";
+            for (const TCurvePoint& p : thinned)
+                ASSERT_EQ(p, all[static_cast<std::size_t>(p.X) - static_cast<std::size_t>(window / 2) - 1]);
+        }
+    // As few points as the chart asks for, or every run when they are fewer.
+    EXPECT_EQ(ScaleProfile(Ubiquitin, KyteDoolittleScale, 9, 1.0, 1000).size(), 68u);
 }
 
 TEST(ProtParamValues, HalfLifeAtomsAndStructureFractions)

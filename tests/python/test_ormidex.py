@@ -163,10 +163,19 @@ def test_bad_arguments():
         ormidex.analyze("")
     with pytest.raises(ValueError, match='unknown statistic "sizes"'):
         ormidex.read_fasta(io.BytesIO(MIXED), statistics=["sizes"])
-    with pytest.raises(NotImplementedError, match="pk_set"):
-        ormidex.analyze("MKV", pk_set="EMBOSS")
-    with pytest.raises(NotImplementedError, match="scale"):
-        ormidex.profile(UBIQUITIN, scale="hw")
+    for call, message in [
+        (lambda: ormidex.analyze("MKV", pk_set="nope"), 'unknown pK set "nope" .*IPC_protein'),
+        (lambda: ormidex.analyze("MKV", residues="all"), 'unknown residue set "all"'),
+        (lambda: ormidex.analyze("MKV", ph=[7.4, 14.5]), "from 0 to 14"),
+        (lambda: ormidex.read_fasta(io.BytesIO(MIXED), pk_set="EMBOSS"), "properties"),
+        (lambda: ormidex.read_fasta(io.BytesIO(MIXED), ph=7.4), "properties"),
+        (lambda: ormidex.profile(UBIQUITIN, scale="nope"), 'unknown scale "nope" .*KyteDoolittle'),
+        (lambda: ormidex.profile(UBIQUITIN, scale="hw", window=8), "odd"),
+        (lambda: ormidex.profile(UBIQUITIN, edge=1.5), "edge"),
+        (lambda: ormidex.titration(UBIQUITIN, pk_set="nope"), "pK set"),
+    ]:
+        with pytest.raises(ValueError, match=message):
+            call()
     with pytest.raises(NotImplementedError):
         ormidex.report(["a.fa"], html="r.html")
     with pytest.raises(ValueError, match="window"):
@@ -184,6 +193,50 @@ def test_profile_and_titration():
     assert np.all(np.diff(charge) <= 0)
     pi = ormidex.analyze(UBIQUITIN)["pi"]
     assert np.interp(pi, ph, charge) == pytest.approx(0, abs=0.05)
+
+
+def test_pk_set_ph_and_residues(stats_program, source_dir, tmp_path):
+    # EMBOSS 6.6 iep with its own pK set: ubiquitin "Isoelectric Point = 7.0114".
+    assert ormidex.analyze(UBIQUITIN, pk_set="emboss")["pi"] == pytest.approx(7.0114, abs=0.0015)
+    # Biopython 1.80, ProteinAnalysis(ubiquitin).charge_at_pH(7.4) and (5.5): -0.689673, 1.393748.
+    values = ormidex.analyze(UBIQUITIN, ph=[7.4, 5.5])
+    assert values["charge_ph7.4"] == pytest.approx(-0.689673, abs=1e-6)
+    assert values["charge_ph5.5"] == pytest.approx(1.393748, abs=1e-6)
+    # A selenoprotein with a trailing stop: EMBOSS 6.6 pepstats weighs GUG 282.16 Da; the formula
+    # by hand (2 Gly C2H3NO, Sec C3H5NOSe, one water) in Hill notation.
+    values = ormidex.analyze(">s a selenopeptide\nGUG*", residues="extended")
+    assert (values["length"], values["U"], values["stop"], values["formula"], values["atoms"]) == \
+        (3, 1, True, "C7H13N3O4Se1", 28)
+    assert values["mol_weight"] == pytest.approx(282.16, abs=0.01)
+    with pytest.raises(ormidex.InvalidResidueError, match='"U" at position 2'):
+        ormidex.analyze("GUG")
+
+    # Files: the same rows as ormidex-stats with the same options, whole or in chunks.
+    path = tmp_path / "extended.fa"
+    path.write_bytes(b">a\nGUG*\n>b ambiguous\nMKXB\n>c\nMQIFVK\n")
+    options = dict(statistics=["number", "properties"], residues="extended", pk_set="IPC_protein", ph=(7.4, 3))
+    frame = ormidex.read_fasta(path, **options)
+    assert_same_rows(frame, cli_rows(stats_program, source_dir, str(path), "--residues", "extended", "-s",
+                                     "number,properties", "--pk-set", "ipc_protein", "--ph", "7.4", "--ph", "3"))
+    assert list(frame["stop"]) == [True, False, False] and str(frame["stop"].dtype) == "boolean"
+    assert list(frame["X"]) == [0, 1, 0] and frame["atoms"].isna().tolist() == [False, True, False]
+    chunks = pd.concat(ormidex.iter_fasta(path, chunk_size=1, **options))
+    pd.testing.assert_frame_equal(chunks, frame)
+
+
+def test_profile_on_any_scale_window_and_edge():
+    # Biopython 1.80, ProteinAnalysis(ubiquitin).protein_scale(ProtParamData.<scale>, window, edge),
+    # Eisenberg's scale as ProtParamData.gravy_scales["Eisenberg"].
+    cases = [("kd", 9, 0.4, 68, 1.095, 0.363333),
+             ("eisenberg", 11, 0.5, 66, 0.18825, 0.067375),
+             ("HoppWoods", 7, 1.0, 70, -0.6142857, 0.1285714)]
+    for scale, window, edge, count, first, last in cases:
+        values = ormidex.profile(UBIQUITIN, scale, window, edge)
+        assert len(values) == count, scale
+        assert values[0] == pytest.approx(first, abs=1e-6) and values[-1] == pytest.approx(last, abs=1e-6), scale
+    ph, charge = ormidex.titration(UBIQUITIN, pk_set="EMBOSS")
+    assert np.interp(7.0114, ph, charge) == pytest.approx(0, abs=0.05)
+    assert not np.allclose(charge, ormidex.titration(UBIQUITIN)[1])
 
 
 def test_files_gzip_and_file_objects(tmp_path):

@@ -3,10 +3,13 @@
 #include "ormidex_properties.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineSeries>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QValueAxis>
 
 namespace {
@@ -119,8 +122,8 @@ TEST(PropertiesWindow, UbiquitinThroughCountsInEveryCoding)
 
             EXPECT_EQ(w->chTitration->AxisX()->titleText(), QStringLiteral("pH"));
             EXPECT_EQ(w->chTitration->AxisY()->titleText(), QStringLiteral("Net charge"));
-            EXPECT_EQ(w->chProfile->AxisX()->titleText(), QStringLiteral("Residue position"));
-            EXPECT_EQ(w->chProfile->AxisY()->titleText(), QStringLiteral("Hydropathy (Kyte–Doolittle, window 9)"));
+            EXPECT_EQ(w->chProfile->AxisX()->titleText(), QStringLiteral("Residue position (centre of a window of 9)"));
+            EXPECT_EQ(w->chProfile->AxisY()->titleText(), QStringLiteral("Kyte–Doolittle"));
             EXPECT_EQ(w->Grids(), QList<TStringGrid*>{w->sgProperties});
             EXPECT_EQ(w->Charts(), (QList<QChartView*>{w->chTitration, w->chProfile}));
         });
@@ -220,6 +223,84 @@ TEST(PropertiesWindow, ProteinsTooShortForAFigureSayWhy)
             }
         });
     }
+}
+
+TEST(PropertiesWindow, PKSetPHScaleAndWindowRecomputeInPlace)
+{
+    PinnedFormat english;
+    TAppWindows app;
+    OpenFromCounts(app.Main(), UbiquitinFasta, QStringLiteral("Properties"), [](QWidget* modal) {
+        TfAAProperties* w = ShownProperties(modal);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->cobPKSet->currentText(), QStringLiteral("Bjellqvist"));
+        EXPECT_EQ(w->cobPKSet->count(), 15);
+        EXPECT_EQ(w->sePH->value(), 7.0);
+        EXPECT_EQ(w->cobScale->currentText(), QStringLiteral("Kyte–Doolittle"));
+        EXPECT_EQ(w->seWindow->value(), 9);
+        EXPECT_EQ(w->chTitration->PointMarkText(), QStringLiteral("pH 7.0: -0.40"));
+
+        // The pH of the net-charge row, marked on the curve. Biopython 1.80,
+        // ProteinAnalysis(ubiquitin).charge_at_pH(7.4): -0.689673.
+        w->sePH->setValue(7.4);
+        EXPECT_EQ(Column(w->sgProperties, 0, 6, 6), " Net charge at pH 7.4");
+        EXPECT_EQ(Column(w->sgProperties, 1, 5, 6), "6.56|-0.69");
+        EXPECT_EQ(w->chTitration->PointMarkText(), QStringLiteral("pH 7.4: -0.69"));
+        const QList<QPointF> dot = w->chTitration->PointMark()->points();
+        ASSERT_EQ(dot.size(), 1);
+        EXPECT_NEAR(dot[0].x(), 7.4, 1e-9);
+        EXPECT_NEAR(dot[0].y(), -0.689673, 1e-6);
+
+        // Another pK set: EMBOSS 6.6 iep gives ubiquitin "Isoelectric Point = 7.0114" with its set.
+        const double bjellqvistAtPH0 = w->chlineTitration->points().front().y();
+        w->cobPKSet->setCurrentText(QStringLiteral("EMBOSS"));
+        EXPECT_EQ(Column(w->sgProperties, 1, 5, 5), "7.01");
+        EXPECT_EQ(w->chTitration->MarkText(), QStringLiteral("pI 7.01"));
+        EXPECT_NEAR(w->chTitration->MarkLine()->points().front().x(), 7.0114, 0.0015);
+        ASSERT_EQ(w->chlineTitration->points().size(), 281);
+        EXPECT_NE(w->chlineTitration->points().front().y(), bjellqvistAtPH0);
+        EXPECT_NE(w->chTitration->PointMarkText(), QStringLiteral("pH 7.4: -0.69"));
+        // The other values stay as they were.
+        EXPECT_EQ(Column(w->sgProperties, 1, 1, 4), "76|8,564.84|8,559.62|C378H629N105O118S1");
+        w->cobPKSet->setCurrentText(QStringLiteral("Bjellqvist"));
+        EXPECT_EQ(Column(w->sgProperties, 1, 5, 6), "6.56|-0.69");
+
+        // Another scale and window. Biopython 1.80, ProteinAnalysis(ubiquitin).protein_scale(
+        // ProtParamData.hw, 7): 70 windows, -0.614286 at residue 4 and 0.128571 at 73.
+        w->cobScale->setCurrentText(QStringLiteral("Hopp–Woods, hydrophilicity"));
+        w->seWindow->setValue(7);
+        const QList<QPointF> profile = w->chlineProfile->points();
+        ASSERT_EQ(profile.size(), 70);
+        EXPECT_EQ(profile.front().x(), 4.0);
+        EXPECT_NEAR(profile.front().y(), -0.6142857142857142, 1e-9);
+        EXPECT_EQ(profile.back().x(), 73.0);
+        EXPECT_NEAR(profile.back().y(), 0.1285714285714286, 1e-9);
+        EXPECT_EQ(w->chProfile->AxisY()->titleText(), QStringLiteral("Hopp–Woods, hydrophilicity"));
+        EXPECT_EQ(w->chProfile->AxisX()->titleText(), QStringLiteral("Residue position (centre of a window of 7)"));
+        // Only odd windows: a typed even size goes to the odd one below it.
+        w->seWindow->setValue(12);
+        EXPECT_EQ(w->seWindow->value(), 11);
+        EXPECT_EQ(w->chlineProfile->points().size(), 66);
+        // A window longer than the protein: a note says how long it must be.
+        w->seWindow->setValue(41);
+        w->cobScale->setCurrentText(QStringLiteral("Kyte–Doolittle"));
+        EXPECT_EQ(w->chlineProfile->points().size(), 36);
+
+        // The choices hold over the next activation.
+        w->FormActivate();
+        EXPECT_EQ(Column(w->sgProperties, 1, 6, 6), "-0.69");
+        EXPECT_EQ(w->chlineProfile->points().size(), 36);
+        EXPECT_EQ(w->chProfile->AxisY()->titleText(), QStringLiteral("Kyte–Doolittle"));
+        EXPECT_EQ(w->chProfile->AxisX()->titleText(), QStringLiteral("Residue position (centre of a window of 41)"));
+        w->seWindow->setValue(9);
+        w->sePH->setValue(7.0);
+    });
+    OpenFromCounts(app.Main(), QStringLiteral("MKVLA"), QStringLiteral("Properties"), [](QWidget* modal) {
+        TfAAProperties* w = ShownProperties(modal);
+        ASSERT_NE(w, nullptr);
+        w->seWindow->setValue(7);
+        EXPECT_EQ(w->chProfile->Note(), QStringLiteral("A profile needs at least 7 residues"));
+        w->seWindow->setValue(9);
+    });
 }
 
 TEST(PropertiesWindow, RefusedCodeGivesTheMessageOfEveryStatisticAndNoWindow)

@@ -3,11 +3,17 @@
 #include "charts.h"
 #include "colors.h"
 #include "number_format.h"
+#include "design.h"
 #include "number_text.h"
+#include "pk_sets.h"
+#include "residue_scales.h"
 #include "string_grid.h"
 
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QSpinBox>
 
 #include <algorithm>
 #include <cmath>
@@ -82,6 +88,33 @@ std::string ValueText(double value, int decimals, const TNumberFormat& format)
     return GroupedNumberText(std::abs(value) < half ? 0.0 : value, decimals, format);
 }
 
+// The scales as the profile's axis and the scale choice name them, in ResidueScales' order.
+constexpr const char* ScaleTitles[] = {
+    "Kyte–Doolittle",
+    "Hopp–Woods, hydrophilicity",
+    "Eisenberg",
+    "Janin",
+    "Engelman GES",
+    "Abraham–Leo",
+    "Black–Mould",
+    "Bull–Breese",
+    "Fauchère–Pliska",
+    "Guy",
+    "Miyazawa–Jernigan",
+    "Roseman",
+    "Sweet–Eisenberg OMH",
+    "Rose",
+    "Parker, hydrophilicity",
+};
+static_assert(std::size(ScaleTitles) == ResidueScales.size(), "one title per scale");
+
+const TResidueScale& ScaleAt(int index)
+{
+    return index >= 0 && static_cast<std::size_t>(index) < ResidueScales.size()
+               ? ResidueScales[static_cast<std::size_t>(index)]
+               : KyteDoolittleScale;
+}
+
 QList<QPointF> ChartPoints(const std::vector<TCurvePoint>& points)
 {
     QList<QPointF> list;
@@ -94,13 +127,31 @@ QList<QPointF> ChartPoints(const std::vector<TCurvePoint>& points)
 } // namespace
 
 TfAAProperties::TfAAProperties(QWidget* parent)
-    : TStatisticsForm(QStringLiteral("Proteins: Properties"), 3, 12, 1400, 919, parent)
+    : TStatisticsForm(QStringLiteral("Proteins: Properties"), 3, 12, 1400, 989, parent)
 {
     setObjectName(QStringLiteral("fAAProperties"));
 
     stProtein = NewStaticText(QStringLiteral("stProtein"), 8, 16, 1384);
 
-    sgProperties = NewGrid(QStringLiteral("sgProperties"), 3, RowCount, 1, 8, 56);
+    const QFont controlFont = DesignFont(Scale(), 15);
+    lbPKSet = NewLabel(QStringLiteral("lbPKSet"), QStringLiteral("pK set:"), 8, 56, 66, false);
+    cobPKSet = new QComboBox(this);
+    cobPKSet->setObjectName(QStringLiteral("cobPKSet"));
+    for (const TPKSet& set : PKSets)
+        cobPKSet->addItem(QText(set.Name));
+    cobPKSet->setFont(controlFont);
+    PlaceAt(cobPKSet, Scale(), 76, 52, 150, 31);
+    lbPH = NewLabel(QStringLiteral("lbPH"), QStringLiteral("Net charge at pH:"), 244, 56, 140, false);
+    sePH = new QDoubleSpinBox(this);
+    sePH->setObjectName(QStringLiteral("sePH"));
+    sePH->setRange(0.0, 14.0);
+    sePH->setSingleStep(0.1);
+    sePH->setDecimals(1);
+    sePH->setValue(7.0);
+    sePH->setFont(controlFont);
+    PlaceAt(sePH, Scale(), 386, 52, 80, 31);
+
+    sgProperties = NewGrid(QStringLiteral("sgProperties"), 3, RowCount, 1, 8, 92);
     sgProperties->SetLayout(Scale(), {NameWidth, ValueWidth, UnitWidth}, RowHeight);
     // The value title ends where the values end.
     const double digit = QFontMetricsF(sgProperties->font()).horizontalAdvance(QLatin1Char('0'));
@@ -116,15 +167,50 @@ TfAAProperties::TfAAProperties(QWidget* parent)
 
     chTitration = NewLineChart(QStringLiteral("chTitration"), QStringLiteral("chlineTitration"),
                                QStringLiteral("titration curve"), QStringLiteral("pH"), QStringLiteral("Net charge"),
-                               clRed, 548, 52, 844, 470);
+                               clRed, 548, 52, 844, 506);
     chlineTitration = chTitration->Series();
     chTitration->SetXRange(0, 14, 8);
-    chProfile = NewLineChart(QStringLiteral("chProfile"), QStringLiteral("chlineProfile"),
-                             QStringLiteral("hydropathy profile"), QStringLiteral("Residue position"),
-                             QStringLiteral("Hydropathy (Kyte–Doolittle, window 9)"), clBlue, 8, 530, 1384, 340);
+
+    lbScale = NewLabel(QStringLiteral("lbScale"), QStringLiteral("Scale:"), 8, 572, 56, false);
+    cobScale = new QComboBox(this);
+    cobScale->setObjectName(QStringLiteral("cobScale"));
+    for (const char* title : ScaleTitles)
+        cobScale->addItem(QString::fromUtf8(title));
+    cobScale->setFont(controlFont);
+    PlaceAt(cobScale, Scale(), 66, 568, 230, 31);
+    lbWindow = NewLabel(QStringLiteral("lbWindow"), QStringLiteral("Window:"), 314, 572, 72, false);
+    seWindow = new QSpinBox(this);
+    seWindow->setObjectName(QStringLiteral("seWindow"));
+    seWindow->setRange(MinScaleWindow, MaxScaleWindow);
+    seWindow->setSingleStep(2); // odd sizes only: 3, 5, …, 41
+    seWindow->setValue(9);
+    seWindow->setSuffix(QStringLiteral(" residues"));
+    seWindow->setFont(controlFont);
+    PlaceAt(seWindow, Scale(), 388, 568, 130, 31);
+    for (auto [label, control] :
+         {std::pair<QLabel*, QWidget*>{lbPKSet, cobPKSet}, {lbPH, sePH}, {lbScale, cobScale}, {lbWindow, seWindow}}) {
+        label->setBuddy(control);
+        control->setAccessibleName(label->text().chopped(1));
+    }
+
+    chProfile =
+        NewLineChart(QStringLiteral("chProfile"), QStringLiteral("chlineProfile"), QStringLiteral("hydropathy profile"),
+                     QStringLiteral("Residue position (centre of a window of 9)"), QString::fromUtf8(ScaleTitles[0]),
+                     clBlue, 8, 606, 1384, 334);
     chlineProfile = chProfile->Series();
 
-    btClose = NewCloseButton(1298, 880);
+    btClose = NewCloseButton(1298, 950);
+
+    connect(cobPKSet, &QComboBox::currentIndexChanged, this, [this] { ShowCharge(); });
+    connect(sePH, &QDoubleSpinBox::valueChanged, this, [this] { ShowCharge(); });
+    connect(cobScale, &QComboBox::currentIndexChanged, this, [this] { ShowProfile(); });
+    // A typed even size goes to the odd one below it.
+    connect(seWindow, &QSpinBox::valueChanged, this, [this](int size) {
+        if (size % 2 == 0)
+            seWindow->setValue(size - 1);
+        else
+            ShowProfile();
+    });
 }
 
 void TfAAProperties::TakeCounts(const THandOff& handOff)
@@ -140,6 +226,8 @@ void TfAAProperties::TakeCounts(const THandOff& handOff)
     Properties = ComputeProperties(residues, handOff.AminoAcids);
     TitrationPoints = TitrationCurve(Properties.Ionizable);
     ProfilePoints = HydropathyProfile(residues);
+    Residues.assign(residues);
+    m_profileStale = true;
 }
 
 void TfAAProperties::FormActivate()
@@ -151,7 +239,6 @@ void TfAAProperties::FormActivate()
     // A protein too short for a curve gets a note that says so instead of an empty plot.
     chTitration->SetNote(TitrationPoints.empty() ? QStringLiteral("A titration curve needs at least one residue")
                                                  : QString());
-    chProfile->SetNote(ProfilePoints.empty() ? QStringLiteral("A profile needs at least 9 residues") : QString());
 
     const TNumberFormat format = NumberFormat();
     const auto set = [this](TRow row, const std::string& value) {
@@ -161,7 +248,9 @@ void TfAAProperties::FormActivate()
         sgProperties->SetCell(UnitColumn, text.Row, UnitText(QString::fromUtf8(text.Unit)));
     set(RowResidues, GroupedNumberText(ResidueCount, 0, format));
     chProfile->SetXRange(1, std::max(ResidueCount, 2), 0);
+    ShowProfile();
     if (Properties.Empty()) {
+        ShowCharge();
         FitFormulaRow();
         return; // every other figure stays empty
     }
@@ -171,8 +260,6 @@ void TfAAProperties::FormActivate()
     set(RowMonoisotopic, ValueText(p.MonoisotopicMass, 2, format));
     set(RowFormula, p.FormulaText());
     FitFormulaRow();
-    set(RowIsoelectric, ValueText(p.IsoelectricPoint, 2, format));
-    set(RowCharge, ValueText(p.ChargeAtPH7, 2, format));
     set(RowNegative, GroupedNumberText(p.NegativeCount, 0, format));
     set(RowPositive, GroupedNumberText(p.PositiveCount, 0, format));
     set(RowExtinctionCystines, GroupedNumberText(static_cast<double>(p.ExtinctionCystines), 0, format));
@@ -190,10 +277,49 @@ void TfAAProperties::FormActivate()
     set(RowAliphatic, ValueText(p.AliphaticIndex, 2, format));
     set(RowGravy, ValueText(p.Gravy, 3, format));
     set(RowAromaticity, ValueText(p.Aromaticity, 3, format));
+    ShowCharge();
+}
 
-    chTitration->SetPoints(ChartPoints(TitrationPoints));
-    chTitration->SetMark(p.IsoelectricPoint, QStringLiteral("pI ") + QText(ValueText(p.IsoelectricPoint, 2, format)));
-    chProfile->SetPoints(ChartPoints(ProfilePoints));
+void TfAAProperties::ShowCharge()
+{
+    const TNumberFormat format = NumberFormat();
+    const double pH = std::round(sePH->value() * 10.0) / 10.0;
+    sgProperties->SetCell(NameColumn, RowCharge,
+                          QStringLiteral(" Net charge at pH ") + QText(GroupedNumberText(pH, 1, format)));
+    if (Properties.Empty()) {
+        sgProperties->SetCell(ValueColumn, RowCharge, QString());
+        return;
+    }
+    const TPKSet& set =
+        PKSets[static_cast<std::size_t>(std::clamp(cobPKSet->currentIndex(), 0, static_cast<int>(PKSets.size()) - 1))];
+    const TIonizableGroups groups = IonizableWithPKSet(Properties.Ionizable, set);
+    const double pI = &set == &BjellqvistPKSet ? Properties.IsoelectricPoint : FindIsoelectricPoint(groups);
+    const double charge = NetCharge(groups, pH);
+    sgProperties->SetCell(ValueColumn, RowIsoelectric, QText(ValueText(pI, 2, format)));
+    sgProperties->SetCell(ValueColumn, RowCharge, QText(ValueText(charge, 2, format)));
+    chTitration->SetPoints(ChartPoints(&set == &BjellqvistPKSet ? TitrationPoints : TitrationCurve(groups)));
+    chTitration->SetMark(pI, QStringLiteral("pI ") + QText(ValueText(pI, 2, format)));
+    chTitration->SetPointMark(QPointF(pH, charge), QStringLiteral("pH ") + QText(GroupedNumberText(pH, 1, format)) +
+                                                       QStringLiteral(": ") + QText(ValueText(charge, 2, format)));
+}
+
+void TfAAProperties::ShowProfile()
+{
+    const TResidueScale& scale = ScaleAt(cobScale->currentIndex());
+    const int window = seWindow->value();
+    const bool standard = &scale == &KyteDoolittleScale && window == 9;
+    if (!standard && (m_profileStale || m_profileScale != &scale || m_profileWindow != window)) {
+        m_profile = ScaleProfile(Residues, scale, window, 1.0, ProfileMaxPoints);
+        m_profileScale = &scale;
+        m_profileWindow = window;
+        m_profileStale = false;
+    }
+    const std::vector<TCurvePoint>& points = standard ? ProfilePoints : m_profile;
+    const QString title = QString::fromUtf8(ScaleTitles[static_cast<std::size_t>(&scale - ResidueScales.data())]);
+    // Short axis titles: the y axis leaves room for some 25 characters on a small screen.
+    chProfile->SetAxisTitles(QStringLiteral("Residue position (centre of a window of %1)").arg(window), title);
+    chProfile->SetNote(points.empty() ? QStringLiteral("A profile needs at least %1 residues").arg(window) : QString());
+    chProfile->SetPoints(ChartPoints(points));
 }
 
 void TfAAProperties::FitFormulaRow()

@@ -3,10 +3,14 @@
 #include "properties.h"
 #include "statistics_form.h"
 
+#include <string>
 #include <vector>
 
+class QComboBox;
+class QDoubleSpinBox;
 class QLabel;
 class QLineSeries;
+class QSpinBox;
 class QPushButton;
 class TLineChart;
 class TStringGrid;
@@ -17,12 +21,25 @@ class TfAAProperties : public TStatisticsForm {
 
 public:
     // Input fields, written by the hand-off with ResidueCount and ProteinName: the properties and
-    // the two curves, computed from the sequence once per hand-off. The window keeps no sequence.
+    // the two curves, computed from the sequence once per hand-off, and the residues, for a
+    // profile on another scale or window.
     TProteinProperties Properties;
-    std::vector<TCurvePoint> TitrationPoints; // net charge against pH 0..14
+    std::vector<TCurvePoint> TitrationPoints; // net charge against pH 0..14, Bjellqvist's pKs
     std::vector<TCurvePoint> ProfilePoints;   // Kyte–Doolittle, window 9, thinned
+    std::string Residues;                     // upper-case one-letter codes
 
     QLabel* stProtein;
+    // The pK set of the pI, the net charge and the titration curve, and the pH of the net charge,
+    // marked on the curve; changing either recomputes them in place.
+    QLabel* lbPKSet;
+    QComboBox* cobPKSet;
+    QLabel* lbPH;
+    QDoubleSpinBox* sePH;
+    // The scale and the window (odd, 3 to 41) of the profile.
+    QLabel* lbScale;
+    QComboBox* cobScale;
+    QLabel* lbWindow;
+    QSpinBox* seWindow;
     TStringGrid* sgProperties;
     TLineChart* chTitration;
     QLineSeries* chlineTitration;
@@ -32,6 +49,16 @@ public:
 
 private:
     void FitFormulaRow();
+    // The pI, the net charge row and the titration curve with the chosen pK set and pH.
+    void ShowCharge();
+    // The profile with the chosen scale and window, computed again only when they or the protein
+    // changed.
+    void ShowProfile();
+
+    std::vector<TCurvePoint> m_profile; // the chosen scale's and window's
+    const void* m_profileScale = nullptr;
+    int m_profileWindow = 0;
+    bool m_profileStale = true;
 };
 
 extern TfAAProperties* fAAProperties;
