@@ -338,13 +338,13 @@ void TProteomeSummary::Merge(const TProteomeSummary& later, int64_t lineShift)
     m_residues += later.m_residues;
     for (std::size_t i = 0; i < SummaryResidueCount; ++i)
         m_composition[i] += later.m_composition[i];
-    for (const auto& [kind, n] : later.m_refusedByKind) {
+    for (const auto& refused : later.m_refusedByKind) {
         const auto found = std::find_if(m_refusedByKind.begin(), m_refusedByKind.end(),
-                                        [&](const auto& entry) { return entry.first == kind; });
+                                        [&](const auto& entry) { return entry.first == refused.first; });
         if (found == m_refusedByKind.end())
-            m_refusedByKind.emplace_back(kind, n);
+            m_refusedByKind.push_back(refused);
         else
-            found->second += n;
+            found->second += refused.second;
     }
     m_refused += later.m_refused;
     for (const TRefusal& refusal : later.m_firstRefused) {
