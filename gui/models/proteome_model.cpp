@@ -206,7 +206,9 @@ QVariant TProteomeModel::data(const QModelIndex& index, int role) const
         if (column == Description)
             return FromUtf8(m_table.Description(row));
         // A protein without residues has no properties, as ormidex-stats leaves them empty.
-        if (column > MolWeight && column < FirstCount && m_table.Length[row] == 0)
+        // Nor has one of a single residue an instability index (no dipeptide).
+        if ((column > MolWeight && column < FirstCount && m_table.Length[row] == 0) ||
+            (column == Instability && m_table.Length[row] < 2))
             return role == ValueRole ? QVariant() : QVariant(QString());
         const double value = Number(row, column);
         if (role == ValueRole)
