@@ -52,6 +52,23 @@ inline to_chars_result to_chars(char* first, char* last, double value, chars_for
     return {first + length, errc{}};
 }
 
+// The shortest text that reads back as the same double, as to_chars without a format gives it.
+inline to_chars_result to_chars(char* first, char* last, double value)
+{
+    for (int precision = 1; precision <= 17; ++precision) {
+        char text[32];
+        snprintf(text, sizeof text, "%.*g", precision, value);
+        if (precision == 17 || strtod(text, nullptr) == value) {
+            const size_t length = strlen(text);
+            if (length > static_cast<size_t>(last - first))
+                return {last, errc::value_too_large};
+            memcpy(first, text, length);
+            return {first + length, errc{}};
+        }
+    }
+    return {last, errc::value_too_large};
+}
+
 template <class T>
 requires is_unbounded_array_v<T> unique_ptr<T> make_unique_for_overwrite(size_t n)
 {
