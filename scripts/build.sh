@@ -5,6 +5,12 @@
 #   scripts/build.sh web     the browser page in build-web/ (static files), with emscripten
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# ccache, where installed, makes a rebuild in a fresh clone cheap; paths below here count as the same.
+launcher=()
+if command -v ccache >/dev/null; then
+  export CCACHE_BASEDIR="$PWD"
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 case "${1:-test}" in
   app)
     # A new build folder gets no tests (BUILD_TESTING is off by default); one that already has
@@ -12,7 +18,7 @@ case "${1:-test}" in
     cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
     cmake --build build --target installables -j"$(nproc)" ;;
   test)
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DORMIDEX_WERROR=ON
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DORMIDEX_WERROR=ON "${launcher[@]}"
     cmake --build build -j"$(nproc)" ;;
   web)
     # Debian's emscripten finds its optimizer's acorn among Debian's Node modules.
