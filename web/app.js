@@ -193,30 +193,30 @@ function pieItems(counts, labels, colors, total) {
     text: `${grouped(percent(count, total), 2)} %` }));
 }
 
-function showClasses(result, spec, area) {
-  const counts = result[spec.counts], n = result.residueCount;
-  const rows = spec.words.map((word, i) => {
-    const cells = spec.rowTitles ? [element('th', { scope: 'row' }, spec.rowTitles[i]), element('td', {}, word)]
-      : [element('th', { scope: 'row' }, (spec.shown || spec.words)[i])];
-    return [...cells, ...countCells(keyOf(spec.prefix, word), counts[i], n)];
+function showClasses(result, view, area) {
+  const counts = result[view.counts], n = result.residueCount;
+  const rows = view.words.map((word, i) => {
+    const cells = view.rowTitles ? [element('th', { scope: 'row' }, view.rowTitles[i]), element('td', {}, word)]
+      : [element('th', { scope: 'row' }, (view.shown || view.words)[i])];
+    return [...cells, ...countCells(keyOf(view.prefix, word), counts[i], n)];
   });
-  const labels = spec.labels || spec.shown || spec.words;
+  const labels = view.labels || view.shown || view.words;
   area.append(proteinHeading(result), element('div', { className: 'panels' },
-    grid(spec.heading, [...spec.titles, 'Count', '%'], rows),
-    figure('Residues per class', barChart(classItems(counts, labels, spec.colors, n), `Bar chart: ${spec.heading}`)),
-    figure('Share of the residues', pieChart(pieItems(counts, labels, spec.colors, n), `Pie chart: ${spec.heading}`))));
+    grid(view.heading, [...view.titles, 'Count', '%'], rows),
+    figure('Residues per class', barChart(classItems(counts, labels, view.colors, n), `Bar chart: ${view.heading}`)),
+    figure('Share of the residues', pieChart(pieItems(counts, labels, view.colors, n), `Pie chart: ${view.heading}`))));
 }
 
-function showTwoGrids(result, spec, area) {
-  const counts = result[spec.counts], pairs = result.chargePolarity, n = result.residueCount;
-  const rows = spec.names.map((name, i) => [element('th', { scope: 'row' }, name), ...countCells(spec.keys[i], counts[i], n)]);
-  const rows2 = spec.rows2.map(([a, b], i) => [element('th', { scope: 'row' }, a), element('td', {}, b),
+function showTwoGrids(result, view, area) {
+  const counts = result[view.counts], pairs = result.chargePolarity, n = result.residueCount;
+  const rows = view.names.map((name, i) => [element('th', { scope: 'row' }, name), ...countCells(view.keys[i], counts[i], n)]);
+  const rows2 = view.rows2.map(([a, b], i) => [element('th', { scope: 'row' }, a), element('td', {}, b),
     ...countCells(CHARGE_POLARITY_KEYS[i], pairs[i], n)]);
   area.append(proteinHeading(result), element('div', { className: 'panels' },
-    element('div', {}, grid(spec.heading, [spec.title, 'Count', '%'], rows), grid('Charge and polarity', [...spec.titles2, 'Count', '%'], rows2)),
-    figure(`Residues by ${spec.title.toLowerCase()}`, barChart(classItems(counts, spec.names, spec.colors, n), `Bar chart: ${spec.heading}`)),
-    figure('Residues by charge and polarity', barChart(classItems(pairs, spec.labels2, spec.colors2, n), 'Bar chart of the charge and polarity classes')),
-    figure('Share of the residues', pieChart(pieItems(pairs, spec.labels2, spec.colors2, n), 'Pie chart of the charge and polarity classes'))));
+    element('div', {}, grid(view.heading, [view.title, 'Count', '%'], rows), grid('Charge and polarity', [...view.titles2, 'Count', '%'], rows2)),
+    figure(`Residues by ${view.title.toLowerCase()}`, barChart(classItems(counts, view.names, view.colors, n), `Bar chart: ${view.heading}`)),
+    figure('Residues by charge and polarity', barChart(classItems(pairs, view.labels2, view.colors2, n), 'Bar chart of the charge and polarity classes')),
+    figure('Share of the residues', pieChart(pieItems(pairs, view.labels2, view.colors2, n), 'Pie chart of the charge and polarity classes'))));
 }
 
 function showProperties(result, area) {
