@@ -33,10 +33,14 @@ QString Ubiquitin3()
 // aromaticity 0.039, 11 Asp + Glu, 11 Arg + Lys, C378H629N105O118S1); the monoisotopic mass from
 // Biopython 1.80 (Debian python3-biopython 1.80+dfsg-4), ProteinAnalysis(seq, monoisotopic=True):
 // 8559.6167; the average weight and Abs 0.1 % (1490 / 8564.84) from the shipped table's weights,
-// as the Number window shows them.
+// as the Number window shows them. Atoms: the formula's 378 + 629 + 105 + 118 + 1 (ProtParam's
+// "Total number of atoms: 1231"). Half-lives of an N-terminal Met from ExPASy's N-end rule table
+// (../shared/science/n_end_half_life.tsv): 30 h, >20 h, >10 h. Helix, turn and sheet fractions
+// from Biopython 1.80, ProteinAnalysis(ubiquitin).secondary_structure_fraction():
+// (0.302632, 0.184211, 0.236842).
 const char* const UbiquitinValues =
-    "76|8,564.84|8,559.62|C378H629N105O118S1|6.56|-0.40|11|11|1,490|1,490|"
-    "0.174|0.174|36.06|100.00|-0.489|0.039";
+    "76|8,564.84|8,559.62|C378H629N105O118S1|1,231|6.56|-0.40|11|11|1,490|1,490|"
+    "0.174|0.174|36.06|100.00|-0.489|0.039|30 h|>20 h|>10 h|0.303|0.184|0.237";
 
 // Biopython 1.80, IsoelectricPoint(ubiquitin).charge_at_pH(0 / 14) and .pi(), the same pK set.
 constexpr double ChargeAtPH0 = 12.999058626949424;
@@ -91,10 +95,14 @@ TEST(PropertiesWindow, UbiquitinThroughCountsInEveryCoding)
             EXPECT_EQ(w->windowTitle(), QStringLiteral("Proteins: Properties"));
             EXPECT_EQ(w->stProtein->text(), QStringLiteral("ubiquitin"));
             EXPECT_EQ(Column(w->sgProperties, 1, 1), UbiquitinValues);
-            EXPECT_EQ(Trimmed(w->sgProperties, 2), "Unit||Da|Da||||||M⁻¹ cm⁻¹|M⁻¹ cm⁻¹|||stable|||");
-            EXPECT_EQ(Column(w->sgProperties, 0, 0, 6),
-                      " Property| Amino acids| Molecular weight| Monoisotopic mass| Formula| Isoelectric point (pI)|"
-                      " Net charge at pH 7.0");
+            EXPECT_EQ(Trimmed(w->sgProperties, 2),
+                      "Unit||Da|Da|||||||M⁻¹ cm⁻¹|M⁻¹ cm⁻¹|||stable||||in vitro|in vivo|in vivo|||");
+            EXPECT_EQ(Column(w->sgProperties, 0, 0, 7),
+                      " Property| Amino acids| Molecular weight| Monoisotopic mass| Formula| Atoms|"
+                      " Isoelectric point (pI)| Net charge at pH 7.0");
+            EXPECT_EQ(Column(w->sgProperties, 0, 17),
+                      " Aromaticity| Half-life, mammalian| Half-life, yeast| Half-life, E. coli| Helix fraction|"
+                      " Turn fraction| Sheet fraction");
 
             // Titration from pH 0 to 14 by 0.05, crossing 0 at the marked pI.
             const QList<QPointF> titration = w->chlineTitration->points();
@@ -141,7 +149,8 @@ TEST(PropertiesWindow, NumbersFollowTheLocaleAndRebuildingRepeatsNothing)
         PinNumberFormat(TNumberFormat{".", ","});
         w->FormActivate();
         w->FormActivate();
-        EXPECT_EQ(Column(w->sgProperties, 1, 1, 6), "76|8.564,84|8.559,62|C378H629N105O118S1|6,56|-0,40");
+        EXPECT_EQ(Column(w->sgProperties, 1, 1, 7), "76|8.564,84|8.559,62|C378H629N105O118S1|1.231|6,56|-0,40");
+        EXPECT_EQ(Column(w->sgProperties, 1, 21), "0,303|0,184|0,237");
         EXPECT_EQ(w->chTitration->MarkText(), QStringLiteral("pI 6,56"));
         EXPECT_EQ(w->chlineTitration->points().size(), 281);
         EXPECT_EQ(w->chlineProfile->points().size(), 68);
@@ -163,19 +172,25 @@ TEST(PropertiesWindow, ProteinsTooShortForAFigureSayWhy)
     };
     const Case cases[] = {
         // Nothing to compute without residues: only the count, and notes instead of plots.
-        {QStringLiteral(">nothing\n"), "0|||||||||||||||", "Unit||Da|Da||||||M⁻¹ cm⁻¹|M⁻¹ cm⁻¹||||||", noTitration,
-         noProfile, 0, 0},
+        {QStringLiteral(">nothing\n"), "0||||||||||||||||||||||",
+         "Unit||Da|Da|||||||M⁻¹ cm⁻¹|M⁻¹ cm⁻¹|||||||in vitro|in vivo|in vivo|||", noTitration, noProfile, 0, 0},
         // One residue: no dipeptide, so no instability index and no class. Trp's figures from
-        // Biopython 1.80 and pepstats (see the core's tests); the formula by hand (C11H10N2O + H2O).
-        {QStringLiteral("W"), "1|204.23|204.09|C11H12N2O2|5.53|-0.24|0|0|5,500|5,500|26.931|26.931|–|0.00|-0.900|1.000",
-         "Unit||Da|Da||||||M⁻¹ cm⁻¹|M⁻¹ cm⁻¹||||||", QString(), noProfile, 281, 0},
+        // Biopython 1.80 and pepstats (see the core's tests); the formula by hand (C11H10N2O + H2O)
+        // and its 27 atoms; the half-lives of an N-terminal Trp from ExPASy's N-end rule table;
+        // the fractions from Biopython 1.80, secondary_structure_fraction(): (1.0, 0.0, 0.0).
+        {QStringLiteral("W"),
+         "1|204.23|204.09|C11H12N2O2|27|5.53|-0.24|0|0|5,500|5,500|26.931|26.931|–|0.00|-0.900|1.000|"
+         "2.8 h|3 min|2 min|1.000|0.000|0.000",
+         "Unit||Da|Da|||||||M⁻¹ cm⁻¹|M⁻¹ cm⁻¹|||||||in vitro|in vivo|in vivo|||", QString(), noProfile, 281, 0},
         // Too short for one window of 9: every figure and the titration. pI, charge, monoisotopic
         // mass, GRAVY, instability index and aromaticity from Biopython 1.80 (8.500108, 0.499356,
         // 463.225325, -0.966667, 6.666667, 0.333333); the weight and Abs 0.1 % (5500 / weight)
-        // from the shipped table's residue weights plus one water.
+        // from the shipped table's residue weights plus one water; 22 + 33 + 5 + 4 + 1 = 65 atoms;
+        // Met's half-lives; Biopython 1.80's fractions (0.333333, 0.0, 0.333333).
         {QStringLiteral("MKW"),
-         "3|463.60|463.23|C22H33N5O4S1|8.50|0.50|0|1|5,500|5,500|11.864|11.864|6.67|0.00|-0.967|0.333",
-         "Unit||Da|Da||||||M⁻¹ cm⁻¹|M⁻¹ cm⁻¹|||stable|||", QString(), noProfile, 281, 0},
+         "3|463.60|463.23|C22H33N5O4S1|65|8.50|0.50|0|1|5,500|5,500|11.864|11.864|6.67|0.00|-0.967|0.333|"
+         "30 h|>20 h|>10 h|0.333|0.000|0.333",
+         "Unit||Da|Da|||||||M⁻¹ cm⁻¹|M⁻¹ cm⁻¹|||stable||||in vitro|in vivo|in vivo|||", QString(), noProfile, 281, 0},
         {QStringLiteral("GIGAVLKV"), nullptr, nullptr, QString(), noProfile, 281, 0},
         // Exactly one window: one value, drawn as a dot.
         {QStringLiteral("GIGAVLKVL"), nullptr, nullptr, QString(), QString(), 281, 1},
@@ -242,8 +257,8 @@ TEST(PropertiesWindow, PKSetPHScaleAndWindowRecomputeInPlace)
         // The pH of the net-charge row, marked on the curve. Biopython 1.80,
         // ProteinAnalysis(ubiquitin).charge_at_pH(7.4): -0.689673.
         w->sePH->setValue(7.4);
-        EXPECT_EQ(Column(w->sgProperties, 0, 6, 6), " Net charge at pH 7.4");
-        EXPECT_EQ(Column(w->sgProperties, 1, 5, 6), "6.56|-0.69");
+        EXPECT_EQ(Column(w->sgProperties, 0, 7, 7), " Net charge at pH 7.4");
+        EXPECT_EQ(Column(w->sgProperties, 1, 6, 7), "6.56|-0.69");
         EXPECT_EQ(w->chTitration->PointMarkText(), QStringLiteral("pH 7.4: -0.69"));
         const QList<QPointF> dot = w->chTitration->PointMark()->points();
         ASSERT_EQ(dot.size(), 1);
@@ -253,7 +268,7 @@ TEST(PropertiesWindow, PKSetPHScaleAndWindowRecomputeInPlace)
         // Another pK set: EMBOSS 6.6 iep gives ubiquitin "Isoelectric Point = 7.0114" with its set.
         const double bjellqvistAtPH0 = w->chlineTitration->points().front().y();
         w->cobPKSet->setCurrentText(QStringLiteral("EMBOSS"));
-        EXPECT_EQ(Column(w->sgProperties, 1, 5, 5), "7.01");
+        EXPECT_EQ(Column(w->sgProperties, 1, 6, 6), "7.01");
         EXPECT_EQ(w->chTitration->MarkText(), QStringLiteral("pI 7.01"));
         EXPECT_NEAR(w->chTitration->MarkLine()->points().front().x(), 7.0114, 0.0015);
         ASSERT_EQ(w->chlineTitration->points().size(), 281);
@@ -262,7 +277,7 @@ TEST(PropertiesWindow, PKSetPHScaleAndWindowRecomputeInPlace)
         // The other values stay as they were.
         EXPECT_EQ(Column(w->sgProperties, 1, 1, 4), "76|8,564.84|8,559.62|C378H629N105O118S1");
         w->cobPKSet->setCurrentText(QStringLiteral("Bjellqvist"));
-        EXPECT_EQ(Column(w->sgProperties, 1, 5, 6), "6.56|-0.69");
+        EXPECT_EQ(Column(w->sgProperties, 1, 6, 7), "6.56|-0.69");
 
         // Another scale and window. Biopython 1.80, ProteinAnalysis(ubiquitin).protein_scale(
         // ProtParamData.hw, 7): 70 windows, -0.614286 at residue 4 and 0.128571 at 73.
@@ -287,7 +302,7 @@ TEST(PropertiesWindow, PKSetPHScaleAndWindowRecomputeInPlace)
 
         // The choices hold over the next activation.
         w->FormActivate();
-        EXPECT_EQ(Column(w->sgProperties, 1, 6, 6), "-0.69");
+        EXPECT_EQ(Column(w->sgProperties, 1, 7, 7), "-0.69");
         EXPECT_EQ(w->chlineProfile->points().size(), 36);
         EXPECT_EQ(w->chProfile->AxisY()->titleText(), QStringLiteral("Kyte–Doolittle"));
         EXPECT_EQ(w->chProfile->AxisX()->titleText(), QStringLiteral("Residue position (centre of a window of 41)"));

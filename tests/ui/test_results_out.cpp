@@ -530,17 +530,19 @@ TEST_F(ResultsOut, SavedTablesHoldPlainNumbersAndTheClipboardWhatIsShown)
           {"nonpolar", "uncharged", "34", "44,74"}}},
         {TStatistic::Properties,
          0,
-         {1, 2, 4, 9, 13},
+         {1, 2, 4, 10, 14, 18},
          {{"Amino acids", "76", ""},
           {"Molecular weight", "8564.84", "Da"},
           {"Formula", "C378H629N105O118S1", ""},
           {"Ext. coeff., cystines", "1490", "M⁻¹ cm⁻¹"},
-          {"Instability index", "36.06", "stable"}},
+          {"Instability index", "36.06", "stable"},
+          {"Half-life, mammalian", "30 h", "in vitro"}},
          {{"Amino acids", "76", ""},
           {"Molecular weight", "8.564,84", "Da"},
           {"Formula", "C378H629N105O118S1", ""},
           {"Ext. coeff., cystines", "1.490", "M⁻¹ cm⁻¹"},
-          {"Instability index", "36,06", "stable"}}},
+          {"Instability index", "36,06", "stable"},
+          {"Half-life, mammalian", "30 h", "in vitro"}}},
     };
     for (const Case& c : cases)
         WithWindow(app, c.statistic, [&](TStatisticsForm& form) {

@@ -117,7 +117,7 @@ TEST(ScreensAndFonts, AScaledWindowKeepsItsProportions)
         TStatisticsForm* window;
         int width, height;
     };
-    for (const Design& d : {Design{fAACount, 1515, 759}, Design{fAAProperties, 1400, 989}}) {
+    for (const Design& d : {Design{fAACount, 1515, 759}, Design{fAAProperties, 1400, 1139}}) {
         const double factor = d.window->width() / static_cast<double>(d.width);
         EXPECT_NEAR(d.window->height(), d.height * factor, 1.5) << Name(d.window);
         auto* close = Child<QPushButton>(d.window, "btClose");

@@ -29,6 +29,7 @@ enum TRow {
     RowMolWeight,
     RowMonoisotopic,
     RowFormula,
+    RowAtoms,
     RowIsoelectric,
     RowCharge,
     RowNegative,
@@ -41,6 +42,12 @@ enum TRow {
     RowAliphatic,
     RowGravy,
     RowAromaticity,
+    RowHalfLifeMammalian,
+    RowHalfLifeYeast,
+    RowHalfLifeEColi,
+    RowHelix,
+    RowTurn,
+    RowSheet,
     RowCount
 };
 
@@ -55,6 +62,7 @@ constexpr TRowText RowTexts[] = {
     {RowMolWeight, "Molecular weight", "Da"},
     {RowMonoisotopic, "Monoisotopic mass", "Da"},
     {RowFormula, "Formula", ""},
+    {RowAtoms, "Atoms", ""},
     {RowIsoelectric, "Isoelectric point (pI)", ""},
     {RowCharge, "Net charge at pH 7.0", ""},
     {RowNegative, "Negative (Asp + Glu)", ""},
@@ -67,6 +75,13 @@ constexpr TRowText RowTexts[] = {
     {RowAliphatic, "Aliphatic index", ""},
     {RowGravy, "GRAVY", ""},
     {RowAromaticity, "Aromaticity", ""},
+    // The N-end rule's estimates: the unit is in the text ("30 h"); beside it, how each was measured.
+    {RowHalfLifeMammalian, "Half-life, mammalian", "in vitro"},
+    {RowHalfLifeYeast, "Half-life, yeast", "in vivo"},
+    {RowHalfLifeEColi, "Half-life, E. coli", "in vivo"},
+    {RowHelix, "Helix fraction", ""},
+    {RowTurn, "Turn fraction", ""},
+    {RowSheet, "Sheet fraction", ""},
 };
 static_assert(std::size(RowTexts) == RowCount - 1, "one text per row");
 
@@ -127,7 +142,7 @@ QList<QPointF> ChartPoints(const std::vector<TCurvePoint>& points)
 } // namespace
 
 TfAAProperties::TfAAProperties(QWidget* parent)
-    : TStatisticsForm(QStringLiteral("Proteins: Properties"), 3, 12, 1400, 989, parent)
+    : TStatisticsForm(QStringLiteral("Proteins: Properties"), 3, 12, 1400, 1139, parent)
 {
     setObjectName(QStringLiteral("fAAProperties"));
 
@@ -167,18 +182,18 @@ TfAAProperties::TfAAProperties(QWidget* parent)
 
     chTitration = NewLineChart(QStringLiteral("chTitration"), QStringLiteral("chlineTitration"),
                                QStringLiteral("titration curve"), QStringLiteral("pH"), QStringLiteral("Net charge"),
-                               clRed, 548, 52, 844, 506);
+                               clRed, 548, 52, 844, 690);
     chlineTitration = chTitration->Series();
     chTitration->SetXRange(0, 14, 8);
 
-    lbScale = NewLabel(QStringLiteral("lbScale"), QStringLiteral("Scale:"), 8, 572, 56, false);
+    lbScale = NewLabel(QStringLiteral("lbScale"), QStringLiteral("Scale:"), 8, 756, 56, false);
     cobScale = new QComboBox(this);
     cobScale->setObjectName(QStringLiteral("cobScale"));
     for (const char* title : ScaleTitles)
         cobScale->addItem(QString::fromUtf8(title));
     cobScale->setFont(controlFont);
-    PlaceAt(cobScale, Scale(), 66, 568, 230, 31);
-    lbWindow = NewLabel(QStringLiteral("lbWindow"), QStringLiteral("Window:"), 314, 572, 72, false);
+    PlaceAt(cobScale, Scale(), 66, 752, 230, 31);
+    lbWindow = NewLabel(QStringLiteral("lbWindow"), QStringLiteral("Window:"), 314, 756, 72, false);
     seWindow = new QSpinBox(this);
     seWindow->setObjectName(QStringLiteral("seWindow"));
     seWindow->setRange(MinScaleWindow, MaxScaleWindow);
@@ -186,7 +201,7 @@ TfAAProperties::TfAAProperties(QWidget* parent)
     seWindow->setValue(9);
     seWindow->setSuffix(QStringLiteral(" residues"));
     seWindow->setFont(controlFont);
-    PlaceAt(seWindow, Scale(), 388, 568, 130, 31);
+    PlaceAt(seWindow, Scale(), 388, 752, 130, 31);
     for (auto [label, control] :
          {std::pair<QLabel*, QWidget*>{lbPKSet, cobPKSet}, {lbPH, sePH}, {lbScale, cobScale}, {lbWindow, seWindow}}) {
         label->setBuddy(control);
@@ -196,10 +211,10 @@ TfAAProperties::TfAAProperties(QWidget* parent)
     chProfile =
         NewLineChart(QStringLiteral("chProfile"), QStringLiteral("chlineProfile"), QStringLiteral("hydropathy profile"),
                      QStringLiteral("Residue position (centre of a window of 9)"), QString::fromUtf8(ScaleTitles[0]),
-                     clBlue, 8, 606, 1384, 334);
+                     clBlue, 8, 790, 1384, 300);
     chlineProfile = chProfile->Series();
 
-    btClose = NewCloseButton(1298, 950);
+    btClose = NewCloseButton(1298, 1100);
 
     connect(cobPKSet, &QComboBox::currentIndexChanged, this, [this] { ShowCharge(); });
     connect(sePH, &QDoubleSpinBox::valueChanged, this, [this] { ShowCharge(); });
@@ -260,6 +275,7 @@ void TfAAProperties::FormActivate()
     set(RowMonoisotopic, ValueText(p.MonoisotopicMass, 2, format));
     set(RowFormula, p.FormulaText());
     FitFormulaRow();
+    set(RowAtoms, GroupedNumberText(static_cast<double>(p.AtomCount), 0, format));
     set(RowNegative, GroupedNumberText(p.NegativeCount, 0, format));
     set(RowPositive, GroupedNumberText(p.PositiveCount, 0, format));
     set(RowExtinctionCystines, GroupedNumberText(static_cast<double>(p.ExtinctionCystines), 0, format));
@@ -277,6 +293,12 @@ void TfAAProperties::FormActivate()
     set(RowAliphatic, ValueText(p.AliphaticIndex, 2, format));
     set(RowGravy, ValueText(p.Gravy, 3, format));
     set(RowAromaticity, ValueText(p.Aromaticity, 3, format));
+    set(RowHalfLifeMammalian, std::string(p.HalfLifeMammalian));
+    set(RowHalfLifeYeast, std::string(p.HalfLifeYeast));
+    set(RowHalfLifeEColi, std::string(p.HalfLifeEColi));
+    set(RowHelix, ValueText(p.HelixFraction, 3, format));
+    set(RowTurn, ValueText(p.TurnFraction, 3, format));
+    set(RowSheet, ValueText(p.SheetFraction, 3, format));
     ShowCharge();
 }
 
