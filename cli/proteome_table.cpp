@@ -25,6 +25,8 @@ TStatsOptions RowOptions(const TProteomeReadOptions& options)
 {
     TStatsOptions stats;
     stats.Walk = options.Walk;
+    stats.Properties.Residues = options.Walk.Residues;
+    stats.Properties.PKSet = options.PKSet;
     stats.Columns.Properties = true;
     stats.Format = TFormat::Typed;
     stats.OnInvalid = TOnInvalid::Report;

@@ -5,6 +5,7 @@
 // record's file offset in place of its sequence, which is read again when it is wanted.
 
 #include "amino_acids.h"
+#include "pk_sets.h"
 #include "protein.h"
 
 #include <array>
@@ -63,7 +64,8 @@ struct TProteomeTable {
 };
 
 struct TProteomeReadOptions {
-    TWalkOptions Walk;
+    TWalkOptions Walk; // its residue set is the properties' too
+    const TPKSet* PKSet = &BjellqvistPKSet;
     unsigned Threads = 0; // 0: one per core, at most 8
     uint64_t PartSize = uint64_t{1} << 20;
 };

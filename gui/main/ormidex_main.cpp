@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QAbstractItemView>
+#include <QActionGroup>
 #include <QComboBox>
 #include <QCompleter>
 #include <QDir>
@@ -87,6 +88,30 @@ TfOrmidex::TfOrmidex(QWidget* parent, const std::string& dataFile)
         Named(mSettings->addAction(QStringLiteral("Allow all &uppercase 3-letter codes")), "mSettingsCode3UC");
     mSettingsCode3UC->setCheckable(true);
     mSettingsCode3UC->setChecked(true);
+    // Additions that only the Proteome windows read: the eight statistics and Counts keep their rules.
+    mSettings->addSeparator();
+    mSettingsResidues = Named(mSettings->addMenu(QStringLiteral("&Residue set for proteomes")), "mSettingsResidues");
+    auto* residues = new QActionGroup(this);
+    mSettingsResiduesStandard = Named(mSettingsResidues->addAction(QStringLiteral("&Standard: the 20 amino acids")),
+                                      "mSettingsResiduesStandard");
+    mSettingsResiduesExtended =
+        Named(mSettingsResidues->addAction(QStringLiteral("&Extended: also U, O, B, Z, J, X and a final *")),
+              "mSettingsResiduesExtended");
+    for (QAction* action : {mSettingsResiduesStandard, mSettingsResiduesExtended}) {
+        action->setCheckable(true);
+        residues->addAction(action);
+    }
+    mSettingsResiduesStandard->setChecked(true);
+    mSettingsPKSet = Named(mSettings->addMenu(QStringLiteral("p&K set for proteomes")), "mSettingsPKSet");
+    auto* pkSets = new QActionGroup(this);
+    for (const TPKSet& set : PKSets) {
+        QAction* action =
+            mSettingsPKSet->addAction(QString::fromLatin1(set.Name.data(), static_cast<qsizetype>(set.Name.size())));
+        action->setCheckable(true);
+        action->setChecked(&set == &BjellqvistPKSet);
+        pkSets->addAction(action);
+        mSettingsPKSets.append(action);
+    }
     mHelp = Named(mMenu->addMenu(QStringLiteral("&Help")), "mHelp");
     mHelpHelp = Named(mHelp->addAction(QStringLiteral("&Help")), "mHelpHelp");
     mHelpAbout = Named(mHelp->addAction(QStringLiteral("&About")), "mHelpAbout");
@@ -159,6 +184,19 @@ TfOrmidex::TfOrmidex(QWidget* parent, const std::string& dataFile)
     connect(mFileExit, &QAction::triggered, this, &TfOrmidex::mFileExitClick);
     connect(mSettingsCode1LC, &QAction::triggered, this, &TfOrmidex::mSettingsCode1LCClick);
     connect(mSettingsCode3UC, &QAction::triggered, this, &TfOrmidex::mSettingsCode3UCClick);
+    // Every setting a proteome's rows depend on reads the open Proteome windows again.
+    const auto applyToProteomes = [this] {
+        const TProteomeSettings settings = ProteomeSettings();
+        for (TfProteome* window : findChildren<TfProteome*>(Qt::FindDirectChildrenOnly))
+            window->SetSettings(settings);
+    };
+    for (QAction* action : {mSettingsCode1LC, mSettingsCode3UC, mSettingsResiduesStandard, mSettingsResiduesExtended})
+        connect(action, &QAction::toggled, this, applyToProteomes);
+    for (QAction* action : std::as_const(mSettingsPKSets))
+        connect(action, &QAction::toggled, this, [applyToProteomes](bool on) {
+            if (on) // the set left is unchecked too
+                applyToProteomes();
+        });
     connect(mHelpHelp, &QAction::triggered, this, &TfOrmidex::mHelpHelpClick);
     connect(mHelpAbout, &QAction::triggered, this, &TfOrmidex::mHelpAboutClick);
     connect(btLoad, &QPushButton::clicked, this, &TfOrmidex::btLoadClick);
@@ -263,12 +301,21 @@ TfProteome* TfOrmidex::OpenProteome(const QString& fileName)
         ShowUnhandledError(this, QStringLiteral("Unable to open file \"%1\"").arg(fileName));
         return nullptr;
     }
-    TProteomeSettings settings;
-    settings.Walk = {false, mSettingsCode1LC->isChecked(), mSettingsCode3UC->isChecked()};
-    auto* window = new TfProteome(fileName, AminoAcids, settings, this);
+    auto* window = new TfProteome(fileName, AminoAcids, ProteomeSettings(), this);
     connect(window, &TfProteome::SendProtein, this, &TfOrmidex::ReceiveProtein);
     window->show();
     return window;
+}
+
+TProteomeSettings TfOrmidex::ProteomeSettings() const
+{
+    TProteomeSettings settings;
+    settings.Walk = {false, mSettingsCode1LC->isChecked(), mSettingsCode3UC->isChecked(),
+                     mSettingsResiduesExtended->isChecked() ? TResidueSet::Extended : TResidueSet::Standard};
+    for (qsizetype i = 0; i < mSettingsPKSets.size(); ++i)
+        if (mSettingsPKSets[i]->isChecked())
+            settings.PKSet = &PKSets[static_cast<std::size_t>(i)];
+    return settings;
 }
 
 void TfOrmidex::ReceiveProtein(const QString& fasta, std::optional<TStatistic> statistic)

@@ -3,6 +3,7 @@
 #include "amino_acids.h"
 #include "protein.h"
 
+#include <QList>
 #include <QMainWindow>
 
 #include <optional>
@@ -19,6 +20,7 @@ class QPushButton;
 class QRadioButton;
 class TPopupNotifier;
 class TfProteome;
+struct TProteomeSettings;
 
 // The main window: the protein field, the choice of statistic and coding, Load, Clear and
 // Counts, and the menu. It owns the amino-acid table, the prepared protein and the counters.
@@ -37,6 +39,12 @@ public:
     QMenu* mSettings;
     QAction* mSettingsCode1LC;
     QAction* mSettingsCode3UC;
+    // For the Proteome windows only: the residue set and the pK set of their rows.
+    QMenu* mSettingsResidues;
+    QAction* mSettingsResiduesStandard;
+    QAction* mSettingsResiduesExtended;
+    QMenu* mSettingsPKSet;
+    QList<QAction*> mSettingsPKSets; // in the order of the core's pK sets
     QMenu* mHelp;
     QAction* mHelpHelp;
     QAction* mHelpAbout;
@@ -74,6 +82,8 @@ public:
     void mFileOpenProteomeClick();
     // Opens a window of its own for the file's proteins.
     TfProteome* OpenProteome(const QString& fileName);
+    // What the Settings menu gives a Proteome window to read with; a change reads the open ones again.
+    TProteomeSettings ProteomeSettings() const;
     // A protein sent from a proteome: it replaces the field's text as one step that Ctrl+Z takes
     // back; with a statistic, Counts runs for it.
     void ReceiveProtein(const QString& fasta, std::optional<TStatistic> statistic);

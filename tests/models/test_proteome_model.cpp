@@ -33,13 +33,17 @@ std::vector<std::string> Split(const std::string& line)
     return cells;
 }
 
-// ormidex-stats --statistics all, each row by column name.
-std::vector<std::map<std::string, std::string>> StatsRows(const std::string& path)
+// ormidex-stats --statistics all, with the residue set and pK set of `read`, each row by column name.
+std::vector<std::map<std::string, std::string>> StatsRows(const std::string& path, const TProteomeReadOptions& read)
 {
     TStatsOptions options;
     options.Inputs = {path};
+    options.Walk.Residues = read.Walk.Residues;
+    options.Properties.Residues = read.Walk.Residues;
+    options.Properties.PKSet = read.PKSet;
     options.DataFile = ORMIDEX_SOURCE_DIR "/aa.txt";
     EXPECT_FALSE(ParseStatistics("all", options.Columns));
+    options.Columns.Extended = read.Walk.Residues == TResidueSet::Extended;
     std::string text;
     options.Sink = [&](std::string_view rows) {
         text += rows;
@@ -88,7 +92,7 @@ void ExpectRowsOfStats(const std::string& path, const TProteomeReadOptions& opti
     ASSERT_EQ(read.Error, "");
     TProteomeModel model(ShippedTable());
     model.SetTable(read.Table);
-    const auto stats = StatsRows(path);
+    const auto stats = StatsRows(path, options);
     std::size_t counted = 0, refused = 0;
     for (const auto& row : stats) {
         if (!row.at("error").empty()) {
@@ -141,6 +145,26 @@ TEST(ProteomeModel, RowsEqualOrmidexStats)
         SCOPED_TRACE(file);
         ExpectRowsOfStats(Data + "/" + file, {});
     }
+}
+
+TEST(ProteomeModel, ResidueSetAndPKSetReachTheRows)
+{
+    TProteomeReadOptions options;
+    options.Walk.Residues = TResidueSet::Extended;
+    options.PKSet = FindPKSet("EMBOSS");
+    ASSERT_NE(options.PKSet, nullptr);
+    ExpectRowsOfStats(Data + "/proteome_mixed.fa", options);
+
+    const TProteomeRead read = ReadProteome(Data + "/proteome_mixed.fa", ShippedTable(), options);
+    // The B of bad1 is an ambiguity code now: only the lower-case record is refused.
+    ASSERT_EQ(read.Table.Rows(), 11u);
+    ASSERT_EQ(read.Table.Refused.size(), 1u);
+    EXPECT_EQ(read.Table.Id(7), "bad1");
+    // EMBOSS 6.6 pepstats, MKVLABAAAA: "Molecular weight = 959.66".
+    EXPECT_NEAR(read.Table.MolWeight[7], 959.66, 0.01);
+    // EMBOSS 6.6 iep, ubiquitin with its own pKs: "Isoelectric Point = 7.0114".
+    EXPECT_EQ(read.Table.Id(0), "sp|P0CG48|UBC_HUMAN");
+    EXPECT_NEAR(read.Table.Pi[0], 7.0114, 0.0015);
 }
 
 TEST(ProteomeModel, PartsOnThreadsGiveTheRowsOfOneStream)

@@ -108,10 +108,11 @@ TEST(MainWindow, StartState)
             menus << QStringLiteral("  ") + item->text();
     }
     // Each with its underlined letter (Alt+F, then x), no two alike in one menu.
-    // The separator before Exit has no text.
-    EXPECT_EQ(menus, (QStringList{"&File", "  Open &proteome…", "  ", "  E&xit", "&Settings",
-                                  "  Allow &lowercase 1-letter codes", "  Allow all &uppercase 3-letter codes", "&Help",
-                                  "  &Help", "  &About"}));
+    // The separators before Exit and before the proteomes' settings have no text.
+    EXPECT_EQ(menus,
+              (QStringList{"&File", "  Open &proteome…", "  ", "  E&xit", "&Settings",
+                           "  Allow &lowercase 1-letter codes", "  Allow all &uppercase 3-letter codes", "  ",
+                           "  &Residue set for proteomes", "  p&K set for proteomes", "&Help", "  &Help", "  &About"}));
 
     // The shipped data file filled the table.
     const TAminoAcids& table = TfOrmidexProbe::AminoAcids(w);
