@@ -33,17 +33,16 @@ std::string InputName(const std::string& path)
     return path == "-" ? "standard input" : path;
 }
 
-// The date of the report, in UTC; SOURCE_DATE_EPOCH pins it for reproducible builds of a report.
-std::string ReportDate()
+// A gzip file's uncompressed size is unknown until it is read.
+bool LooksGzip(const std::string& path)
 {
-    std::time_t now = std::time(nullptr);
-    if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch && *epoch)
-        now = static_cast<std::time_t>(std::strtoll(epoch, nullptr, 10));
-    std::tm utc{};
-    ::gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &utc);
-    return text;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    unsigned char head[2] = {0, 0};
+    const std::size_t got = std::fread(head, 1, 2, file);
+    std::fclose(file);
+    return got == 2 && head[0] == 0x1f && head[1] == 0x8b;
 }
 
 bool SameFile(const std::string& a, const std::string& b)
@@ -73,9 +72,10 @@ bool WriteFile(const std::string& path, const std::string& text, std::FILE* erro
 
 class TReader {
 public:
-    TReader(const TReportOptions& options, const TAminoAcids& table)
+    TReader(const TReportOptions& options, const TAminoAcids& table, const TReportProgress& progress = {})
         : m_options(options), m_table(table),
-          m_threads(options.Threads > 0 ? options.Threads : std::clamp(std::thread::hardware_concurrency(), 1u, 8u))
+          m_threads(options.Threads > 0 ? options.Threads : std::clamp(std::thread::hardware_concurrency(), 1u, 8u)),
+          m_progress(progress)
     {
     }
 
@@ -88,19 +88,37 @@ public:
         return split ? ReadParts(*split, InputName(path), summary) : ReadStream(path, summary);
     }
 
+    // The progress function asked to stop.
+    bool Cancelled() const noexcept { return m_cancelled; }
+
 private:
+    bool GoOn(uint64_t done, uint64_t total)
+    {
+        if (m_progress && !m_cancelled && !m_progress(done, total))
+            m_cancelled = true;
+        return !m_cancelled;
+    }
+
     std::string ReadStream(const std::string& path, TProteomeSummary& summary)
     {
         TProteomeCounter counter(m_options.Summary, m_table);
         counter.Start(InputName(path));
         TFastaReader reader(std::size_t{256} << 10);
+        const uint64_t total = m_progress && !LooksGzip(path) ? ReportInputBytes(path) : 0;
+        int64_t taken = 0;
         const auto drain = [&] {
             TFastaRecord record;
-            while (reader.Next(record))
+            while (reader.Next(record)) {
                 counter.Take(record, summary);
+                if (++taken % 4096 == 0 && !GoOn(record.Offset, total))
+                    return false;
+            }
             return true;
         };
-        return ReadInput(path, reader, drain).Text;
+        std::string error = ReadInput(path, reader, drain).Text;
+        if (error.empty() && !m_cancelled)
+            GoOn(total, total);
+        return error;
     }
 
     // Parts counted on several threads, merged in order so that the result is one pass's.
@@ -170,13 +188,14 @@ private:
             lineShift += part->lineEnds;
             if (!part->error.empty())
                 error = part->error;
+            const bool stop = !error.empty() || !GoOn(split.PartEnd(k), split.Size());
             {
                 const std::lock_guard lock(mutex);
                 merged = k + 1;
-                cancelled = !error.empty();
+                cancelled = stop;
             }
             changed.notify_all();
-            if (!error.empty())
+            if (stop)
                 break;
         }
         for (std::thread& worker : workers)
@@ -187,6 +206,8 @@ private:
     const TReportOptions& m_options;
     const TAminoAcids& m_table;
     unsigned m_threads;
+    TReportProgress m_progress;
+    bool m_cancelled = false;
 };
 
 std::string ShellQuoted(std::string_view word)
@@ -201,6 +222,41 @@ std::string ShellQuoted(std::string_view word)
 }
 
 } // namespace
+
+std::string ReportDate()
+{
+    // SOURCE_DATE_EPOCH pins the date for reproducible builds of a report.
+    std::time_t now = std::time(nullptr);
+    if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch && *epoch)
+        now = static_cast<std::time_t>(std::strtoll(epoch, nullptr, 10));
+    std::tm utc{};
+    ::gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &utc);
+    return text;
+}
+
+uint64_t ReportInputBytes(const std::string& path)
+{
+    struct stat info {};
+    return path != "-" && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)
+               ? static_cast<uint64_t>(info.st_size)
+               : 0;
+}
+
+TReportRead ReadReportSummary(const std::string& path, const TReportOptions& options, const TAminoAcids& table,
+                              TProteomeSummary& summary, const TReportProgress& progress)
+{
+    TReader reader(options, table, progress);
+    TReportRead read;
+    try {
+        read.Error = reader.Read(path, summary);
+    } catch (const std::bad_alloc&) {
+        read.Error = "out of memory";
+    }
+    read.Cancelled = reader.Cancelled();
+    return read;
+}
 
 int RunReport(const TReportOptions& options, std::FILE* errors)
 {
@@ -256,9 +312,7 @@ int RunReport(const TReportOptions& options, std::FILE* errors)
         TReportSeries series;
         series.Name = InputName(path);
         series.Summary = summary.get();
-        struct stat info {};
-        if (path != "-" && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
-            series.InputBytes = static_cast<uint64_t>(info.st_size);
+        series.InputBytes = ReportInputBytes(path);
         input.Series.push_back(series);
         summaries.push_back(std::move(summary));
     }

@@ -2,10 +2,12 @@
 
 // ormidex-stats report: the proteome summary of FASTA files as an HTML page, JSON and MultiQC content.
 
+#include "amino_acids.h"
 #include "proteome_summary.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,24 @@ struct TReportOptions {
 
 // Messages go to `errors`, one line each, beginning with "ormidex-stats report: ".
 int RunReport(const TReportOptions& options, std::FILE* errors);
+
+// Told the bytes read of the total (0 when unknown, as for gzip); returns false to stop.
+using TReportProgress = std::function<bool(uint64_t done, uint64_t total)>;
+
+struct TReportRead {
+    std::string Error; // why the input could not be read to its end; empty when it was
+    bool Cancelled = false;
+};
+
+// One input into `summary`, as RunReport reads each (in parts on several threads where it can;
+// the summary is the same either way). With Threads and PartSize of `options`.
+TReportRead ReadReportSummary(const std::string& path, const TReportOptions& options, const TAminoAcids& table,
+                              TProteomeSummary& summary, const TReportProgress& progress = {});
+
+// The report's date: now, or SOURCE_DATE_EPOCH where set, in UTC.
+std::string ReportDate();
+// The size of a regular file as the report names it; 0 for anything else.
+uint64_t ReportInputBytes(const std::string& path);
 
 // The subcommand's own command line (argv[0] is "report").
 int ReportMain(int argc, char** argv, const char* version);

@@ -63,19 +63,10 @@ QByteArray Bytes(const std::string& text)
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// Asks for a file name and writes it through `write` into a temporary file that replaces the
-// target only when everything was written. A failure is told in a box and leaves no file.
-bool SaveThrough(QWidget* parent, const QString& caption, const QString& suggestedPath, const QString& filter,
-                 const QString& extension, const std::function<bool(QSaveFile&)>& write)
+// Writes through `write` into a temporary file that replaces the target only when everything was
+// written. A failure is told in a box and leaves no file.
+bool WriteThrough(QWidget* parent, const QString& name, const std::function<bool(QSaveFile&)>& write)
 {
-    const TSaveDialog& hook = SaveDialogHook();
-    QString name = hook ? hook(parent, caption, suggestedPath, filter)
-                        : QFileDialog::getSaveFileName(parent, caption, suggestedPath, filter);
-    if (name.isEmpty())
-        return false;
-    if (QFileInfo(name).suffix().isEmpty())
-        name += QLatin1Char('.') + extension;
-
     QSaveFile file(name);
     QString reason;
     if (!file.open(QIODevice::WriteOnly)) {
@@ -95,6 +86,39 @@ bool SaveThrough(QWidget* parent, const QString& caption, const QString& suggest
     }
     LastFolder() = QFileInfo(name).absolutePath();
     return true;
+}
+
+} // namespace
+
+QString AskSavePath(QWidget* parent, const QString& caption, const QString& suggestedPath, const QString& filter,
+                    const QString& extension)
+{
+    const TSaveDialog& hook = SaveDialogHook();
+    QString name = hook ? hook(parent, caption, suggestedPath, filter)
+                        : QFileDialog::getSaveFileName(parent, caption, suggestedPath, filter);
+    if (!name.isEmpty() && QFileInfo(name).suffix().isEmpty())
+        name += QLatin1Char('.') + extension;
+    return name;
+}
+
+bool SaveBytes(QWidget* parent, const QString& path, const QByteArray& bytes)
+{
+    return WriteThrough(parent, path, [&bytes](QSaveFile& file) { return file.write(bytes) == bytes.size(); });
+}
+
+QString SuggestedSavePath(const QString& name)
+{
+    return QDir(LastFolder()).filePath(name);
+}
+
+namespace {
+
+// Asks for a file name and writes it as WriteThrough does.
+bool SaveThrough(QWidget* parent, const QString& caption, const QString& suggestedPath, const QString& filter,
+                 const QString& extension, const std::function<bool(QSaveFile&)>& write)
+{
+    const QString name = AskSavePath(parent, caption, suggestedPath, filter, extension);
+    return !name.isEmpty() && WriteThrough(parent, name, write);
 }
 
 QAction* NewAction(QObject* parent, const QString& text, const QKeySequence& keys = {})

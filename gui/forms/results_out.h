@@ -14,6 +14,7 @@
 #include <functional>
 
 class QAction;
+class QByteArray;
 class QChartView;
 class QImage;
 class QMenu;
@@ -51,6 +52,13 @@ bool SaveTable(QWidget* parent, const TTextTable& table, TTableFormat format, co
 void CopyPicture(QWidget* picture);
 bool SavePicture(QWidget* parent, QWidget* picture, TImageFormat format, const QString& name);
 void PrintPicture(QWidget* parent, QWidget* picture);
+// For a file made after the question (a report read in the background): asks where to save as the
+// saves above do, with `extension` added to a name without one; empty when cancelled. SaveBytes
+// then writes the file whole or not at all, saying why in a box.
+QString SuggestedSavePath(const QString& name);
+QString AskSavePath(QWidget* parent, const QString& caption, const QString& suggestedPath, const QString& filter,
+                    const QString& extension);
+bool SaveBytes(QWidget* parent, const QString& path, const QByteArray& bytes);
 
 class TResultsOut : public QObject {
     Q_OBJECT

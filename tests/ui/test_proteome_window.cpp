@@ -2,19 +2,28 @@
 // sending a protein to the main window. With ORMIDEX_SHOTS set to a folder, it also writes the
 // window's picture there (the README's screenshots).
 
+#include "build_info.h"
 #include "proteome_charts.h"
 #include "proteome_window.h"
+#include "report_run.h"
+#include "results_out.h"
 #include "ui_support.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstdio>
 
 namespace {
 
@@ -23,9 +32,47 @@ const QString Mixed = QStringLiteral(ORMIDEX_SOURCE_DIR "/tests/models/data/prot
 // Waits until the window has read its file.
 void WaitRead(TfProteome* window)
 {
-    for (int i = 0; i < 1000 && window->Reading(); ++i)
+    for (int i = 0; i < 6000 && window->Reading(); ++i)
         QTest::qWait(10);
     ASSERT_FALSE(window->Reading());
+}
+
+// `count` records "p0", "p1", … of 40 to 79 residues, in lines of 60: some 6 MB for 100,000.
+QString WriteManyRecords(const QTemporaryDir& dir, int count)
+{
+    const QString path = dir.filePath(QStringLiteral("many.fa"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    static constexpr char Letters[] = "ACDEFGHIKLMNPQRSTVWY";
+    QByteArray text;
+    for (int i = 0; i < count; ++i) {
+        text += ">p" + QByteArray::number(i) + " protein " + QByteArray::number(i) + "\n";
+        const int length = 40 + i % 40;
+        for (int k = 0; k < length; ++k) {
+            text += Letters[(i + 7 * k) % 20];
+            if (k % 60 == 59 || k == length - 1)
+                text += '\n';
+        }
+    }
+    file.write(text);
+    return path;
+}
+
+QString ReadText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The report without what only says who made it and how: the program's name beside the version,
+// and the command line.
+QString WithoutMaker(QString html)
+{
+    const QString version = QString::fromLatin1(OrmidexVersion.data(), static_cast<qsizetype>(OrmidexVersion.size()));
+    html.replace(QStringLiteral("Ormidex ") + version, QStringLiteral("ormidex-stats ") + version);
+    html.replace(QRegularExpression(QStringLiteral("<code>[^<]*</code>")), QStringLiteral("<code></code>"));
+    return html;
 }
 
 TfProteome* OnlyProteomeWindow(const TfOrmidex& main)
@@ -151,6 +198,171 @@ TEST_F(ProteomeWindow, SortFilterChartClickAndSend)
         QTest::qWait(20);
         window->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/proteome.png"));
     }
+}
+
+TEST_F(ProteomeWindow, ResidueSetAndPKSetOfSettingsReachTheRows)
+{
+    TfOrmidex& main = app.Main();
+    EXPECT_TRUE(main.mSettingsResiduesStandard->isChecked());
+    ASSERT_EQ(main.mSettingsPKSets.size(), 15);
+    EXPECT_EQ(main.mSettingsPKSets.front()->text(), QStringLiteral("Bjellqvist"));
+    EXPECT_TRUE(main.mSettingsPKSets.front()->isChecked());
+    QAction* emboss = nullptr;
+    for (QAction* action : main.mSettingsPKSets)
+        if (action->text() == QStringLiteral("EMBOSS"))
+            emboss = action;
+    ASSERT_NE(emboss, nullptr);
+
+    TfProteome* window = main.OpenProteome(Mixed);
+    ASSERT_NE(window, nullptr);
+    WaitRead(window);
+    const auto pI = [window] { return window->Model()->index(0, TProteomeModel::Pi).data().toString(); };
+    EXPECT_EQ(window->StatusText(), QStringLiteral("10 / 10 proteins, 2 refused"));
+    EXPECT_EQ(pI(), QStringLiteral("6.56")); // ubiquitin, ExPASy ProtParam
+
+    // The open window reads its file again with each new choice.
+    main.mSettingsResiduesExtended->trigger();
+    EXPECT_TRUE(window->Reading());
+    WaitRead(window);
+    EXPECT_EQ(window->StatusText(), QStringLiteral("11 / 11 proteins, 1 refused")) << "bad1's B is counted";
+    emboss->trigger();
+    WaitRead(window);
+    EXPECT_EQ(pI(), QStringLiteral("7.01")); // EMBOSS 6.6 iep: "Isoelectric Point = 7.0114"
+    EXPECT_FALSE(main.mSettingsPKSets.front()->isChecked());
+
+    // A window opened now reads with them from the start.
+    TfProteome* second = main.OpenProteome(Mixed);
+    ASSERT_NE(second, nullptr);
+    WaitRead(second);
+    EXPECT_EQ(second->StatusText(), QStringLiteral("11 / 11 proteins, 1 refused"));
+    EXPECT_EQ(second->Model()->index(0, TProteomeModel::Pi).data().toString(), QStringLiteral("7.01"));
+    second->close();
+
+    // The main window keeps its rules: Counts refuses B whatever the proteomes' residue set.
+    main.edProtein->setPlainText(QStringLiteral("MKVLAB"));
+    main.cobStatistics->setCurrentIndex(0);
+    QString message;
+    ExpectBox(&message);
+    main.btCounts->click();
+    EXPECT_EQ(message, QStringLiteral("Invalid IUP/IUPAC code \"B\" at position 6!"));
+
+    // Two changes in a row: the read under way stops and starts over with the last settings.
+    main.mSettingsResiduesStandard->trigger();
+    main.mSettingsPKSets.front()->trigger();
+    WaitRead(window);
+    EXPECT_EQ(window->StatusText(), QStringLiteral("10 / 10 proteins, 2 refused"));
+    EXPECT_EQ(pI(), QStringLiteral("6.56"));
+}
+
+TEST_F(ProteomeWindow, SaveReportWritesWhatOrmidexStatsReportWrites)
+{
+    // One date for both reports.
+    qputenv("SOURCE_DATE_EPOCH", "1700000000");
+    QTemporaryDir dir;
+    QString caption, suggested;
+    TResultsOut::SetSaveDialog([&](QWidget*, const QString& c, const QString& s, const QString&) {
+        caption = c;
+        suggested = s;
+        return dir.filePath(QStringLiteral("window")); // ".html" is added
+    });
+    TfProteome* window = app.Main().OpenProteome(Mixed);
+    ASSERT_NE(window, nullptr);
+    WaitRead(window);
+    QSignalSpy done(window, &TfProteome::ReportDone);
+    window->btReport->click();
+    EXPECT_TRUE(window->Reporting());
+    EXPECT_FALSE(window->btReport->isEnabled());
+    ASSERT_TRUE(done.wait(30000));
+    TResultsOut::SetSaveDialog({});
+    EXPECT_TRUE(done.front().front().toBool());
+    EXPECT_EQ(caption, QStringLiteral("Save report"));
+    EXPECT_TRUE(suggested.endsWith(QStringLiteral("/proteome_mixed.html"))) << suggested.toStdString();
+    EXPECT_TRUE(window->btReport->isEnabled());
+    EXPECT_FALSE(window->pbReport->isVisible());
+    const QString saved = ReadText(dir.filePath(QStringLiteral("window.html")));
+
+    // The command line's report of the same file.
+    TReportOptions options;
+    options.Inputs = {QFile::encodeName(Mixed).toStdString()};
+    options.Html = QFile::encodeName(dir.filePath(QStringLiteral("cli.html"))).toStdString();
+    options.DataFile = ORMIDEX_SOURCE_DIR "/aa.txt";
+    options.Version = std::string(OrmidexVersion);
+    options.CommandLine = "ormidex-stats report " + options.Inputs.front() + " -o " + options.Html;
+    std::FILE* errors = std::tmpfile();
+    EXPECT_EQ(RunReport(options, errors), 0);
+    std::fclose(errors);
+    qunsetenv("SOURCE_DATE_EPOCH");
+    const QString cli = ReadText(dir.filePath(QStringLiteral("cli.html")));
+    ASSERT_FALSE(cli.isEmpty());
+    EXPECT_TRUE(saved.contains(QStringLiteral("<code>Proteome window, Save report… ("))) << "says who made it";
+    EXPECT_EQ(WithoutMaker(saved).toStdString(), WithoutMaker(cli).toStdString());
+    for (const char* section : {"summary", "composition", "length", "distributions", "gel", "classes", "identical",
+                                "outliers", "refused", "method"})
+        EXPECT_TRUE(saved.contains(QStringLiteral("<section id=\"%1\">").arg(QLatin1String(section)))) << section;
+    EXPECT_TRUE(saved.contains(QStringLiteral("bad1"))) << "the refused records are listed";
+    EXPECT_TRUE(saved.contains(QStringLiteral("2023-11-14 22:13:20 UTC")));
+}
+
+TEST_F(ProteomeWindow, CancelWhileReadingKeepsWholeRowsAndTheWindowWorks)
+{
+    QTemporaryDir dir;
+    constexpr int Records = 100000;
+    const QString path = WriteManyRecords(dir, Records);
+    ASSERT_FALSE(path.isEmpty());
+    TfProteome* window = app.Main().OpenProteome(path);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->Reading());
+    EXPECT_TRUE(window->btCancel->isVisible());
+    window->btCancel->click();
+    WaitRead(window);
+
+    // Whole rows of the file's first records, in order, and a status line that says it stopped.
+    const TProteomeTable& table = window->Model()->Table();
+    const int rows = window->Model()->rowCount();
+    ASSERT_GT(rows, 0);
+    ASSERT_LT(rows, Records);
+    for (int r = 0; r < rows; ++r) {
+        ASSERT_EQ(table.Id(static_cast<std::size_t>(r)), "p" + std::to_string(r));
+        ASSERT_EQ(table.Length[static_cast<std::size_t>(r)], 40 + r % 40);
+    }
+    const QLocale locale;
+    EXPECT_EQ(window->StatusText(),
+              QStringLiteral("%1 / %1 proteins, 0 refused (reading cancelled)").arg(locale.toString(rows)));
+    EXPECT_FALSE(window->btCancel->isVisible());
+    EXPECT_FALSE(window->pbRead->isVisible());
+    EXPECT_EQ(window->Proxy()->rowCount(), rows);
+
+    // The window goes on working: filter, sort, and a new read that gets every protein.
+    QTest::keyClicks(window->edFilter, QStringLiteral("p12"));
+    EXPECT_GT(window->Proxy()->rowCount(), 0);
+    EXPECT_LT(window->Proxy()->rowCount(), rows);
+    window->edFilter->clear();
+    window->Proxy()->sort(TProteomeModel::Length, Qt::DescendingOrder);
+    EXPECT_EQ(window->Proxy()->index(0, TProteomeModel::Length).data().toString(), QStringLiteral("79"));
+    window->Read();
+    WaitRead(window);
+    EXPECT_EQ(window->Model()->rowCount(), Records);
+    EXPECT_EQ(window->StatusText(), QStringLiteral("%1 / %1 proteins, 0 refused").arg(locale.toString(Records)));
+
+    // A report cancelled while its file is read writes nothing; closing the window while it
+    // reads stops the reader.
+    TResultsOut::SetSaveDialog([&dir](QWidget*, const QString&, const QString&, const QString&) {
+        return dir.filePath(QStringLiteral("r.html"));
+    });
+    QSignalSpy done(window, &TfProteome::ReportDone);
+    window->btReport->click();
+    window->btCancelReport->click();
+    ASSERT_TRUE(done.wait(30000));
+    TResultsOut::SetSaveDialog({});
+    EXPECT_FALSE(done.front().front().toBool());
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("r.html"))));
+    EXPECT_TRUE(window->btReport->isEnabled());
+
+    window->Read();
+    const QPointer<TfProteome> watched = window;
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watched.isNull());
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 #include "proteome_window.h"
 
+#include "build_info.h"
 #include "message_boxes.h"
 #include "proteome_charts.h"
+#include "report.h"
+#include "report_run.h"
 #include "results_out.h"
 
 #include <QApplication>
@@ -16,8 +19,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
@@ -47,7 +52,35 @@ constexpr int RangeColumns[] = {TProteomeModel::Length,    TProteomeModel::MolWe
                                 TProteomeModel::Charge,    TProteomeModel::Gravy,       TProteomeModel::Instability,
                                 TProteomeModel::Aliphatic, TProteomeModel::Aromaticity, TProteomeModel::Extinction};
 
+// Shows a worker's progress on `bar`, from any thread: per mille of the total, busy when the
+// total is unknown (a gzip file's size says little).
+void ShowProgress(const QPointer<QProgressBar>& bar, uint64_t done, uint64_t total)
+{
+    const int permille = total > 0 ? static_cast<int>(std::min(done, total) * 1000 / total) : -1;
+    QMetaObject::invokeMethod(
+        bar,
+        [bar, permille] {
+            if (!bar)
+                return;
+            if (permille < 0) {
+                bar->setRange(0, 0);
+            } else {
+                bar->setRange(0, 1000);
+                bar->setValue(permille);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
 } // namespace
+
+// What the report thread leaves for the window.
+struct TfProteome::TReportJob {
+    std::string Html;
+    std::string Error;
+    bool Cancelled = false;
+    QString Path;
+};
 
 TfProteome::TfProteome(const QString& fileName, const TAminoAcids& aminoAcids, const TProteomeSettings& settings,
                        QWidget* parent)
@@ -170,6 +203,16 @@ TfProteome::TfProteome(const QString& fileName, const TAminoAcids& aminoAcids, c
     pbRead->setRange(0, 1000);
     btCancel = Named(new QPushButton(QStringLiteral("Cancel"), this), "btCancel");
     connect(btCancel, &QPushButton::clicked, this, &TfProteome::CancelRead);
+    btReport = Named(new QPushButton(QStringLiteral("Save report…"), this), "btReport");
+    btReport->setToolTip(QStringLiteral("The HTML report of ormidex-stats report for this file"));
+    connect(btReport, &QPushButton::clicked, this, &TfProteome::SaveReport);
+    pbReport = Named(new QProgressBar(this), "pbReport");
+    pbReport->setRange(0, 1000);
+    pbReport->setFormat(QStringLiteral("Report %p%"));
+    pbReport->hide();
+    btCancelReport = Named(new QPushButton(QStringLiteral("Cancel report"), this), "btCancelReport");
+    connect(btCancelReport, &QPushButton::clicked, this, &TfProteome::CancelReport);
+    btCancelReport->hide();
     auto* btTable = Named(new QToolButton(this), "btTable");
     btTable->setText(QStringLiteral("Table"));
     btTable->setPopupMode(QToolButton::InstantPopup);
@@ -201,6 +244,9 @@ TfProteome::TfProteome(const QString& fileName, const TAminoAcids& aminoAcids, c
     status->addWidget(btRefused);
     status->addWidget(pbRead);
     status->addWidget(btCancel);
+    status->addWidget(pbReport);
+    status->addWidget(btCancelReport);
+    status->addWidget(btReport);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(filters);
     layout->addWidget(split, 1);
@@ -216,6 +262,10 @@ TfProteome::~TfProteome()
     if (m_reader) {
         m_cancel->store(true);
         m_reader->wait();
+    }
+    if (m_reporter) {
+        m_reportCancel->store(true);
+        m_reporter->wait();
     }
 }
 
@@ -241,40 +291,137 @@ void TfProteome::Read()
     stStatus->setText(QStringLiteral("Reading %1…").arg(QFileInfo(m_fileName).fileName()));
     const std::string path = QFile::encodeName(m_fileName).toStdString();
     QPointer<QProgressBar> bar = pbRead;
-    m_reader =
-        QThread::create([path, table = m_aminoAcids, walk = m_settings.Walk, cancel = m_cancel, read = m_read, bar] {
-            TProteomeReadOptions options;
-            options.Walk = walk;
-            *read = ReadProteome(path, table, options, [&](uint64_t done, uint64_t total) {
-                const int permille = total > 0 ? static_cast<int>(done * 1000 / total) : -1;
-                QMetaObject::invokeMethod(
-                    bar,
-                    [bar, permille] {
-                        if (!bar)
-                            return;
-                        if (permille < 0)
-                            bar->setRange(0, 0); // busy: a gzip file's size says little
-                        else
-                            bar->setValue(permille);
-                    },
-                    Qt::QueuedConnection);
-                return !cancel->load();
-            });
+    TProteomeReadOptions options;
+    options.Walk = m_settings.Walk;
+    options.PKSet = m_settings.PKSet;
+    m_reader = QThread::create([path, table = m_aminoAcids, options, cancel = m_cancel, read = m_read, bar] {
+        *read = ReadProteome(path, table, options, [&](uint64_t done, uint64_t total) {
+            ShowProgress(bar, done, total);
+            return !cancel->load();
         });
+    });
     connect(m_reader, &QThread::finished, this, &TfProteome::ReadDone);
     m_reader->start(QThread::LowPriority);
 }
 
 void TfProteome::CancelRead()
 {
+    m_readAgain = false;
     if (m_cancel)
         m_cancel->store(true);
+}
+
+void TfProteome::SaveReport()
+{
+    if (m_reporter)
+        return;
+    const QString path =
+        AskSavePath(this, QStringLiteral("Save report"),
+                    SuggestedSavePath(QFileInfo(m_fileName).completeBaseName() + QStringLiteral(".html")),
+                    QStringLiteral("HTML pages (*.html *.htm)"), QStringLiteral("html"));
+    if (!path.isEmpty())
+        StartReport(path);
+}
+
+bool TfProteome::StartReport(const QString& path)
+{
+    if (m_reporter)
+        return false;
+    m_reportCancel = std::make_shared<std::atomic<bool>>(false);
+    m_report = std::make_shared<TReportJob>();
+    m_report->Path = path;
+    btReport->setEnabled(false);
+    pbReport->setRange(0, 1000);
+    pbReport->setValue(0);
+    pbReport->show();
+    btCancelReport->show();
+    // As ormidex-stats report counts: the codings of Settings, but always the standard residue
+    // set and Bjellqvist's pKs, which the report is defined with.
+    TReportOptions options;
+    options.Summary.Walk = m_settings.Walk;
+    options.Summary.Walk.Residues = TResidueSet::Standard;
+    QPointer<QProgressBar> bar = pbReport;
+    m_reporter = QThread::create([file = QFile::encodeName(m_fileName).toStdString(), table = m_aminoAcids, options,
+                                  cancel = m_reportCancel, job = m_report, bar] {
+        try {
+            TProteomeSummary summary;
+            const TReportRead read =
+                ReadReportSummary(file, options, table, summary, [&](uint64_t done, uint64_t total) {
+                    ShowProgress(bar, done, total);
+                    return !cancel->load();
+                });
+            job->Cancelled = read.Cancelled;
+            job->Error = read.Error;
+            if (read.Cancelled || !read.Error.empty())
+                return;
+            TReportInput input;
+            input.Series.push_back({file, &summary, ReportInputBytes(file)});
+            input.All = &summary;
+            input.Table = &table;
+            input.Options = options.Summary;
+            input.Program = "Ormidex";
+            input.Version = std::string(OrmidexVersion);
+            input.CommandLine = "Proteome window, Save report… (" + file + ")";
+            input.Date = ReportDate();
+            job->Html = ReportHtml(input);
+        } catch (const std::bad_alloc&) {
+            job->Error = "out of memory";
+        }
+    });
+    connect(m_reporter, &QThread::finished, this, &TfProteome::ReportFinished);
+    m_reporter->start(QThread::LowPriority);
+    return true;
+}
+
+void TfProteome::CancelReport()
+{
+    if (m_reportCancel)
+        m_reportCancel->store(true);
+}
+
+void TfProteome::ReportFinished()
+{
+    m_reporter->deleteLater();
+    m_reporter = nullptr;
+    const std::shared_ptr<TReportJob> job = std::move(m_report);
+    pbReport->hide();
+    btCancelReport->hide();
+    btReport->setEnabled(true);
+    bool saved = false;
+    if (!job->Error.empty()) {
+        QMessageBox::critical(
+            this, QStringLiteral("Save report"),
+            QStringLiteral("Unable to read \"%1\" for the report: %2").arg(m_fileName, FromUtf8(job->Error)));
+    } else if (!job->Cancelled) {
+        saved = SaveBytes(this, job->Path, QByteArray(job->Html.data(), static_cast<qsizetype>(job->Html.size())));
+    }
+    emit ReportDone(saved);
+}
+
+void TfProteome::SetSettings(const TProteomeSettings& settings)
+{
+    if (settings == m_settings)
+        return;
+    m_settings = settings;
+    if (m_reader) {
+        // The rows read so far are of the old settings: read again from the start once stopped.
+        m_readAgain = true;
+        m_cancel->store(true);
+    } else {
+        Read();
+    }
 }
 
 void TfProteome::ReadDone()
 {
     m_reader->deleteLater();
     m_reader = nullptr;
+    if (m_readAgain) {
+        m_readAgain = false;
+        m_read.reset();
+        Read();
+        return;
+    }
     pbRead->hide();
     btCancel->hide();
     m_cancelled = m_read->Cancelled;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "amino_acids.h"
+#include "pk_sets.h"
 #include "proteome_model.h"
 #include "protein.h"
 #include "table_text.h"
@@ -22,10 +23,18 @@ class QThread;
 class QToolButton;
 class TProteomeCharts;
 
-// What the reading of a proteome depends on; the residue set and pK set join the walk options
-// once the core offers them.
+// What the rows of a proteome depend on: the walk's codings and residue set (the properties'
+// too), and the pK set of the pI and the net charge.
 struct TProteomeSettings {
     TWalkOptions Walk;
+    const TPKSet* PKSet = &BjellqvistPKSet;
+
+    friend bool operator==(const TProteomeSettings& a, const TProteomeSettings& b) noexcept
+    {
+        return a.Walk.Code3 == b.Walk.Code3 && a.Walk.LowercaseCode1 == b.Walk.LowercaseCode1 &&
+               a.Walk.UppercaseCode3 == b.Walk.UppercaseCode3 && a.Walk.Residues == b.Walk.Residues &&
+               a.PKSet == b.PKSet;
+    }
 };
 
 // "Proteins: Proteome — NAME": a multi-FASTA file as a table of its proteins, read on a worker
@@ -44,6 +53,17 @@ public:
     void Read();
     bool Reading() const { return m_reader != nullptr; }
     void CancelRead();
+    // New settings read the file again (once the read under way has stopped); the same ones do nothing.
+    void SetSettings(const TProteomeSettings& settings);
+    const TProteomeSettings& Settings() const { return m_settings; }
+
+    // Asks where to save and writes the proteome report of the file there, as `ormidex-stats
+    // report FILE` writes it, after reading the file again on a worker thread.
+    void SaveReport();
+    // Writes the report to `path` without asking; false when another is being made.
+    bool StartReport(const QString& path);
+    bool Reporting() const { return m_reporter != nullptr; }
+    void CancelReport();
 
     QString FileName() const { return m_fileName; }
     TProteomeModel* Model() const { return m_model; }
@@ -66,18 +86,24 @@ public:
     QProgressBar* pbRead;
     QPushButton* btCancel;
     QPushButton* btRefused;
+    QPushButton* btReport;
+    QProgressBar* pbReport;
+    QPushButton* btCancelReport;
     QToolButton* btColumns;
     QTableView* tvProteins;
 
 signals:
     // The FASTA text of one record for the protein field, and the statistic to count it for.
     void SendProtein(const QString& fasta, std::optional<TStatistic> statistic);
+    // A report was written (`saved`) or not: cancelled or failed (the user was told why).
+    void ReportDone(bool saved);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ReadDone();
+    void ReportFinished();
     void UpdateStatus();
     void ShowRowMenu(const QPoint& at);
     void ShowRefused();
@@ -97,4 +123,10 @@ private:
     std::shared_ptr<TProteomeRead> m_read; // filled by the reader thread
     QString m_error;
     bool m_cancelled = false;
+    bool m_readAgain = false; // the settings changed while reading
+
+    struct TReportJob;
+    QThread* m_reporter = nullptr;
+    std::shared_ptr<std::atomic<bool>> m_reportCancel;
+    std::shared_ptr<TReportJob> m_report; // filled by the report thread
 };
