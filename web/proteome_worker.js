@@ -117,7 +117,9 @@ async function run(message) {
     }
     const result = { type: 'done', records: rows.records(), invalid: rows.invalid(), warnings };
     if (table) {
-      const report = rows.report(message.file.size, new Date().toISOString().replace(/\.\d+Z$/, 'Z'),
+      // The date as ormidex-stats report writes it: "2024-06-01 12:00:00 UTC".
+      const date = new Date().toISOString().replace('T', ' ').replace(/\.\d+Z$/, ' UTC');
+      const report = rows.report(message.file.size, date,
         'none: read in the browser by the Ormidex web page');
       result.html = report.html;
       result.json = report.json;
