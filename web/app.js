@@ -485,7 +485,11 @@ function showReport(html) {
     }
   }
   const sections = [...page.querySelectorAll('main > section')].filter((section) => section.id !== 'method');
-  for (const section of sections) section.id = `report-${section.id}`;
+  // The page has ids of its own: the sections' ids, and the links to them, get a prefix.
+  for (const section of sections) {
+    section.id = `report-${section.id}`;
+    for (const link of section.querySelectorAll('a[href^="#"]')) link.setAttribute('href', `#report-${link.getAttribute('href').slice(1)}`);
+  }
   $('report').replaceChildren(...sections.map((section) => document.adoptNode(section)));
 }
 

@@ -101,6 +101,12 @@ async function readProteome(page, file, how) {
   await page.waitForSelector('#proteome-result:not([hidden]), #proteome-error:not([hidden])', { timeout: 20000 });
 }
 
+// A screenshot of the page's full width from the top of one element down.
+async function shotFrom(page, selector, height, name) {
+  const top = await page.$eval(selector, (node) => node.getBoundingClientRect().top + window.scrollY);
+  await page.screenshot({ path: path.join(shots, name), clip: { x: 0, y: Math.max(0, top - 12), width: 1280, height }, captureBeyondViewport: true });
+}
+
 async function downloadRows(page, format, folder, file = `proteome.${format}`) {
   const client = await page.createCDPSession();
   await client.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
@@ -340,10 +346,15 @@ describe('a proteome', () => {
       .map((row) => [...row.cells].map((cell) => cell.textContent))
       .filter((cells) => cells.length === 5).map(([, line, column, id]) => [line, column, id]));
     assert.deepEqual(refusedRows, [['4', '4', 'selenoprotein'], ['6', '3', 'unknown'], ['9', '3', 'broken']]);
+    // Its links lead to its sections under their ids in the page.
+    const links = await page.$$eval('#report a[href^="#"]', (nodes) => nodes.map((node) => Boolean(document.getElementById(node.getAttribute('href').slice(1)))));
+    assert.ok(links.length > 0 && links.every(Boolean));
     // The report's style sheet applies inside its box, and nowhere else.
     assert.equal(await page.$eval('#report-summary .card', (card) => getComputedStyle(card).borderLeftStyle), 'solid');
     assert.equal(await page.$eval('header h1', (h) => getComputedStyle(h).fontSize), '24px');
-    await page.screenshot({ path: path.join(shots, 'web-report.png'), fullPage: true });
+    await page.screenshot({ path: path.join(shots, 'web-report-full.png'), fullPage: true });
+    await shotFrom(page, '#proteome-heading', 1500, 'web-report.png');
+    await shotFrom(page, '#report-classes', 1200, 'web-report-classes.png');
 
     // The refused digit: its message and its place in the file.
     const refused = await page.$$eval('#rows-window .row.refused', (nodes) => nodes.map((row) => [
@@ -355,7 +366,10 @@ describe('a proteome', () => {
     await page.click('#rows-head button[data-sort="mol_weight"]');
     await page.click('#rows-head button[data-sort="mol_weight"]');
     assert.equal(await page.$eval('#rows-window .row [data-key="id"]', (cell) => cell.textContent), 'sp|P0CG48|UBI');
-    await page.screenshot({ path: path.join(shots, 'web-proteome.png'), fullPage: true });
+    // Every column title shows whole, with its sort arrow.
+    const clipped = await page.$$eval('#rows-head button', (buttons) => buttons.filter((b) => b.scrollWidth > b.clientWidth + 1).map((b) => b.textContent));
+    assert.deepEqual(clipped, []);
+    await shotFrom(page, '#rows-heading', 560, 'web-proteome.png');
 
     // The report as a file: the same sections; the summary JSON: the numbers of ormidex-stats report --json.
     const html = (await downloadRows(page, 'report-html', folder, 'proteome.report.html')).toString('utf8');
