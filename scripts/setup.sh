@@ -39,7 +39,8 @@ for group in "${groups[@]}"; do
     web)
       packages+=(emscripten nlohmann-json3-dev  # the core in WebAssembly
                  nodejs node-acorn               # emscripten's optimizer; npm for the tests' puppeteer-core, axe-core
-                 chromium)                       # the browser the tests drive
+                 chromium                        # the browser the tests drive
+                 tabix)                          # bgzip, for the tests' BGZF input
       # Debian's nodejs comes without npm; NodeSource's brings its own and conflicts with Debian's.
       command -v npm >/dev/null || packages+=(npm) ;;
     *)

@@ -115,6 +115,19 @@ const PROPERTY_ROWS = [
   ['Aromaticity', 'aromaticity', 3, ''],
 ];
 
+// The residue scales as the window titles them, in the core's order of its scales.
+const SCALE_TITLES = [
+  'Kyte–Doolittle', 'Hopp–Woods, hydrophilicity', 'Eisenberg', 'Janin', 'Engelman GES', 'Abraham–Leo',
+  'Black–Mould', 'Bull–Breese', 'Fauchère–Pliska', 'Guy', 'Miyazawa–Jernigan', 'Roseman', 'Sweet–Eisenberg OMH',
+  'Rose', 'Parker, hydrophilicity',
+];
+
+// The residues beyond the 20 in the extended set, in the core's order.
+const EXTENDED_RESIDUES = [
+  ['U', 'Sec', 'Selenocysteine'], ['O', 'Pyl', 'Pyrrolysine'], ['B', 'Asx', 'Asp or Asn'],
+  ['Z', 'Glx', 'Glu or Gln'], ['J', 'Xle', 'Leu or Ile'], ['X', 'Xaa', 'Any amino acid'],
+];
+
 // ---------------------------------------------------------------------------------------------
 // Number texts: the window's English forms, from the core.
 
@@ -174,6 +187,17 @@ function showNumber(result, area) {
       element('td', { 'data-key': `mol_weight_${c1}`, 'data-value': count ? result.aaWeights[i].toFixed(2) : '', className: 'num' }, weight),
       pctCell];
   });
+  if ($('residues').value === 'extended') {
+    EXTENDED_RESIDUES.forEach(([c1, c3, name], i) => {
+      const count = result.extended[i];
+      const [countCell, pctCell] = countCells(c1, count, n);
+      rows.push([element('th', { scope: 'row' }, c1), element('td', {}, c3), element('td', {}, name), countCell,
+        element('td', {}, ''), pctCell]);
+    });
+    rows.push([element('th', { scope: 'row' }, '*'), element('td', {}, ''), element('td', {}, 'Trailing stop'),
+      element('td', { 'data-key': 'stop', 'data-value': result.values.stop, className: 'num' }, result.values.stop === 'true' ? 'yes' : 'no'),
+      element('td', {}, ''), element('td', {}, '')]);
+  }
   const bars = AMINO_ACIDS.map(([, c3], i) => ({ label: c3, value: result.aa[i], color: platformColor(0xff0000) }));
   area.append(element('div', { className: 'panels' },
     grid('Amino acids by number', ['Code1', 'Code3', 'Name', 'Count', 'Mol. Weight', '%'], rows),
@@ -222,24 +246,33 @@ function showTwoGrids(result, view, area) {
 function showProperties(result, area) {
   const v = result.values;
   const rows = PROPERTY_ROWS.map(([label, key, decimals, unit]) => {
+    if (key === 'charge_ph7') { // the net charge at the chosen pH, as ormidex-stats --ph writes its column
+      key = result.chargeKey;
+      label = `Net charge at pH ${grouped(result.ph, 1)}`;
+    }
     const raw = v[key] ?? '';
     let text = raw;
     if (decimals !== null && raw !== '') text = grouped(Number(raw), decimals);
+    if (key === 'instability_index' && raw === '' && result.residueCount > 0) text = '–';
     const unitCell = unit === 'unstable'
       ? element('td', { 'data-key': 'unstable', 'data-value': v.unstable }, raw === '' ? '' : (v.unstable === 'true' ? 'unstable' : 'stable'))
       : element('td', {}, unit);
     return [element('th', { scope: 'row' }, label), valueCell('td', key, text, raw), unitCell];
   });
   const pi = v.pi === '' ? undefined : { x: Number(v.pi), text: `pI ${grouped(Number(v.pi), 2)}` };
+  const charge = v[result.chargeKey];
+  const point = charge === '' || charge === undefined ? undefined
+    : { x: result.ph, y: result.chargeAtPH, text: `pH ${grouped(result.ph, 1)}: ${grouped(Number(charge), 2)}` };
+  const scaleTitle = SCALE_TITLES[core.scales().indexOf(result.scale)] || result.scale;
   area.append(proteinHeading(result), element('div', { className: 'panels' },
     grid('Properties', ['Property', 'Value', 'Unit'], rows),
-    figure('Titration curve', lineChart(result.titration, {
+    figure(`Titration curve (pK set ${$('pk-set').value})`, lineChart(result.titration, {
       title: 'Net charge against pH', xTitle: 'pH', yTitle: 'Net charge', color: '#d00000', xRange: [0, 14],
-      zeroLine: true, mark: pi, empty: 'No residues', width: 600, height: 340,
+      zeroLine: true, mark: pi, point, empty: 'A titration curve needs at least one residue', width: 600, height: 340,
     }))),
-  figure('Hydropathy profile', lineChart(result.profile, {
-    title: 'Hydropathy profile', xTitle: 'Residue position', yTitle: 'Hydropathy (Kyte–Doolittle, window 9)',
-    color: '#0000d0', zeroLine: true, width: 1100, height: 300, empty: 'Fewer residues than the window of 9',
+  figure(`Profile: ${scaleTitle}, window of ${result.window}`, lineChart(result.profile, {
+    title: `${scaleTitle} profile`, xTitle: `Residue position (centre of a window of ${result.window})`, yTitle: scaleTitle,
+    color: '#0000d0', zeroLine: true, width: 1100, height: 300, empty: `A profile needs at least ${result.window} residues`,
   })));
 }
 
@@ -258,7 +291,7 @@ function showError(message, range) {
 function count() {
   if (!core) return;
   const text = $('protein').value;
-  const result = core.countProtein(text, $('code3').checked, $('lowercase').checked, $('uppercase3').checked);
+  const result = core.countProtein(text, { ...settings(), ...propertyChoices() });
   if (!result.ok) {
     showError(result.message, result.begin !== undefined ? { begin: result.begin, end: result.end } : null);
     return;
@@ -271,7 +304,19 @@ function count() {
   else if (TWO_GRID_STATISTICS[statistic]) showTwoGrids(result, TWO_GRID_STATISTICS[statistic], area);
   else showClasses(result, CLASS_STATISTICS[statistic], area);
   $('result').replaceChildren(area);
-  $('property-options').hidden = statistic !== 8 || !$('property-options').querySelector('select, input');
+  $('property-options').hidden = statistic !== 8;
+}
+
+// The Properties' choices; a pH or window typed out of range counts as the nearest one allowed.
+function propertyChoices() {
+  const ph = Number($('ph').value);
+  let window = Math.round(Number($('window').value));
+  if (!Number.isFinite(window)) window = 9;
+  window = Math.min(41, Math.max(3, window % 2 ? window : window - 1));
+  return {
+    pkSet: $('pk-set').value, ph: Number.isFinite(ph) ? Math.min(14, Math.max(0, ph)) : 7,
+    scale: $('scale').value, window,
+  };
 }
 
 // #seq=… in the address fills the field and shows the Properties.
@@ -342,7 +387,10 @@ function showProgress(done, total) {
 }
 
 function settings() {
-  return { code3: $('code3').checked, lowercase: $('lowercase').checked, uppercase3: $('uppercase3').checked };
+  return {
+    code3: $('code3').checked, lowercase: $('lowercase').checked, uppercase3: $('uppercase3').checked,
+    residues: $('residues').value,
+  };
 }
 
 async function readProteome(file) {
@@ -355,7 +403,7 @@ async function readProteome(file) {
   showProgress(0, file.size);
   const started = performance.now();
   try {
-    const done = await workerJob({ type: 'table', file, columns: TABLE_COLUMNS.map(([key]) => key), ...proteome.settings },
+    const done = await workerJob({ type: 'table', file, columns: TABLE_COLUMNS.map(([key]) => key), options: proteome.settings },
       (batch) => {
         for (const [key] of TABLE_COLUMNS) {
           const target = columns[key];
@@ -367,6 +415,8 @@ async function readProteome(file) {
     proteome.records = done.records;
     proteome.invalid = done.invalid;
     proteome.warnings = done.warnings;
+    proteome.reportHtml = done.html;
+    proteome.summaryJson = done.json;
     document.body.dataset.proteomeSeconds = proteome.seconds.toFixed(3);
     showProteome();
   } catch (error) {
@@ -403,12 +453,57 @@ function showProteome() {
     summaryItem('Read in', 'seconds', p.seconds.toFixed(2), `${p.seconds.toFixed(2)} s`));
   const warnings = (p.warnings || []).map((w) => element('p', { className: 'warning' }, w));
   $('summary').replaceChildren(element('h3', {}, p.file.name), list, ...warnings);
+  showReport(p.reportHtml);
   p.order = null;
   buildTableHead();
   $('rows-spacer').style.height = `${p.count * ROW_HEIGHT}px`;
   $('proteome-result').hidden = false;
   $('rows-scroll').scrollTop = 0;
   renderRows();
+}
+
+// The report's sections as ormidex-stats report writes them, taken from its HTML page with their
+// SVG charts; its style sheet applies within the report's box only. The page's own account of
+// how the report was made stays in the downloaded report.
+let reportStyled = false;
+
+function showReport(html) {
+  // The style element is cut out before the page is parsed: the parser would apply it against the
+  // page's policy, which allows no inline style; a constructed sheet is no inline style.
+  html = html || '';
+  const styleAt = html.indexOf('<style>'), styleEnd = html.indexOf('</style>');
+  const styleText = styleAt >= 0 && styleEnd > styleAt ? html.slice(styleAt + 7, styleEnd) : '';
+  if (styleText) html = html.slice(0, styleAt) + html.slice(styleEnd + 8);
+  const page = new DOMParser().parseFromString(html, 'text/html');
+  if (!reportStyled) {
+    if (styleText) {
+      const sheet = new CSSStyleSheet();
+      sheet.replaceSync(styleText);
+      scopeRules(sheet.cssRules, '#report');
+      document.adoptedStyleSheets = [...document.adoptedStyleSheets, sheet];
+      reportStyled = true;
+    }
+  }
+  const sections = [...page.querySelectorAll('main > section')].filter((section) => section.id !== 'method');
+  // The page has ids of its own: the sections' ids, and the links to them, get a prefix.
+  for (const section of sections) {
+    section.id = `report-${section.id}`;
+    for (const link of section.querySelectorAll('a[href^="#"]')) link.setAttribute('href', `#report-${link.getAttribute('href').slice(1)}`);
+  }
+  $('report').replaceChildren(...sections.map((section) => document.adoptNode(section)));
+}
+
+function scopeRules(rules, scope) {
+  for (const rule of [...rules]) {
+    if (rule instanceof CSSStyleRule) {
+      rule.selectorText = rule.selectorText.split(',').map((selector) => {
+        const s = selector.trim();
+        return [':root', 'html', 'body', 'main', '*'].includes(s) ? (s === '*' ? `${scope} *` : scope) : `${scope} ${s}`;
+      }).join(', ');
+    } else if (rule.cssRules) {
+      scopeRules(rule.cssRules, scope);
+    }
+  }
 }
 
 function buildTableHead() {
@@ -471,19 +566,35 @@ function renderRows() {
   windowBox.replaceChildren(...rows);
 }
 
+// Hands a Blob to the browser as a file of that name.
+function save(blob, name) {
+  const link = element('a', { href: URL.createObjectURL(blob), download: name });
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+}
+
+function baseName(file) {
+  return file.name.replace(/\.gz$/i, '').replace(/\.(fa|fasta|faa|fas|txt)$/i, '') || 'proteome';
+}
+
 async function download(format) {
   const p = proteome;
   if (!p || job) return;
+  if (format === 'report-html') {
+    save(new Blob([p.reportHtml], { type: 'text/html' }), `${baseName(p.file)}.report.html`);
+    return;
+  }
+  if (format === 'summary-json') {
+    save(new Blob([p.summaryJson], { type: 'application/json' }), `${baseName(p.file)}.summary.json`);
+    return;
+  }
   $('progress-area').hidden = false;
   showProgress(0, p.file.size);
   try {
-    const done = await workerJob({ type: 'rows', format, file: p.file, ...p.settings });
-    const base = p.file.name.replace(/\.gz$/i, '').replace(/\.(fa|fasta|faa|fas|txt)$/i, '') || 'proteome';
-    const link = element('a', { href: URL.createObjectURL(done.blob), download: `${base}.${format}` });
-    document.body.append(link);
-    link.click();
-    link.remove();
-    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+    const done = await workerJob({ type: 'rows', format, file: p.file, options: p.settings });
+    save(done.blob, `${baseName(p.file)}.${format}`);
   } catch (error) {
     if (error.message !== 'cancelled') showProteomeError(`${p.file.name}: ${error.message}`);
   } finally {
@@ -517,10 +628,17 @@ function start() {
     if (button) download(button.dataset.format);
   });
 
+  $('statistic').addEventListener('change', () => { $('property-options').hidden = $('statistic').value !== '8'; });
+  for (const id of ['pk-set', 'ph', 'scale', 'window', 'residues']) {
+    $(id).addEventListener('change', () => { if ($('result').children.length) count(); });
+  }
+
   OrmidexModule().then((module) => {
     const problem = module.loadTable();
     if (problem) { showError(problem); return; }
     core = module;
+    $('pk-set').replaceChildren(...module.pkSets().map((name) => element('option', { value: name }, name)));
+    $('scale').replaceChildren(...module.scales().map((name, i) => element('option', { value: name }, SCALE_TITLES[i] || name)));
     document.body.dataset.ready = 'true';
     fromAddress();
   }, (error) => showError(`The page could not start: ${error}`));

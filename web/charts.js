@@ -67,7 +67,8 @@ function pieChart(items, title) {
   return svg;
 }
 
-// A line through the points [x0, y0, x1, y1, ...], with its axes, ticks and an optional mark.
+// A line through the points [x0, y0, x1, y1, ...], with its axes, ticks, an optional vertical mark
+// and an optional marked point.
 function lineChart(points, options) {
   const width = options.width || 640, height = options.height || 300;
   const left = 52, right = 12, top = 12, bottom = 40;
@@ -114,6 +115,13 @@ function lineChart(points, options) {
     const x = sx(options.mark.x).toFixed(1);
     svg.appendChild(svgElement('line', { x1: x, x2: x, y1: top, y2: height - bottom, class: 'mark' }));
     svg.appendChild(svgElement('text', { x: (Number(x) + 4).toFixed(1), y: top + 14, class: 'mark-label' }, options.mark.text));
+  }
+  if (options.point !== undefined) {
+    const x = sx(options.point.x), y = sy(options.point.y);
+    svg.appendChild(svgElement('circle', { cx: x.toFixed(1), cy: y.toFixed(1), r: 4, class: 'point' }));
+    const right = x > width - 160;
+    svg.appendChild(svgElement('text', { x: (right ? x - 8 : x + 8).toFixed(1), y: (y - 8).toFixed(1),
+      'text-anchor': right ? 'end' : 'start', class: 'mark-label' }, options.point.text));
   }
   return svg;
 }

@@ -1,13 +1,19 @@
 // The core for the browser page: one protein counted as the window counts it, and a proteome read
-// in pieces into the rows that ormidex-stats writes, with the same writer.
+// in pieces (gzip or plain) into the rows that ormidex-stats writes, with the same writer, and into
+// the summary of the proteome report, written by the report's own writers.
 
 #include "amino_acids.h"
 #include "fasta_reader.h"
+#include "gunzip.h"
 #include "number_text.h"
+#include "pk_sets.h"
 #include "properties.h"
 #include "protein.h"
+#include "proteome_summary.h"
 #include "record_rows.h"
 #include "record_walk.h"
+#include "report.h"
+#include "residue_scales.h"
 #include "source_position.h"
 #include "stats_run.h"
 #include "stats_table.h"
@@ -16,6 +22,7 @@
 #include <emscripten/val.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -26,6 +33,7 @@
 using emscripten::val;
 
 extern const char* const OrmidexAaText;
+extern const char* const OrmidexWebVersion;
 
 namespace {
 
@@ -85,16 +93,61 @@ std::string Grouped(double value, int decimals)
     return GroupedNumberText(value, decimals, English());
 }
 
-// Every column of ormidex-stats --statistics all for one counted protein, as it writes them in TSV.
-val RowValues(const TCounterBlock& counters, const TProteinProperties& properties, std::string_view name)
+// The choices that the page passes as an object: coding, the window's two settings, the residue
+// set, and the Properties' pK set, pH, scale and window. Unknown names keep the defaults.
+struct TWebOptions {
+    TWalkOptions Walk;
+    TPropertyOptions Properties;
+    double PH = 7.0;
+    const TResidueScale* Scale = &KyteDoolittleScale;
+    int Window = 9;
+};
+
+TWebOptions ReadOptions(const val& from)
+{
+    TWebOptions options;
+    const auto flag = [&](const char* name, bool fallback) {
+        const val v = from[name];
+        return v.isUndefined() ? fallback : v.as<bool>();
+    };
+    const auto text = [&](const char* name) {
+        const val v = from[name];
+        return v.isString() ? v.as<std::string>() : std::string();
+    };
+    options.Walk.Code3 = flag("code3", false);
+    options.Walk.LowercaseCode1 = flag("lowercase", false);
+    options.Walk.UppercaseCode3 = flag("uppercase3", true);
+    options.Walk.Residues = text("residues") == "extended" ? TResidueSet::Extended : TResidueSet::Standard;
+    options.Properties.Residues = options.Walk.Residues;
+    if (const TPKSet* set = FindPKSet(text("pkSet")))
+        options.Properties.PKSet = set;
+    if (const TResidueScale* scale = FindResidueScale(text("scale")))
+        options.Scale = scale;
+    if (from["ph"].isNumber())
+        options.PH = std::clamp(std::round(from["ph"].as<double>() * 10.0) / 10.0, 0.0, 14.0);
+    if (from["window"].isNumber()) {
+        const int window = from["window"].as<int>();
+        if (window >= MinScaleWindow && window <= MaxScaleWindow && window % 2 == 1)
+            options.Window = window;
+    }
+    return options;
+}
+
+// Every column of ormidex-stats --statistics all (with --residues, --pk-set and --ph as chosen) for
+// one counted protein, as it writes them in TSV.
+val RowValues(const TCounterBlock& counters, const TProteinProperties& properties, std::string_view name, bool stop,
+              const TWebOptions& options)
 {
     TColumnChoice choice;
     ParseStatistics("all", choice);
+    choice.Extended = options.Walk.Residues == TResidueSet::Extended;
+    choice.ChargePHs = ChargeColumnPHs({options.PH});
     const TTableWriter writer(TFormat::Tsv, choice);
     TRow row;
     SplitHeader(name, row.Id, row.Description);
     row.Counters = &counters;
     row.Properties = &properties;
+    row.Stop = stop;
     TTextBuffer text;
     writer.AppendRow(row, text);
     std::string_view line = text.View();
@@ -112,7 +165,7 @@ val RowValues(const TCounterBlock& counters, const TProteinProperties& propertie
 
 // The protein field's text counted as "Counts" does, under every statistic at once, with the
 // Properties of the same residues.
-val CountProtein(const std::string& text, bool code3, bool lowercase, bool uppercase3)
+val CountProtein(const std::string& text, const val& choices)
 {
     val result = val::object();
     if (!TableLoaded) {
@@ -123,21 +176,28 @@ val CountProtein(const std::string& text, bool code3, bool lowercase, bool upper
         result.set("message", std::string("Please, enter your protein data!"));
         return result;
     }
+    const TWebOptions options = ReadOptions(choices);
     const TPreparedProtein prepared = PrepareProtein(text);
-    const TWalkOptions options{code3, lowercase, uppercase3};
+    // In the extended set a '*' that ends the chain is a stop, not a residue.
+    std::string_view seq = prepared.ProteinSeq;
+    const std::size_t stopAt = TrailingStopAt(seq, options.Walk.Residues);
+    const bool stop = stopAt != std::string_view::npos;
+    if (stop)
+        seq = seq.substr(0, stopAt);
     TCounterBlock counters;
-    const TWalkError error = WalkProtein(prepared.ProteinSeq, options, Table(), TStatistic::Number, counters);
+    const TWalkError error = WalkProtein(seq, options.Walk, Table(), TStatistic::Number, counters);
     if (error) {
         result.set("message", error.Text() + "!");
-        if (const std::optional<TSourceRange> range = RefusedCodeRange(text, prepared.ProteinSeq, error, code3)) {
+        if (const std::optional<TSourceRange> range =
+                RefusedCodeRange(text, prepared.ProteinSeq, error, options.Walk.Code3)) {
             result.set("begin", static_cast<double>(range->Begin));
             result.set("end", static_cast<double>(range->End));
         }
         return result;
     }
     TallyClassesFromLetters(Table(), counters);
-    const std::string residues = DecodeResidues(prepared.ProteinSeq, options, Table());
-    const TProteinProperties properties = ComputeProperties(residues, Table());
+    const std::string residues = DecodeResidues(seq, options.Walk, Table());
+    const TProteinProperties properties = ComputeProperties(residues, Table(), options.Properties);
 
     result.set("ok", true);
     result.set("name", prepared.ProteinName);
@@ -148,6 +208,10 @@ val CountProtein(const std::string& text, bool code3, bool lowercase, bool upper
     for (std::size_t i = 1; i <= 20; ++i)
         weights.call<void>("push", counters.AAMolWeights[i]);
     result.set("aaWeights", weights);
+    val extended = val::array();
+    for (const int32_t n : counters.ExtendedCounts)
+        extended.call<void>("push", n);
+    result.set("extended", extended);
     result.set("structure", Counts(counters.ClassCounts));
     result.set("volume", Counts(counters.VolumeCounts));
     result.set("polarity", Counts(counters.PolarityCounts));
@@ -156,35 +220,63 @@ val CountProtein(const std::string& text, bool code3, bool lowercase, bool upper
     result.set("hydropathy", Counts(counters.HydropathyCounts));
     result.set("diet", Counts(counters.DietCounts));
     result.set("metabolism", Counts(counters.MetabolismCounts));
-    result.set("values", RowValues(counters, properties, prepared.ProteinName));
+    result.set("values", RowValues(counters, properties, prepared.ProteinName, stop, options));
+    result.set("chargeKey", ChargeColumnName(options.PH));
+    result.set("ph", options.PH);
+    result.set("chargeAtPH", properties.Empty() ? 0.0 : NetCharge(properties.Ionizable, options.PH));
     result.set("titration", Doubles(TitrationCurve(properties.Ionizable)));
-    result.set("profile", Doubles(HydropathyProfile(residues, 9, 2000)));
+    const bool kyteDoolittle9 = options.Scale == &KyteDoolittleScale && options.Window == 9;
+    result.set("profile",
+               Doubles(kyteDoolittle9 ? HydropathyProfile(residues)
+                                      : ScaleProfile(residues, *options.Scale, options.Window, 1.0, ProfileMaxPoints)));
+    result.set("scale", std::string(options.Scale->Name));
+    result.set("window", options.Window);
     return result;
 }
 
-// One input file read in pieces into rows of one format; refused records get their rows (with
-// the message, line and column) in their places, as ormidex-stats --on-invalid report writes them.
+val Names(auto list)
+{
+    val names = val::array();
+    for (const auto& item : list)
+        names.call<void>("push", std::string(item.Name));
+    return names;
+}
+
+// One input file read in pieces, gzip or plain, into rows of one format and, when asked, into the
+// proteome report's summary; refused records get their rows (with the message, line and column)
+// in their places, as ormidex-stats --on-invalid report writes them.
 class TWebRows {
 public:
-    // format: "tsv", "csv", "jsonl" or "typed"; columns: "" for the statistics in `statistics`,
-    // else a list of column names.
-    TWebRows(const std::string& format, const std::string& statistics, const std::string& columns, bool code3,
-             bool lowercase, bool uppercase3, const std::string& file)
-        : m_file(file)
+    // choices: {format: "tsv", "csv", "jsonl" or "typed"; statistics; columns: a list of column
+    // names or ""; file; gzip; summary; and the options that ReadOptions reads}.
+    explicit TWebRows(const val& choices) : m_web(ReadOptions(choices))
     {
+        const std::string format = choices["format"].as<std::string>();
+        m_file = choices["file"].as<std::string>();
         m_options.Format = format == "csv"     ? TFormat::Csv
                            : format == "jsonl" ? TFormat::Jsonl
                            : format == "typed" ? TFormat::Typed
                                                : TFormat::Tsv;
-        m_options.Walk = TWalkOptions{code3, lowercase, uppercase3};
+        m_options.Walk = m_web.Walk;
+        m_options.Properties = m_web.Properties;
+        const std::string statistics = choices["statistics"].isString() ? choices["statistics"].as<std::string>() : "";
         if (auto problem = ParseStatistics(statistics.empty() ? "number" : statistics, m_options.Columns))
             m_problem = *problem;
+        m_options.Columns.Extended = m_web.Walk.Residues == TResidueSet::Extended;
+        const std::string columns = choices["columns"].isString() ? choices["columns"].as<std::string>() : "";
         if (!columns.empty())
             if (auto problem = ParseColumns(columns, m_options.Columns))
                 m_problem = *problem;
         m_writer = std::make_unique<TTableWriter>(m_options.Format, m_options.Columns);
         m_rows = std::make_unique<TRecordRows>(m_options, Table(), *m_writer);
         m_rows->SetFile(m_file);
+        if (choices["summary"].isTrue()) {
+            m_summaryOptions.Walk = m_web.Walk;
+            m_counter = std::make_unique<TProteomeCounter>(m_summaryOptions, Table());
+            m_counter->Start(m_file);
+        }
+        if (choices["gzip"].isTrue())
+            m_gunzip = std::make_unique<TGunzip>([this](std::string_view bytes) { Take(bytes); });
     }
 
     std::string Problem() const { return m_problem; }
@@ -209,13 +301,18 @@ public:
         m_emitted.Clear();
         try {
             const auto count = bytes["length"].as<std::size_t>();
-            if (count > 0) {
+            if (m_gunzip) {
+                m_compressed.resize(count);
+                val(emscripten::typed_memory_view(count, m_compressed.data())).call<void>("set", bytes);
+                if (!m_gunzip->Feed(m_compressed))
+                    m_problem = m_gunzip->Error();
+            } else if (count > 0) {
                 const std::span<char> space = m_reader.Space(count);
                 val(emscripten::typed_memory_view(count, reinterpret_cast<unsigned char*>(space.data())))
                     .call<void>("set", bytes);
                 m_reader.Commit(count);
+                Drain();
             }
-            Drain();
         } catch (const std::exception& e) {
             m_problem = e.what();
         }
@@ -225,14 +322,44 @@ public:
     val Finish()
     {
         m_emitted.Clear();
-        m_reader.Finish();
-        Drain();
+        try {
+            if (m_gunzip && !m_gunzip->Finish())
+                m_problem = m_gunzip->Error();
+            m_reader.Finish();
+            Drain();
+        } catch (const std::exception& e) {
+            m_problem = e.what();
+        }
         return View();
     }
 
     double Records() const { return static_cast<double>(m_records); }
     double Invalid() const { return static_cast<double>(m_invalid); }
     bool HeaderlessRefused() const { return m_headerlessRefused; }
+
+    // The proteome report of what was read, as ormidex-stats report writes it: {html, json}.
+    val Report(double inputBytes, const std::string& date, const std::string& commandLine) const
+    {
+        val result = val::object();
+        if (!m_counter)
+            return result;
+        TReportInput input;
+        TReportSeries series;
+        series.Name = m_file;
+        series.Summary = &m_summary;
+        series.InputBytes = static_cast<uint64_t>(inputBytes);
+        input.Series.push_back(series);
+        input.All = &m_summary;
+        input.Table = &Table();
+        input.Options = m_summaryOptions;
+        input.Program = "Ormidex web page";
+        input.Version = OrmidexWebVersion;
+        input.CommandLine = commandLine;
+        input.Date = date;
+        result.set("html", ReportHtml(input));
+        result.set("json", ReportJson(input));
+        return result;
+    }
 
 private:
     val View() const
@@ -241,11 +368,22 @@ private:
         return val(emscripten::typed_memory_view(text.size(), reinterpret_cast<const unsigned char*>(text.data())));
     }
 
+    // Decoded bytes of a gzip file.
+    void Take(std::string_view bytes)
+    {
+        const std::span<char> space = m_reader.Space(bytes.size());
+        std::copy(bytes.begin(), bytes.end(), space.begin());
+        m_reader.Commit(bytes.size());
+        Drain();
+    }
+
     void Drain()
     {
         TFastaRecord record;
         while (m_reader.Next(record)) {
             m_rows->Take(record, m_out);
+            if (m_counter)
+                m_counter->Take(record, m_summary);
             if (m_out.Text.Size() >= FlushAt) {
                 Emit();
                 m_out.Clear();
@@ -280,6 +418,7 @@ private:
 
     static constexpr std::size_t FlushAt = std::size_t{1} << 20;
 
+    TWebOptions m_web;
     std::string m_file;
     std::string m_problem;
     TStatsOptions m_options;
@@ -291,6 +430,11 @@ private:
     int64_t m_records = 0;
     int64_t m_invalid = 0;
     bool m_headerlessRefused = false;
+    std::unique_ptr<TGunzip> m_gunzip;
+    std::vector<uint8_t> m_compressed;
+    TSummaryOptions m_summaryOptions;
+    std::unique_ptr<TProteomeCounter> m_counter;
+    TProteomeSummary m_summary;
 };
 
 } // namespace
@@ -300,8 +444,12 @@ EMSCRIPTEN_BINDINGS(ormidex)
     emscripten::function("loadTable", &LoadTable);
     emscripten::function("countProtein", &CountProtein);
     emscripten::function("grouped", &Grouped);
+    emscripten::function(
+        "pkSets", +[] { return Names(PKSets); });
+    emscripten::function(
+        "scales", +[] { return Names(ResidueScales); });
     emscripten::class_<TWebRows>("Rows")
-        .constructor<std::string, std::string, std::string, bool, bool, bool, std::string>()
+        .constructor<val>()
         .function("problem", &TWebRows::Problem)
         .function("columns", &TWebRows::Columns)
         .function("header", &TWebRows::Header)
@@ -309,5 +457,6 @@ EMSCRIPTEN_BINDINGS(ormidex)
         .function("finish", &TWebRows::Finish)
         .function("records", &TWebRows::Records)
         .function("invalid", &TWebRows::Invalid)
-        .function("headerlessRefused", &TWebRows::HeaderlessRefused);
+        .function("headerlessRefused", &TWebRows::HeaderlessRefused)
+        .function("report", &TWebRows::Report);
 }

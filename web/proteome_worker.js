@@ -1,9 +1,12 @@
-// Reads a FASTA file (plain or gzip) in pieces with the core, off the page's thread.
-//   {type: 'table', file, columns, code3, lowercase, uppercase3}: the values of those columns,
-//     posted in batches ({type: 'rows'}), numbers as numbers, empty values as null;
-//   {type: 'rows', format, file, ...}: the rows of ormidex-stats --statistics all in that
+// Reads a FASTA file (plain or gzip, every member of it) in pieces with the core, off the page's
+// thread.
+//   {type: 'table', file, columns, options}: the values of those columns, posted in batches
+//     ({type: 'rows'}), numbers as numbers, empty values as null; and at the end the proteome
+//     report of the file, as HTML and as the JSON summary;
+//   {type: 'rows', format, file, options}: the rows of ormidex-stats --statistics all in that
 //     format, as one Blob.
-// Both post {type: 'progress'} as the file is read and {type: 'done'} or {type: 'error'} at the end.
+// `options` holds the coding, the window's two settings and the residue set. Both post
+// {type: 'progress'} as the file is read and {type: 'done'} or {type: 'error'} at the end.
 'use strict';
 
 importScripts('ormidex.js');
@@ -14,10 +17,9 @@ const ready = OrmidexModule().then((core) => {
   return core;
 });
 
-// The bytes of the file as they come, decompressed when it starts with the gzip magic bytes;
-// `counted` hears how much of the file itself has been read.
-async function byteStream(file, counted) {
-  const head = new Uint8Array(await file.slice(0, 2).arrayBuffer());
+// Pieces of the file as they are read (gzip data is inflated by the module, every member of it);
+// `counted` hears how much of the file has been read.
+function pieces(file, counted) {
   let read = 0;
   const counting = new TransformStream({
     transform(chunk, controller) {
@@ -26,9 +28,12 @@ async function byteStream(file, counted) {
       controller.enqueue(chunk);
     },
   });
-  let stream = file.stream().pipeThrough(counting);
-  if (head.length === 2 && head[0] === 0x1f && head[1] === 0x8b) stream = stream.pipeThrough(new DecompressionStream('gzip'));
-  return stream.getReader();
+  return file.stream().pipeThrough(counting).getReader();
+}
+
+async function isGzip(file) {
+  const head = new Uint8Array(await file.slice(0, 2).arrayBuffer());
+  return head.length === 2 && head[0] === 0x1f && head[1] === 0x8b;
 }
 
 // The Typed values of whole rows: a tag byte, then a text's uint32 length and bytes, an int64,
@@ -68,8 +73,11 @@ function parseTyped(bytes, names, decoder) {
 async function run(message) {
   const core = await ready;
   const table = message.type === 'table';
-  const rows = new core.Rows(table ? 'typed' : message.format, 'all', table ? message.columns.join(',') : '',
-    message.code3, message.lowercase, message.uppercase3, message.file.name);
+  const rows = new core.Rows({
+    ...message.options, format: table ? 'typed' : message.format, statistics: 'all',
+    columns: table ? message.columns.join(',') : '', file: message.file.name,
+    gzip: await isGzip(message.file), summary: table,
+  });
   try {
     const problem = rows.problem();
     if (problem) throw new Error(problem);
@@ -83,7 +91,7 @@ async function run(message) {
       else parts.push(view.slice()); // the view is the module's memory, reused by the next call
     };
     if (!table) take(rows.header());
-    const reader = await byteStream(message.file, (read) => {
+    const reader = pieces(message.file, (read) => {
       const now = performance.now();
       if (now - lastPost > 100) {
         lastPost = now;
@@ -100,6 +108,7 @@ async function run(message) {
       }
     }
     take(rows.finish());
+    if (rows.problem()) throw new Error(rows.problem());
     postMessage({ type: 'progress', done: message.file.size, total: message.file.size });
     const warnings = [];
     if (rows.records() === 0) warnings.push(`${message.file.name}: no FASTA records`);
@@ -107,7 +116,14 @@ async function run(message) {
       warnings.push(`${message.file.name}: does not begin with a '>' header line; its text before the first header was read as one protein`);
     }
     const result = { type: 'done', records: rows.records(), invalid: rows.invalid(), warnings };
-    if (!table) {
+    if (table) {
+      // The date as ormidex-stats report writes it: "2024-06-01 12:00:00 UTC".
+      const date = new Date().toISOString().replace('T', ' ').replace(/\.\d+Z$/, ' UTC');
+      const report = rows.report(message.file.size, date,
+        'none: read in the browser by the Ormidex web page');
+      result.html = report.html;
+      result.json = report.json;
+    } else {
       const types = { tsv: 'text/tab-separated-values', csv: 'text/csv', jsonl: 'application/jsonl' };
       result.blob = new Blob(parts, { type: types[message.format] || 'text/plain' });
     }

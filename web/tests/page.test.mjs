@@ -101,11 +101,17 @@ async function readProteome(page, file, how) {
   await page.waitForSelector('#proteome-result:not([hidden]), #proteome-error:not([hidden])', { timeout: 20000 });
 }
 
-async function downloadRows(page, format, folder) {
+// A screenshot of the page's full width from the top of one element down.
+async function shotFrom(page, selector, height, name) {
+  const top = await page.$eval(selector, (node) => node.getBoundingClientRect().top + window.scrollY);
+  await page.screenshot({ path: path.join(shots, name), clip: { x: 0, y: Math.max(0, top - 12), width: 1280, height }, captureBeyondViewport: true });
+}
+
+async function downloadRows(page, format, folder, file = `proteome.${format}`) {
   const client = await page.createCDPSession();
   await client.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
   await page.click(`#downloads button[data-format="${format}"]`);
-  const name = path.join(folder, `proteome.${format}`);
+  const name = path.join(folder, file);
   for (let i = 0; i < 200 && !fs.existsSync(name); ++i) await new Promise((r) => setTimeout(r, 50));
   for (let i = 0; i < 100; ++i) {
     const size = fs.statSync(name).size;
@@ -200,20 +206,73 @@ describe('one protein', () => {
   });
 });
 
+describe('the Properties\' choices and the extended residue set', () => {
+  test('pK set, pH, scale and window: the values under their ormidex-stats column names', async () => {
+    const page = await openPage(`#seq=${encodeURIComponent(UBIQUITIN)}`);
+    assert.equal(await page.$eval('#property-options', (box) => box.hidden), false);
+    const cases = [
+      // pK set, pH, expected pI, charge key, expected charge
+      // Bjellqvist: Biopython 1.80 IsoelectricPoint(ubiquitin).pi() 6.5616, .charge_at_pH(7.4) -0.6897.
+      ['Bjellqvist', '7.4', '6.56', 'charge_ph7.4', '-0.69'],
+      // EMBOSS: EMBOSS 6.6 iep -step 0.1: "Isoelectric Point = 7.0114", charge -0.33 at pH 7.40.
+      ['EMBOSS', '7.4', '7.01', 'charge_ph7.4', '-0.33'],
+    ];
+    for (const [set, pH, pi, key, charge] of cases) {
+      await page.select('#pk-set', set);
+      await page.$eval('#ph', (field, value) => { field.value = value; field.dispatchEvent(new Event('change')); }, pH);
+      assert.deepEqual(await values(page, ['pi', key, 'charge_ph7']), { pi, [key]: charge, charge_ph7: null });
+      assert.match(await page.$eval('#result', (area) => area.textContent), new RegExp(`pH ${pH}: ${charge}`));
+    }
+    // A scale and a window: one point per window of residues, 76 - 7 + 1 of them.
+    await page.select('#scale', 'HoppWoods');
+    await page.$eval('#window', (field) => { field.value = '7'; field.dispatchEvent(new Event('change')); });
+    const profile = await page.$$eval('#result svg.chart', (charts) => {
+      const chart = charts[charts.length - 1];
+      return { title: chart.querySelector('title').textContent, points: chart.querySelector('path.line').getAttribute('d').split(/[ML]/).length - 1 };
+    });
+    assert.deepEqual(profile, { title: 'Hopp–Woods, hydrophilicity profile', points: 70 });
+    await page.screenshot({ path: path.join(shots, 'web-properties-choices.png'), fullPage: true });
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  test('U, X and a trailing stop: refused with the 20 amino acids, counted with the extended set', async () => {
+    const page = await openPage();
+    await countProtein(page, '>sel\nMKCUGRTX*', 0);
+    assert.equal(await page.$eval('#error', (box) => box.textContent), 'Invalid IUP/IUPAC code "U" at position 4!');
+    await page.select('#residues', 'extended');
+    await page.click('#counts');
+    // By hand: M K C U G R T X, then the stop.
+    assert.deepEqual(await values(page, ['length', 'U', 'X', 'O', 'K', 'stop']),
+      { length: '8', U: '1', X: '1', O: '', K: '1', stop: 'yes' });
+    assert.equal(await page.$eval('#result [data-key="U_pct"]', (node) => node.textContent), '12.50'); // 1 of 8
+    await page.select('#statistic', '8');
+    await page.click('#counts');
+    // X has no formula, so neither the formula nor the monoisotopic mass is known.
+    assert.deepEqual(await values(page, ['length', 'formula', 'monoisotopic_mass']), { length: '8', formula: '', monoisotopic_mass: '' });
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+});
+
 describe('a proteome', () => {
-  test('a dropped gzip file and a chosen plain one give the same counts and rows', async () => {
+  test('plain, two gzip members and bgzip (BGZF) give every record', async () => {
     const page = await openPage();
     const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'ormidex-fixture-'));
-    // One gzip member: the browser's DecompressionStream stops at the end of the first member.
-    const gz = path.join(folder, 'proteome.fa.gz');
-    fs.writeFileSync(gz, zlib.gzipSync(fs.readFileSync(fixture)));
+    const text = fs.readFileSync(fixture);
+    // cat a.gz b.gz: the browser's own gzip decoder would stop after the first member.
+    const split = text.indexOf('>unknown');
+    const twoMembers = path.join(folder, 'proteome.fa.gz');
+    fs.writeFileSync(twoMembers, Buffer.concat([zlib.gzipSync(text.subarray(0, split)), zlib.gzipSync(text.subarray(split))]));
+    const bgzf = path.join(folder, 'bgzip.fa.gz');
+    fs.writeFileSync(bgzf, execFileSync('bgzip', ['-c', fixture]));
 
-    for (const [file, how] of [[gz, 'drop'], [fixture, 'choose']]) {
+    for (const [file, how] of [[twoMembers, 'drop'], [bgzf, 'choose'], [fixture, 'choose']]) {
       await readProteome(page, file, how);
       assert.equal(await page.$eval('#proteome-error', (box) => (box.hidden ? '' : box.textContent)), '');
       const summary = await page.$$eval('#summary [data-key]', (nodes) => Object.fromEntries(nodes.map((n) => [n.dataset.key, n.dataset.value])));
       // The fixture: ubiquitin and an 18-residue peptide counted; U, X and a digit refused.
-      assert.equal(summary.records, '5');
+      assert.equal(summary.records, '5', path.basename(file));
       assert.equal(summary.counted, '2');
       assert.equal(summary.invalid, '3');
       assert.equal(summary.residues, String(76 + 18));
@@ -221,6 +280,82 @@ describe('a proteome', () => {
       assert.equal(rows.length, 5);
       assert.equal(rows[0], 'sp|P0CG48|UBI');
     }
+    fs.rmSync(folder, { recursive: true, force: true });
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  test('a BGZF file of many blocks: every record of every block', async () => {
+    const page = await openPage();
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'ormidex-bgzf-'));
+    const big = path.join(folder, 'many.fa');
+    fs.writeFileSync(big, fs.readFileSync(fixture, 'utf8').repeat(1000)); // 228 kB: four 64 kB blocks
+    const gz = `${big}.gz`;
+    execFileSync('bgzip', ['-f', big]);
+    await readProteome(page, gz, 'choose');
+    const summary = await page.$$eval('#summary [data-key]', (nodes) => Object.fromEntries(nodes.map((n) => [n.dataset.key, n.dataset.value])));
+    assert.deepEqual([summary.records, summary.counted, summary.invalid], ['5000', '2000', '3000']);
+    fs.rmSync(folder, { recursive: true, force: true });
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  test('a damaged gzip file: the message, and no rows', async () => {
+    const page = await openPage();
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'ormidex-bad-'));
+    const gz = zlib.gzipSync(fs.readFileSync(fixture));
+    const cut = path.join(folder, 'cut.fa.gz');
+    fs.writeFileSync(cut, gz.subarray(0, gz.length - 20));
+    await readProteome(page, cut, 'choose');
+    assert.equal(await page.$eval('#proteome-error', (box) => box.textContent),
+      'cut.fa.gz: truncated gzip stream: the input ends inside compressed data');
+    fs.rmSync(folder, { recursive: true, force: true });
+    await page.close();
+  });
+
+  test('the proteome report, the table and the downloads', async () => {
+    const page = await openPage();
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'ormidex-fixture-'));
+    await readProteome(page, fixture, 'choose');
+
+    // The report's sections as ormidex-stats report writes them, with charts that draw something.
+    const sections = await page.$$eval('#report > section', (nodes) => nodes.map((node) => [node.id,
+      node.querySelector('h2').textContent, [...node.querySelectorAll('svg')].filter((svg) => svg.querySelector('rect, path, line')).length]));
+    assert.deepEqual(sections.map(([id, heading]) => [id, heading]), [
+      ['report-summary', 'Summary'], ['report-composition', 'Composition'], ['report-length', 'Length'],
+      ['report-distributions', 'Distributions'], ['report-gel', 'Virtual 2-D gel'], ['report-classes', 'Classes'],
+      ['report-identical', 'Identical sequences'], ['report-outliers', 'Outliers'], ['report-refused', 'Refused records']]);
+    for (const [id, , charts] of sections) {
+      if (['report-composition', 'report-length', 'report-distributions', 'report-gel', 'report-classes'].includes(id)) assert.ok(charts > 0, id);
+    }
+    // Counted by hand and with a short Python script over the fixture's records: 2 proteins of 76
+    // and 18 residues (mean 47.0, median 18), 3 refused, K 7 + 1 = 8, L 9 + 4 = 13 of 94.
+    const cards = await page.$$eval('#report-summary .card', (nodes) => Object.fromEntries(nodes.map((card) =>
+      [card.querySelector('.label').textContent, card.querySelector('.value').textContent])));
+    assert.equal(cards['proteins counted'], '2');
+    assert.equal(cards['records refused'], '3');
+    assert.equal(cards.residues, '94');
+    assert.equal(cards['mean length (residues)'], '47.0');
+    assert.equal(cards['median length (residues)'], '18');
+    assert.equal(cards['sequences found more than once'], '0');
+    const composition = await page.$$eval('#report-composition table tr', (rows) => Object.fromEntries(rows.map((row) =>
+      [...row.cells].map((cell) => cell.textContent)).filter((cells) => cells.length === 3).map(([r, n, p]) => [r, [n, p]])));
+    assert.deepEqual([composition.K, composition.L, composition.C], [['8', '8.51'], ['13', '13.83'], ['0', '0.00']]);
+    // The refused records with their lines and columns in the file, counted by hand.
+    const refusedRows = await page.$$eval('#report-refused table tr', (rows) => rows.filter((row) => row.cells[0].tagName === 'TD')
+      .map((row) => [...row.cells].map((cell) => cell.textContent))
+      .filter((cells) => cells.length === 5).map(([, line, column, id]) => [line, column, id]));
+    assert.deepEqual(refusedRows, [['4', '4', 'selenoprotein'], ['6', '3', 'unknown'], ['9', '3', 'broken']]);
+    // Its links lead to its sections under their ids in the page.
+    const links = await page.$$eval('#report a[href^="#"]', (nodes) => nodes.map((node) => Boolean(document.getElementById(node.getAttribute('href').slice(1)))));
+    assert.ok(links.length > 0 && links.every(Boolean));
+    // The report's style sheet applies inside its box, and nowhere else.
+    assert.equal(await page.$eval('#report-summary .card', (card) => getComputedStyle(card).borderLeftStyle), 'solid');
+    assert.equal(await page.$eval('header h1', (h) => getComputedStyle(h).fontSize), '24px');
+    await page.screenshot({ path: path.join(shots, 'web-report-full.png'), fullPage: true });
+    await shotFrom(page, '#proteome-heading', 1500, 'web-report.png');
+    await shotFrom(page, '#report-classes', 1200, 'web-report-classes.png');
+
     // The refused digit: its message and its place in the file.
     const refused = await page.$$eval('#rows-window .row.refused', (nodes) => nodes.map((row) => [
       row.querySelector('[data-key="id"]').textContent, row.querySelector('[data-key="error"]').textContent,
@@ -231,7 +366,27 @@ describe('a proteome', () => {
     await page.click('#rows-head button[data-sort="mol_weight"]');
     await page.click('#rows-head button[data-sort="mol_weight"]');
     assert.equal(await page.$eval('#rows-window .row [data-key="id"]', (cell) => cell.textContent), 'sp|P0CG48|UBI');
-    await page.screenshot({ path: path.join(shots, 'web-proteome.png'), fullPage: true });
+    // Every column title shows whole, with its sort arrow.
+    const clipped = await page.$$eval('#rows-head button', (buttons) => buttons.filter((b) => b.scrollWidth > b.clientWidth + 1).map((b) => b.textContent));
+    assert.deepEqual(clipped, []);
+    await shotFrom(page, '#rows-heading', 560, 'web-proteome.png');
+
+    // The report as a file: the same sections; the summary JSON: the numbers of ormidex-stats report --json.
+    const html = (await downloadRows(page, 'report-html', folder, 'proteome.report.html')).toString('utf8');
+    for (const id of ['summary', 'composition', 'length', 'distributions', 'gel', 'classes', 'identical', 'outliers', 'refused', 'method']) {
+      assert.ok(html.includes(`<section id="${id}">`), id);
+    }
+    assert.match(html, /^<!DOCTYPE html>/);
+    const json = JSON.parse((await downloadRows(page, 'summary-json', folder, 'proteome.summary.json')).toString('utf8'));
+    assert.deepEqual([json.all.records.read, json.all.records.counted, json.all.records.refused, json.all.residues], [5, 2, 3, 94]);
+    if (process.env.ORMIDEX_STATS) {
+      const cli = path.join(folder, 'cli.json');
+      execFileSync(process.env.ORMIDEX_STATS, ['report', '--data', process.env.ORMIDEX_DATA || path.join(root, 'aa.txt'),
+        'proteome.fa', '-o', path.join(folder, 'cli.html'), '--json', cli], { cwd: path.dirname(fixture), stdio: 'ignore' });
+      const expected = JSON.parse(fs.readFileSync(cli, 'utf8'));
+      for (const made of [json, expected]) for (const key of ['program', 'command_line', 'date']) delete made[key];
+      assert.deepEqual(json, expected);
+    }
 
     // The downloads are ormidex-stats' own bytes.
     if (process.env.ORMIDEX_STATS) {
@@ -286,6 +441,13 @@ describe('the page as a whole', () => {
     assert.deepEqual(serious, []);
     assert.deepEqual(page.problems, []);
     await page.close();
+  });
+
+  test('the WebAssembly and the scripts: under 1.5 MB gzip-compressed', () => {
+    const files = ['ormidex.wasm', 'ormidex.js', 'app.js', 'charts.js', 'proteome_worker.js'];
+    const bytes = files.reduce((sum, name) => sum + zlib.gzipSync(fs.readFileSync(path.join(webDir, name)), { level: 9 }).length, 0);
+    console.log(`${files.join(' + ')}: ${bytes} bytes gzip-compressed`);
+    assert.ok(bytes < 1.5e6, `${bytes} bytes`);
   });
 
   test('every request went to the page\'s own server', () => {
