@@ -3,7 +3,6 @@
 #include "utf8_text.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 
 namespace {
@@ -484,10 +483,9 @@ void TRecordWalker::AdvanceLines(std::string_view part, uint64_t lf, uint64_t cr
         m_lines.Column += static_cast<int64_t>(part.size());
         return;
     }
-    const void* lastLf = lf > 0 ? ::memrchr(part.data(), '\n', part.size()) : nullptr;
-    const void* lastCr = cr > 0 ? ::memrchr(part.data(), '\r', part.size()) : nullptr;
-    const char* lineEnd = std::max(static_cast<const char*>(lastLf), static_cast<const char*>(lastCr));
-    m_lines.Column = static_cast<int64_t>(part.data() + part.size() - lineEnd);
+    std::size_t lineEnd = part.size();
+    while (!IsLineEnd(part[--lineEnd])) {}
+    m_lines.Column = static_cast<int64_t>(part.size() - lineEnd);
 }
 
 TRecordWalker::TPlace TRecordWalker::PlaceOf(std::string_view part, std::size_t at, const TLines& start) const noexcept
