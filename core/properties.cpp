@@ -11,6 +11,11 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+// SSSE3's byte shuffle looks the residues' values up sixteen at a time, where the processor has it.
+#define ORMIDEX_PROFILE_SSSE3 1
+#include <tmmintrin.h>
+#endif
 #endif
 
 namespace {
@@ -547,6 +552,60 @@ std::vector<TCurvePoint> ThinnedRuns(const TProfileRuns& runs, std::size_t maxPo
     return profile;
 }
 
+#if defined(ORMIDEX_PROFILE_SSSE3)
+// The tenths of the bytes 0x40..0x4F and 0x50..0x5F ('@' to 'O', 'P' to '_') by their low four
+// bits: the rows that hold the 20 codes.
+constexpr auto TenthsRow(unsigned char row) noexcept
+{
+    std::array<int8_t, 16> tenths{};
+    for (std::size_t low = 0; low < 16; ++low)
+        tenths[low] = ByteTenths[row + low];
+    return tenths;
+}
+alignas(16) constexpr std::array<int8_t, 16> TenthsRow4 = TenthsRow(0x40);
+alignas(16) constexpr std::array<int8_t, 16> TenthsRow5 = TenthsRow(0x50);
+
+// RunningSum sixteen residues at a time: each byte's tenths looked up in the two rows by its low
+// four bits, then summed up in two vectors of eight, each carried on from the last.
+__attribute__((target("ssse3"))) void RunningSumSsse3(const unsigned char* bytes, std::size_t residues,
+                                                      uint16_t* running) noexcept
+{
+    const __m128i row4 = _mm_load_si128(reinterpret_cast<const __m128i*>(TenthsRow4.data()));
+    const __m128i row5 = _mm_load_si128(reinterpret_cast<const __m128i*>(TenthsRow5.data()));
+    const __m128i lowBits = _mm_set1_epi8(0x0F);
+    const __m128i highBits = _mm_set1_epi8(static_cast<char>(0xF0));
+    const __m128i rowOf4 = _mm_set1_epi8(0x40);
+    const __m128i rowOf5 = _mm_set1_epi8(0x50);
+    const auto runningSum = [](__m128i x) {
+        x = _mm_add_epi16(x, _mm_slli_si128(x, 2));
+        x = _mm_add_epi16(x, _mm_slli_si128(x, 4));
+        return _mm_add_epi16(x, _mm_slli_si128(x, 8));
+    };
+    const auto last = [](__m128i x) { return _mm_shuffle_epi32(_mm_shufflehi_epi16(x, 0xFF), 0xFF); };
+    running[0] = 0;
+    __m128i carry = _mm_setzero_si128();
+    std::size_t i = 0;
+    for (; i + 16 <= residues; i += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const __m128i low = _mm_and_si128(b, lowBits);
+        const __m128i high = _mm_and_si128(b, highBits);
+        const __m128i tenths = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(high, rowOf4), _mm_shuffle_epi8(row4, low)),
+                                            _mm_and_si128(_mm_cmpeq_epi8(high, rowOf5), _mm_shuffle_epi8(row5, low)));
+        const __m128i sign = _mm_cmpgt_epi8(_mm_setzero_si128(), tenths);
+        const __m128i first = _mm_add_epi16(runningSum(_mm_unpacklo_epi8(tenths, sign)), carry);
+        const __m128i second = _mm_add_epi16(runningSum(_mm_unpackhi_epi8(tenths, sign)), last(first));
+        carry = last(second);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(running + i + 1), first);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(running + i + 9), second);
+    }
+    uint16_t sum = running[i];
+    for (; i < residues; ++i) {
+        sum = static_cast<uint16_t>(sum + ByteTenths[bytes[i]]);
+        running[i + 1] = sum;
+    }
+}
+#endif
+
 #if defined(__SSE2__)
 // ThinnedRuns for windows whose sums fit 16 bits, a block of runs at a time: the residues' running
 // sum of tenths, each run's sum the difference of two of its values (exact modulo 2^16, and the
@@ -629,32 +688,15 @@ private:
     // The sums of the runs [start, start + count) into m_sums, and their extremes.
     void Sums(std::size_t start, std::size_t count, int16_t& low, int16_t& high) noexcept
     {
-        // The running sum over the residues these runs cover, in two halves that do not wait on
-        // each other; the second half's is then carried on from the first's.
         const unsigned char* bytes = m_bytes + start;
         const std::size_t residues = count + m_window - 1;
-        const std::size_t half = residues / 2;
         uint16_t* running = m_running.data();
-        uint16_t a = 0, b = 0;
-        running[0] = 0;
-        for (std::size_t i = 0; i < half; ++i) {
-            a = static_cast<uint16_t>(a + ByteTenths[bytes[i]]);
-            running[i + 1] = a;
-            b = static_cast<uint16_t>(b + ByteTenths[bytes[half + i]]);
-            running[half + i + 1] = b;
-        }
-        if (residues % 2 != 0) {
-            b = static_cast<uint16_t>(b + ByteTenths[bytes[residues - 1]]);
-            running[residues] = b;
-        }
-        const __m128i carry = _mm_set1_epi16(static_cast<short>(a));
-        std::size_t i = half + 1;
-        for (; i + 8 <= residues + 1; i += 8) {
-            auto* at = reinterpret_cast<__m128i*>(running + i);
-            _mm_storeu_si128(at, _mm_add_epi16(_mm_loadu_si128(at), carry));
-        }
-        for (; i <= residues; ++i)
-            running[i] = static_cast<uint16_t>(running[i] + a);
+#if defined(ORMIDEX_PROFILE_SSSE3)
+        if (m_ssse3)
+            RunningSumSsse3(bytes, residues, running);
+        else
+#endif
+            RunningSum(bytes, residues, running);
 
         __m128i lows = _mm_set1_epi16(std::numeric_limits<int16_t>::max());
         __m128i highs = _mm_set1_epi16(std::numeric_limits<int16_t>::min());
@@ -680,6 +722,33 @@ private:
         }
     }
 
+    // running[i] is the sum of the first i residues' tenths, modulo 2^16; in two halves that do
+    // not wait on each other, the second half's then carried on from the first's.
+    static void RunningSum(const unsigned char* bytes, std::size_t residues, uint16_t* running) noexcept
+    {
+        const std::size_t half = residues / 2;
+        uint16_t a = 0, b = 0;
+        running[0] = 0;
+        for (std::size_t i = 0; i < half; ++i) {
+            a = static_cast<uint16_t>(a + ByteTenths[bytes[i]]);
+            running[i + 1] = a;
+            b = static_cast<uint16_t>(b + ByteTenths[bytes[half + i]]);
+            running[half + i + 1] = b;
+        }
+        if (residues % 2 != 0) {
+            b = static_cast<uint16_t>(b + ByteTenths[bytes[residues - 1]]);
+            running[residues] = b;
+        }
+        const __m128i carry = _mm_set1_epi16(static_cast<short>(a));
+        std::size_t i = half + 1;
+        for (; i + 8 <= residues + 1; i += 8) {
+            auto* at = reinterpret_cast<__m128i*>(running + i);
+            _mm_storeu_si128(at, _mm_add_epi16(_mm_loadu_si128(at), carry));
+        }
+        for (; i <= residues; ++i)
+            running[i] = static_cast<uint16_t>(running[i] + a);
+    }
+
     // Where the sum first stands among the block's.
     std::size_t FirstOf(int16_t sum, std::size_t count) const noexcept
     {
@@ -700,6 +769,9 @@ private:
     std::size_t m_window;
     std::vector<uint16_t> m_running;
     std::vector<int16_t> m_sums;
+#if defined(ORMIDEX_PROFILE_SSSE3)
+    bool m_ssse3 = __builtin_cpu_supports("ssse3");
+#endif
 };
 #endif
 
