@@ -55,8 +55,7 @@ int64_t OffsetOfPosition(std::string_view body, int32_t position)
 }
 
 // One record as the window computes it, its row or its refusal in `out`, as TRecordRows does.
-void ReferenceRow(const TFastaRecord& record, const TStatsOptions& options, const TTableWriter& writer,
-                  TRowsOut& out)
+void ReferenceRow(const TFastaRecord& record, const TStatsOptions& options, const TTableWriter& writer, TRowsOut& out)
 {
     const TAminoAcids& table = ShippedTable();
     const int64_t headerLine = out.LineEnds + 1;
