@@ -7,10 +7,16 @@ TRecordRows::TRecordRows(const TStatsOptions& options, const TAminoAcids& table,
 
 const TRow* TRecordRows::Make(const TFastaRecord& record, TRowsOut& out, bool& goOn)
 {
+    if (!record.Continued) {
+        m_counters.Zero();
+        m_walker.Begin(m_counters, m_options.Columns.Properties ? &m_pairs : nullptr, m_options.Properties.Residues);
+    }
+    m_walker.Feed(record.Body, !record.Continues);
+    if (record.Continues)
+        return nullptr;
+    const TRecordWalk walk = m_walker.End();
     const int64_t headerLine = out.LineEnds + 1;
     const int64_t bodyLine = record.HasHeader ? headerLine + 1 : headerLine;
-    m_counters.Zero();
-    const TRecordWalk walk = m_walker.Walk(record.Body, m_counters);
     out.LineEnds = bodyLine - 1 + walk.LineEnds;
     // Blank lines before the first header are no protein.
     if (!record.HasHeader && !walk.Error && m_counters.ResidueCount == 0)
@@ -33,9 +39,8 @@ const TRow* TRecordRows::Make(const TFastaRecord& record, TRowsOut& out, bool& g
         refused.Message = walk.Error.Text() + "!";
         refused.Line = headerLine;
         if (walk.ErrorOffset >= 0) {
-            const TLineColumn at = LineColumnAt(record.Body, static_cast<std::size_t>(walk.ErrorOffset));
-            refused.Line = bodyLine + at.LineEnds;
-            refused.Column = at.Column;
+            refused.Line = bodyLine + walk.ErrorAt.LineEnds;
+            refused.Column = walk.ErrorAt.Column;
         }
         out.HeaderlessRefused = out.HeaderlessRefused || !record.HasHeader;
         goOn = m_options.OnInvalid != TOnInvalid::Fail;
@@ -47,9 +52,7 @@ const TRow* TRecordRows::Make(const TFastaRecord& record, TRowsOut& out, bool& g
     row.Counters = &m_counters;
     row.Stop = walk.Stop;
     if (m_options.Columns.Properties) {
-        const std::string_view body = record.Body.substr(0, TrailingStopAt(record.Body, m_options.Walk.Residues));
-        m_properties = ComputeProperties(DecodeResidues(PrepareRecordSequence(body), m_options.Walk, m_table), m_table,
-                                         m_options.Properties);
+        m_properties = ComputeProperties(m_pairs, m_table, m_options.Properties);
         row.Properties = &m_properties;
     }
     return &row;

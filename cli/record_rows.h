@@ -62,8 +62,10 @@ public:
         return goOn;
     }
     // The record's row, not written: for front ends that keep the values themselves. Null for a
-    // refused record (then in out.Refused, and `goOn` false when refused records end the run) and
-    // for blank text before the first header. Valid until the next call.
+    // refused record (then in out.Refused, and `goOn` false when refused records end the run), for
+    // blank text before the first header, and for a piece of a body that goes on in the next
+    // record (a reader's pieces are taken in order; the row comes with the last one). Valid until
+    // the next call.
     const TRow* Make(const TFastaRecord& record, TRowsOut& out, bool& goOn);
 
 private:
@@ -72,6 +74,7 @@ private:
     const TTableWriter& m_writer;
     TRecordWalker m_walker;
     TCounterBlock m_counters;
+    TResiduePairs m_pairs;
     TProteinProperties m_properties;
     std::string_view m_file;
     TRow m_row;

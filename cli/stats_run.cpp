@@ -23,6 +23,8 @@
 namespace {
 
 constexpr std::size_t FlushAt = std::size_t{256} << 10;
+// A longer body is handed over in pieces of this size: memory does not grow with a protein.
+constexpr std::size_t BodyPiece = std::size_t{1} << 20;
 
 // One line; a NUL from the input is written as \0, which a terminal shows and a pipe keeps whole.
 void Say(std::FILE* errors, std::string_view line)
@@ -295,6 +297,7 @@ private:
         rows.SetFile(m_file);
         TRowsOut out; // its line numbers run on over the whole input: its first line is 1
         TFastaReader reader(std::size_t{256} << 10);
+        reader.SetPieceSize(BodyPiece);
         const auto drain = [&] {
             TFastaRecord record;
             while (reader.Next(record)) {
@@ -326,6 +329,7 @@ private:
         TRecordRows rows(m_options, m_table, m_writer);
         rows.SetFile(m_file);
         TFastaReader reader(std::size_t{256} << 10);
+        reader.SetPieceSize(BodyPiece);
         std::size_t k;
         std::unique_ptr<TPart> part;
         while (parts.Take(k, part)) {
@@ -398,6 +402,7 @@ private:
         TRecordRows rows(m_options, m_table, m_writer);
         rows.SetFile(m_file);
         TFastaReader reader(std::size_t{256} << 10);
+        reader.SetPieceSize(BodyPiece);
         std::size_t k;
         std::unique_ptr<TMemberPart> part;
         while (parts.Take(k, part)) {
@@ -443,6 +448,7 @@ private:
         TRecordRows rows(m_options, m_table, m_writer);
         rows.SetFile(m_file);
         TFastaReader seam(std::size_t{256} << 10); // the record open between two parts
+        seam.SetPieceSize(BodyPiece);
         TRowsOut seamOut;
         int64_t seamLine = 1; // the seam's first line in the file
         const auto drainSeam = [&] {

@@ -82,10 +82,13 @@ void TFastaReader::Restart() noexcept
     m_streamOffset = 0;
     m_first = true;
     m_atEnd = false;
+    m_inBody = false;
 }
 
 bool TFastaReader::Next(TFastaRecord& record)
 {
+    if (m_inBody)
+        return NextPiece(record);
     if (m_begin == m_end)
         return false;
     const char* data = m_data.get();
@@ -121,7 +124,9 @@ bool TFastaReader::Next(TFastaRecord& record)
     const std::size_t start =
         FindRecordStart(held, static_cast<std::size_t>(std::max(body, begin + m_bodyScan) - begin));
     const char* next = start == std::string_view::npos ? end : begin + start;
-    if (next == end && !m_atEnd) {
+    const bool firstPiece =
+        next == end && !m_atEnd && m_pieceSize > 0 && body < end && static_cast<std::size_t>(end - body) >= m_pieceSize;
+    if (next == end && !m_atEnd && !firstPiece) {
         m_bodyScan = static_cast<std::size_t>(end - begin);
         return false;
     }
@@ -131,6 +136,16 @@ bool TFastaReader::Next(TFastaRecord& record)
         hasHeader ? std::string_view(begin + 1, static_cast<std::size_t>(headerEnd - begin - 1)) : std::string_view{};
     record.Body = std::string_view(body, static_cast<std::size_t>(next - body));
     record.Offset = m_streamOffset + m_begin;
+    record.Continued = false;
+    record.Continues = firstPiece;
+    if (firstPiece) {
+        // The rest of the body comes in pieces; the header stays for them and for Unfinished.
+        m_header.assign(record.Header);
+        record.Header = m_header;
+        m_hasHeader = hasHeader;
+        m_inBody = true;
+        m_lineEndBefore = IsLineEnd(end[-1]);
+    }
     m_begin = static_cast<std::size_t>(next - data);
     m_headerScan = 0;
     m_bodyScan = 0;
@@ -138,8 +153,50 @@ bool TFastaReader::Next(TFastaRecord& record)
     return true;
 }
 
+bool TFastaReader::NextPiece(TFastaRecord& record)
+{
+    if (m_begin == m_end && !m_atEnd)
+        return false;
+    const std::string_view held(m_data.get() + m_begin, m_end - m_begin);
+    std::size_t start = std::string_view::npos;
+    if (!held.empty() && held[0] == '>' && m_lineEndBefore)
+        start = 0;
+    else if (held.size() > 1)
+        start = FindRecordStart(held, std::max<std::size_t>(m_bodyScan, 1));
+    bool continues = false;
+    if (start == std::string_view::npos) {
+        if (!m_atEnd && held.size() < m_pieceSize) {
+            m_bodyScan = held.size();
+            return false;
+        }
+        start = held.size();
+        continues = !m_atEnd;
+    }
+    record.HasHeader = m_hasHeader;
+    record.Header = m_header;
+    record.Body = held.substr(0, start);
+    record.Offset = m_streamOffset + m_begin;
+    record.Continued = true;
+    record.Continues = continues;
+    if (start > 0)
+        m_lineEndBefore = IsLineEnd(held[start - 1]);
+    m_inBody = continues;
+    m_begin += start;
+    m_bodyScan = 0;
+    return true;
+}
+
 bool TFastaReader::Unfinished(TFastaRecord& record) const noexcept
 {
+    if (m_inBody) {
+        record.HasHeader = m_hasHeader;
+        record.Header = m_header;
+        record.Body = std::string_view(m_data.get() + m_begin, m_end - m_begin);
+        record.Offset = m_streamOffset + m_begin;
+        record.Continued = true;
+        record.Continues = false;
+        return true;
+    }
     if (m_begin == m_end)
         return false;
     const char* const begin = m_data.get() + m_begin;

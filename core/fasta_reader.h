@@ -3,19 +3,25 @@
 // Cuts a FASTA byte stream into records as it arrives. A record starts at a '>' that begins a
 // line; its header is the rest of that line, its body everything after it up to the next record.
 // Lines end at LF, CR LF or a lone CR. Text before the first header is one record without one.
-// Memory stays bounded by the longest record plus the pieces the stream is fed in.
+// Memory stays bounded by the longest record plus the pieces the stream is fed in; with a piece
+// size, by the piece size and the longest header: a longer body is handed over in pieces.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
 struct TFastaRecord {
     bool HasHeader = false;  // false only for text before the first header
     std::string_view Header; // after the '>', without the line end
     std::string_view Body;   // the sequence lines, line ends included
-    uint64_t Offset = 0;     // of the record's first byte in the stream
+    uint64_t Offset = 0;     // of the record's first byte in the stream (of the piece's when Continued)
+    // A body handed over in pieces: each piece is a record of its own with the record's header,
+    // the first one neither Continued nor, the last one not Continues.
+    bool Continued = false; // a piece after the first: Body goes on from the previous record's
+    bool Continues = false; // the body goes on in the next record
 };
 
 class TFastaReader {
@@ -42,7 +48,13 @@ public:
 
     std::size_t Capacity() const noexcept { return m_capacity; }
 
+    // Bodies longer than `bytes` come in pieces of at least that size (a last piece may be
+    // shorter, even empty); 0, the default, gives every record whole.
+    void SetPieceSize(std::size_t bytes) noexcept { m_pieceSize = bytes; }
+
 private:
+    bool NextPiece(TFastaRecord& record);
+
     std::unique_ptr<char[]> m_data;
     std::size_t m_capacity = 0;
     std::size_t m_begin = 0; // the current record's first byte
@@ -54,6 +66,13 @@ private:
     uint64_t m_streamOffset = 0; // of m_data[0]
     bool m_first = true;         // no record has been returned yet
     bool m_atEnd = false;
+    std::size_t m_pieceSize = 0;
+    // A record whose body is being handed over in pieces: its header, and whether the last byte
+    // handed over ends a line (so that a '>' at m_begin starts the next record).
+    bool m_inBody = false;
+    bool m_hasHeader = false;
+    std::string m_header;
+    bool m_lineEndBefore = false;
 };
 
 // The record-start rule: a '>' after a line end (LF or CR). The first one in `text` at or after

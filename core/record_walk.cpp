@@ -1,7 +1,8 @@
 #include "record_walk.h"
 
-#include "fasta_reader.h"
+#include "utf8_text.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -11,22 +12,88 @@ bool IsDropped(char c) noexcept
     return IsDroppedFromSequence(c, TLineEnds::LfOrCr);
 }
 
-int64_t LineEndsIn(std::string_view body) noexcept
+bool IsLineEnd(char c) noexcept
 {
-    return LineColumnAt(body, body.size()).LineEnds;
+    return c == '\n' || c == '\r';
 }
 
-// The body offset of the 1-based position in the prepared sequence.
-int64_t OffsetOfPosition(std::string_view body, int32_t position) noexcept
+// Kept bytes are compacted and decoded a block at a time, so that the counts do not wait on the
+// decoding's lookups.
+constexpr std::size_t Block = 4096;
+
+// Pair codes that are their own code, for bytes that already hold codes.
+constexpr TPairTables::TCodeOf SameCodes = [] {
+    TPairTables::TCodeOf code{};
+    for (std::size_t c = 0; c < TResiduePairs::Codes; ++c)
+        code[c] = static_cast<uint8_t>(c);
+    return code;
+}();
+
+bool EqualsUpperCaseOf(std::string_view code, std::string_view tableCode) noexcept
 {
-    int32_t kept = 0;
-    for (std::size_t i = 0; i < body.size(); ++i)
-        if (!IsDropped(body[i]) && ++kept == position)
-            return static_cast<int64_t>(i);
-    return -1;
+    if (code.size() != tableCode.size())
+        return false;
+    for (std::size_t i = 0; i < code.size(); ++i)
+        if (code[i] != AsciiUpper(tableCode[i]))
+            return false;
+    return true;
+}
+
+// The letter of an extended residue's own 3-letter code (Sec, Pyl, Asx, Glx, Xle, Xaa); '-' for
+// any other code.
+char ExtendedCode3ToCode1(std::string_view code, bool uppercaseAllowed) noexcept
+{
+    for (const TExtendedResidue& r : ExtendedResidues)
+        if (code == r.ThreeLetter || (uppercaseAllowed && EqualsUpperCaseOf(code, r.ThreeLetter)))
+            return r.Code;
+    return '-';
+}
+
+int32_t PositionOf(int64_t index) noexcept
+{
+    return static_cast<int32_t>(std::min<int64_t>(index + 1, std::numeric_limits<int32_t>::max()));
 }
 
 } // namespace
+
+// Decoded codes, kept across records (the table and options do not change). Only accepted codes
+// are kept, and each table entry can accept at most two (its code and that code in upper case),
+// with the extended set's six codes in both forms: 64 at most ever land here.
+class TRecordWalker::TCode3Cache {
+public:
+    // The accepted letter for a code, or null when it is not yet known.
+    const char* Find(uint32_t key) const noexcept
+    {
+        for (std::size_t slot = Hash(key);; slot = (slot + 1) % Capacity) {
+            if (!m_slots[slot].used)
+                return nullptr;
+            if (m_slots[slot].key == key)
+                return &m_slots[slot].letter;
+        }
+    }
+    void Insert(uint32_t key, char letter) noexcept
+    {
+        if (m_size + 1 >= Capacity)
+            return; // cannot happen (see above); decoding simply goes on uncached
+        std::size_t slot = Hash(key);
+        while (m_slots[slot].used)
+            slot = (slot + 1) % Capacity;
+        m_slots[slot] = {key, letter, true};
+        ++m_size;
+    }
+
+private:
+    static constexpr std::size_t Capacity = 128;
+    static std::size_t Hash(uint32_t key) noexcept { return (key * 2654435761u) >> 25; }
+
+    struct Slot {
+        uint32_t key = 0;
+        char letter = '\0';
+        bool used = false;
+    };
+    std::array<Slot, Capacity> m_slots{};
+    std::size_t m_size = 0;
+};
 
 std::string PrepareRecordSequence(std::string_view body)
 {
@@ -38,28 +105,48 @@ std::string PrepareRecordSequence(std::string_view body)
     return seq;
 }
 
-TRecordWalker::TRecordWalker(const TWalkOptions& options, const TAminoAcids& table) : m_options(options), m_table(table)
+std::size_t TrailingStopAt(std::string_view body, TResidueSet set) noexcept
 {
-    // The bytes WalkProtein accepts, then the bytes it never sees. Any other byte sends the
-    // record to WalkProtein, which names it.
-    const TAcceptedLetters accepted = AcceptedLetters(options.LowercaseCode1, table, options.Residues);
-    for (std::size_t b = 0; b < accepted.size(); ++b)
-        if (const char letter = accepted[b]; letter != '\0') {
+    if (set != TResidueSet::Extended)
+        return std::string_view::npos;
+    std::size_t end = body.size();
+    while (end > 0 && IsDropped(body[end - 1]))
+        --end;
+    return end > 0 && body[end - 1] == '*' ? end - 1 : std::string_view::npos;
+}
+
+TRecordWalker::TRecordWalker(const TWalkOptions& options, const TAminoAcids& table)
+    : m_options(options), m_table(table), m_cache(std::make_unique<TCode3Cache>())
+{
+    // The bytes WalkProtein accepts, then the bytes it never sees. Any other byte is refused.
+    m_letters = AcceptedLetters(options.LowercaseCode1, table, options.Residues);
+    for (std::size_t b = 0; b < m_letters.size(); ++b)
+        if (const char letter = m_letters[b]; letter != '\0') {
             const auto extended = static_cast<uint8_t>(ExtendedIndex(letter));
             m_accepted.push_back(
                 {static_cast<unsigned char>(b), StandardIndex(letter), extended,
                  extended != 0 ? ExtendedResidues[extended - 1u].AverageMass : table[letter].MolWeight});
             m_knownBytes.push_back(static_cast<unsigned char>(b));
+            m_known[b] = true;
+            m_pairCodes[0][b] = TPairTables::ResidueCodes[static_cast<unsigned char>(letter)];
+            m_pairCodes[1][b] = TPairTables::ExtendedResidueCodes[static_cast<unsigned char>(letter)];
         }
-    for (std::size_t b = 0; b < 256; ++b)
-        if (IsDropped(static_cast<char>(b))) {
-            if (b == '\n')
-                m_lfSlot = m_knownBytes.size();
-            if (b == '\r')
-                m_crSlot = m_knownBytes.size();
-            m_knownBytes.push_back(static_cast<unsigned char>(b));
-        }
+    for (std::size_t b = 0; b < 256; ++b) {
+        m_kept[b] = IsDropped(static_cast<char>(b)) ? 0 : 1;
+        if (m_kept[b] != 0)
+            continue;
+        if (b == '\n')
+            m_lfSlot = m_knownBytes.size();
+        if (b == '\r')
+            m_crSlot = m_knownBytes.size();
+        if (b == ' ')
+            m_blankSlot = m_knownBytes.size();
+        m_knownBytes.push_back(static_cast<unsigned char>(b));
+        m_known[b] = true;
+    }
 }
+
+TRecordWalker::~TRecordWalker() = default;
 
 void TRecordWalker::Count(std::string_view body) noexcept
 {
@@ -76,84 +163,461 @@ void TRecordWalker::Count(std::string_view body) noexcept
         ++m_histogram[0][bytes[i]];
 }
 
-std::size_t TrailingStopAt(std::string_view body, TResidueSet set) noexcept
-{
-    if (set != TResidueSet::Extended)
-        return std::string_view::npos;
-    std::size_t end = body.size();
-    while (end > 0 && IsDropped(body[end - 1]))
-        --end;
-    return end > 0 && body[end - 1] == '*' ? end - 1 : std::string_view::npos;
-}
-
 TRecordWalk TRecordWalker::Walk(std::string_view body, TCounterBlock& counters)
 {
-    const std::size_t stop = TrailingStopAt(body, m_options.Residues);
-    if (stop == std::string_view::npos)
-        return WalkBody(body, counters);
-    TRecordWalk walk = WalkBody(body.substr(0, stop), counters);
-    walk.Stop = true;
-    walk.LineEnds += LineEndsIn(body.substr(stop));
-    return walk;
+    Begin(counters);
+    Feed(body, true);
+    return End();
 }
 
-TRecordWalk TRecordWalker::WalkBody(std::string_view body, TCounterBlock& counters)
+void TRecordWalker::Begin(TCounterBlock& counters, TResiduePairs* pairs, TResidueSet pairSet) noexcept
 {
+    m_counters = &counters;
+    m_pairs = pairs;
+    const bool extendedPairs = pairSet == TResidueSet::Extended;
+    m_pairCodeOf = extendedPairs ? &TPairTables::ExtendedResidueCodes : &TPairTables::ResidueCodes;
+    m_bytePairCodes = &m_pairCodes[extendedPairs ? 1 : 0];
+    if (pairs != nullptr) {
+        if (!m_tables)
+            m_tables = std::make_unique<TPairTables>();
+        else
+            *m_tables = TPairTables();
+    }
+    m_firstCode = m_lastCode = 0;
+    m_fed = m_prepared = 0;
+    m_lines = {};
+    m_stopHeld = false;
     if (m_options.Code3)
-        return WalkPrepared(body, counters);
-
-    Count(body);
-    // This record's count of each known byte, in m_knownBytes order.
-    std::array<uint64_t, MaxKnown> n;
-    uint64_t known = 0;
-    for (std::size_t k = 0; k < m_knownBytes.size(); ++k) {
-        const uint64_t counted = Counted(m_knownBytes[k]);
-        n[k] = counted - m_before[k];
-        m_before[k] = counted;
-        known += n[k];
+        m_letterCounts.fill(0);
+    else
+        m_counts.fill(0);
+    m_codeHeld = 0;
+    if (m_failed) {
+        m_failed = false;
+        m_error = {};
+        m_witness.clear();
     }
-    const std::size_t accepted = m_accepted.size();
-    const uint64_t lf = n[m_lfSlot];
-    const uint64_t cr = n[m_crSlot];
-    uint64_t residues = 0;
-    for (std::size_t k = 0; k < accepted; ++k)
-        residues += n[k];
-    // A refused code, or too many residues for the counters: the window's own walk says which.
-    if (known != body.size() || residues > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
-        return WalkPrepared(body, counters);
-
-    TRecordWalk walk;
-    walk.LineEnds = cr == 0 ? static_cast<int64_t>(lf) : LineEndsIn(body);
-    // TallyResidues under "Number", its sums in its order, without a call per letter. The two
-    // running sums stay in registers: through `counters` each would wait for its own last store.
-    int32_t residueCount = counters.ResidueCount;
-    double totalMolWeight = counters.TotalMolWeight;
-    for (std::size_t k = 0; k < accepted; ++k) {
-        const TAccepted& a = m_accepted[k];
-        const auto count = static_cast<int32_t>(n[k]);
-        if (count == 0)
-            continue;
-        residueCount += count;
-        totalMolWeight += count * a.MolWeight;
-        if (a.Extended != 0) {
-            counters.ExtendedCounts[a.Extended - 1u] += count;
-            continue;
-        }
-        counters.AACounts[a.Index] += count;
-        counters.AAMolWeights[a.Index] += count * a.MolWeight;
-    }
-    counters.ResidueCount = residueCount;
-    counters.TotalMolWeight = totalMolWeight;
-    return walk;
 }
 
-TRecordWalk TRecordWalker::WalkPrepared(std::string_view body, TCounterBlock& counters)
+void TRecordWalker::Feed(std::string_view piece, bool last)
+{
+    if (piece.empty())
+        return;
+    if (m_stopHeld) {
+        // A kept byte after the '*' makes it a code like any other.
+        std::size_t first = 0;
+        while (first < piece.size() && IsDropped(piece[first]))
+            ++first;
+        if (first == piece.size()) {
+            FeedPart(piece, last);
+            return;
+        }
+        ReleaseStop();
+    }
+    const std::size_t stop = TrailingStopAt(piece, m_options.Residues);
+    if (stop == std::string_view::npos) {
+        FeedPart(piece, last);
+        return;
+    }
+    // Held back until the record ends or a kept byte follows.
+    FeedPart(piece.substr(0, stop), last);
+    m_stopHeld = true;
+    m_stopAt = {m_fed, m_lines.LineEnds, m_lines.Column};
+    ++m_fed;
+    ++m_lines.Column;
+    m_lines.AfterCr = false;
+    FeedPart(piece.substr(stop + 1), last);
+}
+
+void TRecordWalker::ReleaseStop()
+{
+    m_stopHeld = false;
+    const unsigned char stop = '*';
+    if (m_failed) {
+        Witness(&stop, 1);
+    } else if (!m_options.Code3) {
+        // Never an accepted code; WalkProtein refuses it as any unknown byte.
+        Fail({TWalkError::TKind::Code1, PositionOf(m_prepared), {}}, m_stopAt);
+        Witness(&stop, 1);
+    } else {
+        if (m_codeHeld == 0) {
+            m_codeStart = m_prepared;
+            m_codeAt = m_stopAt;
+        }
+        m_code[m_codeHeld++] = stop;
+        if (m_codeHeld == 3) {
+            m_codeHeld = 0;
+            TWalkError error;
+            const char letter = DecodeCode3(m_code.data(), error);
+            if (letter == '\0') {
+                error.Position = PositionOf(m_codeStart);
+                Fail(std::move(error), m_codeAt);
+                Witness(m_code.data(), 3);
+            } else {
+                ++m_letterCounts[static_cast<unsigned char>(letter)];
+                if (m_pairs != nullptr) {
+                    const unsigned char code = (*m_pairCodeOf)[static_cast<unsigned char>(letter)];
+                    CountPairs(&code, 1);
+                }
+            }
+        }
+    }
+    ++m_prepared;
+}
+
+void TRecordWalker::FeedPart(std::string_view part, bool last)
+{
+    if (part.empty())
+        return;
+    const TLines start = m_lines;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(part.data());
+    const std::size_t size = part.size();
+    uint64_t lf = 0, cr = 0, blank = 0;
+    if (!m_options.Code3 && !m_failed) {
+        // This piece's count of each known byte, added to the record's.
+        Count(part);
+        std::array<uint64_t, MaxKnown> n;
+        uint64_t known = 0;
+        for (std::size_t k = 0; k < m_knownBytes.size(); ++k) {
+            const uint64_t counted = Counted(m_knownBytes[k]);
+            n[k] = counted - m_mark[k];
+            m_mark[k] = counted;
+            m_counts[k] += n[k];
+            known += n[k];
+        }
+        lf = n[m_lfSlot];
+        cr = n[m_crSlot];
+        blank = n[m_blankSlot];
+        AdvanceLines(part, lf, cr, last);
+        FeedCode1(part, start, known);
+    } else {
+        for (std::size_t i = 0; i < size; ++i) {
+            lf += bytes[i] == '\n';
+            cr += bytes[i] == '\r';
+            blank += bytes[i] == ' ';
+        }
+        AdvanceLines(part, lf, cr, last);
+        if (m_failed)
+            WitnessPart(part);
+        else
+            FeedCode3(part, start, last);
+    }
+    m_prepared += static_cast<int64_t>(size - lf - cr - blank);
+    m_fed += static_cast<int64_t>(size);
+}
+
+void TRecordWalker::FeedCode1(std::string_view part, const TLines& start, uint64_t known)
+{
+    if (known != part.size()) {
+        // The first refused byte: WalkProtein's error for it.
+        int64_t kept = 0;
+        std::size_t at = 0;
+        for (; at < part.size(); ++at) {
+            const auto b = static_cast<unsigned char>(part[at]);
+            if (!m_known[b])
+                break;
+            kept += m_kept[b];
+        }
+        const char c = part[at];
+        const int32_t position = PositionOf(m_prepared + kept);
+        if (IsValidCode1(c, m_options.LowercaseCode1))
+            Fail({TWalkError::TKind::NoData, position, std::string(1, AsciiUpper(c))}, PlaceOf(part, at, start));
+        else
+            Fail({TWalkError::TKind::Code1, position, {}}, PlaceOf(part, at, start));
+        WitnessPart(part.substr(at));
+        return;
+    }
+    if (m_pairs == nullptr)
+        return;
+    // The residues' pair codes, the dropped bytes left out.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(part.data());
+    const TPairTables::TCodeOf& code = *m_bytePairCodes;
+    std::array<unsigned char, Block> block;
+    for (std::size_t at = 0; at < part.size();) {
+        const std::size_t chunk = std::min(Block, part.size() - at);
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < chunk; ++i) {
+            const unsigned char b = bytes[at + i];
+            block[n] = code[b];
+            n += m_kept[b];
+        }
+        at += chunk;
+        CountPairs(block.data(), n);
+    }
+}
+
+void TRecordWalker::FeedCode3(std::string_view part, const TLines& start, bool last)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(part.data());
+    const int64_t partStart = m_prepared; // the index of the part's first kept byte among the codes
+    std::array<unsigned char, Block> block;
+    std::array<unsigned char, Block / 3 + 2> letters;
+    int64_t kept = 0;
+    // A refused code: its place, and the bytes that show it.
+    const auto refuse = [&](TWalkError error, int64_t codeStart) {
+        error.Position = PositionOf(codeStart);
+        Fail(std::move(error),
+             codeStart < partStart ? m_codeAt : PlaceOf(part, IndexOfKept(part, codeStart - partStart), start));
+    };
+    for (std::size_t at = 0; at < part.size();) {
+        const std::size_t chunk = std::min(Block, part.size() - at);
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < chunk; ++i) {
+            const unsigned char b = bytes[at + i];
+            block[n] = b;
+            n += m_kept[b];
+        }
+        at += chunk;
+        const int64_t blockStart = partStart + kept;
+        kept += static_cast<int64_t>(n);
+
+        std::size_t i = 0, decoded = 0;
+        if (m_codeHeld > 0) {
+            while (m_codeHeld < 3 && i < n)
+                m_code[m_codeHeld++] = block[i++];
+            if (m_codeHeld < 3)
+                continue;
+            m_codeHeld = 0;
+            TWalkError error;
+            const char letter = DecodeCode3(m_code.data(), error);
+            if (letter == '\0') {
+                refuse(std::move(error), m_codeStart);
+                Witness(m_code.data(), 3);
+                Witness(block.data() + i, n - i);
+                WitnessPart(part.substr(at));
+                return;
+            }
+            letters[decoded++] = static_cast<unsigned char>(letter);
+        }
+        for (; i + 3 <= n; i += 3) {
+            TWalkError error;
+            const char letter = DecodeCode3(block.data() + i, error);
+            if (letter == '\0') {
+                refuse(std::move(error), blockStart + static_cast<int64_t>(i));
+                Witness(block.data() + i, n - i);
+                WitnessPart(part.substr(at));
+                return;
+            }
+            letters[decoded++] = static_cast<unsigned char>(letter);
+        }
+        if (i < n) {
+            m_codeStart = blockStart + static_cast<int64_t>(i);
+            for (; i < n; ++i)
+                m_code[m_codeHeld++] = block[i];
+        }
+        for (std::size_t k = 0; k < decoded; ++k)
+            ++m_letterCounts[letters[k]];
+        if (m_pairs != nullptr) {
+            for (std::size_t k = 0; k < decoded; ++k)
+                letters[k] = (*m_pairCodeOf)[letters[k]];
+            CountPairs(letters.data(), decoded);
+        }
+    }
+    // A code that goes on in the next piece: its place, while this piece is here to tell it.
+    if (m_codeHeld > 0 && m_codeStart >= partStart && !last)
+        m_codeAt = PlaceNearEnd(
+            part, IndexOfKeptFromEnd(part, static_cast<std::size_t>(partStart + kept - m_codeStart)), start);
+}
+
+char TRecordWalker::DecodeCode3(const unsigned char* code, TWalkError& error)
+{
+    const uint32_t key = code[0] | (uint32_t{code[1]} << 8) | (uint32_t{code[2]} << 16);
+    if (const char* known = m_cache->Find(key))
+        return *known;
+    const std::string_view text(reinterpret_cast<const char*>(code), 3);
+    const bool upper = m_options.UppercaseCode3;
+    // The extended codes by their own 3-letter codes only: the table's placeholders for them
+    // ("---") are no codes.
+    char letter = m_options.Residues == TResidueSet::Extended ? ExtendedCode3ToCode1(text, upper) : '-';
+    if (letter == '-') {
+        letter = Code3ToCode1(text, m_table, upper);
+        if (!IsAcceptedCode1(letter, false, m_table)) {
+            if (IsValidCode1(letter, false))
+                error = {TWalkError::TKind::NoData, 0, std::string(1, letter)};
+            else
+                error = {TWalkError::TKind::Code3, 0, {}};
+            return '\0';
+        }
+    }
+    m_cache->Insert(key, letter);
+    return letter;
+}
+
+void TRecordWalker::CountPairs(const unsigned char* codes, std::size_t count) noexcept
+{
+    if (count == 0)
+        return;
+    m_tables->Count<false>(codes, count, SameCodes);
+    if (m_firstCode == 0)
+        for (std::size_t i = 0; i < count; ++i)
+            if (codes[i] != 0) {
+                m_firstCode = codes[i];
+                break;
+            }
+    for (std::size_t i = count; i-- > 0;)
+        if (codes[i] != 0) {
+            m_lastCode = codes[i];
+            break;
+        }
+}
+
+void TRecordWalker::AdvanceLines(std::string_view part, uint64_t lf, uint64_t cr, bool last) noexcept
+{
+    const bool afterCr = m_lines.AfterCr;
+    if (cr == 0) {
+        m_lines.LineEnds += static_cast<int64_t>(lf) - (afterCr && part.front() == '\n' ? 1 : 0);
+    } else {
+        // CR LF is one line end, also when a piece ends between them.
+        bool previousCr = afterCr;
+        int64_t ends = 0;
+        for (const char c : part) {
+            ends += c == '\r' || (c == '\n' && !previousCr);
+            previousCr = c == '\r';
+        }
+        m_lines.LineEnds += ends;
+    }
+    m_lines.AfterCr = part.back() == '\r';
+    if (last)
+        return; // no place after the record is asked for
+    if (lf + cr == 0) {
+        m_lines.Column += static_cast<int64_t>(part.size());
+        return;
+    }
+    std::size_t lineEnd = part.size();
+    while (!IsLineEnd(part[--lineEnd])) {}
+    m_lines.Column = static_cast<int64_t>(part.size() - lineEnd);
+}
+
+TRecordWalker::TPlace TRecordWalker::PlaceOf(std::string_view part, std::size_t at, const TLines& start) const noexcept
+{
+    TPlace place{m_fed + static_cast<int64_t>(at), start.LineEnds, start.Column};
+    bool previousCr = start.AfterCr;
+    for (std::size_t i = 0; i < at; ++i) {
+        const char c = part[i];
+        if (IsLineEnd(c)) {
+            place.LineEnds += c == '\r' || !previousCr;
+            place.Column = 1;
+        } else {
+            ++place.Column;
+        }
+        previousCr = c == '\r';
+    }
+    return place;
+}
+
+TRecordWalker::TPlace TRecordWalker::PlaceNearEnd(std::string_view part, std::size_t at,
+                                                  const TLines& start) const noexcept
+{
+    // The lines after it, from the lines after the part; its column from the line end before it.
+    int64_t after = 0;
+    for (std::size_t i = at; i < part.size(); ++i)
+        after += part[i] == '\r' || (part[i] == '\n' && !(i > at && part[i - 1] == '\r'));
+    TPlace place{m_fed + static_cast<int64_t>(at), m_lines.LineEnds - after, start.Column + static_cast<int64_t>(at)};
+    for (std::size_t i = at; i-- > 0;)
+        if (IsLineEnd(part[i])) {
+            place.Column = static_cast<int64_t>(at - i);
+            break;
+        }
+    return place;
+}
+
+std::size_t TRecordWalker::IndexOfKept(std::string_view part, int64_t kept) const noexcept
+{
+    std::size_t at = 0;
+    for (;; ++at)
+        if (m_kept[static_cast<unsigned char>(part[at])] != 0 && kept-- == 0)
+            return at;
+}
+
+std::size_t TRecordWalker::IndexOfKeptFromEnd(std::string_view part, std::size_t fromEnd) const noexcept
+{
+    std::size_t at = part.size();
+    while (at-- > 0)
+        if (m_kept[static_cast<unsigned char>(part[at])] != 0 && --fromEnd == 0)
+            break;
+    return at;
+}
+
+void TRecordWalker::Fail(TWalkError error, const TPlace& place)
+{
+    m_failed = true;
+    m_error = std::move(error);
+    m_errorAt = place;
+}
+
+void TRecordWalker::Witness(const unsigned char* bytes, std::size_t count)
+{
+    // The code, and as many bytes after it as a character that starts in it may take.
+    const std::size_t need = m_options.Code3 ? 6 : 4;
+    const std::size_t take = std::min(count, need - std::min(need, m_witness.size()));
+    m_witness.append(reinterpret_cast<const char*>(bytes), take);
+}
+
+void TRecordWalker::WitnessPart(std::string_view part)
+{
+    const std::size_t need = m_options.Code3 ? 6 : 4;
+    for (std::size_t i = 0; i < part.size() && m_witness.size() < need; ++i)
+        if (m_kept[static_cast<unsigned char>(part[i])] != 0)
+            m_witness.push_back(part[i]);
+}
+
+TRecordWalk TRecordWalker::End()
 {
     TRecordWalk walk;
-    walk.LineEnds = LineEndsIn(body);
-    walk.Error = WalkProtein(PrepareRecordSequence(body), m_options, m_table, TStatistic::Number, counters);
-    if (walk.Error && walk.Error.Position >= 1)
-        walk.ErrorOffset = OffsetOfPosition(body, walk.Error.Position);
+    walk.LineEnds = m_lines.LineEnds;
+    walk.Stop = m_stopHeld;
+    // WalkProtein's order: the length first, then the 3-letter format, then the codes.
+    if (m_prepared > std::numeric_limits<int32_t>::max()) {
+        walk.Error = {TWalkError::TKind::TooLong, 0, {}};
+        return walk;
+    }
+    if (m_options.Code3 && m_prepared % 3 != 0) {
+        walk.Error = {TWalkError::TKind::Format, 0, {}};
+        return walk;
+    }
+    if (m_failed) {
+        walk.Error = m_error;
+        if (walk.Error.Kind != TWalkError::TKind::NoData)
+            walk.Error.Code = ShownBytes(m_witness, 0, m_options.Code3 ? 3 : 1);
+        walk.ErrorOffset = m_errorAt.Offset;
+        walk.ErrorAt = {m_errorAt.LineEnds, m_errorAt.Column};
+        return walk;
+    }
+
+    TCounterBlock& counters = *m_counters;
+    if (m_options.Code3) {
+        // As WalkProtein tallies its letters: by byte, in byte order.
+        for (std::size_t b = 0; b < m_letterCounts.size(); ++b)
+            if (m_letterCounts[b] != 0)
+                TallyResidues(AsciiUpper(static_cast<char>(b)), m_table, TStatistic::Number, counters,
+                              static_cast<int32_t>(m_letterCounts[b]));
+    } else {
+        // TallyResidues under "Number", its sums in its order, without a call per letter. The two
+        // running sums stay in registers: through `counters` each would wait for its own last store.
+        int32_t residueCount = counters.ResidueCount;
+        double totalMolWeight = counters.TotalMolWeight;
+        for (std::size_t k = 0; k < m_accepted.size(); ++k) {
+            const TAccepted& a = m_accepted[k];
+            const auto count = static_cast<int32_t>(m_counts[k]);
+            if (count == 0)
+                continue;
+            residueCount += count;
+            totalMolWeight += count * a.MolWeight;
+            if (a.Extended != 0) {
+                counters.ExtendedCounts[a.Extended - 1u] += count;
+                continue;
+            }
+            counters.AACounts[a.Index] += count;
+            counters.AAMolWeights[a.Index] += count * a.MolWeight;
+        }
+        counters.ResidueCount = residueCount;
+        counters.TotalMolWeight = totalMolWeight;
+    }
+    if (m_pairs != nullptr) {
+        m_tables->MergeInto(*m_pairs);
+        m_pairs->FirstCode = m_firstCode;
+        m_pairs->LastCode = m_lastCode;
+    }
     return walk;
 }
 

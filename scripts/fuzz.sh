@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh app fuzz
-targets=(reader counts fasta)
+targets=(reader counts fasta pieces)
 
 options=("$@")
 if ((${#options[@]} == 0)); then

@@ -596,3 +596,105 @@ TEST(StatsRun, BgzfPartsOnThreadsGiveTheStreamsRows)
     EXPECT_EQ(RunThreads(packed.Path(), 3, 900, TOnInvalid::Report, "all").rows,
               RunThreads(plain.Path(), 1, 100, TOnInvalid::Report, "all").rows);
 }
+
+// Proteins longer than the 1 MB pieces ormidex-stats reads a sequence in: their rows are those of
+// their whole text, a refused code keeps its line and column, and a stop its place, from a plain
+// file on one thread or several, from gzip and from BGZF parts; a gzip file that breaks off inside
+// one names it.
+TEST(StatsRun, ProteinsLongerThanAPieceGiveTheRowsOfTheirWholeText)
+{
+    const std::string ubiquitin = "MQIFVKTLTGKTITLEVEPSDTIENVKAKIQDKEGIPPDQQRLIFAGKQLEDGRTLSDYNIQKESTLHLVLRLRGG";
+    std::string longOne, stopped;
+    std::string fasta = ">short\nMKV\n>long one\r\n"; // "long one" from line 3
+    for (int i = 0; i < 20'000; ++i) {
+        fasta += ubiquitin + "\r\n";
+        longOne += ubiquitin;
+    }
+    fasta += ">refused\n"; // line 20004
+    for (int i = 0; i < 16'000; ++i)
+        fasta += ubiquitin + "\n";
+    fasta += "MKVB\n"; // line 36005; B refused in the standard set
+    fasta += ">stopped\n";
+    for (int i = 0; i < 15'000; ++i) {
+        fasta += ubiquitin + (i % 3 == 0 ? " " : "") + "\n";
+        stopped += ubiquitin;
+    }
+    fasta += "*\n\n";
+    const TempFile plain(fasta, "long.fa");
+    const TempFile gzip(Bgzf(fasta, fasta.size()), "long.fa.gz");
+    const TempFile bgzf(Bgzf(fasta, 65'280), "long.bgz");
+
+    const TRun reference = RunThreads(plain.Path(), 1, 1 << 20, TOnInvalid::Report, "all");
+    EXPECT_EQ(reference.status, ExitInvalidRecord);
+    std::istringstream tsv(reference.rows);
+    std::string line;
+    std::getline(tsv, line);
+    const std::vector<std::string> names = Split(line, '\t');
+    std::vector<TRowMap> rows;
+    while (std::getline(tsv, line)) {
+        const std::vector<std::string> fields = Split(line, '\t');
+        TRowMap& row = rows.emplace_back();
+        for (std::size_t i = 0; i < std::min(names.size(), fields.size()); ++i)
+            row[names[i]] = fields[i];
+    }
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[2].at("error"), "Invalid IUP/IUPAC code \"B\" at position 1216004!");
+    EXPECT_EQ(rows[2].at("line"), "36005");
+    EXPECT_EQ(rows[2].at("column"), "4");
+    EXPECT_EQ(rows[3].at("error"), "Invalid IUP/IUPAC code \"*\" at position 1140001!"); // no stop in this set
+    EXPECT_EQ(rows[3].at("line"), "51007");
+    EXPECT_EQ(rows[3].at("column"), "1");
+    // The long protein's figures as the window computes them from its whole sequence.
+    const TProteinProperties p = ComputeProperties(longOne, ShippedTable());
+    const TRowMap& row = rows[1];
+    EXPECT_EQ(row.at("length"), "1520000");
+    EXPECT_EQ(row.at("K"), std::to_string(7 * 20'000));
+    EXPECT_EQ(row.at("formula"), p.FormulaText());
+    EXPECT_EQ(row.at("half_life_mammalian"), "30 h");
+    const std::pair<const char*, double> figures[] = {{"pi", p.IsoelectricPoint},
+                                                      {"gravy", p.Gravy},
+                                                      {"instability_index", p.InstabilityIndex},
+                                                      {"aromaticity", p.Aromaticity},
+                                                      {"helix_fraction", p.HelixFraction}};
+    for (const auto& [column, value] : figures)
+        EXPECT_EQ(row.at(column),
+                  Fixed(value, column == std::string("pi") || column == std::string("instability_index") ? 2 : 3))
+            << column;
+
+    // The same rows however the file is read.
+    const std::pair<std::string, unsigned> reads[] = {
+        {plain.Path(), 2}, {plain.Path(), 3}, {gzip.Path(), 1}, {gzip.Path(), 2}, {bgzf.Path(), 3}};
+    for (const auto& [path, threads] : reads) {
+        const TRun run = RunThreads(path, threads, 1 << 18, TOnInvalid::Report, "all");
+        EXPECT_EQ(run.rows, reference.rows) << path << ", " << threads << " threads";
+        EXPECT_EQ(run.status, reference.status) << path << ", " << threads << " threads";
+    }
+
+    // With the extended residues the final '*' is a stop, dropped from the sequence.
+    const auto extended = [&](const std::string& path) {
+        const TempFile output("", "out.tsv");
+        TStatsOptions options;
+        options.Inputs = {path};
+        options.Output = output.Path();
+        options.DataFile = DataFile;
+        options.Walk.Residues = options.Properties.Residues = TResidueSet::Extended;
+        options.Columns.Extended = true;
+        EXPECT_FALSE(ParseColumns("id,length,stop,instability_index", options.Columns));
+        std::FILE* errors = std::tmpfile();
+        RunStats(options, errors);
+        std::fclose(errors);
+        return ReadAll(output.Path());
+    };
+    const std::string lastRow =
+        "stopped\t1140000\ttrue\t" + Fixed(ComputeProperties(stopped, ShippedTable()).InstabilityIndex, 2) + "\n";
+    for (const std::string& path : {plain.Path(), gzip.Path(), bgzf.Path()})
+        EXPECT_TRUE(extended(path).ends_with(lastRow)) << path;
+
+    // Cut inside the long protein: the rows before it, then a message naming it.
+    const std::string packed = Bgzf(fasta, 65'280);
+    const TempFile cut(packed.substr(0, packed.size() / 8), "cut.fa.gz");
+    const TRun broken = RunThreads(cut.Path(), 2, 1 << 18, TOnInvalid::Report, "number");
+    EXPECT_EQ(broken.status, ExitUsageOrFile);
+    EXPECT_EQ(std::count(broken.rows.begin(), broken.rows.end(), '\n'), 2) << "the header and the short protein";
+    EXPECT_NE(broken.messages.find("INPUT:3: long: "), std::string::npos) << broken.messages;
+}

@@ -28,11 +28,46 @@ void Drain(TFastaReader& reader, std::vector<Record>& records)
         records.push_back({record.HasHeader, std::string(record.Header), std::string(record.Body), record.Offset});
 }
 
-// The stream fed in pieces of `piece` bytes (0: in one go), the records drained after each.
-std::vector<Record> Read(const std::string& text, std::size_t piece = 0, std::size_t capacity = 16)
+// Records whose bodies may come in pieces, the pieces joined again; each piece must carry its
+// record's header, and a piece that goes on must be followed by one that goes on from it.
+void DrainPieces(TFastaReader& reader, std::vector<Record>& records, bool& open, std::size_t& pieces)
+{
+    TFastaRecord record;
+    while (reader.Next(record)) {
+        ++pieces;
+        EXPECT_EQ(record.Continued, open);
+        if (record.Continued) {
+            EXPECT_EQ(records.back().hasHeader, record.HasHeader);
+            EXPECT_EQ(records.back().header, record.Header);
+            records.back().body += record.Body;
+        } else {
+            records.push_back({record.HasHeader, std::string(record.Header), std::string(record.Body), record.Offset});
+        }
+        open = record.Continues;
+    }
+}
+
+// The stream fed in pieces of `piece` bytes (0: in one go), the records drained after each;
+// bodies longer than `bodyPiece` (0: none) handed over in pieces.
+std::vector<Record> Read(const std::string& text, std::size_t piece = 0, std::size_t capacity = 16,
+                         std::size_t bodyPiece = 0)
 {
     TFastaReader reader(capacity);
     std::vector<Record> records;
+    if (bodyPiece > 0) {
+        reader.SetPieceSize(bodyPiece);
+        bool open = false;
+        std::size_t pieces = 0;
+        const std::size_t step = piece == 0 ? std::max<std::size_t>(text.size(), 1) : piece;
+        for (std::size_t at = 0; at < text.size(); at += step) {
+            reader.Feed(std::string_view(text).substr(at, step));
+            DrainPieces(reader, records, open, pieces);
+        }
+        reader.Finish();
+        DrainPieces(reader, records, open, pieces);
+        EXPECT_FALSE(open);
+        return records;
+    }
     const std::size_t step = piece == 0 ? std::max<std::size_t>(text.size(), 1) : piece;
     for (std::size_t at = 0; at < text.size(); at += step) {
         reader.Feed(std::string_view(text).substr(at, step));
@@ -69,7 +104,42 @@ TEST(FastaReader, CutsRecordsAtHeaderLines)
         // However the bytes arrive, the same records.
         for (const std::size_t piece : {1u, 2u, 3u, 7u})
             EXPECT_EQ(Read(c.text, piece), c.records) << testing::PrintToString(c.text) << " in pieces of " << piece;
+        // And the same bodies when long ones are handed over in pieces.
+        for (const std::size_t piece : {1u, 2u, 3u, 7u})
+            for (const std::size_t bodyPiece : {1u, 2u, 5u})
+                EXPECT_EQ(Read(c.text, piece, 16, bodyPiece), c.records)
+                    << testing::PrintToString(c.text) << " in pieces of " << piece << ", bodies of " << bodyPiece;
     }
+}
+
+TEST(FastaReader, ALongBodyComesInPiecesInBoundedMemory)
+{
+    // A body of 1 MB fed in 4 kB pieces, handed over in pieces of 16 kB, then a short record.
+    std::string text = ">long one\n";
+    for (int line = 0; line < 16'384; ++line)
+        text += std::string(63, 'M') + "\n";
+    text += ">b\nGG\n";
+    TFastaReader reader(4096);
+    reader.SetPieceSize(16 << 10);
+    std::vector<Record> records;
+    bool open = false;
+    std::size_t pieces = 0;
+    for (std::size_t at = 0; at < text.size(); at += 4096) {
+        reader.Feed(std::string_view(text).substr(at, 4096));
+        DrainPieces(reader, records, open, pieces);
+        if (open) { // cut off here: the record is unfinished, its header known
+            TFastaRecord cut;
+            ASSERT_TRUE(reader.Unfinished(cut));
+            EXPECT_EQ(cut.Header, "long one");
+        }
+    }
+    reader.Finish();
+    DrainPieces(reader, records, open, pieces);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].body.size(), 16'384u * 64);
+    EXPECT_EQ(records[1], (Record{true, "b", "GG\n", text.size() - 6}));
+    EXPECT_GE(pieces, 64u);
+    EXPECT_LE(reader.Capacity(), 4u * (16 << 10));
 }
 
 TEST(FastaReader, CrLfSplitAcrossPiecesIsOneLineEnd)

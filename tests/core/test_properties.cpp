@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 
 namespace {
@@ -352,6 +353,47 @@ TEST(Properties, LongProfilesKeepEveryPeakAndTrough)
     ASSERT_EQ(tiny.size(), 4u);
     EXPECT_EQ(tiny.back().X, reduced.back().X);
     EXPECT_EQ(HydropathyProfile(seq, 9, full.size()), full);
+}
+
+TEST(Properties, LongProfilesKeepTheFirstLowestAndHighestRunOfEachGroup)
+{
+    // The thinning rule applied to the full profile: each group of neighbouring runs gives its
+    // first lowest and first highest run, in position order, after the first run; then the last.
+    const auto thinned = [](const std::vector<TCurvePoint>& full, std::size_t maxPoints) {
+        const std::size_t runs = full.size();
+        const std::size_t groups = (std::max<std::size_t>(maxPoints, 4) - 2) / 2;
+        std::vector<TCurvePoint> out{full.front()};
+        const auto add = [&out](const TCurvePoint& p) {
+            if (out.back().X < p.X)
+                out.push_back(p);
+        };
+        for (std::size_t k = 0; k < groups; ++k) {
+            std::size_t low = k * runs / groups, high = low;
+            for (std::size_t i = low; i < (k + 1) * runs / groups; ++i) {
+                if (full[i].Y < full[low].Y)
+                    low = i;
+                if (full[i].Y > full[high].Y)
+                    high = i;
+            }
+            add(full[std::min(low, high)]);
+            add(full[std::max(low, high)]);
+        }
+        add(full.back());
+        return out;
+    };
+    // Few distinct values, so that groups hold many equal lowest and highest runs; bytes that
+    // weigh 0 (lowercase, X, a blank) among them; windows on both sides of 16-bit sums.
+    std::mt19937 random(7);
+    const std::string_view letters = "GGAIRRx X";
+    std::string seq(60'000, 'G');
+    for (char& c : seq)
+        c = letters[random() % letters.size()];
+    for (const int window : {1, 2, 9, 21, 727, 728, 729, 1500})
+        for (const std::size_t maxPoints : {4u, 100u, 999u, 10'000u}) {
+            const std::vector<TCurvePoint> full = HydropathyProfile(seq, window, 0);
+            EXPECT_EQ(HydropathyProfile(seq, window, maxPoints), thinned(full, maxPoints))
+                << "window " << window << ", at most " << maxPoints << " points";
+        }
 }
 
 TEST(Properties, WalkCountsThePairsOfItsResidues)

@@ -1,3 +1,4 @@
+#include "properties.h"
 #include "protein.h"
 #include "record_walk.h"
 #include "test_support.h"
@@ -175,5 +176,130 @@ TEST(RecordWalk, AnAminoAcidWithoutDataIsRefusedAsTheWindowRefusesIt)
         const TWalkError error = WalkProtein(PrepareRecordSequence(body), options, table, TStatistic::Number, window);
         EXPECT_EQ(walk.Error.Text(), error.Text()) << body;
         EXPECT_EQ(walk.ErrorOffset, options.Code3 ? 7 : 6) << body; // the w: refused, or without data
+    }
+}
+
+namespace {
+
+struct PieceRun {
+    TRecordWalk walk;
+    TCounterBlock counters;
+    TResiduePairs pairs;
+};
+
+// The body fed in pieces cut at `cuts` (ascending offsets), with the pairs counted.
+PieceRun WalkInPieces(TRecordWalker& walker, std::string_view body, const std::vector<std::size_t>& cuts,
+                      TResidueSet set)
+{
+    PieceRun run;
+    walker.Begin(run.counters, &run.pairs, set);
+    std::size_t from = 0;
+    for (const std::size_t cut : cuts) {
+        walker.Feed(body.substr(from, cut - from));
+        from = cut;
+    }
+    walker.Feed(body.substr(from), true);
+    run.walk = walker.End();
+    return run;
+}
+
+} // namespace
+
+TEST(RecordWalk, ABodyInPiecesWalksAsTheWholeBody)
+{
+    constexpr TWalkOptions Code1Extended{false, false, true, TResidueSet::Extended};
+    constexpr TWalkOptions Code3Extended{true, false, true, TResidueSet::Extended};
+    struct Case {
+        std::string body;
+        TWalkOptions options;
+        std::vector<std::size_t> cuts;
+        bool stop;
+        int64_t errorLineEnds; // -1: no refused code
+        int64_t errorColumn;
+    };
+    const Case cases[] = {
+        {"MKVL\nAGW\n", Code1, {2}, false, -1, 0},                  // between the halves of the pair K V
+        {"MKVL\nAGW\n", Code1, {4, 5}, false, -1, 0},               // around the line end
+        {"MK\r\nVL\r\nA", Code1, {3}, false, -1, 0},                // between CR and LF
+        {"MK\r\nVL\rA\r", Code1, {3, 7, 9}, false, -1, 0},          // and after lone CRs
+        {"MKV*\n", Code1Extended, {3}, true, -1, 0},                // right before a trailing stop
+        {"MKV*\n\n", Code1Extended, {4, 5}, true, -1, 0},           // between the stop and its line ends
+        {"MKV*\nL", Code1Extended, {4}, false, 0, 4},               // a '*' with a residue after it
+        {"MKV*\r\n*", Code1Extended, {4, 5}, true, 0, 4},           // the first '*' refused, the second a stop
+        {"MK\nV\xC3\xA9L", Code1, {5}, false, 1, 2},                // a refused character cut in two
+        {"MK\r\nVB", Code1, {3}, false, 1, 2},                      // a refused code after a cut CR LF
+        {"AlaGly\nTyr\n", Code3Upper, {1, 4, 7, 8}, false, -1, 0},  // inside codes, at the line end
+        {"Ala\r\nGlyAsx", Code3Upper, {4, 8, 10}, false, 1, 4},     // Asx (refused) cut in two
+        {"Al\na\nGl\nx", Code3Upper, {1, 3, 5, 7, 9}, false, 2, 1}, // Glx refused, cut by a line end
+        {"Ala\nGly*\n", Code3Extended, {5, 7, 8}, true, -1, 0},     // a stop after a code cut in two
+        {"Ala\nGl*\nTyr", Code3Extended, {6, 7}, false, 1, 1},      // a '*' inside a code
+        {"Ala\nGl\n*", Code3Extended, {6}, true, -1, 0},            // a stop that leaves a code short
+        {"AlaG\n", Code3Upper, {2, 4}, false, -1, 0},               // not a multiple of 3
+    };
+    for (const Case& c : cases) {
+        const std::string what = testing::PrintToString(c.body) + (c.options.Code3 ? " 3-letter" : " 1-letter") +
+                                 " cut at " + testing::PrintToString(c.cuts);
+        TRecordWalker walker(c.options, ShippedTable());
+        TCounterBlock whole;
+        const TRecordWalk expected = walker.Walk(c.body, whole);
+        const PieceRun pieces = WalkInPieces(walker, c.body, c.cuts, c.options.Residues);
+
+        EXPECT_EQ(pieces.walk.Stop, c.stop) << what;
+        EXPECT_EQ(expected.Stop, c.stop) << what;
+        EXPECT_EQ(pieces.walk.Error.Text(), expected.Error.Text()) << what;
+        EXPECT_EQ(pieces.walk.LineEnds, expected.LineEnds) << what;
+        EXPECT_EQ(pieces.walk.ErrorOffset, expected.ErrorOffset) << what;
+        EXPECT_EQ(expected.ErrorOffset >= 0 ? expected.ErrorAt.LineEnds : -1, c.errorLineEnds) << what;
+        if (expected.ErrorOffset >= 0) {
+            // The place the reader of the whole body gives.
+            const TLineColumn at = LineColumnAt(c.body, static_cast<std::size_t>(expected.ErrorOffset));
+            EXPECT_EQ(expected.ErrorAt.LineEnds, at.LineEnds) << what;
+            EXPECT_EQ(expected.ErrorAt.Column, at.Column) << what;
+            EXPECT_EQ(expected.ErrorAt.Column, c.errorColumn) << what;
+            EXPECT_EQ(pieces.walk.ErrorAt.LineEnds, at.LineEnds) << what;
+            EXPECT_EQ(pieces.walk.ErrorAt.Column, at.Column) << what;
+        }
+        if (expected.Error)
+            continue;
+        ExpectSameCounters(pieces.counters, whole, what);
+        EXPECT_EQ(pieces.counters.ExtendedCounts, whole.ExtendedCounts) << what;
+        // The pairs as the properties of the decoded residues count them.
+        const std::size_t stop = TrailingStopAt(c.body, c.options.Residues);
+        const TResiduePairs reference = CountResiduePairs(
+            DecodeResidues(PrepareRecordSequence(std::string_view(c.body).substr(0, stop)), c.options, ShippedTable()),
+            c.options.Residues);
+        EXPECT_EQ(pieces.pairs.Counts, reference.Counts) << what;
+        EXPECT_EQ(pieces.pairs.FirstCode, reference.FirstCode) << what;
+        EXPECT_EQ(pieces.pairs.LastCode, reference.LastCode) << what;
+    }
+}
+
+TEST(RecordWalk, EveryCutOfABodyWalksAsTheWholeBody)
+{
+    // Two cuts at every pair of places, for each coding.
+    const std::vector<std::pair<std::string, TWalkOptions>> bodies = {
+        {"MKW\r\nLA*\r\n", {false, false, true, TResidueSet::Extended}},
+        {"mK\nUx \r*\n", {false, true, true, TResidueSet::Extended}},
+        {"AlaSec\r\nGLY*\n", {true, false, true, TResidueSet::Extended}},
+        {"Ala\nTrp\rB\xC3\xA9Gly", Code3Upper},
+    };
+    for (const auto& [body, options] : bodies) {
+        TRecordWalker walker(options, ShippedTable());
+        TCounterBlock whole;
+        const TRecordWalk expected = walker.Walk(body, whole);
+        for (std::size_t a = 0; a <= body.size(); ++a)
+            for (std::size_t b = a; b <= body.size(); ++b) {
+                const std::string what =
+                    testing::PrintToString(body) + " cut at " + std::to_string(a) + ", " + std::to_string(b);
+                const PieceRun pieces = WalkInPieces(walker, body, {a, b}, options.Residues);
+                EXPECT_EQ(pieces.walk.Stop, expected.Stop) << what;
+                EXPECT_EQ(pieces.walk.Error.Text(), expected.Error.Text()) << what;
+                EXPECT_EQ(pieces.walk.LineEnds, expected.LineEnds) << what;
+                EXPECT_EQ(pieces.walk.ErrorOffset, expected.ErrorOffset) << what;
+                EXPECT_EQ(pieces.walk.ErrorAt.LineEnds, expected.ErrorAt.LineEnds) << what;
+                EXPECT_EQ(pieces.walk.ErrorAt.Column, expected.ErrorAt.Column) << what;
+                if (!expected.Error)
+                    ExpectSameCounters(pieces.counters, whole, what);
+            }
     }
 }
