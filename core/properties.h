@@ -134,6 +134,18 @@ TProteinProperties ComputeProperties(const TResiduePairs& pairs, const TAminoAci
 TProteinProperties ComputeProperties(std::string_view residues, const TAminoAcids& table,
                                      const TPropertyOptions& options = {});
 
+// The residues of a chain by code, as a walk counts them: Standard[1..20] in StandardIndex order
+// (element 0 unused), Extended[0..5] in ExtendedResidues order.
+struct TResidueCounts {
+    std::array<int64_t, TResiduePairs::Standard> Standard{};
+    std::array<int64_t, ExtendedResidues.size()> Extended{};
+};
+// The same as ComputeProperties(residues, …), with less work, for residues counted already:
+// `residues` are upper-case one-letter codes of the options' set only, and `counted` their
+// counts (those of the extended codes are used with the extended set only).
+TProteinProperties ComputeCountedProperties(std::string_view residues, const TResidueCounts& counted,
+                                            const TAminoAcids& table, const TPropertyOptions& options = {});
+
 inline constexpr int TitrationSteps = 280; // pH 0 to 14 by 0.05
 // Net charge (Y) at pH = i * 0.05 (X) for i = 0..280; empty without termini.
 std::vector<TCurvePoint> TitrationCurve(const TIonizableGroups& groups);

@@ -304,6 +304,7 @@ void TProteomeSummary::AddCounted(const TRecordFacts& facts)
     m_ids.append(head, 5);
     m_ids.append(id);
     m_keys.push_back(key);
+    m_identical.reset();
 }
 
 void TProteomeSummary::AddRefused(const TRefusal& refusal, std::string_view kind, bool hasStop, bool lowercase)
@@ -393,22 +394,34 @@ void TProteomeSummary::Merge(const TProteomeSummary& later, int64_t lineShift)
         m_ids.append(later.m_ids, from + 4, 1 + idLength);
         m_keys.push_back(key);
     }
+    m_identical.reset();
 }
 
-TIdenticalSequences TProteomeSummary::Identical() const
+const TIdenticalSequences& TProteomeSummary::Identical() const
 {
-    TIdenticalSequences result;
-    std::vector<uint32_t> order(m_keys.size());
-    std::iota(order.begin(), order.end(), 0u);
-    std::sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) {
-        const TSequenceKey& x = m_keys[a];
-        const TSequenceKey& y = m_keys[b];
+    if (m_identical)
+        return *m_identical;
+    TIdenticalSequences& result = m_identical.emplace();
+    // The hashes sorted with their record's place, side by side rather than through an index,
+    // which would fetch a key from anywhere at every comparison.
+    struct THashAt {
+        uint64_t High, Low;
+        uint32_t At;
+    };
+    std::vector<THashAt> sorted(m_keys.size());
+    for (std::size_t i = 0; i < m_keys.size(); ++i)
+        sorted[i] = {m_keys[i].High, m_keys[i].Low, static_cast<uint32_t>(i)};
+    std::sort(sorted.begin(), sorted.end(), [](const THashAt& x, const THashAt& y) {
         if (x.High != y.High)
             return x.High < y.High;
         if (x.Low != y.Low)
             return x.Low < y.Low;
-        return a < b;
+        return x.At < y.At;
     });
+    std::vector<uint32_t> order(sorted.size());
+    for (std::size_t i = 0; i < sorted.size(); ++i)
+        order[i] = sorted[i].At;
+    sorted = {};
     struct TGroup {
         std::size_t From, Count;
     };
@@ -499,12 +512,70 @@ std::string_view KindName(TWalkError::TKind kind) noexcept
 TProteomeCounter::TProteomeCounter(const TSummaryOptions& options, const TAminoAcids& table)
     : m_options(options), m_table(table), m_walker(options.Walk, table)
 {
+    m_properties.Residues = options.Walk.Residues;
+    m_properties.PKSet = options.PKSet ? options.PKSet : &BjellqvistPKSet;
 }
 
 void TProteomeCounter::Start(std::string_view file) noexcept
 {
     m_file = file;
     m_lineEnds = 0;
+}
+
+namespace {
+
+// For the residues of a 1-letter body the walk accepted: what each byte becomes and whether it
+// stays (blanks and line ends do not).
+struct TByteMap {
+    std::array<char, 256> Upper{};
+    std::array<uint8_t, 256> Kept{};
+    std::array<uint8_t, 256> Lower{};
+};
+constexpr TByteMap ByteMap = [] {
+    TByteMap m;
+    for (std::size_t b = 0; b < 256; ++b) {
+        const auto c = static_cast<char>(b);
+        const bool lower = c >= 'a' && c <= 'z';
+        m.Upper[b] = lower ? static_cast<char>(c - 'a' + 'A') : c;
+        m.Kept[b] = c == ' ' || c == '\n' || c == '\r' ? 0 : 1;
+        m.Lower[b] = lower ? 1 : 0;
+    }
+    return m;
+}();
+
+} // namespace
+
+bool TProteomeCounter::Residues1(std::string_view body, std::size_t residues)
+{
+    m_residues.resize(body.size());
+    char* out = m_residues.data();
+    if (!m_options.Walk.LowercaseCode1) {
+        // Upper-case codes in lines: the lines' bytes as they are, but for the line ends. Should
+        // the count come out other than the walk's, blanks or CRs were among them.
+        std::size_t n = 0;
+        for (std::size_t from = 0; from < body.size();) {
+            const void* found = std::memchr(body.data() + from, '\n', body.size() - from);
+            const std::size_t to =
+                found ? static_cast<std::size_t>(static_cast<const char*>(found) - body.data()) : body.size();
+            std::memcpy(out + n, body.data() + from, to - from);
+            n += to - from;
+            from = to + 1;
+        }
+        if (n == residues) {
+            m_residues.resize(n);
+            return false;
+        }
+    }
+    std::size_t n = 0;
+    uint8_t lower = 0;
+    for (const char c : body) {
+        const auto b = static_cast<unsigned char>(c);
+        out[n] = ByteMap.Upper[b];
+        n += ByteMap.Kept[b];
+        lower |= ByteMap.Lower[b];
+    }
+    m_residues.resize(n);
+    return lower != 0;
 }
 
 void TProteomeCounter::Take(const TFastaRecord& record, TProteomeSummary& summary)
@@ -541,28 +612,29 @@ void TProteomeCounter::Take(const TFastaRecord& record, TProteomeSummary& summar
         return;
     }
 
+    // The residues without the trailing stop that the extended set drops.
+    const std::string_view body =
+        walk.Stop ? record.Body.substr(0, TrailingStopAt(record.Body, m_options.Walk.Residues)) : record.Body;
     if (m_options.Walk.Code3) {
         flags(hasStop, lowercase);
-        m_residues = DecodeResidues(PrepareRecordSequence(record.Body), m_options.Walk, m_table);
+        m_residues = DecodeResidues(PrepareRecordSequence(body), m_options.Walk, m_table);
     } else {
-        // Every byte but the dropped ones was accepted: the residues are those bytes upper-cased,
-        // as DecodeResidues gives them, made in the one pass that also looks for the flags.
-        m_residues.resize(record.Body.size());
-        std::size_t n = 0;
-        for (const char c : record.Body) {
-            if (c == ' ' || c == '\n' || c == '\r')
-                continue;
-            const bool lower = c >= 'a' && c <= 'z';
-            lowercase = lowercase || lower;
-            hasStop = hasStop || c == '*';
-            m_residues[n++] = lower ? static_cast<char>(c - 'a' + 'A') : c;
-        }
-        m_residues.resize(n);
+        // A counted 1-letter record holds no '*' but a dropped trailing one.
+        hasStop = walk.Stop;
+        lowercase = Residues1(body, static_cast<std::size_t>(m_counters.ResidueCount));
     }
-    const TProteinProperties properties = ComputeProperties(m_residues, m_table);
+    TResidueCounts counted;
+    for (std::size_t i = 1; i < counted.Standard.size(); ++i)
+        counted.Standard[i] = m_counters.AACounts[i];
+    for (std::size_t i = 0; i < counted.Extended.size(); ++i)
+        counted.Extended[i] = m_counters.ExtendedCounts[i];
+    const TProteinProperties properties = ComputeCountedProperties(m_residues, counted, m_table, m_properties);
     TComposition composition{};
     for (std::size_t i = 0; i < 20; ++i)
         composition[i] = m_counters.AACounts[i + 1];
+    for (std::size_t i = 0; i < ExtendedResidues.size(); ++i)
+        composition[20 + i] = m_counters.ExtendedCounts[i];
+    composition[SummaryResidueCount - 1] = walk.Stop ? 1 : 0;
     TProteomeSummary::TRecordFacts facts;
     facts.File = m_file;
     facts.Id = id;
