@@ -495,10 +495,14 @@ private:
     std::string Rules() const
     {
         const TWalkOptions& w = m_in.Options.Walk;
+        const bool extended = w.Residues == TResidueSet::Extended;
         if (w.Code3)
-            return std::string("3-letter codes (AlaGly…)") +
-                   (w.UppercaseCode3 ? ", all-uppercase codes (ALA) allowed" : "");
-        return std::string("the 20 standard one-letter codes, upper case") + (w.LowercaseCode1 ? " or lower case" : "");
+            return std::string("3-letter codes (AlaGly…)") + (extended ? ", Sec, Pyl, Asx, Glx, Xle and Xaa too" : "") +
+                   (w.UppercaseCode3 ? ", all-uppercase codes (ALA) allowed" : "") +
+                   (extended ? "; a trailing * is a stop" : "");
+        return std::string("the 20 standard one-letter codes") + (extended ? " and U, O, B, Z, J, X" : "") +
+               (w.LowercaseCode1 ? ", upper or lower case" : ", upper case") +
+               (extended ? "; a trailing * is a stop, left out of the residues" : "");
     }
 
     void Method()
@@ -520,6 +524,8 @@ private:
             row("background", EscapeHtml(m_in.BackgroundName) + " (" + FormatCount(m_in.Background->Residues()) +
                                   " residues in " + FormatCount(m_in.Background->Counted()) + " proteins)");
         row("residue rules", Rules());
+        row("pK set (pI, charge)",
+            EscapeHtml(std::string(m_in.Options.PKSet ? m_in.Options.PKSet->Name : BjellqvistPKSet.Name)));
         Add("</table>\n<dl class=\"defs\">\n");
         const auto def = [this](std::string_view term, std::string_view text) {
             Add("<dt>" + std::string(term) + "</dt><dd>" + std::string(text) + "</dd>\n");
@@ -527,9 +533,15 @@ private:
         def("Molecular weight",
             "Sum of the average residue masses of the amino-acid table (ExPASy ProtParam's "
             "values) plus one water, 18.01524 Da.");
+        const TPKSet& pks = m_in.Options.PKSet ? *m_in.Options.PKSet : BjellqvistPKSet;
         def("Isoelectric point and net charge",
-            "Henderson–Hasselbalch charge with the pK values of Bjellqvist et al. (1993, 1994), terminal pKs by the "
-            "terminal residue; the pI is the pH in 0–14 of zero net charge, found by bisection to 0.0001.");
+            &pks == &BjellqvistPKSet
+                ? std::string("Henderson–Hasselbalch charge with the pK values of Bjellqvist et al. (1993, 1994), "
+                              "terminal pKs by the terminal residue; the pI is the pH in 0–14 of zero net charge, "
+                              "found by bisection to 0.0001.")
+                : "Henderson–Hasselbalch charge with the pK set " + EscapeHtml(std::string(pks.Name)) +
+                      " (as collected by Kozlowski, Biology Direct 2016, Table 1); the pI is the pH in 0–14 of "
+                      "zero net charge, found by bisection to 0.0001.");
         def("GRAVY", "Mean Kyte–Doolittle hydropathy of the residues (Kyte and Doolittle 1982).");
         def("Instability index",
             "Guruprasad, Reddy and Pandit (1990): from the dipeptide instability weights; "
