@@ -48,8 +48,7 @@ const TRow* TRecordRows::Make(const TFastaRecord& record, TRowsOut& out, bool& g
     row.Stop = walk.Stop;
     if (m_options.Columns.Properties) {
         const std::string_view body = record.Body.substr(0, TrailingStopAt(record.Body, m_options.Walk.Residues));
-        m_properties = ComputeProperties(DecodeResidues(PrepareRecordSequence(body), m_options.Walk, m_table), m_table,
-                                         m_options.Properties);
+        m_properties = ComputeWalkedProperties(body, m_options.Walk, m_counters, m_table, m_options.Properties);
         row.Properties = &m_properties;
     }
     return &row;

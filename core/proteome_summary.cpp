@@ -522,62 +522,6 @@ void TProteomeCounter::Start(std::string_view file) noexcept
     m_lineEnds = 0;
 }
 
-namespace {
-
-// For the residues of a 1-letter body the walk accepted: what each byte becomes and whether it
-// stays (blanks and line ends do not).
-struct TByteMap {
-    std::array<char, 256> Upper{};
-    std::array<uint8_t, 256> Kept{};
-    std::array<uint8_t, 256> Lower{};
-};
-constexpr TByteMap ByteMap = [] {
-    TByteMap m;
-    for (std::size_t b = 0; b < 256; ++b) {
-        const auto c = static_cast<char>(b);
-        const bool lower = c >= 'a' && c <= 'z';
-        m.Upper[b] = lower ? static_cast<char>(c - 'a' + 'A') : c;
-        m.Kept[b] = c == ' ' || c == '\n' || c == '\r' ? 0 : 1;
-        m.Lower[b] = lower ? 1 : 0;
-    }
-    return m;
-}();
-
-} // namespace
-
-bool TProteomeCounter::Residues1(std::string_view body, std::size_t residues)
-{
-    m_residues.resize(body.size());
-    char* out = m_residues.data();
-    if (!m_options.Walk.LowercaseCode1) {
-        // Upper-case codes in lines: the lines' bytes as they are, but for the line ends. Should
-        // the count come out other than the walk's, blanks or CRs were among them.
-        std::size_t n = 0;
-        for (std::size_t from = 0; from < body.size();) {
-            const void* found = std::memchr(body.data() + from, '\n', body.size() - from);
-            const std::size_t to =
-                found ? static_cast<std::size_t>(static_cast<const char*>(found) - body.data()) : body.size();
-            std::memcpy(out + n, body.data() + from, to - from);
-            n += to - from;
-            from = to + 1;
-        }
-        if (n == residues) {
-            m_residues.resize(n);
-            return false;
-        }
-    }
-    std::size_t n = 0;
-    uint8_t lower = 0;
-    for (const char c : body) {
-        const auto b = static_cast<unsigned char>(c);
-        out[n] = ByteMap.Upper[b];
-        n += ByteMap.Kept[b];
-        lower |= ByteMap.Lower[b];
-    }
-    m_residues.resize(n);
-    return lower != 0;
-}
-
 void TProteomeCounter::Take(const TFastaRecord& record, TProteomeSummary& summary)
 {
     const int64_t headerLine = m_lineEnds + 1;
@@ -617,18 +561,15 @@ void TProteomeCounter::Take(const TFastaRecord& record, TProteomeSummary& summar
         walk.Stop ? record.Body.substr(0, TrailingStopAt(record.Body, m_options.Walk.Residues)) : record.Body;
     if (m_options.Walk.Code3) {
         flags(hasStop, lowercase);
-        m_residues = DecodeResidues(PrepareRecordSequence(body), m_options.Walk, m_table);
     } else {
-        // A counted 1-letter record holds no '*' but a dropped trailing one.
+        // A counted 1-letter record holds no '*' but a dropped trailing one, and lowercase codes
+        // only where they are allowed.
         hasStop = walk.Stop;
-        lowercase = Residues1(body, static_cast<std::size_t>(m_counters.ResidueCount));
+        lowercase = m_options.Walk.LowercaseCode1 &&
+                    std::any_of(body.begin(), body.end(), [](char c) { return c >= 'a' && c <= 'z'; });
     }
-    TResidueCounts counted;
-    for (std::size_t i = 1; i < counted.Standard.size(); ++i)
-        counted.Standard[i] = m_counters.AACounts[i];
-    for (std::size_t i = 0; i < counted.Extended.size(); ++i)
-        counted.Extended[i] = m_counters.ExtendedCounts[i];
-    const TProteinProperties properties = ComputeCountedProperties(m_residues, counted, m_table, m_properties);
+    const TProteinProperties properties =
+        ComputeWalkedProperties(body, m_options.Walk, m_counters, m_table, m_properties, m_residues);
     TComposition composition{};
     for (std::size_t i = 0; i < 20; ++i)
         composition[i] = m_counters.AACounts[i + 1];

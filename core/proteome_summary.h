@@ -281,10 +281,6 @@ public:
     int64_t LineEnds() const noexcept { return m_lineEnds; }
 
 private:
-    // The accepted residues of a 1-letter body (without its trailing stop) into m_residues,
-    // upper-cased; whether one was lowercase.
-    bool Residues1(std::string_view body, std::size_t residues);
-
     TSummaryOptions m_options;
     TPropertyOptions m_properties;
     const TAminoAcids& m_table;

@@ -1,5 +1,6 @@
 #include "properties.h"
 #include "protein.h"
+#include "record_walk.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -377,6 +378,47 @@ TEST(Properties, CountedResiduesGiveTheSameProperties)
             EXPECT_EQ(a.Formula, b.Formula);
             EXPECT_EQ(a.HalfLifeMammalian, b.HalfLifeMammalian);
         }
+    }
+}
+
+// A record's body as the walk accepted it, lines, blanks, CRs and lowercase codes and all, gives
+// the properties of its decoded residues.
+TEST(Properties, WalkedBodiesGiveTheirDecodedResiduesProperties)
+{
+    struct TCase {
+        const char* body;
+        bool code3, lowercase;
+        TResidueSet set;
+    };
+    for (const TCase& c : std::initializer_list<TCase>{
+             {"MKVLAAGIVALLLAAGCSS\nKDEWYRHHPPQNT\n", false, false, TResidueSet::Standard},
+             {"MKVLA AGIV\r\nALLLAA\rGCSS\n\nKDEW", false, false, TResidueSet::Standard},
+             {"mkvlaAGIVallL\nwyRHhp", false, true, TResidueSet::Standard},
+             {"MKUVLOB\nZJXAC\n", false, false, TResidueSet::Extended},
+             {"uMKvl ox\r\nBZjx", false, true, TResidueSet::Extended},
+             {"MetLysVal\nAlaGLYTrp\r\nSecXaa", true, false, TResidueSet::Extended},
+         }) {
+        TWalkOptions walk;
+        walk.Code3 = c.code3;
+        walk.LowercaseCode1 = c.lowercase;
+        walk.Residues = c.set;
+        TRecordWalker walker(walk, ShippedTable());
+        TCounterBlock counters;
+        ASSERT_FALSE(walker.Walk(c.body, counters).Error) << c.body;
+        TPropertyOptions options;
+        options.Residues = c.set;
+        const std::string decoded = DecodeResidues(PrepareRecordSequence(c.body), walk, ShippedTable());
+        const TProteinProperties expected = ComputeProperties(decoded, ShippedTable(), options);
+        std::string residues = "left from another record";
+        const TProteinProperties walked =
+            ComputeWalkedProperties(c.body, walk, counters, ShippedTable(), options, residues);
+        EXPECT_EQ(residues, decoded);
+        EXPECT_EQ(walked.ResidueCount, expected.ResidueCount) << c.body;
+        EXPECT_EQ(walked.MolWeight, expected.MolWeight) << c.body;
+        EXPECT_EQ(walked.IsoelectricPoint, expected.IsoelectricPoint) << c.body;
+        EXPECT_EQ(walked.InstabilityIndex, expected.InstabilityIndex) << c.body;
+        EXPECT_EQ(walked.Gravy, expected.Gravy) << c.body;
+        EXPECT_EQ(walked.HalfLifeMammalian, expected.HalfLifeMammalian) << c.body;
     }
 }
 
