@@ -209,9 +209,11 @@ private:
     void Composition()
     {
         Open(1);
-        // The 20, and any extended letter that occurs.
+        // The 20, and any extended letter that occurs; the stops, which are no residues, only
+        // in the table.
+        constexpr std::size_t stops = SummaryResidueCount - 1;
         std::vector<std::size_t> letters;
-        for (std::size_t i = 0; i < SummaryResidueCount; ++i) {
+        for (std::size_t i = 0; i < stops; ++i) {
             bool any = i < 20;
             for (const TShown& s : m_shown)
                 any = any || s.Summary->Composition()[i] > 0;
@@ -270,6 +272,14 @@ private:
                 Add("<td>" + FormatNumber(percent(*m_in.Background, i), 2) + "</td><td>" +
                     (r ? FormatNumber(*r, 2) : "–") + "</td>");
             }
+            Add("</tr>\n");
+        }
+        if (m_in.All->Composition()[stops] > 0) {
+            Add("<tr><td class=\"text\">* (stops, no residues)</td>");
+            for (const auto& [name, s] : Columns())
+                Add("<td>" + FormatCount(s->Composition()[stops]) + "</td><td>–</td>");
+            if (m_in.Background)
+                Add("<td>–</td><td>–</td>");
             Add("</tr>\n");
         }
         Add("</table></div>\n");
@@ -416,11 +426,15 @@ private:
         Add("<p>" + FormatCount(all.Groups) + " sequences occur more than once, in " + FormatCount(all.Records) +
             " records" + (m_in.Series.size() > 1 ? " (all inputs together)" : "") + ".</p>\n");
         if (!all.Largest.empty()) {
-            Add("<table><tr><th>records</th><th>length</th><th class=\"text\">ids (file: id)</th></tr>\n");
+            Add(std::string("<table><tr><th>records</th><th>length</th><th class=\"text\">") +
+                (m_in.Series.size() == 1 ? "ids" : "ids (file: id)") + "</th></tr>\n");
             for (const TIdenticalGroup& g : all.Largest) {
+                // With one input, the ids alone.
+                const std::string prefix = m_in.Series.size() == 1 ? m_in.Series.front().Name + ": " : "";
                 std::string ids;
                 for (const std::string& id : g.Ids)
-                    ids += (ids.empty() ? "" : "<br>") + EscapeHtml(id);
+                    ids += (ids.empty() ? "" : "<br>") +
+                           EscapeHtml(!prefix.empty() && id.starts_with(prefix) ? id.substr(prefix.size()) : id);
                 if (g.Records > static_cast<int64_t>(g.Ids.size()))
                     ids += "<br>… and " + FormatCount(g.Records - static_cast<int64_t>(g.Ids.size())) + " more";
                 Add("<tr><td>" + FormatCount(g.Records) + "</td><td>" + FormatCount(g.Length) +
