@@ -3,6 +3,7 @@
 #include "amino_acids.h"
 #include "data_file.h"
 #include "fasta_reader.h"
+#include "pk_sets.h"
 #include "report.h"
 #include "stats_input.h"
 #include "stats_run.h"
@@ -258,7 +259,7 @@ TReportRead ReadReportSummary(const std::string& path, const TReportOptions& opt
     return read;
 }
 
-int RunReport(const TReportOptions& options, std::FILE* errors)
+int RunReport(const TReportOptions& options, std::FILE* errors, std::string* summaryJson)
 {
     std::string dataFile = options.DataFile;
     if (dataFile.empty()) {
@@ -276,9 +277,10 @@ int RunReport(const TReportOptions& options, std::FILE* errors)
         Say(errors, dataFile + ": " + loaded.Message);
         return ExitUsageOrFile;
     }
-    std::vector<std::string> outputs{options.Html};
-    if (!options.Json.empty())
-        outputs.push_back(options.Json);
+    std::vector<std::string> outputs;
+    for (const std::string* output : {&options.Html, &options.Json})
+        if (!output->empty())
+            outputs.push_back(*output);
     for (const std::string& output : outputs)
         for (const std::string& input : options.Inputs)
             if (input != "-" && SameFile(input, output)) {
@@ -295,6 +297,7 @@ int RunReport(const TReportOptions& options, std::FILE* errors)
     TReportInput input;
     input.Table = &table;
     input.Options = options.Summary;
+    input.Program = options.Program;
     input.Version = options.Version;
     input.CommandLine = options.CommandLine;
     input.Date = ReportDate();
@@ -343,10 +346,15 @@ int RunReport(const TReportOptions& options, std::FILE* errors)
         input.BackgroundName = InputName(options.Background);
     }
 
-    if (!WriteFile(options.Html, ReportHtml(input), errors))
+    if (!options.Html.empty() && !WriteFile(options.Html, ReportHtml(input), errors))
         return ExitUsageOrFile;
-    if (!options.Json.empty() && !WriteFile(options.Json, ReportJson(input), errors))
-        return ExitUsageOrFile;
+    if (!options.Json.empty() || summaryJson) {
+        std::string json = ReportJson(input);
+        if (!options.Json.empty() && !WriteFile(options.Json, json, errors))
+            return ExitUsageOrFile;
+        if (summaryJson)
+            *summaryJson = std::move(json);
+    }
     if (!options.MultiqcDir.empty()) {
         std::error_code error;
         std::filesystem::create_directories(options.MultiqcDir, error);
@@ -377,6 +385,8 @@ int ReportMain(int argc, char** argv, const char* version)
       two inputs, one series each and all together; then: multiqc mqc/
   ormidex-stats report proteome.fa --background uniprot_sprot.fa -o report.html
       composition against a reference, as log2 ratios
+  ormidex-stats report --residues extended --pk-set IPC_protein prodigal.faa -o report.html
+      translated genes with a trailing * and selenocysteine (U); another pK set for pI and charge
 
 Exit status: 0 when the report was written (refused records are part of it), 2 on a usage
 error or an input or output that could not be read or written.)");
@@ -393,6 +403,25 @@ error or an input or output that could not be read or written.)");
     app.add_option("--background", options.Background,
                    "A FASTA file whose composition the report compares with (log2 ratio per residue)")
         ->type_name("FASTA");
+    std::string residues = "standard";
+    app.add_option("--residues", residues,
+                   "standard (the 20 amino acids) or extended (also U, O and the ambiguity codes B, Z, J, X; "
+                   "a trailing * is a stop)")
+        ->check(CLI::IsMember({"standard", "extended"}))
+        ->type_name("SET")
+        ->capture_default_str();
+    std::string pkSet(BjellqvistPKSet.Name);
+    app.add_option("--pk-set", pkSet, "pK set of the pI and the net charge: " + PKSetNames())
+        ->check(CLI::Validator(
+            [](std::string& name) -> std::string {
+                if (const TPKSet* found = FindPKSet(name)) {
+                    name = std::string(found->Name);
+                    return {};
+                }
+                return "unknown pK set \"" + name + "\" (choose from " + PKSetNames() + ")";
+            },
+            "NAME"))
+        ->capture_default_str();
     app.add_flag("--three-letter", options.Summary.Walk.Code3, "Residues in 3-letter codes (AlaGlyTyr)");
     app.add_flag("--lowercase", options.Summary.Walk.LowercaseCode1, "Allow lowercase 1-letter codes");
     app.add_flag("--no-uppercase-codes", noUppercaseCodes,
@@ -413,6 +442,8 @@ error or an input or output that could not be read or written.)");
         return ExitUsageOrFile;
     }
     options.Summary.Walk.UppercaseCode3 = !noUppercaseCodes;
+    options.Summary.Walk.Residues = residues == "extended" ? TResidueSet::Extended : TResidueSet::Standard;
+    options.Summary.PKSet = FindPKSet(pkSet);
     options.CommandLine = "ormidex-stats";
     for (int i = 0; i < argc; ++i)
         options.CommandLine += " " + ShellQuoted(argv[i]);

@@ -13,7 +13,7 @@
 
 struct TReportOptions {
     std::vector<std::string> Inputs; // paths; "-" is standard input
-    std::string Html;                // the page; required
+    std::string Html;                // the page; empty: none (the command line requires it)
     std::string Json;                // empty: none
     std::string MultiqcDir;          // empty: none
     std::string Background;          // a FASTA file whose composition the proteome is set against
@@ -21,12 +21,14 @@ struct TReportOptions {
     std::string DataFile; // empty: aa.txt in the working directory, then the installed one
     unsigned Threads = 0; // 0: one per core, at most 8
     uint64_t PartSize = uint64_t{4} << 20;
+    std::string Program = "ormidex-stats"; // for "how this was made"
     std::string CommandLine;
     std::string Version;
 };
 
-// Messages go to `errors`, one line each, beginning with "ormidex-stats report: ".
-int RunReport(const TReportOptions& options, std::FILE* errors);
+// Messages go to `errors`, one line each, beginning with "ormidex-stats report: ". With
+// `summaryJson`, the JSON summary is also given there, written to a file or not.
+int RunReport(const TReportOptions& options, std::FILE* errors, std::string* summaryJson = nullptr);
 
 // Told the bytes read of the total (0 when unknown, as for gzip); returns false to stop.
 using TReportProgress = std::function<bool(uint64_t done, uint64_t total)>;

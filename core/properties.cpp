@@ -1,11 +1,15 @@
 #include "properties.h"
 
 #include "pair_tables.h"
+#include "record_walk.h"
 #include "residue_scales.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -164,15 +168,33 @@ std::size_t LastCode(std::string_view residues, const TPairTables::TCodeOf& code
     return 0;
 }
 
+// 10^x as std::pow gives it, remembered per thread: a proteome asks for the same few powers (the
+// pK sets' at pH 7) over and over, and std::pow costs as much as the rest of a protein's charge.
+double PowerOfTen(double x) noexcept
+{
+    struct TSlot {
+        double X = std::numeric_limits<double>::quiet_NaN(); // matches no x
+        double Value = 0.0;
+    };
+    static thread_local std::array<TSlot, 256> cache;
+    const uint64_t bits = std::bit_cast<uint64_t>(x);
+    TSlot& slot = cache[((bits * 0x9e3779b97f4a7c15ULL) >> 56) & 255];
+    if (std::bit_cast<uint64_t>(slot.X) != bits) {
+        slot.X = x;
+        slot.Value = std::pow(10.0, x);
+    }
+    return slot.Value;
+}
+
 // Fraction of a group carrying its charge: positive groups below their pK, negative above.
 double Protonated(double pH, double pK)
 {
-    return 1.0 / (1.0 + std::pow(10.0, pH - pK));
+    return 1.0 / (1.0 + PowerOfTen(pH - pK));
 }
 
 double Deprotonated(double pH, double pK)
 {
-    return 1.0 / (1.0 + std::pow(10.0, pK - pH));
+    return 1.0 / (1.0 + PowerOfTen(pK - pH));
 }
 
 } // namespace
@@ -205,8 +227,9 @@ TIonizableGroups IonizableWithPKSet(TIonizableGroups groups, const TPKSet& set) 
 namespace {
 
 // NetCharge at many pH values of one protein with one power of ten per pH: 10^(pH - pK) is
-// 10^pH · 10^-pK, and the groups' 10^-pK are worked out once. The bisection below calls it
-// 18 times per protein, which made the pI the costliest value of a proteome's rows.
+// 10^pH · 10^-pK, and the groups' 10^-pK are worked out once. The bisection below asks it 18
+// times per protein whether the charge is positive, which made the pI the costliest value of a
+// proteome's rows.
 class TChargeAtPH {
 public:
     explicit TChargeAtPH(const TIonizableGroups& groups)
@@ -235,6 +258,45 @@ public:
         return positive - negative;
     }
 
+    // The charge at a pH given as t = 10^pH, the sum of the groups' charges (the scale of its
+    // rounding error) and how fast the charge falls with ln t. One division per group and
+    // every group slot taken (an empty one adds 0), so that the divisions overlap.
+    struct TValue {
+        double Charge = 0.0;
+        double Total = 0.0;
+        double Fall = 0.0;
+        // Whether operator() has the same sign here, and all beyond on the same side: this
+        // and operator() differ by at most about 1e-14 of the total; nearer 0 than 1e-10 of
+        // it, only operator() can tell.
+        bool Sure() const noexcept { return std::abs(Charge) > 1e-10 * Total; }
+    };
+    TValue At(double tenToPH) const noexcept
+    {
+        double positive = 0.0, negative = 0.0, positiveFall = 0.0, negativeFall = 0.0;
+        for (std::size_t i = 0; i < m_positive.size(); ++i) {
+            const double x = tenToPH * m_positive[i].TenToMinusPK;
+            const double q = 1.0 / (1.0 + x);
+            positive += m_positive[i].Count * q;
+            positiveFall += m_positive[i].Count * (x * q) * q;
+        }
+        for (std::size_t i = 0; i < m_negative.size(); ++i) {
+            const double x = tenToPH * m_negative[i].TenToMinusPK;
+            const double q = 1.0 / (1.0 + x);
+            negative += m_negative[i].Count * (x * q);
+            negativeFall += m_negative[i].Count * (x * q) * q;
+        }
+        return {positive - negative, positive + negative, positiveFall + negativeFall};
+    }
+
+    // Whether operator() is above 0 at `pH`, given 10^pH to within a few units in the last place.
+    bool Positive(double pH, double tenToPH) const noexcept
+    {
+        const TValue value = At(tenToPH);
+        if (value.Sure()) [[likely]]
+            return value.Charge > 0.0;
+        return (*this)(pH) > 0.0;
+    }
+
 private:
     struct TGroup {
         double Count = 0.0;
@@ -243,7 +305,7 @@ private:
     static void Add(std::array<TGroup, 5>& groups, std::size_t& count, double n, double pK)
     {
         if (n > 0.0)
-            groups[count++] = {n, std::pow(10.0, -pK)};
+            groups[count++] = {n, PowerOfTen(-pK)};
     }
 
     std::array<TGroup, 5> m_positive{}; // K, R, H, N-terminus
@@ -259,13 +321,84 @@ double FindIsoelectricPoint(const TIonizableGroups& groups)
     if (!groups.HasTermini)
         return 0.0;
     const TChargeAtPH charge(groups);
+
+    // The result is the bisection's below, step for step, but most of its steps are foretold.
+    // The charge falls as t = 10^pH rises, so where it is surely positive it is so at every
+    // lower t, and where surely negative at every higher one. Newton's steps from pH 7 on ln t,
+    // kept inside what is known, find such points close on both sides of the zero; the
+    // bisection asks the charge itself only between them. The steps multiply t by e^x, exactly
+    // far off and by the series near the zero: no power is needed there, and any t serves.
+    double positiveUpTo = 0.0;                                     // surely positive for t <= this
+    double negativeFrom = std::numeric_limits<double>::infinity(); // surely negative for t >= this
+    const auto learn = [&](double t) {
+        const TChargeAtPH::TValue value = charge.At(t);
+        if (value.Sure()) {
+            if (value.Charge > 0.0)
+                positiveUpTo = std::max(positiveUpTo, t);
+            else
+                negativeFrom = std::min(negativeFrom, t);
+        }
+        return value;
+    };
+    constexpr double tLowest = 1.0, tHighest = 1e14; // pH 0 and 14
+    double t = 1e7;
+    for (int newton = 0; newton < 12 && !(negativeFrom <= positiveUpTo * (1.0 + 1e-6)); ++newton) {
+        const TChargeAtPH::TValue value = learn(t);
+        // The step and, within `unsure` of the zero, where only the charge itself tells its
+        // sign, both in ln t.
+        const double x = value.Charge / value.Fall;
+        const double unsure = 1e-10 * value.Total / value.Fall;
+        if (!value.Sure()) {
+            learn(t * (1.0 - 2.0 * unsure - 1e-12));
+            learn(t * (1.0 + 2.0 * unsure + 1e-12));
+            break;
+        }
+        const double low = std::max(positiveUpTo, tLowest), high = std::min(negativeFrom, tHighest);
+        if (low >= high) // the zero lies outside pH 0..14
+            break;
+        double next = t * (std::abs(x) < 0.1 ? 1.0 + x * (1.0 + x * (0.5 + x / 6.0)) : std::exp(x));
+        if (!(next > low && next < high)) {
+            next = next >= high && negativeFrom > tHighest ? tHighest
+                   : next <= low && positiveUpTo < tLowest ? tLowest
+                                                           : std::sqrt(low * high);
+        } else if (std::abs(x) < 1e-3) {
+            // Newton's steps near the zero come from one side, off by about x^2: a look on
+            // either side a little further off finds the other side.
+            const double off = 2.0 * unsure + 3.0 * x * x + 1e-12;
+            learn(next * (1.0 - off));
+            learn(next * (1.0 + off));
+        }
+        t = next;
+    }
+
+    // 10^middle follows from 10^low and the half width, 14 / 2^(step + 1), whose powers are
+    // the same for every protein.
+    static const std::array<double, 24> halfWidthPowers = [] {
+        std::array<double, 24> powers{};
+        double halfWidth = 14.0;
+        for (double& power : powers)
+            power = std::pow(10.0, halfWidth /= 2.0);
+        return powers;
+    }();
     double low = 0.0, high = 14.0;
-    while (high - low > 0.0001) {
+    double tenToLow = 1.0;
+    double expectedHalf = 7.0;
+    for (std::size_t step = 0; high - low > 0.0001; ++step, expectedHalf /= 2.0) {
         const double middle = (low + high) / 2.0;
-        if (charge(middle) > 0.0)
+        const double halfWidth = middle - low;
+        const double tenToMiddle =
+            tenToLow * (step < halfWidthPowers.size() && halfWidth == expectedHalf ? halfWidthPowers[step]
+                                                                                   : std::pow(10.0, halfWidth));
+        // tenToMiddle is off by some units in the last place: far less than a sure sign's margin.
+        const bool positive = tenToMiddle <= positiveUpTo   ? true
+                              : tenToMiddle >= negativeFrom ? false
+                                                            : charge.Positive(middle, tenToMiddle);
+        if (positive) {
+            tenToLow = tenToMiddle;
             low = middle;
-        else
+        } else {
             high = middle;
+        }
     }
     return (low + high) / 2.0;
 }
@@ -308,9 +441,15 @@ TResiduePairs CountResiduePairs(std::string_view residues, TResidueSet set)
     if (residues.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
         return pairs;
     const TPairTables::TCodeOf& codeOf = CodesOf(set);
-    TPairTables tables;
-    tables.Count<false>(reinterpret_cast<const unsigned char*>(residues.data()), residues.size(), codeOf);
-    tables.MergeInto(pairs);
+    // One table: a protein's residues are too few for the four tables of a whole file to pay
+    // for their clearing and merging.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(residues.data());
+    std::size_t previous = 0;
+    for (std::size_t i = 0; i < residues.size(); ++i) {
+        const std::size_t code = codeOf[bytes[i]];
+        ++pairs.Counts[previous * TResiduePairs::Stride + code];
+        previous = code;
+    }
     pairs.FirstCode = FirstCode(residues, codeOf);
     pairs.LastCode = LastCode(residues, codeOf);
     return pairs;
@@ -322,16 +461,172 @@ TProteinProperties ComputeProperties(std::string_view residues, const TAminoAcid
     return ComputeProperties(CountResiduePairs(residues, options.Residues), table, options);
 }
 
+namespace {
+
+// The instability index's sum over the pairs of the 20, in the order of the codes: the same
+// sum, to the bit, whatever counted the pairs.
+template <class TPairCount>
+double InstabilitySum(TPairCount pair) noexcept
+{
+    double instability = 0.0;
+    for (std::size_t x = 1; x < Standard; ++x)
+        for (std::size_t y = 1; y < Standard; ++y)
+            instability += static_cast<double>(pair(x, y)) * Diwv[x - 1][y - 1];
+    return instability;
+}
+
+// Everything from the residues of each code (0 for the codes outside the options' set), the
+// first and last residue's code and the instability sum.
+TProteinProperties PropertiesOfCounts(const std::array<int64_t, Codes>& counts, std::size_t firstCode,
+                                      std::size_t lastCode, double instability, const TAminoAcids& table,
+                                      const TPropertyOptions& options);
+
+} // namespace
+
 TProteinProperties ComputeProperties(const TResiduePairs& pairs, const TAminoAcids& table,
                                      const TPropertyOptions& options)
+{
+    const bool extended = options.Residues == TResidueSet::Extended;
+    const std::size_t codes = extended ? Codes : Standard;
+    // The residues of each code: the column sums of the pair table, a row at a time.
+    std::array<uint32_t, TResiduePairs::Stride> columns{};
+    for (std::size_t previous = 0; previous < Codes; ++previous)
+        for (std::size_t c = 0; c < TResiduePairs::Stride; ++c)
+            columns[c] += pairs.Counts[previous * TResiduePairs::Stride + c];
+    std::array<int64_t, Codes> counts{};
+    for (std::size_t c = 1; c < codes; ++c)
+        counts[c] = columns[c];
+    const double instability = InstabilitySum([&pairs](std::size_t x, std::size_t y) { return pairs.Pair(x, y); });
+    return PropertiesOfCounts(counts, pairs.FirstCode, pairs.LastCode, instability, table, options);
+}
+
+TProteinProperties ComputeCountedProperties(std::string_view residues, const TResidueCounts& counted,
+                                            const TAminoAcids& table, const TPropertyOptions& options)
+{
+    // Counts are 16-bit below: a chain that long is counted in full.
+    if (residues.size() >= std::numeric_limits<uint16_t>::max())
+        return ComputeProperties(residues, table, options);
+    const bool extended = options.Residues == TResidueSet::Extended;
+    std::array<int64_t, Codes> counts{};
+    for (std::size_t c = 1; c < Standard; ++c)
+        counts[c] = counted.Standard[c];
+    if (extended)
+        for (std::size_t c = Standard; c < Codes; ++c)
+            counts[c] = counted.Extended[c - Standard];
+    // The pairs of the 20 only: an extended code stands as "no residue", which no pair of the sum
+    // has. Two tables, for even and odd places, so that a pair seen again soon after seldom waits
+    // for its own count.
+    constexpr std::size_t tableSize = Standard * TResiduePairs::Stride;
+    std::array<uint16_t, 2 * tableSize> pairs{};
+    const auto* bytes = reinterpret_cast<const unsigned char*>(residues.data());
+    std::size_t previous = 0;
+    std::size_t i = 0;
+    for (; i + 2 <= residues.size(); i += 2) {
+        const std::size_t a = TPairTables::ResidueCodes[bytes[i]];
+        const std::size_t b = TPairTables::ResidueCodes[bytes[i + 1]];
+        ++pairs[previous * TResiduePairs::Stride + a];
+        ++pairs[tableSize + a * TResiduePairs::Stride + b];
+        previous = b;
+    }
+    if (i < residues.size())
+        ++pairs[previous * TResiduePairs::Stride + TPairTables::ResidueCodes[bytes[i]]];
+    const double instability = InstabilitySum([&pairs](std::size_t x, std::size_t y) {
+        const std::size_t at = x * TResiduePairs::Stride + y;
+        return pairs[at] + pairs[tableSize + at];
+    });
+    const TPairTables::TCodeOf& codeOf = CodesOf(options.Residues);
+    return PropertiesOfCounts(counts, FirstCode(residues, codeOf), LastCode(residues, codeOf), instability, table,
+                              options);
+}
+
+namespace {
+
+// For the residues of a 1-letter body the walk accepted: what each byte becomes and whether it
+// stays (blanks and line ends do not).
+struct TByteMap {
+    std::array<char, 256> Upper{};
+    std::array<uint8_t, 256> Kept{};
+};
+constexpr TByteMap ByteMap = [] {
+    TByteMap m;
+    for (std::size_t b = 0; b < 256; ++b) {
+        const auto c = static_cast<char>(b);
+        m.Upper[b] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        m.Kept[b] = c == ' ' || c == '\n' || c == '\r' ? 0 : 1;
+    }
+    return m;
+}();
+
+// The residues of an accepted 1-letter body: its bytes but the blanks and line ends, upper-cased.
+void AcceptedResidues1(std::string_view body, std::size_t count, bool lowercase, std::string& residues)
+{
+    residues.resize(body.size());
+    char* out = residues.data();
+    if (!lowercase) {
+        // Upper-case codes in lines: the lines' bytes as they are, but for the line ends. Should
+        // the count come out other than the walk's, blanks or CRs were among them.
+        std::size_t n = 0;
+        for (std::size_t from = 0; from < body.size();) {
+            const void* found = std::memchr(body.data() + from, '\n', body.size() - from);
+            const std::size_t to =
+                found ? static_cast<std::size_t>(static_cast<const char*>(found) - body.data()) : body.size();
+            std::memcpy(out + n, body.data() + from, to - from);
+            n += to - from;
+            from = to + 1;
+        }
+        if (n == count) {
+            residues.resize(n);
+            return;
+        }
+    }
+    std::size_t n = 0;
+    for (const char c : body) {
+        const auto b = static_cast<unsigned char>(c);
+        out[n] = ByteMap.Upper[b];
+        n += ByteMap.Kept[b];
+    }
+    residues.resize(n);
+}
+
+} // namespace
+
+TProteinProperties ComputeWalkedProperties(std::string_view body, const TWalkOptions& walk,
+                                           const TCounterBlock& counters, const TAminoAcids& table,
+                                           const TPropertyOptions& options, std::string& residues)
+{
+    if (walk.Code3)
+        residues = DecodeResidues(PrepareRecordSequence(body), walk, table);
+    else
+        AcceptedResidues1(body, static_cast<std::size_t>(std::max(counters.ResidueCount, 0)), walk.LowercaseCode1,
+                          residues);
+    TResidueCounts counted;
+    for (std::size_t i = 1; i < counted.Standard.size(); ++i)
+        counted.Standard[i] = counters.AACounts[i];
+    for (std::size_t i = 0; i < counted.Extended.size(); ++i)
+        counted.Extended[i] = counters.ExtendedCounts[i];
+    return ComputeCountedProperties(residues, counted, table, options);
+}
+
+TProteinProperties ComputeWalkedProperties(std::string_view body, const TWalkOptions& walk,
+                                           const TCounterBlock& counters, const TAminoAcids& table,
+                                           const TPropertyOptions& options)
+{
+    static thread_local std::string residues;
+    return ComputeWalkedProperties(body, walk, counters, table, options, residues);
+}
+
+namespace {
+
+TProteinProperties PropertiesOfCounts(const std::array<int64_t, Codes>& counts, std::size_t firstCode,
+                                      std::size_t lastCode, double instability, const TAminoAcids& table,
+                                      const TPropertyOptions& options)
 {
     TProteinProperties p;
     const bool extended = options.Residues == TResidueSet::Extended;
     const std::size_t codes = extended ? Codes : Standard;
-    std::array<int64_t, Codes> counts{};
     int64_t n = 0;
     for (std::size_t c = 1; c < codes; ++c)
-        n += counts[c] = pairs.Residues(c);
+        n += counts[c];
     if (n == 0 || n > std::numeric_limits<int32_t>::max())
         return p;
     const auto count = [&counts](char letter) -> int64_t {
@@ -384,8 +679,8 @@ TProteinProperties ComputeProperties(const TResiduePairs& pairs, const TAminoAci
     g.K = count('K'), g.R = count('R'), g.H = count('H');
     g.D = count('D'), g.E = count('E'), g.C = count('C'), g.Y = count('Y');
     g.HasTermini = true;
-    g.First = LetterOf(pairs.FirstCode);
-    g.Last = LetterOf(pairs.LastCode);
+    g.First = LetterOf(firstCode);
+    g.Last = LetterOf(lastCode);
     g = IonizableWithPKSet(g, pks);
     p.IsoelectricPoint = FindIsoelectricPoint(g);
     p.ChargeAtPH7 = NetCharge(g, 7.0);
@@ -417,10 +712,6 @@ TProteinProperties ComputeProperties(const TResiduePairs& pairs, const TAminoAci
     p.AliphaticIndex =
         molePercent('A') + 2.9 * molePercent('V') + 3.9 * (molePercent('I') + molePercent('L') + molePercent('J'));
 
-    double instability = 0.0;
-    for (std::size_t x = 1; x < Standard; ++x)
-        for (std::size_t y = 1; y < Standard; ++y)
-            instability += static_cast<double>(pairs.Pair(x, y)) * Diwv[x - 1][y - 1];
     p.InstabilityIndex = 10.0 / residueCount * instability;
     p.Unstable = p.InstabilityIndex > UnstableAbove;
 
@@ -428,7 +719,7 @@ TProteinProperties ComputeProperties(const TResiduePairs& pairs, const TAminoAci
     p.NegativeCount = static_cast<int32_t>(count('D') + count('E'));
     p.PositiveCount = static_cast<int32_t>(count('R') + count('K'));
 
-    const THalfLife& halfLife = HalfLives[pairs.FirstCode < Standard ? pairs.FirstCode : 0];
+    const THalfLife& halfLife = HalfLives[firstCode < Standard ? firstCode : 0];
     p.HalfLifeMammalian = halfLife.Mammalian;
     p.HalfLifeYeast = halfLife.Yeast;
     p.HalfLifeEColi = halfLife.EColi;
@@ -444,6 +735,8 @@ TProteinProperties ComputeProperties(const TResiduePairs& pairs, const TAminoAci
     p.SheetFraction = fraction("EMAL");
     return p;
 }
+
+} // namespace
 
 namespace {
 

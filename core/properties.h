@@ -8,6 +8,7 @@
 
 #include "amino_acids.h"
 #include "pk_sets.h"
+#include "protein.h"
 #include "residue_pairs.h"
 
 #include <array>
@@ -133,6 +134,30 @@ TProteinProperties ComputeProperties(const TResiduePairs& pairs, const TAminoAci
 // The same in one pass over `residues`, counted as CountResiduePairs does with the options' set.
 TProteinProperties ComputeProperties(std::string_view residues, const TAminoAcids& table,
                                      const TPropertyOptions& options = {});
+
+// The residues of a chain by code, as a walk counts them: Standard[1..20] in StandardIndex order
+// (element 0 unused), Extended[0..5] in ExtendedResidues order.
+struct TResidueCounts {
+    std::array<int64_t, TResiduePairs::Standard> Standard{};
+    std::array<int64_t, ExtendedResidues.size()> Extended{};
+};
+// The same as ComputeProperties(residues, …), with less work, for residues counted already:
+// `residues` are upper-case one-letter codes of the options' set only, and `counted` their
+// counts (those of the extended codes are used with the extended set only).
+TProteinProperties ComputeCountedProperties(std::string_view residues, const TResidueCounts& counted,
+                                            const TAminoAcids& table, const TPropertyOptions& options = {});
+
+// The properties of a FASTA record's body that the walk accepted (cut before a trailing stop):
+// the same as ComputeProperties(DecodeResidues(PrepareRecordSequence(body), walk, table), …),
+// with the residue counts the walk left in `counters`. `residues` is given the record's residues
+// as upper-case one-letter codes, in memory kept from record to record.
+TProteinProperties ComputeWalkedProperties(std::string_view body, const TWalkOptions& walk,
+                                           const TCounterBlock& counters, const TAminoAcids& table,
+                                           const TPropertyOptions& options, std::string& residues);
+// The same with the thread's own memory for the residues.
+TProteinProperties ComputeWalkedProperties(std::string_view body, const TWalkOptions& walk,
+                                           const TCounterBlock& counters, const TAminoAcids& table,
+                                           const TPropertyOptions& options = {});
 
 inline constexpr int TitrationSteps = 280; // pH 0 to 14 by 0.05
 // Net charge (Y) at pH = i * 0.05 (X) for i = 0..280; empty without termini.

@@ -304,6 +304,7 @@ void TProteomeSummary::AddCounted(const TRecordFacts& facts)
     m_ids.append(head, 5);
     m_ids.append(id);
     m_keys.push_back(key);
+    m_identical.reset();
 }
 
 void TProteomeSummary::AddRefused(const TRefusal& refusal, std::string_view kind, bool hasStop, bool lowercase)
@@ -393,22 +394,34 @@ void TProteomeSummary::Merge(const TProteomeSummary& later, int64_t lineShift)
         m_ids.append(later.m_ids, from + 4, 1 + idLength);
         m_keys.push_back(key);
     }
+    m_identical.reset();
 }
 
-TIdenticalSequences TProteomeSummary::Identical() const
+const TIdenticalSequences& TProteomeSummary::Identical() const
 {
-    TIdenticalSequences result;
-    std::vector<uint32_t> order(m_keys.size());
-    std::iota(order.begin(), order.end(), 0u);
-    std::sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) {
-        const TSequenceKey& x = m_keys[a];
-        const TSequenceKey& y = m_keys[b];
+    if (m_identical)
+        return *m_identical;
+    TIdenticalSequences& result = m_identical.emplace();
+    // The hashes sorted with their record's place, side by side rather than through an index,
+    // which would fetch a key from anywhere at every comparison.
+    struct THashAt {
+        uint64_t High, Low;
+        uint32_t At;
+    };
+    std::vector<THashAt> sorted(m_keys.size());
+    for (std::size_t i = 0; i < m_keys.size(); ++i)
+        sorted[i] = {m_keys[i].High, m_keys[i].Low, static_cast<uint32_t>(i)};
+    std::sort(sorted.begin(), sorted.end(), [](const THashAt& x, const THashAt& y) {
         if (x.High != y.High)
             return x.High < y.High;
         if (x.Low != y.Low)
             return x.Low < y.Low;
-        return a < b;
+        return x.At < y.At;
     });
+    std::vector<uint32_t> order(sorted.size());
+    for (std::size_t i = 0; i < sorted.size(); ++i)
+        order[i] = sorted[i].At;
+    sorted = {};
     struct TGroup {
         std::size_t From, Count;
     };
@@ -499,6 +512,8 @@ std::string_view KindName(TWalkError::TKind kind) noexcept
 TProteomeCounter::TProteomeCounter(const TSummaryOptions& options, const TAminoAcids& table)
     : m_options(options), m_table(table), m_walker(options.Walk, table)
 {
+    m_properties.Residues = options.Walk.Residues;
+    m_properties.PKSet = options.PKSet ? options.PKSet : &BjellqvistPKSet;
 }
 
 void TProteomeCounter::Start(std::string_view file) noexcept
@@ -541,28 +556,26 @@ void TProteomeCounter::Take(const TFastaRecord& record, TProteomeSummary& summar
         return;
     }
 
+    // The residues without the trailing stop that the extended set drops.
+    const std::string_view body =
+        walk.Stop ? record.Body.substr(0, TrailingStopAt(record.Body, m_options.Walk.Residues)) : record.Body;
     if (m_options.Walk.Code3) {
         flags(hasStop, lowercase);
-        m_residues = DecodeResidues(PrepareRecordSequence(record.Body), m_options.Walk, m_table);
     } else {
-        // Every byte but the dropped ones was accepted: the residues are those bytes upper-cased,
-        // as DecodeResidues gives them, made in the one pass that also looks for the flags.
-        m_residues.resize(record.Body.size());
-        std::size_t n = 0;
-        for (const char c : record.Body) {
-            if (c == ' ' || c == '\n' || c == '\r')
-                continue;
-            const bool lower = c >= 'a' && c <= 'z';
-            lowercase = lowercase || lower;
-            hasStop = hasStop || c == '*';
-            m_residues[n++] = lower ? static_cast<char>(c - 'a' + 'A') : c;
-        }
-        m_residues.resize(n);
+        // A counted 1-letter record holds no '*' but a dropped trailing one, and lowercase codes
+        // only where they are allowed.
+        hasStop = walk.Stop;
+        lowercase = m_options.Walk.LowercaseCode1 &&
+                    std::any_of(body.begin(), body.end(), [](char c) { return c >= 'a' && c <= 'z'; });
     }
-    const TProteinProperties properties = ComputeProperties(m_residues, m_table);
+    const TProteinProperties properties =
+        ComputeWalkedProperties(body, m_options.Walk, m_counters, m_table, m_properties, m_residues);
     TComposition composition{};
     for (std::size_t i = 0; i < 20; ++i)
         composition[i] = m_counters.AACounts[i + 1];
+    for (std::size_t i = 0; i < ExtendedResidues.size(); ++i)
+        composition[20 + i] = m_counters.ExtendedCounts[i];
+    composition[SummaryResidueCount - 1] = walk.Stop ? 1 : 0;
     TProteomeSummary::TRecordFacts facts;
     facts.File = m_file;
     facts.Id = id;

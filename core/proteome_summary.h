@@ -18,22 +18,25 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 // The residue columns: the 20 standard amino acids in StandardIndex order (index 0..19), then the
-// extended letters U O B Z J X and the stop '*'. Today's walk accepts the 20 only; the columns of
-// the others stay 0 until the walk accepts them.
+// extended letters U O B Z J X and the stop '*' (the trailing stops the extended set drops, one
+// per record). In the standard set the columns beyond the 20 stay 0.
 inline constexpr std::size_t SummaryResidueCount = 27;
 inline constexpr std::array<char, SummaryResidueCount> SummaryResidueLetters{
     'A', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'K', 'L', 'M', 'N', 'P', 'Q',
     'R', 'S', 'T', 'V', 'W', 'Y', 'U', 'O', 'B', 'Z', 'J', 'X', '*'};
 using TComposition = std::array<int64_t, SummaryResidueCount>;
 
-// What every front end passes down; residue and pK sets join the walk options when the core has them.
+// What every front end passes down: how records are read (coding, residue set) and the pK set of
+// the pI and the charge.
 struct TSummaryOptions {
     TWalkOptions Walk;
+    const TPKSet* PKSet = &BjellqvistPKSet;
 };
 
 // Equal-width bins over [Low, High), plus those below and above; exact count, minimum and maximum,
@@ -202,8 +205,9 @@ public:
     const TTopRecords& HighestGravy() const noexcept { return m_highestGravy; }
     const TTopRecords& HighestInstability() const noexcept { return m_highestInstability; }
 
-    // Groups of records with the same residues (sorts the hashes once; cheap after that).
-    TIdenticalSequences Identical() const;
+    // Groups of records with the same residues. The first call sorts the hashes; the result is
+    // kept until the next record or merge (so not to be called from two threads at once).
+    const TIdenticalSequences& Identical() const;
     // Residues of each class, from the composition and the table's classes.
     TClassTotals Classes(const TAminoAcids& table) const;
 
@@ -258,6 +262,7 @@ private:
     std::vector<std::string> m_files; // the files named by the keys
     std::vector<TSequenceKey> m_keys; // one per counted record, in order
     std::string m_ids;
+    mutable std::optional<TIdenticalSequences> m_identical; // Identical() until the keys change
 };
 
 // The 128-bit hash of a residue string that finds identical sequences.
@@ -277,6 +282,7 @@ public:
 
 private:
     TSummaryOptions m_options;
+    TPropertyOptions m_properties;
     const TAminoAcids& m_table;
     TRecordWalker m_walker;
     TCounterBlock m_counters;

@@ -3,10 +3,12 @@
 // numbers as numbers; the Python package (ormidex/__init__.py) turns the columns into pandas.
 
 #include "amino_acids.h"
+#include "build_info.h"
 #include "pk_sets.h"
 #include "properties.h"
 #include "protein.h"
 #include "record_walk.h"
+#include "report_run.h"
 #include "residue_scales.h"
 #include "stats_run.h"
 #include "stats_table.h"
@@ -458,6 +460,48 @@ py::tuple Titration(const std::string& text, const std::string& pkSet, bool thre
     return py::make_tuple(ArrayOf(ph), ArrayOf(charge));
 }
 
+// The proteome report of ormidex-stats report: (exit status, messages, the JSON summary).
+py::tuple Report(const std::vector<std::string>& paths, const std::string& html, const std::string& json,
+                 const std::string& multiqc, const std::string& background, const std::string& residues,
+                 const std::string& pkSet, bool threeLetter, bool lowercase, unsigned threads,
+                 const std::string& dataFile, const std::string& commandLine)
+{
+    TReportOptions options;
+    options.Inputs = paths;
+    options.Html = html;
+    options.Json = json;
+    options.MultiqcDir = multiqc;
+    options.Background = background;
+    options.Summary.Walk = WalkOptions(threeLetter, lowercase, ResidueSetNamed(residues));
+    options.Summary.PKSet = &PKSetNamed(pkSet);
+    options.Threads = threads;
+    options.DataFile = dataFile;
+    options.Program = "ormidex (Python)";
+    options.Version = std::string(OrmidexVersion);
+    options.CommandLine = commandLine;
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* errors = open_memstream(&text, &size);
+    if (errors == nullptr)
+        throw std::bad_alloc();
+    int status = 0;
+    std::string summary;
+    {
+        py::gil_scoped_release release;
+        try {
+            status = RunReport(options, errors, &summary);
+        } catch (...) {
+            std::fclose(errors);
+            std::free(text);
+            throw;
+        }
+    }
+    std::fclose(errors);
+    std::string messages(text, size);
+    std::free(text);
+    return py::make_tuple(status, messages, py::bytes(summary));
+}
+
 } // namespace
 
 PYBIND11_MODULE(_core, m)
@@ -490,6 +534,9 @@ PYBIND11_MODULE(_core, m)
           py::arg("lowercase"), py::arg("data"), py::arg("residues"), py::arg("pk_set"), py::arg("ph"));
     m.def("profile", &Profile, py::arg("text"), py::arg("scale"), py::arg("window"), py::arg("edge"),
           py::arg("three_letter"), py::arg("lowercase"), py::arg("data"));
+    m.def("report", &Report, py::arg("paths"), py::arg("html"), py::arg("json"), py::arg("multiqc"),
+          py::arg("background"), py::arg("residues"), py::arg("pk_set"), py::arg("three_letter"), py::arg("lowercase"),
+          py::arg("threads"), py::arg("data"), py::arg("command_line"));
     m.def("titration", &Titration, py::arg("text"), py::arg("pk_set"), py::arg("three_letter"), py::arg("lowercase"),
           py::arg("data"));
 }

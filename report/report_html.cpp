@@ -209,9 +209,11 @@ private:
     void Composition()
     {
         Open(1);
-        // The 20, and any extended letter that occurs.
+        // The 20, and any extended letter that occurs; the stops, which are no residues, only
+        // in the table.
+        constexpr std::size_t stops = SummaryResidueCount - 1;
         std::vector<std::size_t> letters;
-        for (std::size_t i = 0; i < SummaryResidueCount; ++i) {
+        for (std::size_t i = 0; i < stops; ++i) {
             bool any = i < 20;
             for (const TShown& s : m_shown)
                 any = any || s.Summary->Composition()[i] > 0;
@@ -270,6 +272,14 @@ private:
                 Add("<td>" + FormatNumber(percent(*m_in.Background, i), 2) + "</td><td>" +
                     (r ? FormatNumber(*r, 2) : "–") + "</td>");
             }
+            Add("</tr>\n");
+        }
+        if (m_in.All->Composition()[stops] > 0) {
+            Add("<tr><td class=\"text\">* (stops, no residues)</td>");
+            for (const auto& [name, s] : Columns())
+                Add("<td>" + FormatCount(s->Composition()[stops]) + "</td><td>–</td>");
+            if (m_in.Background)
+                Add("<td>–</td><td>–</td>");
             Add("</tr>\n");
         }
         Add("</table></div>\n");
@@ -416,11 +426,15 @@ private:
         Add("<p>" + FormatCount(all.Groups) + " sequences occur more than once, in " + FormatCount(all.Records) +
             " records" + (m_in.Series.size() > 1 ? " (all inputs together)" : "") + ".</p>\n");
         if (!all.Largest.empty()) {
-            Add("<table><tr><th>records</th><th>length</th><th class=\"text\">ids (file: id)</th></tr>\n");
+            Add(std::string("<table><tr><th>records</th><th>length</th><th class=\"text\">") +
+                (m_in.Series.size() == 1 ? "ids" : "ids (file: id)") + "</th></tr>\n");
             for (const TIdenticalGroup& g : all.Largest) {
+                // With one input, the ids alone.
+                const std::string prefix = m_in.Series.size() == 1 ? m_in.Series.front().Name + ": " : "";
                 std::string ids;
                 for (const std::string& id : g.Ids)
-                    ids += (ids.empty() ? "" : "<br>") + EscapeHtml(id);
+                    ids += (ids.empty() ? "" : "<br>") +
+                           EscapeHtml(!prefix.empty() && id.starts_with(prefix) ? id.substr(prefix.size()) : id);
                 if (g.Records > static_cast<int64_t>(g.Ids.size()))
                     ids += "<br>… and " + FormatCount(g.Records - static_cast<int64_t>(g.Ids.size())) + " more";
                 Add("<tr><td>" + FormatCount(g.Records) + "</td><td>" + FormatCount(g.Length) +
@@ -495,10 +509,14 @@ private:
     std::string Rules() const
     {
         const TWalkOptions& w = m_in.Options.Walk;
+        const bool extended = w.Residues == TResidueSet::Extended;
         if (w.Code3)
-            return std::string("3-letter codes (AlaGly…)") +
-                   (w.UppercaseCode3 ? ", all-uppercase codes (ALA) allowed" : "");
-        return std::string("the 20 standard one-letter codes, upper case") + (w.LowercaseCode1 ? " or lower case" : "");
+            return std::string("3-letter codes (AlaGly…)") + (extended ? ", Sec, Pyl, Asx, Glx, Xle and Xaa too" : "") +
+                   (w.UppercaseCode3 ? ", all-uppercase codes (ALA) allowed" : "") +
+                   (extended ? "; a trailing * is a stop" : "");
+        return std::string("the 20 standard one-letter codes") + (extended ? " and U, O, B, Z, J, X" : "") +
+               (w.LowercaseCode1 ? ", upper or lower case" : ", upper case") +
+               (extended ? "; a trailing * is a stop, left out of the residues" : "");
     }
 
     void Method()
@@ -520,6 +538,8 @@ private:
             row("background", EscapeHtml(m_in.BackgroundName) + " (" + FormatCount(m_in.Background->Residues()) +
                                   " residues in " + FormatCount(m_in.Background->Counted()) + " proteins)");
         row("residue rules", Rules());
+        row("pK set (pI, charge)",
+            EscapeHtml(std::string(m_in.Options.PKSet ? m_in.Options.PKSet->Name : BjellqvistPKSet.Name)));
         Add("</table>\n<dl class=\"defs\">\n");
         const auto def = [this](std::string_view term, std::string_view text) {
             Add("<dt>" + std::string(term) + "</dt><dd>" + std::string(text) + "</dd>\n");
@@ -527,9 +547,15 @@ private:
         def("Molecular weight",
             "Sum of the average residue masses of the amino-acid table (ExPASy ProtParam's "
             "values) plus one water, 18.01524 Da.");
+        const TPKSet& pks = m_in.Options.PKSet ? *m_in.Options.PKSet : BjellqvistPKSet;
         def("Isoelectric point and net charge",
-            "Henderson–Hasselbalch charge with the pK values of Bjellqvist et al. (1993, 1994), terminal pKs by the "
-            "terminal residue; the pI is the pH in 0–14 of zero net charge, found by bisection to 0.0001.");
+            &pks == &BjellqvistPKSet
+                ? std::string("Henderson–Hasselbalch charge with the pK values of Bjellqvist et al. (1993, 1994), "
+                              "terminal pKs by the terminal residue; the pI is the pH in 0–14 of zero net charge, "
+                              "found by bisection to 0.0001.")
+                : "Henderson–Hasselbalch charge with the pK set " + EscapeHtml(std::string(pks.Name)) +
+                      " (as collected by Kozlowski, Biology Direct 2016, Table 1); the pI is the pH in 0–14 of "
+                      "zero net charge, found by bisection to 0.0001.");
         def("GRAVY", "Mean Kyte–Doolittle hydropathy of the residues (Kyte and Doolittle 1982).");
         def("Instability index",
             "Guruprasad, Reddy and Pandit (1990): from the dipeptide instability weights; "

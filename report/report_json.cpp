@@ -123,7 +123,9 @@ std::string ReportJson(const TReportInput& input)
     j["date"] = input.Date;
     j["options"] = {{"three_letter", input.Options.Walk.Code3},
                     {"lowercase", input.Options.Walk.LowercaseCode1},
-                    {"uppercase_three_letter", input.Options.Walk.UppercaseCode3}};
+                    {"uppercase_three_letter", input.Options.Walk.UppercaseCode3},
+                    {"residues", input.Options.Walk.Residues == TResidueSet::Extended ? "extended" : "standard"},
+                    {"pk_set", input.Options.PKSet ? input.Options.PKSet->Name : BjellqvistPKSet.Name}};
     json series = json::array();
     for (const TReportSeries& s : input.Series) {
         json one = {{"name", s.Name}, {"bytes", s.InputBytes}};

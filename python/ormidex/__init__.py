@@ -263,6 +263,43 @@ def titration(sequence, pk_set="Bjellqvist", *, three_letter=False, lowercase=Fa
     return _core.titration(_text(sequence), str(pk_set), bool(three_letter), bool(lowercase), _data_file(data))
 
 
-def report(paths, html=None, json=None, **options):
-    """The proteome report of ``ormidex-stats report`` (HTML and JSON)."""
-    raise NotImplementedError("the proteome report is not available in this build of ormidex")
+def report(paths, html=None, json=None, *, multiqc=None, background=None, residues="standard",
+           pk_set="Bjellqvist", three_letter=False, lowercase=False, threads=0, data=None):
+    """The proteome report of ``ormidex-stats report``: writes the self-contained HTML page to
+    ``html``, the JSON summary to ``json`` and MultiQC custom content into the folder ``multiqc``
+    (each optional), and returns the JSON summary as a dict (see ``docs/report-schema.md``).
+
+    ``paths``: one FASTA path or a list of them (plain or gzip-compressed; ``"-"`` is standard
+    input); each is one series of the report, plus all of them together. ``background``: a FASTA
+    file whose composition the report compares with. ``residues``, ``pk_set``, ``three_letter``,
+    ``lowercase``, ``threads`` and ``data`` as for :func:`read_fasta`. Records with an invalid code
+    are part of the report (listed, and counted in ``summary["all"]["records"]["refused"]``); an
+    input or output that cannot be read or written raises ``ValueError``. The GIL is released
+    while the files are read.
+    """
+    if isinstance(paths, (str, bytes, os.PathLike)):
+        paths = [paths]
+    paths = [os.fsdecode(p) for p in paths]
+    if not paths:
+        raise ValueError("report: give at least one FASTA file")
+
+    def text(value):
+        return os.fsdecode(value) if value is not None else ""
+
+    if int(threads) < 0:
+        raise ValueError("threads must be 0 (one per core) or more")
+    given = {"html": html, "json": json, "multiqc": multiqc, "background": background}
+    arguments = ", ".join([repr(paths)] + [f"{k}={text(v)!r}" for k, v in given.items() if v is not None])
+    status, messages, summary = _core.report(paths, text(html), text(json), text(multiqc), text(background),
+                                             str(residues), str(pk_set), bool(three_letter), bool(lowercase),
+                                             int(threads), _data_file(data), f"ormidex.report({arguments})")
+    lines = [line.removeprefix("ormidex-stats report: ") for line in messages.splitlines() if line]
+    if status != 0:
+        raise ValueError("; ".join(lines) or "report: the inputs could not be read")
+    # The refused records are in the summary itself.
+    for line in lines:
+        if " records have an invalid code" not in line:
+            warnings.warn(line, stacklevel=2)
+    import json as _json
+
+    return _json.loads(summary)

@@ -68,4 +68,17 @@ def titration(
     lowercase: bool = ...,
     data: _Path | None = ...,
 ) -> tuple[np.ndarray, np.ndarray]: ...
-def report(paths: Iterable[_Path], html: _Path | None = ..., json: _Path | None = ..., **options: Any) -> None: ...
+def report(
+    paths: Union[_Path, Iterable[_Path]],
+    html: _Path | None = ...,
+    json: _Path | None = ...,
+    *,
+    multiqc: _Path | None = ...,
+    background: _Path | None = ...,
+    residues: str = ...,
+    pk_set: str = ...,
+    three_letter: bool = ...,
+    lowercase: bool = ...,
+    threads: int = ...,
+    data: _Path | None = ...,
+) -> dict[str, Any]: ...

@@ -1,13 +1,17 @@
 #include "properties.h"
 #include "protein.h"
+#include "record_walk.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -274,6 +278,148 @@ TEST(Properties, IsoelectricPointOutsideTheSearchRangeSticksToItsEnd)
     const TProteinProperties asp = ComputeProperties(std::string(100'000, 'D'), ShippedTable());
     EXPECT_LT(NetCharge(asp.Ionizable, 0.0), 0.0);
     EXPECT_NEAR(asp.IsoelectricPoint, 0.0, 0.0001);
+}
+
+namespace {
+
+// Henderson–Hasselbalch net charge, each group's fraction from 10^pH and its 10^-pK, the groups
+// with a count taken in the order K R H N-terminus, D E C Y C-terminus.
+double NetChargeAsBisected(const TIonizableGroups& g, double pH)
+{
+    const TPKSet& pk = *g.PKs;
+    const double t = std::pow(10.0, pH);
+    double positive = 0.0, negative = 0.0;
+    for (const auto& [n, pK] : {std::pair{g.K, pk.K}, {g.R, pk.R}, {g.H, pk.H}, {int64_t{1}, g.NTermPK}})
+        if (n > 0)
+            positive += static_cast<double>(n) / (1.0 + t * std::pow(10.0, -pK));
+    for (const auto& [n, pK] : {std::pair{g.D, pk.D}, {g.E, pk.E}, {g.C, pk.C}, {g.Y, pk.Y}, {int64_t{1}, g.CTermPK}})
+        if (n > 0)
+            negative += static_cast<double>(n) / (1.0 + 1.0 / (t * std::pow(10.0, -pK)));
+    return positive - negative;
+}
+
+} // namespace
+
+// The pI is a bisection of the charge over pH 0..14 to 0.0001: the search that finds it must give
+// the very bits of the plain bisection, down to the sign of a charge within rounding of 0.
+TEST(Properties, IsoelectricPointIsThePlainBisectionsToTheBit)
+{
+    const auto bisection = [](const TIonizableGroups& g) {
+        double low = 0.0, high = 14.0;
+        while (high - low > 0.0001) {
+            const double middle = (low + high) / 2.0;
+            if (NetChargeAsBisected(g, middle) > 0.0)
+                low = middle;
+            else
+                high = middle;
+        }
+        return (low + high) / 2.0;
+    };
+    std::mt19937_64 random(20240601);
+    const std::string_view letters = "ACDEFGHIKLMNPQRSTVWY";
+    int checked = 0;
+    for (const TPKSet& set : PKSets)
+        for (int round = 0; round < 3000; ++round) {
+            // Counts from none to a thousand-fold, groups missing, and no side chains at all.
+            const int64_t scale = std::array<int64_t, 5>{1, 3, 30, 1000, 200000}[round % 5];
+            const auto count = [&] { return random() % 4 == 0 ? int64_t{0} : int64_t(random() % (scale + 1)); };
+            TIonizableGroups g;
+            g.K = count(), g.R = count(), g.H = count(), g.D = count(), g.E = count(), g.C = count(), g.Y = count();
+            if (round % 7 == 0)
+                g.K = g.R = g.H = 0;
+            if (round % 11 == 0)
+                g.D = g.E = g.C = g.Y = 0;
+            g.HasTermini = true;
+            g.First = letters[random() % letters.size()];
+            g.Last = letters[random() % letters.size()];
+            g = IonizableWithPKSet(g, set);
+            const double expected = bisection(g), found = FindIsoelectricPoint(g);
+            ASSERT_EQ(std::memcmp(&expected, &found, sizeof found), 0)
+                << set.Name << " K" << g.K << " R" << g.R << " H" << g.H << " D" << g.D << " E" << g.E << " C" << g.C
+                << " Y" << g.Y << ": " << expected << " " << found;
+            ++checked;
+        }
+    EXPECT_EQ(checked, 3000 * static_cast<int>(PKSets.size()));
+}
+
+// The properties of residues counted already are those of the residues alone, in either set,
+// for a chain of any length.
+TEST(Properties, CountedResiduesGiveTheSameProperties)
+{
+    std::mt19937_64 random(7);
+    for (const TResidueSet set : {TResidueSet::Standard, TResidueSet::Extended}) {
+        const std::string_view letters =
+            set == TResidueSet::Extended ? "ACDEFGHIKLMNPQRSTVWYUOBZJX" : "ACDEFGHIKLMNPQRSTVWY";
+        for (const std::size_t length : {1, 2, 3, 17, 400, 5000, 70000}) {
+            std::string residues(length, 'A');
+            for (char& c : residues)
+                c = letters[random() % (random() % 3 == 0 ? 3 : letters.size())]; // with runs of few letters
+            TResidueCounts counted;
+            for (const char c : residues)
+                if (const uint8_t i = StandardIndex(c); i != 0)
+                    ++counted.Standard[i];
+                else
+                    ++counted.Extended[ExtendedIndex(c) - 1u];
+            TPropertyOptions options;
+            options.Residues = set;
+            options.PKSet = FindPKSet("IPC_protein");
+            const TProteinProperties a = ComputeProperties(residues, ShippedTable(), options);
+            const TProteinProperties b = ComputeCountedProperties(residues, counted, ShippedTable(), options);
+            for (const auto& [name, x, y] : {std::tuple{"weight", a.MolWeight, b.MolWeight},
+                                             {"mono", a.MonoisotopicMass, b.MonoisotopicMass},
+                                             {"pI", a.IsoelectricPoint, b.IsoelectricPoint},
+                                             {"charge", a.ChargeAtPH7, b.ChargeAtPH7},
+                                             {"gravy", a.Gravy, b.Gravy},
+                                             {"instability", a.InstabilityIndex, b.InstabilityIndex},
+                                             {"aliphatic", a.AliphaticIndex, b.AliphaticIndex},
+                                             {"aromaticity", a.Aromaticity, b.Aromaticity}})
+                EXPECT_EQ(std::memcmp(&x, &y, sizeof x), 0) << name << " " << length << " " << x << " " << y;
+            EXPECT_EQ(a.ResidueCount, b.ResidueCount);
+            EXPECT_EQ(a.Formula, b.Formula);
+            EXPECT_EQ(a.HalfLifeMammalian, b.HalfLifeMammalian);
+        }
+    }
+}
+
+// A record's body as the walk accepted it, lines, blanks, CRs and lowercase codes and all, gives
+// the properties of its decoded residues.
+TEST(Properties, WalkedBodiesGiveTheirDecodedResiduesProperties)
+{
+    struct TCase {
+        const char* body;
+        bool code3, lowercase;
+        TResidueSet set;
+    };
+    for (const TCase& c : std::initializer_list<TCase>{
+             {"MKVLAAGIVALLLAAGCSS\nKDEWYRHHPPQNT\n", false, false, TResidueSet::Standard},
+             {"MKVLA AGIV\r\nALLLAA\rGCSS\n\nKDEW", false, false, TResidueSet::Standard},
+             {"mkvlaAGIVallL\nwyRHhp", false, true, TResidueSet::Standard},
+             {"MKUVLOB\nZJXAC\n", false, false, TResidueSet::Extended},
+             {"uMKvl ox\r\nBZjx", false, true, TResidueSet::Extended},
+             {"MetLysVal\nAlaGLYTrp\r\nSecXaa", true, false, TResidueSet::Extended},
+         }) {
+        TWalkOptions walk;
+        walk.Code3 = c.code3;
+        walk.LowercaseCode1 = c.lowercase;
+        walk.Residues = c.set;
+        TRecordWalker walker(walk, ShippedTable());
+        TCounterBlock counters;
+        ASSERT_FALSE(walker.Walk(c.body, counters).Error) << c.body;
+        TPropertyOptions options;
+        options.Residues = c.set;
+        const std::string decoded = DecodeResidues(PrepareRecordSequence(c.body), walk, ShippedTable());
+        const TProteinProperties expected = ComputeProperties(decoded, ShippedTable(), options);
+        std::string residues = "left from another record";
+        const TProteinProperties walked =
+            ComputeWalkedProperties(c.body, walk, counters, ShippedTable(), options, residues);
+        EXPECT_EQ(residues, decoded);
+        EXPECT_EQ(walked.ResidueCount, expected.ResidueCount) << c.body;
+        EXPECT_EQ(walked.MolWeight, expected.MolWeight) << c.body;
+        EXPECT_EQ(walked.IsoelectricPoint, expected.IsoelectricPoint) << c.body;
+        EXPECT_EQ(walked.InstabilityIndex, expected.InstabilityIndex) << c.body;
+        EXPECT_EQ(walked.Gravy, expected.Gravy) << c.body;
+        EXPECT_EQ(walked.HalfLifeMammalian, expected.HalfLifeMammalian) << c.body;
+    }
 }
 
 TEST(Properties, TitrationCurve)

@@ -176,8 +176,6 @@ def test_bad_arguments():
     ]:
         with pytest.raises(ValueError, match=message):
             call()
-    with pytest.raises(NotImplementedError):
-        ormidex.report(["a.fa"], html="r.html")
     with pytest.raises(ValueError, match="window"):
         ormidex.profile(UBIQUITIN, window=0)
 

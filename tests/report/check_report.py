@@ -114,6 +114,7 @@ def main():
         check(r.returncode == 0, f"stdin: {r.stderr}")
         check(json.load(open(os.path.join(work, "stdin.json")))["all"]["residues"] == 3, "three-letter residues")
 
+        input_options(work)
         browser(work, html)
         multiqc(work, mqc)
     finally:
@@ -122,6 +123,57 @@ def main():
         print(f"{len(failures)} failures")
         return 1
     return 0
+
+
+def input_options(work):
+    """The rows' input options reach the report: residue set, pK set, lowercase, gzip, threads."""
+    fasta = os.path.join(work, "translated.fa")
+    # Prodigal-like translations: a trailing stop, a selenocysteine, one record in lower case.
+    with open(fasta, "w") as f:
+        f.write(">g1 one\nMKDEUAKR*\n>g2 two\nMSTTKHHE\nDDK*\n>g3 three\nmaklvv\n")
+    out = os.path.join(work, "opts.json")
+
+    def report(*args, source=fasta):
+        r = run("report", source, "-o", os.path.join(work, "opts.html"), "--json", out, "--data", TABLE, *args)
+        check(r.returncode == 0, f"report {args}: {r.stderr}")
+        return json.load(open(out))
+
+    standard = report()
+    check(standard["all"]["records"]["refused"] == 3, "standard set: the stops, U and lowercase refused")
+    extended = report("--residues", "extended", "--lowercase", "-j", "2")
+    a = extended["all"]
+    check(a["records"]["counted"] == 3 and a["records"]["refused"] == 0, f"extended, lowercase: {a['records']}")
+    check(a["residues"] == 8 + 11 + 6, f"stops are no residues: {a['residues']}")
+    check(a["composition"]["U"] == 1 and a["composition"]["*"] == 2, f"composition {a['composition']}")
+    check(a["flags"]["with_stop"] == 2 and a["flags"]["lowercase"] == 1, f"flags {a['flags']}")
+    check(extended["options"]["residues"] == "extended", "residue set in the options")
+
+    # The pK set changes pI and charge as in the rows with the same options.
+    emboss = report("--residues", "extended", "--lowercase", "--pk-set", "emboss")
+    check(emboss["options"]["pk_set"] == "EMBOSS", "pK set named as the program knows it")
+    rows = run("-s", "properties", "--residues", "extended", "--lowercase", "--pk-set", "EMBOSS", "-c", "id,pi",
+               "--data", TABLE, fasta)
+    pis = {line.split("\t")[0]: float(line.split("\t")[1]) for line in rows.stdout.splitlines()[1:]}
+    lowest = emboss["all"]["outliers"]["lowest_pi"][0]
+    check(abs(lowest["value"] - pis[lowest["id"]]) < 0.005, f"report pI {lowest} against the rows {pis}")
+    check(emboss["all"]["distributions"]["isoelectric_point"]["mean"] !=
+          extended["all"]["distributions"]["isoelectric_point"]["mean"], "the pK set changes the pIs")
+
+    # gzip and standard input give the same summary.
+    packed = os.path.join(work, "translated.fa.gz")
+    with open(fasta, "rb") as f, gzip.open(packed, "wb") as g:
+        g.write(f.read())
+    unpacked = report("--residues", "extended", "--lowercase", source=packed)["all"]
+    check(all(unpacked[k] == a[k] for k in ("composition", "distributions", "length")), "gzip input")
+    r = subprocess.run([STATS, "report", "-", "-o", os.path.join(work, "opts.html"), "--json", out, "--data", TABLE,
+                        "--residues", "extended", "--lowercase"], input=open(fasta).read(), capture_output=True,
+                       text=True, timeout=60)
+    check(r.returncode == 0 and json.load(open(out))["all"]["residues"] == a["residues"], "standard input")
+
+    r = run("report", fasta, "-o", os.path.join(work, "bad.html"), "--pk-set", "nosuch", "--data", TABLE)
+    check(r.returncode == 2 and "unknown pK set" in r.stderr, f"bad pK set: {r.stderr!r}")
+    r = run("report", fasta, "-o", os.path.join(work, "bad.html"), "--residues", "all", "--data", TABLE)
+    check(r.returncode == 2 and "--residues" in r.stderr, f"bad residue set: {r.stderr!r}")
 
 
 def browser(work, html):
