@@ -3,6 +3,7 @@
 // window's picture there (the README's screenshots).
 
 #include "build_info.h"
+#include "pk_sets.h"
 #include "proteome_charts.h"
 #include "proteome_window.h"
 #include "report_run.h"
@@ -260,47 +261,73 @@ TEST_F(ProteomeWindow, SaveReportWritesWhatOrmidexStatsReportWrites)
     qputenv("SOURCE_DATE_EPOCH", "1700000000");
     QTemporaryDir dir;
     QString caption, suggested;
-    TResultsOut::SetSaveDialog([&](QWidget*, const QString& c, const QString& s, const QString&) {
-        caption = c;
-        suggested = s;
-        return dir.filePath(QStringLiteral("window")); // ".html" is added
-    });
-    TfProteome* window = app.Main().OpenProteome(Mixed);
+    TfOrmidex& main = app.Main();
+    TfProteome* window = main.OpenProteome(Mixed);
     ASSERT_NE(window, nullptr);
     WaitRead(window);
-    QSignalSpy done(window, &TfProteome::ReportDone);
-    window->btReport->click();
-    EXPECT_TRUE(window->Reporting());
-    EXPECT_FALSE(window->btReport->isEnabled());
-    ASSERT_TRUE(done.wait(30000));
-    TResultsOut::SetSaveDialog({});
-    EXPECT_TRUE(done.front().front().toBool());
-    EXPECT_EQ(caption, QStringLiteral("Save report"));
-    EXPECT_TRUE(suggested.endsWith(QStringLiteral("/proteome_mixed.html"))) << suggested.toStdString();
-    EXPECT_TRUE(window->btReport->isEnabled());
-    EXPECT_FALSE(window->pbReport->isVisible());
-    const QString saved = ReadText(dir.filePath(QStringLiteral("window.html")));
 
-    // The command line's report of the same file.
-    TReportOptions options;
-    options.Inputs = {QFile::encodeName(Mixed).toStdString()};
-    options.Html = QFile::encodeName(dir.filePath(QStringLiteral("cli.html"))).toStdString();
-    options.DataFile = ORMIDEX_SOURCE_DIR "/aa.txt";
-    options.Version = std::string(OrmidexVersion);
-    options.CommandLine = "ormidex-stats report " + options.Inputs.front() + " -o " + options.Html;
-    std::FILE* errors = std::tmpfile();
-    EXPECT_EQ(RunReport(options, errors), 0);
-    std::fclose(errors);
+    // The defaults, then the extended set with EMBOSS's pKs: the report counts as the rows do.
+    struct TCase {
+        const char* Name;
+        TResidueSet Residues;
+        const char* PKSet;
+    };
+    for (const TCase& c :
+         {TCase{"standard", TResidueSet::Standard, "Bjellqvist"}, TCase{"extended", TResidueSet::Extended, "EMBOSS"}}) {
+        SCOPED_TRACE(c.Name);
+        if (c.Residues == TResidueSet::Extended) {
+            main.mSettingsResiduesExtended->trigger();
+            for (QAction* action : main.mSettingsPKSets)
+                if (action->text() == QLatin1String(c.PKSet))
+                    action->trigger();
+            WaitRead(window);
+        }
+        const QString name = QLatin1String(c.Name);
+        TResultsOut::SetSaveDialog([&](QWidget*, const QString& cap, const QString& s, const QString&) {
+            caption = cap;
+            suggested = s;
+            return dir.filePath(name + QStringLiteral("-window")); // ".html" is added
+        });
+        QSignalSpy done(window, &TfProteome::ReportDone);
+        window->btReport->click();
+        EXPECT_TRUE(window->Reporting());
+        EXPECT_FALSE(window->btReport->isEnabled());
+        ASSERT_TRUE(done.wait(30000));
+        TResultsOut::SetSaveDialog({});
+        EXPECT_TRUE(done.front().front().toBool());
+        EXPECT_EQ(caption, QStringLiteral("Save report"));
+        EXPECT_TRUE(suggested.endsWith(QStringLiteral("/proteome_mixed.html"))) << suggested.toStdString();
+        EXPECT_TRUE(window->btReport->isEnabled());
+        EXPECT_FALSE(window->pbReport->isVisible());
+        const QString saved = ReadText(dir.filePath(name + QStringLiteral("-window.html")));
+
+        // The command line's report of the same file with the same choices.
+        TReportOptions options;
+        options.Inputs = {QFile::encodeName(Mixed).toStdString()};
+        options.Html = QFile::encodeName(dir.filePath(name + QStringLiteral("-cli.html"))).toStdString();
+        options.DataFile = ORMIDEX_SOURCE_DIR "/aa.txt";
+        options.Version = std::string(OrmidexVersion);
+        options.Summary.Walk.Residues = c.Residues;
+        options.Summary.PKSet = FindPKSet(c.PKSet);
+        ASSERT_NE(options.Summary.PKSet, nullptr);
+        options.CommandLine = "ormidex-stats report " + options.Inputs.front() + " -o " + options.Html;
+        std::FILE* errors = std::tmpfile();
+        EXPECT_EQ(RunReport(options, errors), 0);
+        std::fclose(errors);
+        const QString cli = ReadText(dir.filePath(name + QStringLiteral("-cli.html")));
+        ASSERT_FALSE(cli.isEmpty());
+        EXPECT_TRUE(saved.contains(QStringLiteral("<code>Proteome window, Save report… ("))) << "says who made it";
+        EXPECT_EQ(WithoutMaker(saved).toStdString(), WithoutMaker(cli).toStdString());
+        for (const char* section : {"summary", "composition", "length", "distributions", "gel", "classes", "identical",
+                                    "outliers", "refused", "method"})
+            EXPECT_TRUE(saved.contains(QStringLiteral("<section id=\"%1\">").arg(QLatin1String(section)))) << section;
+        if (c.Residues == TResidueSet::Standard)
+            EXPECT_TRUE(saved.contains(QStringLiteral("bad1"))) << "the refused records are listed";
+        EXPECT_TRUE(saved.contains(QStringLiteral("2023-11-14 22:13:20 UTC")));
+    }
     qunsetenv("SOURCE_DATE_EPOCH");
-    const QString cli = ReadText(dir.filePath(QStringLiteral("cli.html")));
-    ASSERT_FALSE(cli.isEmpty());
-    EXPECT_TRUE(saved.contains(QStringLiteral("<code>Proteome window, Save report… ("))) << "says who made it";
-    EXPECT_EQ(WithoutMaker(saved).toStdString(), WithoutMaker(cli).toStdString());
-    for (const char* section : {"summary", "composition", "length", "distributions", "gel", "classes", "identical",
-                                "outliers", "refused", "method"})
-        EXPECT_TRUE(saved.contains(QStringLiteral("<section id=\"%1\">").arg(QLatin1String(section)))) << section;
-    EXPECT_TRUE(saved.contains(QStringLiteral("bad1"))) << "the refused records are listed";
-    EXPECT_TRUE(saved.contains(QStringLiteral("2023-11-14 22:13:20 UTC")));
+    main.mSettingsResiduesStandard->trigger();
+    main.mSettingsPKSets.front()->trigger();
 }
 
 TEST_F(ProteomeWindow, CancelWhileReadingKeepsWholeRowsAndTheWindowWorks)

@@ -335,11 +335,10 @@ bool TfProteome::StartReport(const QString& path)
     pbReport->setValue(0);
     pbReport->show();
     btCancelReport->show();
-    // As ormidex-stats report counts: the codings of Settings, but always the standard residue
-    // set and Bjellqvist's pKs, which the report is defined with.
+    // The settings the rows were counted with, as `ormidex-stats report --residues --pk-set` takes them.
     TReportOptions options;
     options.Summary.Walk = m_settings.Walk;
-    options.Summary.Walk.Residues = TResidueSet::Standard;
+    options.Summary.PKSet = m_settings.PKSet;
     QPointer<QProgressBar> bar = pbReport;
     m_reporter = QThread::create([file = QFile::encodeName(m_fileName).toStdString(), table = m_aminoAcids, options,
                                   cancel = m_reportCancel, job = m_report, bar] {
