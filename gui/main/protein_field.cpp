@@ -45,8 +45,7 @@ void NormaliseLineEnds(QString& text)
 
 } // namespace
 
-TProteinField::TProteinField(QWidget* parent)
-    : QPlainTextEdit(parent)
+TProteinField::TProteinField(QWidget* parent) : QPlainTextEdit(parent)
 {
     // A new edit, typed or replaced, ends what could be redone; Qt's history drops its part itself.
     connect(document(), &QTextDocument::undoCommandAdded, this, &TProteinField::DropRedoSteps);

@@ -73,7 +73,7 @@ private:
     // The text each whole-text step keeps: the text before it while it is done, the text after it
     // once undone.
     std::vector<QByteArray> m_steps;
-    std::size_t m_done = 0;     // steps done, from the front of m_steps
+    std::size_t m_done = 0; // steps done, from the front of m_steps
     qsizetype m_historyBytes = 0;
     qsizetype m_replacedInDocument = 0; // characters that small replacements left in the document's history
     bool m_filling = false;
