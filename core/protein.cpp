@@ -3,6 +3,7 @@
 
 #include "pair_tables.h"
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -181,9 +182,14 @@ void TProteinPreparer::Feed(std::string_view piece)
         piece.remove_prefix(lineEnd + 1);
         m_state = TState::Sequence;
     }
-    for (const char c : piece)
-        if (!IsDroppedFromSequence(c, TLineEnds::Lf))
-            m_prepared.ProteinSeq.push_back(c);
+    // Runs between dropped characters go in whole.
+    while (!piece.empty()) {
+        const auto dropped =
+            std::find_if(piece.begin(), piece.end(), [](char c) { return IsDroppedFromSequence(c, TLineEnds::Lf); });
+        const auto run = static_cast<std::size_t>(dropped - piece.begin());
+        m_prepared.ProteinSeq.append(piece.substr(0, run));
+        piece.remove_prefix(std::min(run + 1, piece.size()));
+    }
 }
 
 TPreparedProtein TProteinPreparer::Finish()

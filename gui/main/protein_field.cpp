@@ -61,39 +61,27 @@ QByteArray TProteinField::Utf8Text(bool breaksAsNewlines) const
 
 void TProteinField::Utf8Pieces(const std::function<void(QByteArrayView)>& take, bool breaksAsNewlines) const
 {
-    constexpr qsizetype PieceSize = 64 << 10;
-    const QTextDocument* doc = document();
-    QByteArray out;
-    out.reserve(PieceSize + 1024);
-    // Line by line: the whole text as one QString would take two bytes a character.
-    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
-        if (block != doc->begin())
-            out += '\n';
-        QString line = block.text();
-        const qsizetype at = out.size();
-        out.resize(at + line.size());
-        char* to = out.data() + at;
-        bool ascii = true;
-        for (const QChar c : std::as_const(line)) {
-            if (c.unicode() >= 0x80) {
-                ascii = false;
-                break;
-            }
-            *to++ = static_cast<char>(c.unicode());
+    // A stretch of characters at a time: the whole text as one QString would take two bytes a
+    // character, and a QString for each line would cost an allocation and a search for each.
+    constexpr int PieceChars = 1 << 18;
+    QTextDocument* doc = document();
+    const int end = doc->characterCount() - 1; // the last line's separator is no part of the text
+    QTextCursor cursor(doc);
+    for (int at = 0; at < end;) {
+        int to = std::min(end, at + PieceChars);
+        cursor.setPosition(at);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        QString text = cursor.selectedText(); // raw: no-break spaces stay as they are
+        if (to < end && !text.isEmpty() && text.back().isHighSurrogate()) {
+            text.chop(1); // the pair goes whole into the next piece
+            --to;
         }
-        if (!ascii) {
-            out.truncate(at);
-            if (breaksAsNewlines)
-                line.replace(QChar::LineSeparator, QLatin1Char('\n'));
-            out += line.toUtf8();
-        }
-        if (out.size() >= PieceSize) {
-            take(out);
-            out.resize(0); // keeps its room
-        }
+        for (QChar& c : text)
+            if (c == QChar::ParagraphSeparator || (breaksAsNewlines && c == QChar::LineSeparator))
+                c = QLatin1Char('\n');
+        take(text.toUtf8());
+        at = to;
     }
-    if (!out.isEmpty())
-        take(out);
 }
 
 bool TProteinField::IsUndoAvailable() const
