@@ -1,5 +1,8 @@
 // How the running program answers with a 50 MB FASTA protein in its text field: loading the
-// file, Counts with and without a new preparation, and one keystroke at the end of the text.
+// file, Counts with and without a new preparation, undo and redo of a load and of Clear, and
+// one keystroke at the end of the text. Each step reports the process's peak memory so far
+// (peak_MB, from getrusage) and its resident memory after the step (rss_MB); the first step, one
+// Load and one Counts in a fresh process, gives the peak that a user meets.
 // Runs on the offscreen platform; every Counts opens the Number window, which closes at once.
 
 #include "ormidex_main.h"
@@ -19,12 +22,36 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <random>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
+
+double PeakMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+double ResidentMegabytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+void ReportMemory(benchmark::State& state)
+{
+    state.counters["peak_MB"] = PeakMegabytes();
+    state.counters["rss_MB"] = ResidentMegabytes();
+}
 
 constexpr qsizetype Residues = 50LL * 1024 * 1024;
 
@@ -72,12 +99,26 @@ void PressCounts(TfOrmidex& w)
     w.btCounts->click();
 }
 
+// First, so that its peak is that of a fresh process: the field empty, one Load, one Counts.
+void BM_LoadThenCounts50MB(benchmark::State& state)
+{
+    App& app = Shared();
+    state.counters["peak_before_MB"] = PeakMegabytes();
+    for (auto _ : state) {
+        app.main->LoadProteinFile(app.proteinFile);
+        PressCounts(*app.main);
+    }
+    ReportMemory(state);
+}
+BENCHMARK(BM_LoadThenCounts50MB)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_Load50MB(benchmark::State& state)
 {
     App& app = Shared();
     for (auto _ : state)
         app.main->LoadProteinFile(app.proteinFile);
     state.SetBytesProcessed(state.iterations() * Residues);
+    ReportMemory(state);
 }
 BENCHMARK(BM_Load50MB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -92,6 +133,7 @@ void BM_CountsWithPreparation50MB(benchmark::State& state)
         PressCounts(*app.main);
     }
     state.SetBytesProcessed(state.iterations() * Residues);
+    ReportMemory(state);
 }
 BENCHMARK(BM_CountsWithPreparation50MB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -103,20 +145,52 @@ void BM_CountsAgain50MB(benchmark::State& state)
     for (auto _ : state)
         PressCounts(*app.main);
     state.SetBytesProcessed(state.iterations() * Residues);
+    ReportMemory(state);
 }
 BENCHMARK(BM_CountsAgain50MB)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Ctrl+Z and Ctrl+Y of a Load that replaced a text of the same size, then of Clear: each
+// iteration takes one step back and forth.
+void BM_UndoRedoLoad50MB(benchmark::State& state)
+{
+    App& app = Shared();
+    app.main->LoadProteinFile(app.proteinFile);
+    app.main->LoadProteinFile(app.proteinFile);
+    TProteinField* memo = app.main->edProtein;
+    for (auto _ : state) {
+        memo->undo();
+        memo->redo();
+    }
+    ReportMemory(state);
+}
+BENCHMARK(BM_UndoRedoLoad50MB)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_UndoRedoClear50MB(benchmark::State& state)
+{
+    App& app = Shared();
+    app.main->LoadProteinFile(app.proteinFile);
+    app.main->btClearClick();
+    TProteinField* memo = app.main->edProtein;
+    for (auto _ : state) {
+        memo->undo();
+        memo->redo();
+    }
+    ReportMemory(state);
+}
+BENCHMARK(BM_UndoRedoClear50MB)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_Keystroke50MB(benchmark::State& state)
 {
     App& app = Shared();
     app.main->LoadProteinFile(app.proteinFile);
-    QPlainTextEdit* memo = app.main->edProtein;
+    TProteinField* memo = app.main->edProtein;
     memo->setFocus();
     memo->moveCursor(QTextCursor::End);
     for (auto _ : state) {
         QTest::keyClick(memo, Qt::Key_A);
         QApplication::processEvents();
     }
+    ReportMemory(state);
 }
 BENCHMARK(BM_Keystroke50MB)->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -136,13 +210,6 @@ const TAminoAcids& Table()
         return t;
     }();
     return table;
-}
-
-double PeakMegabytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
 // ormidex-stats on the same file, with the columns the window keeps (number and properties).

@@ -3,7 +3,9 @@
 
 #include "pair_tables.h"
 
+#include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -153,20 +155,49 @@ TWalkError WalkCode3(std::string_view seq, const TAminoAcids& table, bool upperc
 
 TPreparedProtein PrepareProtein(std::string_view text)
 {
-    TPreparedProtein prepared;
-    std::string_view sequenceLines = text;
-    if (!text.empty() && text.front() == '>') {
-        const std::size_t lineEnd = text.find('\n');
-        prepared.ProteinName = std::string(text.substr(1, lineEnd == std::string_view::npos ? text.npos : lineEnd - 1));
-        sequenceLines = lineEnd == std::string_view::npos ? std::string_view{} : text.substr(lineEnd + 1);
-    } else {
-        prepared.ProteinName = std::string(SomeUnknownProtein);
+    TProteinPreparer preparer;
+    preparer.Reserve(text.size());
+    preparer.Feed(text);
+    return preparer.Finish();
+}
+
+void TProteinPreparer::Feed(std::string_view piece)
+{
+    if (piece.empty())
+        return;
+    if (m_state == TState::Start) {
+        if (piece.front() == '>') {
+            m_state = TState::Header;
+            piece.remove_prefix(1);
+        } else {
+            m_prepared.ProteinName = std::string(SomeUnknownProtein);
+            m_state = TState::Sequence;
+        }
     }
-    prepared.ProteinSeq.reserve(sequenceLines.size());
-    for (const char c : sequenceLines)
-        if (!IsDroppedFromSequence(c, TLineEnds::Lf))
-            prepared.ProteinSeq.push_back(c);
-    return prepared;
+    if (m_state == TState::Header) {
+        const std::size_t lineEnd = piece.find('\n');
+        m_prepared.ProteinName.append(piece.substr(0, lineEnd));
+        if (lineEnd == std::string_view::npos)
+            return;
+        piece.remove_prefix(lineEnd + 1);
+        m_state = TState::Sequence;
+    }
+    // Runs between dropped characters go in whole.
+    while (!piece.empty()) {
+        const auto dropped =
+            std::find_if(piece.begin(), piece.end(), [](char c) { return IsDroppedFromSequence(c, TLineEnds::Lf); });
+        const auto run = static_cast<std::size_t>(dropped - piece.begin());
+        m_prepared.ProteinSeq.append(piece.substr(0, run));
+        piece.remove_prefix(std::min(run + 1, piece.size()));
+    }
+}
+
+TPreparedProtein TProteinPreparer::Finish()
+{
+    if (m_state == TState::Start)
+        m_prepared.ProteinName = std::string(SomeUnknownProtein);
+    m_state = TState::Start;
+    return std::exchange(m_prepared, TPreparedProtein{});
 }
 
 bool IsValidCode1(char ch, bool lowercaseAllowed) noexcept

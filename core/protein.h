@@ -47,6 +47,21 @@ constexpr bool IsDroppedFromSequence(char c, TLineEnds lineEnds) noexcept
 // ">" as the very first character makes line 0 the header; every blank is removed, nothing else.
 TPreparedProtein PrepareProtein(std::string_view text);
 
+// The same preparation of a text given in pieces, cut anywhere: no copy of the whole text is
+// needed, only of the sequence.
+class TProteinPreparer {
+public:
+    // Room for a sequence of `bytes`, when the text's size is known beforehand.
+    void Reserve(std::size_t bytes) { m_prepared.ProteinSeq.reserve(bytes); }
+    void Feed(std::string_view piece);
+    TPreparedProtein Finish();
+
+private:
+    enum class TState { Start, Header, Sequence };
+    TState m_state = TState::Start;
+    TPreparedProtein m_prepared;
+};
+
 bool IsValidCode1(char ch, bool lowercaseAllowed) noexcept;
 
 // The residue rule of every walk: a byte is accepted when it is a valid one-letter code (its

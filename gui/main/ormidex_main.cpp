@@ -27,7 +27,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
-#include <QStringDecoder>
 #include <QTextCursor>
 
 #include <algorithm>
@@ -46,16 +45,6 @@ T* Named(T* widget, const char* name)
     return widget;
 }
 
-// The field's text with its lines separated by '\n', as UTF-8.
-QByteArray MemoText(const QPlainTextEdit* memo)
-{
-    QString text = memo->document()->toRawText(); // keeps no-break spaces as they are
-    for (QChar& c : text)
-        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
-            c = QLatin1Char('\n');
-    return text.toUtf8();
-}
-
 // The one local file a drag carries; empty for anything else, which the field takes as text or refuses.
 QString DroppedFile(const QMimeData* data)
 {
@@ -63,6 +52,34 @@ QString DroppedFile(const QMimeData* data)
         return {};
     const QList<QUrl> urls = data->urls();
     return urls.size() == 1 && urls.front().isLocalFile() ? urls.front().toLocalFile() : QString();
+}
+
+// True when the file is plain text with no more than one record header ('>' at its start or
+// after a line end): the common file of one protein, which so needs no count of its records.
+// The count reads each record whole, which for one long protein would take the memory of the
+// protein's text once more, just before the field takes it.
+bool AtMostOneHeader(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray piece(1 << 20, Qt::Uninitialized);
+    int headers = 0;
+    char before = '\n';
+    bool first = true;
+    for (qint64 n; (n = file.read(piece.data(), piece.size())) > 0;) {
+        if (first && n >= 2 && piece[0] == '\x1F' && piece[1] == '\x8B')
+            return false; // gzip: the count decompresses it
+        first = false;
+        const char* const begin = piece.constData();
+        for (const char* at = begin; (at = static_cast<const char*>(std::memchr(at, '>', begin + n - at))); ++at) {
+            const char previous = at == begin ? before : at[-1];
+            if ((previous == '\n' || previous == '\r') && ++headers > 1)
+                return false;
+        }
+        before = begin[n - 1];
+    }
+    return file.error() == QFileDevice::NoError;
 }
 
 } // namespace
@@ -138,7 +155,7 @@ TfOrmidex::TfOrmidex(QWidget* parent, const std::string& dataFile)
     PlaceAt(Label2, scale, 16, 64, 68, 23);
     Label1->setBuddy(cobStatistics); // Alt+G: the list is skipped by Tab, but not out of reach
 
-    edProtein = Named(new QPlainTextEdit(client), "edProtein");
+    edProtein = Named(new TProteinField(client), "edProtein");
     edProtein->setFont(FixedPitchFont(scale, 15)); // the columns of a pasted database entry line up
     edProtein->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     edProtein->setTabChangesFocus(true); // a typed tab would only be refused by Counts as an invisible code
@@ -320,11 +337,7 @@ TProteomeSettings TfOrmidex::ProteomeSettings() const
 
 void TfOrmidex::ReceiveProtein(const QString& fasta, std::optional<TStatistic> statistic)
 {
-    QString text = fasta;
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    if (text.endsWith(QLatin1Char('\n')))
-        text.chop(1);
-    ReplaceProteinText(text);
+    ReplaceProteinText(fasta.toUtf8());
     raise();
     activateWindow();
     if (statistic) {
@@ -336,7 +349,7 @@ void TfOrmidex::ReceiveProtein(const QString& fasta, std::optional<TStatistic> s
 bool TfOrmidex::LoadProteinFile(const QString& fileName, bool sayWhy)
 {
     // A list of proteins would only be refused by Counts at its second header.
-    if (QFileInfo(fileName).isFile()) {
+    if (QFileInfo(fileName).isFile() && !AtMostOneHeader(fileName)) {
         const int64_t records = CountFastaRecords(QFile::encodeName(fileName).toStdString());
         if (records > 1) {
             QMessageBox question(
@@ -366,11 +379,13 @@ bool TfOrmidex::LoadProteinFile(const QString& fileName, bool sayWhy)
         ShowUnhandledError(this, QStringLiteral("Unable to open file \"%1\": it is larger than 128 MB").arg(fileName));
         return false;
     }
+    // The file's lines become the field's lines, whatever their line ends. A long file goes in a
+    // piece at a time, never whole in memory; should reading fail half-way, the text before is put back.
     QFile file(fileName);
-    QByteArray bytes;
-    const bool read = !info.isDir() && file.open(QIODevice::ReadOnly) &&
-                      (bytes = file.readAll(), file.error() == QFileDevice::NoError);
+    const bool changed = ProteinChanged;
+    const bool read = !info.isDir() && file.open(QIODevice::ReadOnly) && edProtein->ReplaceText(file);
     if (!read) {
+        ProteinChanged = changed;
         QString message = QStringLiteral("Unable to open file \"%1\"").arg(fileName);
         if (sayWhy)
             message += QStringLiteral(": ") +
@@ -378,42 +393,22 @@ bool TfOrmidex::LoadProteinFile(const QString& fileName, bool sayWhy)
         ShowUnhandledError(this, message);
         return false;
     }
-    // The file's lines become the field's lines, whatever their line ends.
-    QString text = QStringDecoder(QStringDecoder::Utf8)(bytes);
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    if (text.endsWith(QLatin1Char('\n')))
-        text.chop(1); // it ends the last line and starts no further one
-    ReplaceProteinText(text);
+    edProtein->moveCursor(QTextCursor::Start);
+    edProtein->setFocus(); // where Ctrl+Z and further typing go
     return true;
 }
 
 void TfOrmidex::btClearClick()
 {
-    ReplaceProteinText(QString());
+    ReplaceProteinText({});
 }
 
-void TfOrmidex::ReplaceProteinText(const QString& text)
+void TfOrmidex::ReplaceProteinText(QByteArrayView utf8)
 {
-    QTextDocument* document = edProtein->document();
-    if (text.isEmpty() && document->isEmpty())
+    if (utf8.isEmpty() && edProtein->document()->isEmpty())
         return; // no change, and no empty step to undo
-    // The history keeps every text replaced. Files of many megabytes loaded one after another would
-    // pile up there, so past a budget the older steps go; the text replaced now always stays.
-    constexpr qsizetype HistoryBudget = 64LL * 1024 * 1024; // characters
-    const qsizetype replaced = document->characterCount();
-    if (m_replacedInHistory + replaced > HistoryBudget) {
-        document->clearUndoRedoStacks(QTextDocument::UndoAndRedoStacks);
-        m_replacedInHistory = 0;
-    }
-    m_replacedInHistory += replaced;
-    // One edit step instead of setPlainText, which would also throw away the undo history: the
-    // text replaced stays one Ctrl+Z away.
-    QTextCursor cursor(document);
-    cursor.beginEditBlock();
-    cursor.select(QTextCursor::Document);
-    cursor.removeSelectedText();
-    cursor.insertText(text);
-    cursor.endEditBlock();
+    // One step that Ctrl+Z takes back, unlike setPlainText, which would throw the history away.
+    edProtein->ReplaceText(utf8);
     edProtein->moveCursor(QTextCursor::Start);
     edProtein->setFocus(); // where Ctrl+Z and further typing go
 }
@@ -478,9 +473,14 @@ void TfOrmidex::btCountsClick()
     }
     if (ProteinChanged) {
         edProtein->appendPlainText(QString());
-        const QByteArray text = MemoText(edProtein);
-        TPreparedProtein prepared =
-            PrepareProtein(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+        std::string().swap(ProteinSeq); // the last sequence goes first: it may be as long as the new one
+        // From the field a piece at a time: a copy of the whole text would be as large as the sequence.
+        TProteinPreparer preparer;
+        preparer.Reserve(static_cast<std::size_t>(edProtein->document()->characterCount()));
+        edProtein->Utf8Pieces([&preparer](QByteArrayView piece) {
+            preparer.Feed(std::string_view(piece.data(), static_cast<std::size_t>(piece.size())));
+        });
+        TPreparedProtein prepared = preparer.Finish();
         ProteinName = std::move(prepared.ProteinName);
         ProteinSeq = std::move(prepared.ProteinSeq);
         ProteinChanged = false;
@@ -501,7 +501,7 @@ void TfOrmidex::SelectRefusedCode(const TWalkError& error)
 {
     // The field still holds the text that was prepared: any later change would have set
     // ProteinChanged, and Counts would have prepared again.
-    const QByteArray text = MemoText(edProtein);
+    const QByteArray text = edProtein->Utf8Text();
     const std::optional<TSourceRange> range =
         RefusedCodeRange(std::string_view(text.constData(), static_cast<std::size_t>(text.size())), ProteinSeq, error,
                          rbCode3->isChecked());

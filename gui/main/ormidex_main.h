@@ -2,6 +2,7 @@
 
 #include "amino_acids.h"
 #include "protein.h"
+#include "protein_field.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -15,7 +16,6 @@ class QFileDialog;
 class QLabel;
 class QMenu;
 class QMenuBar;
-class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class TPopupNotifier;
@@ -51,7 +51,7 @@ public:
     QLabel* Label1;
     QComboBox* cobStatistics;
     QLabel* Label2;
-    QPlainTextEdit* edProtein;
+    TProteinField* edProtein;
     QRadioButton* rbCode1;
     QRadioButton* rbCode3;
     QPushButton* btLoad;
@@ -95,7 +95,8 @@ private:
     friend struct TfOrmidexProbe; // tests read the private state
 
     void ShowNote(const QString& title, const QString& text);
-    void ReplaceProteinText(const QString& text);
+    // `utf8` with its lines ending in LF, CR LF or CR.
+    void ReplaceProteinText(QByteArrayView utf8);
     void SelectRefusedCode(const TWalkError& error);
     // Hands the counts to the statistic's window and shows it modally.
     void HandOff(TStatistic statistic, const TWalkOptions& options);
@@ -107,7 +108,6 @@ private:
     TAminoAcids AminoAcids;
 
     QString m_dlgOpenInitialDir;
-    qsizetype m_replacedInHistory = 0; // characters that Clear, Load and drops left in the undo history
 };
 
 extern TfOrmidex* fOrmidex;

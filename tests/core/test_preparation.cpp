@@ -29,5 +29,16 @@ TEST(Preparation, HeaderAndSequenceLines)
         const TPreparedProtein prepared = PrepareProtein(c.text);
         EXPECT_EQ(prepared.ProteinName, c.name) << c.text;
         EXPECT_EQ(prepared.ProteinSeq, c.seq) << c.text;
+        // In two pieces cut at every point, with an empty piece between: the same.
+        for (std::size_t cut = 0; cut <= c.text.size(); ++cut) {
+            TProteinPreparer preparer;
+            preparer.Feed(std::string_view(c.text).substr(0, cut));
+            preparer.Feed({});
+            preparer.Feed(std::string_view(c.text).substr(cut));
+            const TPreparedProtein pieces = preparer.Finish();
+            EXPECT_EQ(pieces.ProteinName, c.name) << c.text << " cut at " << cut;
+            EXPECT_EQ(pieces.ProteinSeq, c.seq) << c.text << " cut at " << cut;
+        }
     }
+    EXPECT_EQ(TProteinPreparer().Finish().ProteinName, unknown); // nothing fed: the empty text
 }

@@ -12,10 +12,12 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -183,6 +185,171 @@ TEST(ProteinField, DroppedFileLoadsAsLoadDoes)
     web->setUrls({QUrl(QStringLiteral("https://example.org/p.fasta"))});
     EXPECT_FALSE(Drop(&w, web.get()));
     EXPECT_EQ(w.edProtein->toPlainText(), QStringLiteral("typed"));
+}
+
+// A text long enough that replacing it is a step of the field's own, not of the document's: lines
+// of 60 residues, a header with non-ASCII letters, a no-break space and an emoji, a line break
+// typed within a line (U+2028), CR LF line ends in the file, one of them cut between its CR and
+// its LF where the file is read in two pieces (at 1 MiB), and an empty last line.
+struct LongText {
+    QByteArray file;  // as written to disk
+    QString shown;    // the field's raw text after Load
+    QString residues; // what Counts prepares
+};
+
+LongText MakeLongText()
+{
+    LongText t;
+    QString text = QStringLiteral(">caf\u00E9\u00A0\U0001F600 long protein #1\n");
+    for (int line = 0; line < 20000; ++line) {
+        const QString residues = QString(60, QLatin1Char("ACDEFGHIKLMNPQRSTVWY"[line % 20]));
+        text += line == 1 ? residues.left(30) + QChar::LineSeparator + residues.mid(30) : residues;
+        text += QLatin1Char('\n');
+        t.residues += residues;
+    }
+    text += QLatin1Char('\n'); // an empty last line, then the break that ends it
+    t.file = text.toUtf8().replace("\n", "\r\n");
+    text.chop(1);
+    t.shown = text;
+    t.shown.replace(QLatin1Char('\n'), QChar::ParagraphSeparator);
+    return t;
+}
+
+// Equal texts, or where they part; gtest would print every character of both.
+testing::AssertionResult Same(const QString& actual, const QString& expected)
+{
+    if (actual == expected)
+        return testing::AssertionSuccess();
+    qsizetype at = 0;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at])
+        ++at;
+    return testing::AssertionFailure() << "lengths " << actual.size() << " and " << expected.size()
+                                       << ", first difference at " << at << ": \"" << actual.mid(at, 20).toStdString()
+                                       << "\" for \"" << expected.mid(at, 20).toStdString() << "\"";
+}
+
+TEST(ProteinField, LongTextsComeBackExactlyWithUndoAndRedo)
+{
+    QTemporaryDir folder;
+    TAppWindows app(ORMIDEX_SOURCE_DIR "/aa.txt");
+    TfOrmidex& w = app.Main();
+    w.show();
+    const LongText big = MakeLongText();
+    ASSERT_GT(big.file.size(), 1 << 20) << "beyond what the document's own history keeps";
+    ASSERT_EQ(big.file.mid((1 << 20) - 1, 2), "\r\n");
+    const QString bigFile = Write(folder, QStringLiteral("big.fasta"), big.file);
+    const auto raw = [&w] { return w.edProtein->document()->toRawText(); };
+
+    w.edProtein->setFocus();
+    QTest::keyClicks(w.edProtein, QStringLiteral("MKV"));
+    ASSERT_TRUE(w.LoadProteinFile(bigFile));
+    ASSERT_TRUE(Same(raw(), big.shown));
+    const Outcome counted = PressCounts(w);
+    QString digits = counted.count;
+    digits.remove(QRegularExpression(QStringLiteral("[^0-9]"))); // digit grouping as the locale has it
+    EXPECT_EQ(digits, QString::number(big.residues.size()));
+    EXPECT_TRUE(TfOrmidexProbe::ProteinSeq(w) == big.residues.toStdString());
+    const QString afterCounts = raw(); // with the line Counts appended
+    ASSERT_TRUE(Same(afterCounts, big.shown + QChar::ParagraphSeparator));
+
+    // Load, Clear and a drop, each taken back and done again, with the keys and with the
+    // field's own calls; the text each time exactly as it was.
+    w.btClear->click();
+    EXPECT_TRUE(w.edProtein->document()->isEmpty());
+    Undo(w);
+    EXPECT_TRUE(Same(raw(), afterCounts));
+    EXPECT_TRUE(TfOrmidexProbe::ProteinChanged(w));
+    Redo(w);
+    EXPECT_TRUE(w.edProtein->document()->isEmpty());
+    Keys(w, Qt::Key_Y, Qt::ControlModifier); // nothing more to redo
+    EXPECT_TRUE(w.edProtein->document()->isEmpty());
+    w.edProtein->undo();
+    EXPECT_TRUE(Same(raw(), afterCounts));
+
+    const QString small = Write(folder, QStringLiteral("small.fasta"), ">small\nWY\n");
+    std::unique_ptr<QMimeData> data(Files({small}));
+    ASSERT_TRUE(Drop(w.edProtein->viewport(), data.get()));
+    EXPECT_TRUE(Same(raw(), QStringLiteral(">small\u2029WY")));
+    Undo(w);
+    EXPECT_TRUE(Same(raw(), afterCounts));
+    Redo(w);
+    EXPECT_TRUE(Same(raw(), QStringLiteral(">small\u2029WY")));
+    Undo(w);
+    EXPECT_TRUE(Same(raw(), afterCounts));
+
+    // Back past the drop and the Load: the typed text, then nothing more to undo. Redone, the Load
+    // brings the long text back as it last was, with the line Counts added to it.
+    Undo(w);
+    EXPECT_TRUE(Same(raw(), QStringLiteral("MKV")));
+    Undo(w);
+    EXPECT_TRUE(Same(raw(), QStringLiteral("MKV")));
+    Redo(w);
+    EXPECT_TRUE(Same(raw(), afterCounts));
+    EXPECT_EQ(PressCounts(w), counted);
+    EXPECT_LE(w.edProtein->HistoryBytes(), 4 * big.file.size()) << "kept as UTF-8, not as documents";
+}
+
+TEST(ProteinField, TypingIsUndoneKeyByKeyAroundLongTexts)
+{
+    QTemporaryDir folder;
+    TAppWindows app(ORMIDEX_SOURCE_DIR "/aa.txt");
+    TfOrmidex& w = app.Main();
+    w.show();
+    const LongText big = MakeLongText();
+    const auto raw = [&w] { return w.edProtein->document()->toRawText(); };
+    ASSERT_TRUE(w.LoadProteinFile(Write(folder, QStringLiteral("big.fasta"), big.file)));
+
+    // Typing into the long text: undone and redone as ever, and then the Load.
+    w.edProtein->moveCursor(QTextCursor::End);
+    Keys(w, Qt::Key_K);
+    Keys(w, Qt::Key_Return);
+    Keys(w, Qt::Key_W);
+    EXPECT_TRUE(Same(raw(), big.shown + QStringLiteral("k\u2029w")));
+    Undo(w);
+    EXPECT_TRUE(Same(raw(), big.shown + QStringLiteral("k\u2029")));
+    Redo(w);
+    EXPECT_TRUE(Same(raw(), big.shown + QStringLiteral("k\u2029w")));
+    Undo(w);
+    Undo(w);
+    Undo(w);
+    EXPECT_TRUE(Same(raw(), big.shown));
+    Undo(w);
+    EXPECT_TRUE(w.edProtein->document()->isEmpty());
+
+    // Typing after an undo is a new edit: what could be redone is gone.
+    Keys(w, Qt::Key_A);
+    EXPECT_FALSE(w.edProtein->IsRedoAvailable());
+    Redo(w);
+    EXPECT_TRUE(Same(raw(), QStringLiteral("a")));
+    Undo(w);
+    EXPECT_TRUE(w.edProtein->document()->isEmpty());
+    EXPECT_FALSE(w.edProtein->IsUndoAvailable());
+
+    // The context menu's Undo and Redo reach the long text's steps too.
+    ASSERT_TRUE(w.LoadProteinFile(Write(folder, QStringLiteral("big.fasta"), big.file)));
+    const auto menuAction = [&w](const char* name) -> QAction* {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), w.edProtein->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(w.edProtein->viewport(), &event);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return nullptr;
+        QAction* found = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->objectName() == QLatin1String(name))
+                found = action;
+        menu->hide();
+        return found;
+    };
+    QAction* undo = menuAction("edit-undo");
+    ASSERT_NE(undo, nullptr);
+    EXPECT_TRUE(undo->isEnabled());
+    undo->trigger();
+    EXPECT_TRUE(w.edProtein->document()->isEmpty());
+    QAction* redo = menuAction("edit-redo");
+    ASSERT_NE(redo, nullptr);
+    EXPECT_TRUE(redo->isEnabled());
+    redo->trigger();
+    EXPECT_TRUE(Same(raw(), big.shown));
 }
 
 TEST(ProteinField, RefusedCodeIsSelectedAfterTheBox)
