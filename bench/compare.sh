@@ -2,6 +2,7 @@
 # Times ormidex-stats against its peers on one synthetic proteome (250,000 proteins of 400
 # residues, fixed seed), all in one hyperfine run so that they share the machine's state:
 #   ormidex-stats           the 20 counts and the molecular weight (its default columns)
+#   ormidex-stats --statistics all   every column: counts, classes and the protein's properties
 #   seqkit fx2tab           the name, the length and the 20 letter contents (-n -l -B A … -B Y)
 #   EMBOSS pepstats         its report for every protein
 #   Biopython               a ProteinAnalysis loop: the 20 counts and the molecular weight
@@ -69,6 +70,7 @@ for a in A C D E F G H I K L M N P Q R S T V W Y; do letters+=" -B $a"; done
 hyperfine --warmup 1 --runs "$runs" --style basic \
   --export-json "$work/compare.json" --export-markdown "$work/compare.md" \
   -n "ormidex-stats" "$stats $fasta" \
+  -n "ormidex-stats --statistics all" "$stats --statistics all $fasta" \
   -n "seqkit fx2tab" "seqkit fx2tab -n -l$letters $fasta" \
   -n "EMBOSS pepstats" "pepstats -sequence $fasta -outfile /dev/null -auto" \
   -n "Biopython ProteinAnalysis" "/usr/bin/python3 bench/biopython_stats.py $fasta" \
