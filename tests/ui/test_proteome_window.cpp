@@ -193,6 +193,21 @@ TEST_F(ProteomeWindow, SortFilterChartClickAndSend)
     window->SendRow(0, TStatistic::Number);
     EXPECT_EQ(TfOrmidexProbe::Counters(main).ResidueCount, 76);
 
+    // A translated proteome's final stop stays behind: the window's statistics would refuse it.
+    main.mSettingsResiduesExtended->trigger();
+    TfProteome* translated =
+        main.OpenProteome(QStringLiteral(ORMIDEX_SOURCE_DIR "/tests/cli/data/extended_proteome.fa"));
+    ASSERT_NE(translated, nullptr);
+    WaitRead(translated);
+    WhenModal([](QWidget* modal) { EXPECT_EQ(modal->objectName(), QStringLiteral("fAACount")); });
+    translated->SendRow(4, TStatistic::Number); // melittin, 26 residues and a stop
+    EXPECT_EQ(main.edProtein->toPlainText(),
+              QStringLiteral(">melittin_stop sp|P01501|MEL_APIME Melittin OS=Apis mellifera OX=7460\n"
+                             "GIGAVLKVLTTGLPALISWIKRKRQQ"));
+    EXPECT_EQ(TfOrmidexProbe::Counters(main).ResidueCount, 26);
+    translated->close();
+    main.mSettingsResiduesStandard->trigger();
+
     if (const QByteArray shots = qgetenv("ORMIDEX_SHOTS"); !shots.isEmpty()) {
         table->selectionModel()->clearCurrentIndex();
         window->SelectSourceRow(2);

@@ -3,6 +3,7 @@
 #include "build_info.h"
 #include "message_boxes.h"
 #include "proteome_charts.h"
+#include "record_walk.h"
 #include "report.h"
 #include "report_run.h"
 #include "results_out.h"
@@ -490,12 +491,20 @@ QString TfProteome::RecordText(int sourceRow)
     if (sourceRow < 0 || sourceRow >= m_model->rowCount())
         return {};
     std::string error;
-    const std::string text = ReadRecordAt(QFile::encodeName(m_fileName).toStdString(),
-                                          m_model->Table().Offset[static_cast<std::size_t>(sourceRow)], error);
+    std::string text = ReadRecordAt(QFile::encodeName(m_fileName).toStdString(),
+                                    m_model->Table().Offset[static_cast<std::size_t>(sourceRow)], error);
     if (!error.empty()) {
         ShowUnhandledError(
             this, QStringLiteral("Unable to read the protein from \"%1\": %2").arg(m_fileName, FromUtf8(error)));
         return {};
+    }
+    // A translation's final stop is no residue, and the statistics would refuse it: the protein
+    // goes without it, as its row counted it.
+    const std::size_t body = text.find('\n');
+    if (body != std::string::npos) {
+        const std::size_t stop = TrailingStopAt(std::string_view(text).substr(body + 1), m_settings.Walk.Residues);
+        if (stop != std::string_view::npos)
+            text.resize(body + 1 + stop);
     }
     return FromUtf8(text);
 }
