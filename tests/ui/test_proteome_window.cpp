@@ -336,8 +336,9 @@ TEST_F(ProteomeWindow, SaveReportWritesWhatOrmidexStatsReportWrites)
         for (const char* section : {"summary", "composition", "length", "distributions", "gel", "classes", "identical",
                                     "outliers", "refused", "method"})
             EXPECT_TRUE(saved.contains(QStringLiteral("<section id=\"%1\">").arg(QLatin1String(section)))) << section;
-        if (c.Residues == TResidueSet::Standard)
+        if (c.Residues == TResidueSet::Standard) {
             EXPECT_TRUE(saved.contains(QStringLiteral("bad1"))) << "the refused records are listed";
+        }
         EXPECT_TRUE(saved.contains(QStringLiteral("2023-11-14 22:13:20 UTC")));
     }
     qunsetenv("SOURCE_DATE_EPOCH");
