@@ -1,7 +1,7 @@
 #pragma once
 
 // What the libc++ of emscripten 3.1.6 lacks of C++20 and the core uses: std::from_chars and
-// std::to_chars for double, and std::make_unique_for_overwrite. The core's callers check a
+// std::to_chars for double, std::make_unique_for_overwrite and std::bit_cast. The core's callers check a
 // number's form before they parse it, so strtod on a bounded copy gives the same value, and
 // printf's "%.*f" is the conversion that to_chars with a precision is defined by. In the module
 // the locale is always "C", so '.' is the decimal mark.
@@ -17,6 +17,13 @@
 #include <type_traits>
 
 namespace std {
+// clang's builtin is what std::bit_cast is made of in later libc++.
+template <class To, class From>
+constexpr To bit_cast(const From& from) noexcept
+{
+    return __builtin_bit_cast(To, from);
+}
+
 inline from_chars_result from_chars(const char* first, const char* last, double& value,
                                     chars_format = chars_format::general)
 {
