@@ -199,11 +199,11 @@ TEST_F(ProteomeWindow, SortFilterChartClickAndSend)
         main.OpenProteome(QStringLiteral(ORMIDEX_SOURCE_DIR "/tests/cli/data/extended_proteome.fa"));
     ASSERT_NE(translated, nullptr);
     WaitRead(translated);
+    translated->SendRow(4, std::nullopt); // melittin, 26 residues and a stop
+    EXPECT_EQ(main.edProtein->toPlainText().toStdString(),
+              ">melittin_stop sp|P01501|MEL_APIME Melittin OS=Apis mellifera OX=7460\nGIGAVLKVLTTGLPALISWIKRKRQQ");
     WhenModal([](QWidget* modal) { EXPECT_EQ(modal->objectName(), QStringLiteral("fAACount")); });
-    translated->SendRow(4, TStatistic::Number); // melittin, 26 residues and a stop
-    EXPECT_EQ(main.edProtein->toPlainText(),
-              QStringLiteral(">melittin_stop sp|P01501|MEL_APIME Melittin OS=Apis mellifera OX=7460\n"
-                             "GIGAVLKVLTTGLPALISWIKRKRQQ"));
+    translated->SendRow(4, TStatistic::Number);
     EXPECT_EQ(TfOrmidexProbe::Counters(main).ResidueCount, 26);
     translated->close();
     main.mSettingsResiduesStandard->trigger();
