@@ -193,12 +193,19 @@ TEST_F(ProteomeWindow, SortFilterChartClickAndSend)
     window->SendRow(0, TStatistic::Number);
     EXPECT_EQ(TfOrmidexProbe::Counters(main).ResidueCount, 76);
 
-    // A translated proteome's final stop stays behind: the window's statistics would refuse it.
-    main.mSettingsResiduesExtended->trigger();
+    // A translated proteome: the standard set refuses its stops and says where to count them.
     TfProteome* translated =
         main.OpenProteome(QStringLiteral(ORMIDEX_SOURCE_DIR "/tests/cli/data/extended_proteome.fa"));
     ASSERT_NE(translated, nullptr);
     WaitRead(translated);
+    EXPECT_TRUE(translated->StatusText().endsWith(
+        QStringLiteral("(for final stops *, choose Settings ▸ Residue set for proteomes ▸ Extended)")))
+        << translated->StatusText().toStdString();
+    main.mSettingsResiduesExtended->trigger();
+    WaitRead(translated);
+    EXPECT_FALSE(translated->StatusText().contains(QStringLiteral("final stops")));
+
+    // Its final stop stays behind when sent: the window's statistics would refuse it.
     translated->SendRow(4, std::nullopt); // melittin, 26 residues and a stop
     EXPECT_EQ(main.edProtein->toPlainText().toStdString(),
               ">melittin_stop sp|P01501|MEL_APIME Melittin OS=Apis mellifera OX=7460\nGIGAVLKVLTTGLPALISWIKRKRQQ");

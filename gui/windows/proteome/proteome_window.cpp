@@ -8,6 +8,8 @@
 #include "report_run.h"
 #include "results_out.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -453,6 +455,12 @@ void TfProteome::UpdateStatus()
         text += QStringLiteral(" (reading cancelled)");
     else if (!m_error.isEmpty())
         text += QStringLiteral(" (not read to its end)");
+    // A gene caller ends every protein with a stop; the standard set refuses them all.
+    const std::vector<TProteomeRefused>& refused = m_model->Table().Refused;
+    if (m_settings.Walk.Residues == TResidueSet::Standard &&
+        std::any_of(refused.begin(), refused.end(),
+                    [](const TProteomeRefused& r) { return r.Message.find("code \"*\"") != std::string::npos; }))
+        text += QStringLiteral(" (for final stops *, choose Settings ▸ Residue set for proteomes ▸ Extended)");
     stStatus->setText(text);
 }
 
