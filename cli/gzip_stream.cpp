@@ -1,5 +1,7 @@
 #include "gzip_stream.h"
 
+#include <cstdio>
+
 #include <algorithm>
 #include <cstdint>
 
@@ -191,4 +193,15 @@ bool TGzipStream::Finish()
     if (!m_memberEnded)
         return Fail("truncated gzip stream: the input ends inside compressed data");
     return true;
+}
+
+bool LooksGzip(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    unsigned char head[2] = {0, 0};
+    const std::size_t got = std::fread(head, 1, 2, file);
+    std::fclose(file);
+    return got == 2 && head[0] == 0x1f && head[1] == 0x8b;
 }

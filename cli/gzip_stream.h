@@ -20,6 +20,9 @@ public:
     virtual bool Commit(std::size_t count) = 0;
 };
 
+// Whether the file begins as gzip data does; its uncompressed size is then unknown until it is read.
+bool LooksGzip(const std::string& path);
+
 class TGzipStream {
 public:
     explicit TGzipStream(TByteSink& sink);

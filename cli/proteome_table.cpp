@@ -1,6 +1,7 @@
 #include "proteome_table.h"
 
 #include "fasta_reader.h"
+#include "gzip_stream.h"
 #include "ordered_parts.h"
 #include "properties.h"
 #include "record_rows.h"
@@ -89,17 +90,6 @@ uint64_t FileSize(const std::string& path)
 {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? static_cast<uint64_t>(info.st_size) : 0;
-}
-
-bool LooksGzip(const std::string& path)
-{
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
-    unsigned char head[2] = {0, 0};
-    const std::size_t got = std::fread(head, 1, 2, file);
-    std::fclose(file);
-    return got == 2 && head[0] == 0x1f && head[1] == 0x8b;
 }
 
 TProteomeRead ReadStream(const std::string& path, const TStatsOptions& stats, const TAminoAcids& aminoAcids,

@@ -3,6 +3,7 @@
 #include "amino_acids.h"
 #include "data_file.h"
 #include "fasta_reader.h"
+#include "gzip_stream.h"
 #include "pk_sets.h"
 #include "report.h"
 #include "stats_input.h"
@@ -32,18 +33,6 @@ void Say(std::FILE* errors, const std::string& line)
 std::string InputName(const std::string& path)
 {
     return path == "-" ? "standard input" : path;
-}
-
-// A gzip file's uncompressed size is unknown until it is read.
-bool LooksGzip(const std::string& path)
-{
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
-    unsigned char head[2] = {0, 0};
-    const std::size_t got = std::fread(head, 1, 2, file);
-    std::fclose(file);
-    return got == 2 && head[0] == 0x1f && head[1] == 0x8b;
 }
 
 bool SameFile(const std::string& a, const std::string& b)

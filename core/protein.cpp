@@ -1,6 +1,7 @@
 #include "protein.h"
 #include "utf8_text.h"
 
+#include "code3_cache.h"
 #include "pair_tables.h"
 
 #include <algorithm>
@@ -70,44 +71,6 @@ TWalkError WalkCode1(std::string_view seq, const TAminoAcids& table, bool lowerc
     return {};
 }
 
-// Decoded codes of one walk. Only accepted codes are kept, and each table entry can accept at
-// most two (its code and that code in upper case), so 52 codes at most ever land here.
-class Code3Cache {
-public:
-    // The accepted letter for a code, or '\0' when it is not yet known.
-    char* Find(uint32_t key) noexcept
-    {
-        for (std::size_t slot = Hash(key);; slot = (slot + 1) % Capacity) {
-            if (!m_slots[slot].used)
-                return nullptr;
-            if (m_slots[slot].key == key)
-                return &m_slots[slot].letter;
-        }
-    }
-    void Insert(uint32_t key, char letter) noexcept
-    {
-        if (m_size + 1 >= Capacity)
-            return; // cannot happen (see above); decoding simply goes on uncached
-        std::size_t slot = Hash(key);
-        while (m_slots[slot].used)
-            slot = (slot + 1) % Capacity;
-        m_slots[slot] = {key, letter, true};
-        ++m_size;
-    }
-
-private:
-    static constexpr std::size_t Capacity = 128;
-    static std::size_t Hash(uint32_t key) noexcept { return (key * 2654435761u) >> 25; }
-
-    struct Slot {
-        uint32_t key = 0;
-        char letter = '\0';
-        bool used = false;
-    };
-    std::array<Slot, Capacity> m_slots{};
-    std::size_t m_size = 0;
-};
-
 // The letter of an extended residue's own 3-letter code (Sec, Pyl, Asx, Glx, Xle, Xaa); '-' for
 // any other code.
 char ExtendedCode3ToCode1(std::string_view code, bool uppercaseAllowed) noexcept
@@ -124,7 +87,7 @@ TWalkError WalkCode3(std::string_view seq, const TAminoAcids& table, bool upperc
 {
     if (seq.size() % 3 != 0)
         return {TWalkError::TKind::Format, 0, {}};
-    Code3Cache cache;
+    TCode3Cache cache;
     const auto* bytes = reinterpret_cast<const unsigned char*>(seq.data());
     for (std::size_t i = 0; i < seq.size(); i += 3) {
         const uint32_t key = bytes[i] | (uint32_t{bytes[i + 1]} << 8) | (uint32_t{bytes[i + 2]} << 16);

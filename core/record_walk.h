@@ -36,6 +36,8 @@ struct TRecordWalk {
     int64_t LineEnds = 0;     // line ends in the body
 };
 
+class TCode3Cache;
+
 // Walks many records with one set of options and one table. In 1-letter coding it counts the
 // body's bytes straight away, without preparing a copy; the counters come out as WalkProtein
 // under "Number" gives them for the prepared sequence (the same tally calls, in the same order),
@@ -129,7 +131,6 @@ private:
     std::array<uint64_t, MaxKnown> m_counts{}; // of each known byte in this record
     // Pair codes of each byte in 1-letter coding (as its decoded letter has them) per residue set.
     std::array<TPairTables::TCodeOf, 2> m_pairCodes{};
-    class TCode3Cache;
     std::unique_ptr<TCode3Cache> m_cache;
 
     // The record being walked.
