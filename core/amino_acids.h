@@ -108,6 +108,17 @@ constexpr char AsciiUpper(char c) noexcept
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// Whether `code` is `tableCode` written all in upper case, as a 3-letter code may be.
+constexpr bool EqualsUpperCaseOf(std::string_view code, std::string_view tableCode) noexcept
+{
+    if (code.size() != tableCode.size())
+        return false;
+    for (std::size_t i = 0; i < code.size(); ++i)
+        if (code[i] != AsciiUpper(tableCode[i]))
+            return false;
+    return true;
+}
+
 // Which residue codes a chain may hold. Standard: the 20 amino acids. Extended: also U
 // (selenocysteine) and O (pyrrolysine), and the ambiguity codes B (D or N), Z (E or Q), J (I or L)
 // and X (any).

@@ -10,16 +10,6 @@
 
 namespace {
 
-bool EqualsUpperCaseOf(std::string_view code, std::string_view tableCode) noexcept
-{
-    if (code.size() != tableCode.size())
-        return false;
-    for (std::size_t i = 0; i < code.size(); ++i)
-        if (code[i] != AsciiUpper(tableCode[i]))
-            return false;
-    return true;
-}
-
 template <std::size_t N>
 void AddToClass(TCounts<N>& counts, uint8_t classNumber, int32_t n) noexcept
 {

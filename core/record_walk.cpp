@@ -30,16 +30,6 @@ constexpr TPairTables::TCodeOf SameCodes = [] {
     return code;
 }();
 
-bool EqualsUpperCaseOf(std::string_view code, std::string_view tableCode) noexcept
-{
-    if (code.size() != tableCode.size())
-        return false;
-    for (std::size_t i = 0; i < code.size(); ++i)
-        if (code[i] != AsciiUpper(tableCode[i]))
-            return false;
-    return true;
-}
-
 // The letter of an extended residue's own 3-letter code (Sec, Pyl, Asx, Glx, Xle, Xaa); '-' for
 // any other code.
 char ExtendedCode3ToCode1(std::string_view code, bool uppercaseAllowed) noexcept
