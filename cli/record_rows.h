@@ -74,7 +74,7 @@ private:
     const TTableWriter& m_writer;
     TRecordWalker m_walker;
     TCounterBlock m_counters;
-    TResiduePairs m_pairs;
+    TPairFacts m_pairs;
     TProteinProperties m_properties;
     std::string_view m_file;
     TRow m_row;

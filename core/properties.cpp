@@ -1,5 +1,6 @@
 #include "properties.h"
 
+#include "dipeptide_weights.h"
 #include "pair_tables.h"
 #include "record_walk.h"
 #include "residue_scales.h"
@@ -45,32 +46,6 @@ constexpr char LetterOf(std::size_t code) noexcept
 {
     return code < Codes ? CodeLetters[code] : '-';
 }
-
-// Dipeptide instability weight values DIWV(x, y) of Guruprasad, Reddy & Pandit, Protein Eng.
-// 1990, 4:155-161; row x is the first residue, column y the one after it, both in code order.
-constexpr double Diwv[20][20] = {
-    /* A */ {1, 44.94, -7.49, 1, 1, 1, -7.49, 1, 1, 1, 1, 1, 20.26, 1, 1, 1, 1, 1, 1, 1},
-    /* C */ {1, 1, 20.26, 1, 1, 1, 33.6, 1, 1, 20.26, 33.6, 1, 20.26, -6.54, 1, 1, 33.6, -6.54, 24.68, 1},
-    /* D */ {1, 1, 1, 1, -6.54, 1, 1, 1, -7.49, 1, 1, 1, 1, 1, -6.54, 20.26, -14.03, 1, 1, 1},
-    /* E */ {1, 44.94, 20.26, 33.6, 1, 1, -6.54, 20.26, 1, 1, 1, 1, 20.26, 20.26, 1, 20.26, 1, 1, -14.03, 1},
-    /* F */ {1, 1, 13.34, 1, 1, 1, 1, 1, -14.03, 1, 1, 1, 20.26, 1, 1, 1, 1, 1, 1, 33.601},
-    /* G */ {-7.49, 1, 1, -6.54, 1, 13.34, 1, -7.49, -7.49, 1, 1, -7.49, 1, 1, 1, 1, -7.49, 1, 13.34, -7.49},
-    /* H */ {1, 1, 1, 1, -9.37, -9.37, 1, 44.94, 24.68, 1, 1, 24.68, -1.88, 1, 1, 1, -6.54, 1, -1.88, 44.94},
-    /* I */ {1, 1, 1, 44.94, 1, 1, 13.34, 1, -7.49, 20.26, 1, 1, -1.88, 1, 1, 1, 1, -7.49, 1, 1},
-    /* K */ {1, 1, 1, 1, 1, -7.49, 1, -7.49, 1, -7.49, 33.6, 1, -6.54, 24.64, 33.6, 1, 1, -7.49, 1, 1},
-    /* L */ {1, 1, 1, 1, 1, 1, 1, 1, -7.49, 1, 1, 1, 20.26, 33.6, 20.26, 1, 1, 1, 24.68, 1},
-    /* M */ {13.34, 1, 1, 1, 1, 1, 58.28, 1, 1, 1, -1.88, 1, 44.94, -6.54, -6.54, 44.94, -1.88, 1, 1, 24.68},
-    /* N */ {1, -1.88, 1, 1, -14.03, -14.03, 1, 44.94, 24.68, 1, 1, 1, -1.88, -6.54, 1, 1, -7.49, 1, -9.37, 1},
-    /* P */ {20.26, -6.54, -6.54, 18.38, 20.26, 1,     1, 1,     1,     1,
-             -6.54, 1,     20.26, 20.26, -6.54, 20.26, 1, 20.26, -1.88, 1},
-    /* Q */ {1, -6.54, 20.26, 20.26, -6.54, 1, 1, 1, 1, 1, 1, 1, 20.26, 20.26, 1, 44.94, 1, -6.54, 1, -6.54},
-    /* R */ {1, 1, 1, 1, 1, -7.49, 20.26, 1, 1, 1, 1, 13.34, 20.26, 20.26, 58.28, 44.94, 1, 1, 58.28, -6.54},
-    /* S */ {1, 33.6, 1, 20.26, 1, 1, 1, 1, 1, 1, 1, 1, 44.94, 20.26, 20.26, 20.26, 1, 1, 1, 1},
-    /* T */ {1, 1, 1, 20.26, 13.34, -7.49, 1, 1, 1, 1, 1, -14.03, 1, -6.54, 1, 1, 1, 1, -14.03, 1},
-    /* V */ {1, 1, -14.03, 1, 1, -7.49, 1, 1, -1.88, 1, 1, 1, 20.26, 1, 1, 1, -7.49, 1, 1, -6.54},
-    /* W */ {-14.03, 1, 1, 1, 1, -9.37, 24.68, 1, 1, 13.34, 24.68, 13.34, 1, 1, 1, 1, -14.03, -7.49, 1, 1},
-    /* Y */ {24.68, 1, 24.68, -6.54, 1, -7.49, 13.34, 1, 1, 1, 44.94, 1, 13.34, 1, -15.91, 1, -7.49, 1, -9.37, 13.34},
-};
 
 // Residue formulas (the chain's residues, without the terminal water).
 struct TElements {
@@ -463,80 +438,72 @@ TProteinProperties ComputeProperties(std::string_view residues, const TAminoAcid
 
 namespace {
 
-// The instability index's sum over the pairs of the 20, in the order of the codes: the same
-// sum, to the bit, whatever counted the pairs.
-template <class TPairCount>
-double InstabilitySum(TPairCount pair) noexcept
-{
-    double instability = 0.0;
-    for (std::size_t x = 1; x < Standard; ++x)
-        for (std::size_t y = 1; y < Standard; ++y)
-            instability += static_cast<double>(pair(x, y)) * Diwv[x - 1][y - 1];
-    return instability;
-}
-
 // Everything from the residues of each code (0 for the codes outside the options' set), the
 // first and last residue's code and the instability sum.
-TProteinProperties PropertiesOfCounts(const std::array<int64_t, Codes>& counts, std::size_t firstCode,
-                                      std::size_t lastCode, double instability, const TAminoAcids& table,
-                                      const TPropertyOptions& options);
+TProteinProperties PropertiesOfFacts(const TPairFacts& facts, const TAminoAcids& table,
+                                     const TPropertyOptions& options);
 
 } // namespace
 
-TProteinProperties ComputeProperties(const TResiduePairs& pairs, const TAminoAcids& table,
-                                     const TPropertyOptions& options)
+TPairFacts PairFactsOf(const TResiduePairs& pairs, TResidueSet set) noexcept
 {
-    const bool extended = options.Residues == TResidueSet::Extended;
-    const std::size_t codes = extended ? Codes : Standard;
+    TPairFacts facts;
+    const std::size_t codes = set == TResidueSet::Extended ? Codes : Standard;
     // The residues of each code: the column sums of the pair table, a row at a time.
     std::array<uint32_t, TResiduePairs::Stride> columns{};
     for (std::size_t previous = 0; previous < Codes; ++previous)
         for (std::size_t c = 0; c < TResiduePairs::Stride; ++c)
             columns[c] += pairs.Counts[previous * TResiduePairs::Stride + c];
-    std::array<int64_t, Codes> counts{};
     for (std::size_t c = 1; c < codes; ++c)
-        counts[c] = columns[c];
-    const double instability = InstabilitySum([&pairs](std::size_t x, std::size_t y) { return pairs.Pair(x, y); });
-    return PropertiesOfCounts(counts, pairs.FirstCode, pairs.LastCode, instability, table, options);
+        facts.Residues[c] = columns[c];
+    for (std::size_t k = 0; k < pairs.Counts.size(); ++k)
+        facts.InstabilityThousandths += int64_t{pairs.Counts[k]} * DiwvThousandths[k];
+    facts.FirstCode = pairs.FirstCode;
+    facts.LastCode = pairs.LastCode;
+    return facts;
+}
+
+TProteinProperties ComputeProperties(const TPairFacts& facts, const TAminoAcids& table, const TPropertyOptions& options)
+{
+    return PropertiesOfFacts(facts, table, options);
+}
+
+TProteinProperties ComputeProperties(const TResiduePairs& pairs, const TAminoAcids& table,
+                                     const TPropertyOptions& options)
+{
+    return PropertiesOfFacts(PairFactsOf(pairs, options.Residues), table, options);
 }
 
 TProteinProperties ComputeCountedProperties(std::string_view residues, const TResidueCounts& counted,
                                             const TAminoAcids& table, const TPropertyOptions& options)
 {
-    // Counts are 16-bit below: a chain that long is counted in full.
-    if (residues.size() >= std::numeric_limits<uint16_t>::max())
-        return ComputeProperties(residues, table, options);
-    const bool extended = options.Residues == TResidueSet::Extended;
-    std::array<int64_t, Codes> counts{};
+    TPairFacts facts;
     for (std::size_t c = 1; c < Standard; ++c)
-        counts[c] = counted.Standard[c];
-    if (extended)
+        facts.Residues[c] = counted.Standard[c];
+    if (options.Residues == TResidueSet::Extended)
         for (std::size_t c = Standard; c < Codes; ++c)
-            counts[c] = counted.Extended[c - Standard];
-    // The pairs of the 20 only: an extended code stands as "no residue", which no pair of the sum
-    // has. Two tables, for even and odd places, so that a pair seen again soon after seldom waits
-    // for its own count.
-    constexpr std::size_t tableSize = Standard * TResiduePairs::Stride;
-    std::array<uint16_t, 2 * tableSize> pairs{};
+            facts.Residues[c] = counted.Extended[c - Standard];
+    // The weights of the pairs of the 20 (an extended code stands as "no residue", which no pair
+    // of the sum has), summed as they come: two running sums, for even and odd places.
     const auto* bytes = reinterpret_cast<const unsigned char*>(residues.data());
+    const TPairTables::TCodeOf& code = TPairTables::ResidueCodes;
+    constexpr std::size_t stride = TResiduePairs::Stride;
+    int64_t even = 0, odd = 0;
     std::size_t previous = 0;
     std::size_t i = 0;
     for (; i + 2 <= residues.size(); i += 2) {
-        const std::size_t a = TPairTables::ResidueCodes[bytes[i]];
-        const std::size_t b = TPairTables::ResidueCodes[bytes[i + 1]];
-        ++pairs[previous * TResiduePairs::Stride + a];
-        ++pairs[tableSize + a * TResiduePairs::Stride + b];
+        const std::size_t a = code[bytes[i]], b = code[bytes[i + 1]];
+        even += DiwvThousandths[previous * stride + a];
+        odd += DiwvThousandths[a * stride + b];
         previous = b;
     }
     if (i < residues.size())
-        ++pairs[previous * TResiduePairs::Stride + TPairTables::ResidueCodes[bytes[i]]];
-    const double instability = InstabilitySum([&pairs](std::size_t x, std::size_t y) {
-        const std::size_t at = x * TResiduePairs::Stride + y;
-        return pairs[at] + pairs[tableSize + at];
-    });
+        even += DiwvThousandths[previous * stride + code[bytes[i]]];
+    facts.InstabilityThousandths = even + odd;
     const TPairTables::TCodeOf& codeOf = CodesOf(options.Residues);
-    return PropertiesOfCounts(counts, FirstCode(residues, codeOf), LastCode(residues, codeOf), instability, table,
-                              options);
+    facts.FirstCode = FirstCode(residues, codeOf);
+    facts.LastCode = LastCode(residues, codeOf);
+    return PropertiesOfFacts(facts, table, options);
 }
 
 namespace {
@@ -617,10 +584,10 @@ TProteinProperties ComputeWalkedProperties(std::string_view body, const TWalkOpt
 
 namespace {
 
-TProteinProperties PropertiesOfCounts(const std::array<int64_t, Codes>& counts, std::size_t firstCode,
-                                      std::size_t lastCode, double instability, const TAminoAcids& table,
-                                      const TPropertyOptions& options)
+TProteinProperties PropertiesOfFacts(const TPairFacts& facts, const TAminoAcids& table, const TPropertyOptions& options)
 {
+    const std::array<int64_t, Codes>& counts = facts.Residues;
+    const std::size_t firstCode = facts.FirstCode, lastCode = facts.LastCode;
     TProteinProperties p;
     const bool extended = options.Residues == TResidueSet::Extended;
     const std::size_t codes = extended ? Codes : Standard;
@@ -712,7 +679,8 @@ TProteinProperties PropertiesOfCounts(const std::array<int64_t, Codes>& counts, 
     p.AliphaticIndex =
         molePercent('A') + 2.9 * molePercent('V') + 3.9 * (molePercent('I') + molePercent('L') + molePercent('J'));
 
-    p.InstabilityIndex = 10.0 / residueCount * instability;
+    // 10 / n times the sum of the weights: the exact quotient, rounded once.
+    p.InstabilityIndex = static_cast<double>(facts.InstabilityThousandths) / (100.0 * residueCount);
     p.Unstable = p.InstabilityIndex > UnstableAbove;
 
     p.Aromaticity = static_cast<double>(count('F') + count('W') + count('Y')) / residueCount;

@@ -131,6 +131,11 @@ struct TProteinProperties {
 // codes count only with the extended set.
 TProteinProperties ComputeProperties(const TResiduePairs& pairs, const TAminoAcids& table,
                                      const TPropertyOptions& options = {});
+// The same from the pairs' facts, as PairFactsOf gives them or a walk keeps them.
+TProteinProperties ComputeProperties(const TPairFacts& facts, const TAminoAcids& table,
+                                     const TPropertyOptions& options = {});
+// The facts of a pair table, the residues those of the codes of `set`.
+TPairFacts PairFactsOf(const TResiduePairs& pairs, TResidueSet set) noexcept;
 // The same in one pass over `residues`, counted as CountResiduePairs does with the options' set.
 TProteinProperties ComputeProperties(std::string_view residues, const TAminoAcids& table,
                                      const TPropertyOptions& options = {});

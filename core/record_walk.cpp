@@ -1,6 +1,7 @@
 #include "record_walk.h"
 
 #include "code3_cache.h"
+#include "dipeptide_weights.h"
 #include "utf8_text.h"
 
 #include <algorithm>
@@ -21,14 +22,6 @@ bool IsLineEnd(char c) noexcept
 // Kept bytes are compacted and decoded a block at a time, so that the counts do not wait on the
 // decoding's lookups.
 constexpr std::size_t Block = 4096;
-
-// Pair codes that are their own code, for bytes that already hold codes.
-constexpr TPairTables::TCodeOf SameCodes = [] {
-    TPairTables::TCodeOf code{};
-    for (std::size_t c = 0; c < TResiduePairs::Codes; ++c)
-        code[c] = static_cast<uint8_t>(c);
-    return code;
-}();
 
 // The letter of an extended residue's own 3-letter code (Sec, Pyl, Asx, Glx, Xle, Xaa); '-' for
 // any other code.
@@ -122,19 +115,16 @@ TRecordWalk TRecordWalker::Walk(std::string_view body, TCounterBlock& counters)
     return End();
 }
 
-void TRecordWalker::Begin(TCounterBlock& counters, TResiduePairs* pairs, TResidueSet pairSet) noexcept
+void TRecordWalker::Begin(TCounterBlock& counters, TPairFacts* facts, TResidueSet pairSet) noexcept
 {
     m_counters = &counters;
-    m_pairs = pairs;
+    m_facts = facts;
+    m_pairSet = pairSet;
     const bool extendedPairs = pairSet == TResidueSet::Extended;
     m_pairCodeOf = extendedPairs ? &TPairTables::ExtendedResidueCodes : &TPairTables::ResidueCodes;
     m_bytePairCodes = &m_pairCodes[extendedPairs ? 1 : 0];
-    if (pairs != nullptr) {
-        if (!m_tables)
-            m_tables = std::make_unique<TPairTables>();
-        else
-            *m_tables = TPairTables();
-    }
+    m_previousCode = 0;
+    m_instability = 0;
     m_firstCode = m_lastCode = 0;
     m_fed = m_prepared = 0;
     m_lines = {};
@@ -207,7 +197,7 @@ void TRecordWalker::ReleaseStop()
                 Witness(m_code.data(), 3);
             } else {
                 ++m_letterCounts[static_cast<unsigned char>(letter)];
-                if (m_pairs != nullptr) {
+                if (m_facts != nullptr) {
                     const unsigned char code = (*m_pairCodeOf)[static_cast<unsigned char>(letter)];
                     CountPairs(&code, 1);
                 }
@@ -279,7 +269,7 @@ void TRecordWalker::FeedCode1(std::string_view part, const TLines& start, uint64
         WitnessPart(part.substr(at));
         return;
     }
-    if (m_pairs == nullptr)
+    if (m_facts == nullptr)
         return;
     // The residues' pair codes, the dropped bytes left out.
     const auto* bytes = reinterpret_cast<const unsigned char*>(part.data());
@@ -359,7 +349,7 @@ void TRecordWalker::FeedCode3(std::string_view part, const TLines& start, bool l
         }
         for (std::size_t k = 0; k < decoded; ++k)
             ++m_letterCounts[letters[k]];
-        if (m_pairs != nullptr) {
+        if (m_facts != nullptr) {
             for (std::size_t k = 0; k < decoded; ++k)
                 letters[k] = (*m_pairCodeOf)[letters[k]];
             CountPairs(letters.data(), decoded);
@@ -399,16 +389,32 @@ void TRecordWalker::CountPairs(const unsigned char* codes, std::size_t count) no
 {
     if (count == 0)
         return;
-    m_tables->Count<false>(codes, count, SameCodes);
+    // The pairs' weights as they come, in two running sums so that each waits on half the adds;
+    // the pair before the first code is the one with the code counted last.
+    constexpr std::size_t stride = TResiduePairs::Stride;
+    std::size_t previous = m_previousCode;
+    int64_t even = 0, odd = 0;
+    std::size_t i = 0;
+    for (; i + 2 <= count; i += 2) {
+        even += DiwvThousandths[previous * stride + codes[i]];
+        odd += DiwvThousandths[std::size_t{codes[i]} * stride + codes[i + 1]];
+        previous = codes[i + 1];
+    }
+    if (i < count) {
+        even += DiwvThousandths[previous * stride + codes[i]];
+        previous = codes[i];
+    }
+    m_previousCode = previous;
+    m_instability += even + odd;
     if (m_firstCode == 0)
-        for (std::size_t i = 0; i < count; ++i)
-            if (codes[i] != 0) {
-                m_firstCode = codes[i];
+        for (std::size_t k = 0; k < count; ++k)
+            if (codes[k] != 0) {
+                m_firstCode = codes[k];
                 break;
             }
-    for (std::size_t i = count; i-- > 0;)
-        if (codes[i] != 0) {
-            m_lastCode = codes[i];
+    for (std::size_t k = count; k-- > 0;)
+        if (codes[k] != 0) {
+            m_lastCode = codes[k];
             break;
         }
 }
@@ -565,10 +571,17 @@ TRecordWalk TRecordWalker::End()
         counters.ResidueCount = residueCount;
         counters.TotalMolWeight = totalMolWeight;
     }
-    if (m_pairs != nullptr) {
-        m_tables->MergeInto(*m_pairs);
-        m_pairs->FirstCode = m_firstCode;
-        m_pairs->LastCode = m_lastCode;
+    if (m_facts != nullptr) {
+        TPairFacts& facts = *m_facts;
+        facts.Residues = {};
+        for (std::size_t c = 1; c < TResiduePairs::Standard; ++c)
+            facts.Residues[c] = counters.AACounts[c];
+        if (m_pairSet == TResidueSet::Extended)
+            for (std::size_t c = TResiduePairs::Standard; c < TResiduePairs::Codes; ++c)
+                facts.Residues[c] = counters.ExtendedCounts[c - TResiduePairs::Standard];
+        facts.FirstCode = m_firstCode;
+        facts.LastCode = m_lastCode;
+        facts.InstabilityThousandths = m_instability;
     }
     return walk;
 }

@@ -41,9 +41,8 @@ class TCode3Cache;
 // Walks many records with one set of options and one table. In 1-letter coding it counts the
 // body's bytes straight away, without preparing a copy; the counters come out as WalkProtein
 // under "Number" gives them for the prepared sequence (the same tally calls, in the same order),
-// and a refused code gets the message WalkProtein gives it. With pairs it also counts the residue
-// pairs as CountResiduePairs does on the residues DecodeResidues gives: what ComputeProperties
-// needs.
+// and a refused code gets the message WalkProtein gives it. With pair facts it also keeps what
+// ComputeProperties needs of the pairs of the residues DecodeResidues gives.
 class TRecordWalker {
 public:
     TRecordWalker(const TWalkOptions& options, const TAminoAcids& table);
@@ -56,9 +55,9 @@ public:
     TRecordWalk Walk(std::string_view body, TCounterBlock& counters);
 
     // The body in pieces: Begin, Feed each piece in order, then End, which tallies into `counters`
-    // (zeroed by the caller) and, without an error, fills `pairs` when given, its codes those of
-    // `pairSet`. Both must live until End.
-    void Begin(TCounterBlock& counters, TResiduePairs* pairs = nullptr,
+    // (zeroed by the caller) and, without an error, fills `facts` when given, as PairFactsOf gives
+    // them for the pairs of the codes of `pairSet`. Both must live until End.
+    void Begin(TCounterBlock& counters, TPairFacts* facts = nullptr,
                TResidueSet pairSet = TResidueSet::Standard) noexcept;
     // `last`: no piece follows, which spares keeping the place of the piece's end.
     void Feed(std::string_view piece, bool last = false);
@@ -135,10 +134,12 @@ private:
 
     // The record being walked.
     TCounterBlock* m_counters = nullptr;
-    TResiduePairs* m_pairs = nullptr;
+    TPairFacts* m_facts = nullptr;
+    TResidueSet m_pairSet = TResidueSet::Standard;
     const TPairTables::TCodeOf* m_pairCodeOf = nullptr;    // of the decoded letters
     const TPairTables::TCodeOf* m_bytePairCodes = nullptr; // 1-letter coding: of the bytes
-    std::unique_ptr<TPairTables> m_tables;
+    std::size_t m_previousCode = 0; // the code counted last, for the pair that a piece's cut splits
+    int64_t m_instability = 0;      // the pairs' weights so far, in thousandths
     std::size_t m_firstCode = 0;
     std::size_t m_lastCode = 0;
     int64_t m_fed = 0;      // body bytes fed before the current piece

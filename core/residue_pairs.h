@@ -36,3 +36,17 @@ struct TResiduePairs {
         return n;
     }
 };
+
+// What the properties need of a chain's pairs: the residues of each code (the codes of the set
+// the properties use; 0 for the others), the first and last residue's code, and the instability
+// weights of its pairs summed in thousandths (DiwvThousandths), a whole number that any order of
+// counting gives exactly. A walk that needs no more than the properties keeps these as it goes,
+// without a table of pairs to clear and merge for every protein.
+struct TPairFacts {
+    std::array<int64_t, TResiduePairs::Codes> Residues{};
+    std::size_t FirstCode = 0;
+    std::size_t LastCode = 0;
+    int64_t InstabilityThousandths = 0;
+
+    friend bool operator==(const TPairFacts&, const TPairFacts&) = default;
+};

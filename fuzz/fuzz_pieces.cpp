@@ -108,14 +108,14 @@ void CheckCuts(std::string_view body, const TWalkOptions& options, std::size_t s
 {
     TRecordWalker walker(options, ShippedTable());
     TCounterBlock whole;
-    TResiduePairs wholePairs;
+    TPairFacts wholePairs;
     walker.Begin(whole, &wholePairs, options.Residues);
     walker.Feed(body, true);
     const TRecordWalk expected = walker.End();
     const std::size_t step = body.size() <= 256 ? 1 : body.size() / 64 + seed % 7;
     for (std::size_t cut = 0; cut <= body.size(); cut += step) {
         TCounterBlock counters;
-        TResiduePairs pairs;
+        TPairFacts pairs;
         walker.Begin(counters, &pairs, options.Residues);
         walker.Feed(body.substr(0, cut));
         walker.Feed(body.substr(cut), true);
@@ -134,8 +134,7 @@ void CheckCuts(std::string_view body, const TWalkOptions& options, std::size_t s
         FUZZ_REQUIRE(counters.AACounts == whole.AACounts);
         FUZZ_REQUIRE(counters.AAMolWeights == whole.AAMolWeights);
         FUZZ_REQUIRE(counters.ExtendedCounts == whole.ExtendedCounts);
-        FUZZ_REQUIRE(pairs.Counts == wholePairs.Counts);
-        FUZZ_REQUIRE(pairs.FirstCode == wholePairs.FirstCode && pairs.LastCode == wholePairs.LastCode);
+        FUZZ_REQUIRE(pairs == wholePairs);
     }
 }
 

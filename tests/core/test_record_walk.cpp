@@ -184,7 +184,7 @@ namespace {
 struct PieceRun {
     TRecordWalk walk;
     TCounterBlock counters;
-    TResiduePairs pairs;
+    TPairFacts pairs;
 };
 
 // The body fed in pieces cut at `cuts` (ascending offsets), with the pairs counted.
@@ -268,9 +268,11 @@ TEST(RecordWalk, ABodyInPiecesWalksAsTheWholeBody)
         const TResiduePairs reference = CountResiduePairs(
             DecodeResidues(PrepareRecordSequence(std::string_view(c.body).substr(0, stop)), c.options, ShippedTable()),
             c.options.Residues);
-        EXPECT_EQ(pieces.pairs.Counts, reference.Counts) << what;
-        EXPECT_EQ(pieces.pairs.FirstCode, reference.FirstCode) << what;
-        EXPECT_EQ(pieces.pairs.LastCode, reference.LastCode) << what;
+        const TPairFacts facts = PairFactsOf(reference, c.options.Residues);
+        EXPECT_EQ(pieces.pairs.Residues, facts.Residues) << what;
+        EXPECT_EQ(pieces.pairs.FirstCode, facts.FirstCode) << what;
+        EXPECT_EQ(pieces.pairs.LastCode, facts.LastCode) << what;
+        EXPECT_EQ(pieces.pairs.InstabilityThousandths, facts.InstabilityThousandths) << what;
     }
 }
 
@@ -287,6 +289,7 @@ TEST(RecordWalk, EveryCutOfABodyWalksAsTheWholeBody)
         TRecordWalker walker(options, ShippedTable());
         TCounterBlock whole;
         const TRecordWalk expected = walker.Walk(body, whole);
+        const PieceRun wholePieces = WalkInPieces(walker, body, {}, options.Residues);
         for (std::size_t a = 0; a <= body.size(); ++a)
             for (std::size_t b = a; b <= body.size(); ++b) {
                 const std::string what =
@@ -298,8 +301,10 @@ TEST(RecordWalk, EveryCutOfABodyWalksAsTheWholeBody)
                 EXPECT_EQ(pieces.walk.ErrorOffset, expected.ErrorOffset) << what;
                 EXPECT_EQ(pieces.walk.ErrorAt.LineEnds, expected.ErrorAt.LineEnds) << what;
                 EXPECT_EQ(pieces.walk.ErrorAt.Column, expected.ErrorAt.Column) << what;
-                if (!expected.Error)
-                    ExpectSameCounters(pieces.counters, whole, what);
+                if (expected.Error)
+                    continue;
+                ExpectSameCounters(pieces.counters, whole, what);
+                EXPECT_EQ(pieces.pairs, wholePieces.pairs) << what;
             }
     }
 }
