@@ -400,6 +400,18 @@ public:
             }
             m_out.Advance(static_cast<std::size_t>(at - start));
             m_column += N;
+        } else if (m_typed && m_starts == nullptr) {
+            // The same for the Typed format: each count's tag and value.
+            constexpr std::size_t size = 1 + sizeof(int64_t);
+            char* at = m_out.Room(N * size);
+            for (const int32_t n : *counts) {
+                const int64_t value = n;
+                *at = static_cast<char>(TValueTag::Integer);
+                std::memcpy(at + 1, &value, sizeof value);
+                at += size;
+            }
+            m_out.Advance(N * size);
+            m_column += N;
         } else {
             for (const int32_t n : *counts)
                 Integer(n);

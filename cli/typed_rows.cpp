@@ -2,6 +2,7 @@
 
 #include "record_rows.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -135,12 +136,44 @@ void ReadValue(std::string_view bytes, std::size_t& at, TTypedColumn& c)
 std::size_t TTypedTable::Append(std::string_view bytes, std::size_t maxRows)
 {
     std::size_t at = 0;
+    bool sized = m_columns.empty();
     while (at < bytes.size() && (maxRows == 0 || m_rows < maxRows)) {
         for (TTypedColumn& c : m_columns)
             ReadValue(bytes, at, c);
         ++m_rows;
+        if (!sized && at > 0) {
+            // Room for the rows the bytes hold, each as long as the first: the columns grown once
+            // rather than doubled (and copied) a dozen times.
+            sized = true;
+            std::size_t rows = m_rows + (bytes.size() - at) / at + 1;
+            if (maxRows != 0)
+                rows = std::min(rows, maxRows);
+            if (rows > m_columns.front().Missing.capacity())
+                Reserve(rows);
+        }
     }
     return at;
+}
+
+void TTypedTable::Reserve(std::size_t rows)
+{
+    for (TTypedColumn& c : m_columns) {
+        c.Missing.reserve(rows);
+        switch (c.Kind) {
+        case TColumnKind::Integer:
+        case TColumnKind::Boolean:
+            c.Integers.reserve(rows);
+            break;
+        case TColumnKind::Real:
+            c.Reals.reserve(rows);
+            break;
+        case TColumnKind::Text:
+            c.TextEnds.reserve(rows);
+            break;
+        case TColumnKind::Unknown:
+            break;
+        }
+    }
 }
 
 std::vector<TColumnKind> ProbeColumnKinds(const TStatsOptions& options, const TAminoAcids& table,

@@ -37,6 +37,8 @@ public:
     void Clear();
 
 private:
+    void Reserve(std::size_t rows);
+
     std::vector<TTypedColumn> m_columns;
     std::size_t m_rows = 0;
 };

@@ -151,8 +151,8 @@ py::array_t<T> ArrayOf(const std::vector<T>& values)
     return array;
 }
 
-// [(name, kind, values, missing)]: values an int64, float64 or bool array, or a list of str and
-// None; missing a bool array.
+// [(name, kind, values, missing)]: values an int64, float64, bool or object array (of str and
+// None); missing a bool array.
 py::list ColumnsOut(TTypedTable& table)
 {
     py::list out;
@@ -161,9 +161,14 @@ py::list ColumnsOut(TTypedTable& table)
         py::object values;
         switch (c.Kind) {
         case TColumnKind::Text: {
-            py::list texts(rows);
-            for (std::size_t row = 0; row < rows; ++row)
-                texts[row] = TextAt(c, row);
+            // An object array, which pandas takes as it is, where a list would be converted.
+            py::array texts(py::dtype("object"), static_cast<py::ssize_t>(rows));
+            auto* slots = static_cast<PyObject**>(texts.mutable_data());
+            for (std::size_t row = 0; row < rows; ++row) {
+                py::object text = TextAt(c, row);
+                Py_XDECREF(slots[row]); // numpy's None, or nothing
+                slots[row] = text.release().ptr();
+            }
             values = texts;
             break;
         }
