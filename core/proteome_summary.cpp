@@ -161,8 +161,7 @@ std::array<uint64_t, 2> SequenceHash(std::string_view residues) noexcept
 // ---- the summary ----
 
 TProteomeSummary::TProteomeSummary()
-    : m_lengthCounts(LengthExact + 16 * LengthOctaveBins, 0), m_lengthResidues(LengthExact + 16 * LengthOctaveBins, 0),
-      m_molWeight(0.0, 300.0, 150), m_pI(0.0, 14.0, 140), m_charge(-50.0, 50.0, 100), m_gravy(-2.5, 2.5, 100),
+    : m_molWeight(0.0, 300.0, 150), m_pI(0.0, 14.0, 140), m_charge(-50.0, 50.0, 100), m_gravy(-2.5, 2.5, 100),
       m_instability(0.0, 120.0, 120), m_aliphatic(0.0, 200.0, 100), m_aromaticity(0.0, 0.3, 60),
       m_gel(0.0, 14.0, 140, 3.0, 6.0, 120)
 {
@@ -238,6 +237,15 @@ THistogram TProteomeSummary::LengthHistogram(double high, std::size_t bins) cons
     return h;
 }
 
+void TProteomeSummary::GrowLengthBins(std::size_t bin)
+{
+    // Up to the next power of two: a part of a file of short proteins (one for every MB that the
+    // threads count) keeps a few kB of bins rather than the MB that every length would take.
+    const std::size_t size = std::min(std::bit_ceil(std::max<std::size_t>(bin + 1, 1024)), LengthBins);
+    m_lengthCounts.resize(size, 0);
+    m_lengthResidues.resize(size, 0);
+}
+
 uint32_t TProteomeSummary::FileIndex(std::string_view file)
 {
     const auto found = std::find(m_files.begin(), m_files.end(), file);
@@ -259,6 +267,8 @@ void TProteomeSummary::AddCounted(const TRecordFacts& facts)
         m_minLength = length;
     m_maxLength = std::max(m_maxLength, length);
     const std::size_t bin = LengthBin(length);
+    if (bin >= m_lengthCounts.size())
+        GrowLengthBins(bin);
     ++m_lengthCounts[bin];
     m_lengthResidues[bin] += length;
 
@@ -354,7 +364,9 @@ void TProteomeSummary::Merge(const TProteomeSummary& later, int64_t lineShift)
         m_firstRefused.push_back(refusal);
         m_firstRefused.back().Line += lineShift;
     }
-    for (std::size_t i = 0; i < m_lengthCounts.size(); ++i) {
+    if (later.m_lengthCounts.size() > m_lengthCounts.size())
+        GrowLengthBins(later.m_lengthCounts.size() - 1);
+    for (std::size_t i = 0; i < later.m_lengthCounts.size(); ++i) {
         m_lengthCounts[i] += later.m_lengthCounts[i];
         m_lengthResidues[i] += later.m_lengthResidues[i];
     }
@@ -380,8 +392,12 @@ void TProteomeSummary::Merge(const TProteomeSummary& later, int64_t lineShift)
     std::vector<uint32_t> fileMap(later.m_files.size());
     for (std::size_t f = 0; f < later.m_files.size(); ++f)
         fileMap[f] = FileIndex(later.m_files[f]);
-    m_keys.reserve(m_keys.size() + later.m_keys.size());
-    m_ids.reserve(m_ids.size() + later.m_ids.size());
+    // Room as push_back makes it, at least doubling: room for just these keys would move every
+    // key merged so far at every merge, quadratic in the parts.
+    if (const std::size_t keys = m_keys.size() + later.m_keys.size(); keys > m_keys.capacity())
+        m_keys.reserve(std::max(keys, 2 * m_keys.capacity()));
+    if (const std::size_t ids = m_ids.size() + later.m_ids.size(); ids > m_ids.capacity())
+        m_ids.reserve(std::max(ids, 2 * m_ids.capacity()));
     for (TSequenceKey key : later.m_keys) {
         uint32_t file;
         std::memcpy(&file, later.m_ids.data() + key.IdAt, 4);

@@ -158,6 +158,7 @@ public:
     static constexpr std::size_t IdsShown = 10;         // ids listed per group
     static constexpr std::size_t LengthExact = 65536;   // lengths below are counted one by one
     static constexpr std::size_t LengthOctaveBins = 64; // above: 64 bins per doubling
+    static constexpr std::size_t LengthBins = LengthExact + 16 * LengthOctaveBins; // up to 2^32
 
     TProteomeSummary();
 
@@ -250,7 +251,9 @@ private:
 
     int32_t m_minLength = 0;
     int32_t m_maxLength = 0;
-    std::vector<int64_t> m_lengthCounts;   // LengthBin
+    void GrowLengthBins(std::size_t bin);
+
+    std::vector<int64_t> m_lengthCounts;   // LengthBin; as far as the longest record's bin needs
     std::vector<int64_t> m_lengthResidues; // residues of the records in each bin
 
     THistogram m_molWeight, m_pI, m_charge, m_gravy, m_instability, m_aliphatic, m_aromaticity;
