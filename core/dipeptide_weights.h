@@ -37,7 +37,7 @@ inline constexpr double Diwv[20][20] = {
 // DIWV(x, y) in thousandths, whole numbers, at [x * Stride + y] of the pair codes (1..20 in
 // StandardIndex order); 0 wherever a code is not one of the 20. Summed as integers, the weights
 // of a chain's pairs come out exactly, in whatever order and pieces they are counted.
-inline constexpr std::array<int32_t, TResiduePairs::Codes * TResiduePairs::Stride> DiwvThousandths = [] {
+inline constexpr std::array<int32_t, TResiduePairs::Codes* TResiduePairs::Stride> DiwvThousandths = [] {
     std::array<int32_t, TResiduePairs::Codes * TResiduePairs::Stride> t{};
     for (std::size_t x = 1; x < TResiduePairs::Standard; ++x)
         for (std::size_t y = 1; y < TResiduePairs::Standard; ++y) {
