@@ -46,3 +46,29 @@ inline constexpr std::array<int32_t, TResiduePairs::Codes* TResiduePairs::Stride
         }
     return t;
 }();
+
+// The weights of the pairs of `count` bytes, in thousandths, each byte the code `codeOf(byte)`,
+// on from the code `previous` (which it leaves at the last code). Two running sums, for even and
+// odd places, so that each add waits on half the others.
+template <class TCodeOfByte>
+int64_t PairWeightsThousandths(const unsigned char* bytes, std::size_t count, TCodeOfByte codeOf,
+                               std::size_t& previous) noexcept
+{
+    constexpr std::size_t stride = TResiduePairs::Stride;
+    std::size_t last = previous;
+    int64_t even = 0, odd = 0;
+    std::size_t i = 0;
+    for (; i + 2 <= count; i += 2) {
+        const std::size_t a = codeOf(bytes[i]), b = codeOf(bytes[i + 1]);
+        even += DiwvThousandths[last * stride + a];
+        odd += DiwvThousandths[a * stride + b];
+        last = b;
+    }
+    if (i < count) {
+        const std::size_t a = codeOf(bytes[i]);
+        even += DiwvThousandths[last * stride + a];
+        last = a;
+    }
+    previous = last;
+    return even + odd;
+}

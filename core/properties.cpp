@@ -436,15 +436,6 @@ TProteinProperties ComputeProperties(std::string_view residues, const TAminoAcid
     return ComputeProperties(CountResiduePairs(residues, options.Residues), table, options);
 }
 
-namespace {
-
-// Everything from the residues of each code (0 for the codes outside the options' set), the
-// first and last residue's code and the instability sum.
-TProteinProperties PropertiesOfFacts(const TPairFacts& facts, const TAminoAcids& table,
-                                     const TPropertyOptions& options);
-
-} // namespace
-
 TPairFacts PairFactsOf(const TResiduePairs& pairs, TResidueSet set) noexcept
 {
     TPairFacts facts;
@@ -463,15 +454,10 @@ TPairFacts PairFactsOf(const TResiduePairs& pairs, TResidueSet set) noexcept
     return facts;
 }
 
-TProteinProperties ComputeProperties(const TPairFacts& facts, const TAminoAcids& table, const TPropertyOptions& options)
-{
-    return PropertiesOfFacts(facts, table, options);
-}
-
 TProteinProperties ComputeProperties(const TResiduePairs& pairs, const TAminoAcids& table,
                                      const TPropertyOptions& options)
 {
-    return PropertiesOfFacts(PairFactsOf(pairs, options.Residues), table, options);
+    return ComputeProperties(PairFactsOf(pairs, options.Residues), table, options);
 }
 
 TProteinProperties ComputeCountedProperties(std::string_view residues, const TResidueCounts& counted,
@@ -483,27 +469,16 @@ TProteinProperties ComputeCountedProperties(std::string_view residues, const TRe
     if (options.Residues == TResidueSet::Extended)
         for (std::size_t c = Standard; c < Codes; ++c)
             facts.Residues[c] = counted.Extended[c - Standard];
-    // The weights of the pairs of the 20 (an extended code stands as "no residue", which no pair
-    // of the sum has), summed as they come: two running sums, for even and odd places.
-    const auto* bytes = reinterpret_cast<const unsigned char*>(residues.data());
-    const TPairTables::TCodeOf& code = TPairTables::ResidueCodes;
-    constexpr std::size_t stride = TResiduePairs::Stride;
-    int64_t even = 0, odd = 0;
+    // The weights of the pairs of the 20: an extended code stands as "no residue", which no pair
+    // of the sum has.
     std::size_t previous = 0;
-    std::size_t i = 0;
-    for (; i + 2 <= residues.size(); i += 2) {
-        const std::size_t a = code[bytes[i]], b = code[bytes[i + 1]];
-        even += DiwvThousandths[previous * stride + a];
-        odd += DiwvThousandths[a * stride + b];
-        previous = b;
-    }
-    if (i < residues.size())
-        even += DiwvThousandths[previous * stride + code[bytes[i]]];
-    facts.InstabilityThousandths = even + odd;
+    facts.InstabilityThousandths = PairWeightsThousandths(
+        reinterpret_cast<const unsigned char*>(residues.data()), residues.size(),
+        [](unsigned char b) { return std::size_t{TPairTables::ResidueCodes[b]}; }, previous);
     const TPairTables::TCodeOf& codeOf = CodesOf(options.Residues);
     facts.FirstCode = FirstCode(residues, codeOf);
     facts.LastCode = LastCode(residues, codeOf);
-    return PropertiesOfFacts(facts, table, options);
+    return ComputeProperties(facts, table, options);
 }
 
 namespace {
@@ -582,9 +557,7 @@ TProteinProperties ComputeWalkedProperties(std::string_view body, const TWalkOpt
     return ComputeWalkedProperties(body, walk, counters, table, options, residues);
 }
 
-namespace {
-
-TProteinProperties PropertiesOfFacts(const TPairFacts& facts, const TAminoAcids& table, const TPropertyOptions& options)
+TProteinProperties ComputeProperties(const TPairFacts& facts, const TAminoAcids& table, const TPropertyOptions& options)
 {
     const std::array<int64_t, Codes>& counts = facts.Residues;
     const std::size_t firstCode = facts.FirstCode, lastCode = facts.LastCode;
@@ -704,8 +677,6 @@ TProteinProperties PropertiesOfFacts(const TPairFacts& facts, const TAminoAcids&
     return p;
 }
 
-} // namespace
-
 namespace {
 
 // Kyte–Doolittle tenths of every byte; 0 for bytes other than the 20 codes.
@@ -770,9 +741,21 @@ std::vector<TCurvePoint> EveryRun(const TProfileRuns& runs)
     return profile;
 }
 
+// The lowest and highest sum of some runs, each at the first run that has it.
+struct TRunExtremes {
+    int64_t Low = std::numeric_limits<int64_t>::max();
+    int64_t High = std::numeric_limits<int64_t>::min();
+    std::size_t LowAt = 0;
+    std::size_t HighAt = 0;
+};
+
 // Buckets of neighbouring runs, each giving its lowest and highest mean in position order; the
-// first and the last run too, so the profile spans the whole chain.
-std::vector<TCurvePoint> ThinnedRuns(const TProfileRuns& runs, std::size_t maxPoints)
+// first and the last run too, so the profile spans the whole chain. `extremes(from, to)` gives
+// the extremes of the runs [from, to), asked for the buckets in order; `lastSum()` the last
+// run's sum, asked after them.
+template <class TExtremesOf, class TLastSum>
+std::vector<TCurvePoint> ThinnedProfile(const TProfileRuns& runs, std::size_t maxPoints, TExtremesOf extremes,
+                                        TLastSum lastSum)
 {
     const std::size_t windows = runs.Runs();
     const std::size_t buckets = (std::max<std::size_t>(maxPoints, 4) - 2) / 2;
@@ -783,34 +766,46 @@ std::vector<TCurvePoint> ThinnedRuns(const TProfileRuns& runs, std::size_t maxPo
         if (profile.empty() || profile.back().X < point.X)
             profile.push_back(point);
     };
-    int64_t sum = runs.FirstSum();
-    add(0, sum);
-    std::size_t start = 0; // `sum` is the sum of the run from `start` on
+    add(0, runs.FirstSum());
     for (std::size_t k = 0; k < buckets; ++k) {
-        const std::size_t end = (k + 1) * windows / buckets;
-        std::size_t lowAt = start, highAt = start;
-        int64_t low = sum, high = sum;
-        for (std::size_t at = start + 1; at < end; ++at) {
-            sum = runs.NextSum(at - 1, sum);
-            if (sum < low)
-                low = sum, lowAt = at;
-            if (sum > high)
-                high = sum, highAt = at;
-        }
-        if (lowAt <= highAt) {
-            add(lowAt, low);
-            add(highAt, high);
+        const TRunExtremes e = extremes(k * windows / buckets, (k + 1) * windows / buckets);
+        if (e.LowAt <= e.HighAt) {
+            add(e.LowAt, e.Low);
+            add(e.HighAt, e.High);
         } else {
-            add(highAt, high);
-            add(lowAt, low);
-        }
-        if (end < windows) {
-            sum = runs.NextSum(end - 1, sum);
-            start = end;
+            add(e.HighAt, e.High);
+            add(e.LowAt, e.Low);
         }
     }
-    add(windows - 1, sum);
+    add(windows - 1, lastSum());
     return profile;
+}
+
+// ThinnedProfile with the runs' sums followed run by run.
+std::vector<TCurvePoint> ThinnedRuns(const TProfileRuns& runs, std::size_t maxPoints)
+{
+    int64_t sum = runs.FirstSum();
+    std::size_t at = 0; // `sum` is the sum of the run at `at`
+    const auto advanceTo = [&](std::size_t run) {
+        for (; at < run; ++at)
+            sum = runs.NextSum(at, sum);
+    };
+    const auto extremes = [&](std::size_t from, std::size_t to) {
+        advanceTo(from);
+        TRunExtremes e{sum, sum, from, from};
+        while (at + 1 < to) {
+            advanceTo(at + 1);
+            if (sum < e.Low)
+                e.Low = sum, e.LowAt = at;
+            if (sum > e.High)
+                e.High = sum, e.HighAt = at;
+        }
+        return e;
+    };
+    return ThinnedProfile(runs, maxPoints, extremes, [&] {
+        advanceTo(runs.Runs() - 1);
+        return sum;
+    });
 }
 
 #if defined(ORMIDEX_PROFILE_SSSE3)
@@ -884,17 +879,10 @@ public:
     {
     }
 
-    struct TExtremes {
-        int64_t Low = std::numeric_limits<int64_t>::max();
-        int64_t High = std::numeric_limits<int64_t>::min();
-        std::size_t LowAt = 0;
-        std::size_t HighAt = 0;
-    };
-
     // The lowest and highest sum of the runs [from, to), each at the first run that has it.
-    TExtremes Extremes(std::size_t from, std::size_t to)
+    TRunExtremes Extremes(std::size_t from, std::size_t to)
     {
-        TExtremes e;
+        TRunExtremes e;
         for (std::size_t start = from; start < to; start += Block) {
             const std::size_t count = std::min(Block, to - start);
             int16_t low, high;
@@ -913,28 +901,9 @@ public:
 
     std::vector<TCurvePoint> Thinned(std::size_t maxPoints)
     {
-        const std::size_t windows = m_runs.Runs();
-        const std::size_t buckets = (std::max<std::size_t>(maxPoints, 4) - 2) / 2;
-        std::vector<TCurvePoint> profile;
-        profile.reserve(2 * buckets + 2);
-        const auto add = [&](std::size_t at, int64_t atSum) {
-            const TCurvePoint point = m_runs.Point(at, atSum);
-            if (profile.empty() || profile.back().X < point.X)
-                profile.push_back(point);
-        };
-        add(0, m_runs.FirstSum());
-        for (std::size_t k = 0; k < buckets; ++k) {
-            const TExtremes e = Extremes(k * windows / buckets, (k + 1) * windows / buckets);
-            if (e.LowAt <= e.HighAt) {
-                add(e.LowAt, e.Low);
-                add(e.HighAt, e.High);
-            } else {
-                add(e.HighAt, e.High);
-                add(e.LowAt, e.Low);
-            }
-        }
-        add(windows - 1, LastSum());
-        return profile;
+        return ThinnedProfile(
+            m_runs, maxPoints, [this](std::size_t from, std::size_t to) { return Extremes(from, to); },
+            [this] { return LastSum(); });
     }
 
 private:

@@ -389,23 +389,9 @@ void TRecordWalker::CountPairs(const unsigned char* codes, std::size_t count) no
 {
     if (count == 0)
         return;
-    // The pairs' weights as they come, in two running sums so that each waits on half the adds;
-    // the pair before the first code is the one with the code counted last.
-    constexpr std::size_t stride = TResiduePairs::Stride;
-    std::size_t previous = m_previousCode;
-    int64_t even = 0, odd = 0;
-    std::size_t i = 0;
-    for (; i + 2 <= count; i += 2) {
-        even += DiwvThousandths[previous * stride + codes[i]];
-        odd += DiwvThousandths[std::size_t{codes[i]} * stride + codes[i + 1]];
-        previous = codes[i + 1];
-    }
-    if (i < count) {
-        even += DiwvThousandths[previous * stride + codes[i]];
-        previous = codes[i];
-    }
-    m_previousCode = previous;
-    m_instability += even + odd;
+    // The bytes are codes already; the pair across a piece's cut starts from the code counted last.
+    m_instability += PairWeightsThousandths(
+        codes, count, [](unsigned char code) { return std::size_t{code}; }, m_previousCode);
     if (m_firstCode == 0)
         for (std::size_t k = 0; k < count; ++k)
             if (codes[k] != 0) {
