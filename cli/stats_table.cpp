@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <initializer_list>
 #include <span>
 
 namespace {
@@ -35,25 +37,43 @@ std::string ColumnWord(std::string_view words)
 // The 20 letters in StandardIndex order.
 constexpr std::string_view StandardLetters = "ACDEFGHIKLMNPQRSTVWY";
 
-// Bytes that a TSV field escapes, and bytes that make a CSV field quoted or changed.
+// Bytes that a TSV field escapes, and bytes that make a CSV field quoted or changed: controls
+// (below 0x20) and at most two printable ones each.
 struct TSpecialBytes {
-    std::array<bool, 256> tsv{};
-    std::array<bool, 256> csv{};
+    std::array<bool, 256> table{};
+    char printable[2];
 
-    constexpr TSpecialBytes()
+    constexpr TSpecialBytes(std::initializer_list<char> controls, char first, char second) : printable{first, second}
     {
-        for (const unsigned char c : {'\t', '\n', '\r', '\\', '\0'})
-            tsv[c] = true;
-        for (const unsigned char c : {'"', ',', '\n', '\r', '\0'})
-            csv[c] = true;
+        for (const char c : controls)
+            table[static_cast<unsigned char>(c)] = true;
+        table[static_cast<unsigned char>(first)] = table[static_cast<unsigned char>(second)] = true;
     }
 };
-constexpr TSpecialBytes SpecialBytes{};
+constexpr TSpecialBytes TsvSpecial({'\t', '\n', '\r', '\0'}, '\\', '\\');
+constexpr TSpecialBytes CsvSpecial({'\n', '\r', '\0'}, '"', ',');
 
-bool HasAny(std::string_view text, const std::array<bool, 256>& special) noexcept
+// Eight bytes at a time: a word is looked at byte by byte only when it may hold a special byte,
+// one below 0x20 or equal to a printable one (the bit tests never miss one).
+bool HasAny(std::string_view text, const TSpecialBytes& special) noexcept
 {
-    for (const char c : text)
-        if (special[static_cast<unsigned char>(c)])
+    constexpr uint64_t ones = 0x0101010101010101;
+    constexpr uint64_t highs = 0x8080808080808080;
+    const auto below = [](uint64_t word, uint64_t n) { return (word - ones * n) & ~word & highs; };
+    const uint64_t first = ones * static_cast<unsigned char>(special.printable[0]);
+    const uint64_t second = ones * static_cast<unsigned char>(special.printable[1]);
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + at, 8);
+        if ((below(word, 0x20) | below(word ^ first, 1) | below(word ^ second, 1)) == 0)
+            continue;
+        for (std::size_t i = at; i < at + 8; ++i)
+            if (special.table[static_cast<unsigned char>(text[i])])
+                return true;
+    }
+    for (; at < text.size(); ++at)
+        if (special.table[static_cast<unsigned char>(text[at])])
             return true;
     return false;
 }
@@ -273,7 +293,12 @@ std::vector<double> ChargeColumnPHs(const std::vector<double>& pHs)
 
 void SplitHeader(std::string_view header, std::string_view& id, std::string_view& description) noexcept
 {
-    const std::size_t blank = header.find_first_of(" \t");
+    // A plain loop: find_first_of asks memchr of the two blanks for every byte of the id.
+    std::size_t blank = 0;
+    while (blank < header.size() && header[blank] != ' ' && header[blank] != '\t')
+        ++blank;
+    if (blank == header.size())
+        blank = std::string_view::npos;
     id = header.substr(0, blank);
     description = blank == std::string_view::npos ? std::string_view{} : header.substr(blank + 1);
 }
@@ -284,7 +309,7 @@ void AppendText(TFormat format, std::string_view text, TTextBuffer& out)
         out.Append(nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
         return;
     }
-    if (!HasAny(text, format == TFormat::Tsv ? SpecialBytes.tsv : SpecialBytes.csv))
+    if (!HasAny(text, format == TFormat::Tsv ? TsvSpecial : CsvSpecial))
         out.Append(text);
     else if (format == TFormat::Tsv)
         AppendTsvEscaped(text, out);

@@ -223,6 +223,31 @@ TEST(StatsTable, TextFieldsSurviveEveryFormat)
     }
 }
 
+TEST(StatsTable, ASpecialByteIsSeenWhereverItStands)
+{
+    // Long fields are checked eight bytes at a time: each byte at every place of a field, and
+    // the bytes beside the special ones, which must pass as they are.
+    const std::string filler = "sp|Q9XYZ1|LONG_NAME_OF_IT";
+    struct Case {
+        char byte;
+        bool tsv, csv; // changes the field
+    };
+    const Case cases[] = {
+        {'\t', true, false},    {'\n', true, true},     {'\r', true, true},     {'\0', true, true},
+        {'\\', true, false},    {'"', false, true},     {',', false, true},     {'\x01', false, false},
+        {'\x1f', false, false}, {' ', false, false},    {'[', false, false},    {']', false, false},
+        {'!', false, false},    {'#', false, false},    {'+', false, false},    {'-', false, false},
+        {'\x7f', false, false}, {'\xdc', false, false}, {'\xac', false, false}, {'\xa2', false, false},
+    };
+    for (const Case& c : cases)
+        for (std::size_t at = 0; at < filler.size(); ++at) {
+            std::string text = filler;
+            text[at] = c.byte;
+            EXPECT_EQ(Text(TFormat::Tsv, text) != text, c.tsv) << testing::PrintToString(text);
+            EXPECT_EQ(Text(TFormat::Csv, text) != text, c.csv) << testing::PrintToString(text);
+        }
+}
+
 TEST(StatsTable, FixedNumbersRoundTheDoubleAsWritten)
 {
     struct Case {
