@@ -415,8 +415,7 @@ private:
                 // records it completes, as a stream would.
                 part->seams =
                     part->error.empty() ? FindPartSeams(bytes, k == 0) : TPartSeams{bytes.size(), bytes.size()};
-                reader.Restart();
-                reader.Feed(bytes.substr(part->seams.HeadEnd, part->seams.TailStart - part->seams.HeadEnd));
+                reader.Borrow(bytes.substr(part->seams.HeadEnd, part->seams.TailStart - part->seams.HeadEnd));
                 reader.Finish();
                 TFastaRecord record;
                 while (reader.Next(record))

@@ -34,12 +34,25 @@ const char* FindLineEnd(const char* from, const char* end) noexcept
 
 TFastaReader::TFastaReader(std::size_t initialCapacity)
     : m_data(std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(initialCapacity, 16))),
-      m_capacity(std::max<std::size_t>(initialCapacity, 16))
+      m_capacity(std::max<std::size_t>(initialCapacity, 16)), m_bytes(m_data.get())
 {
 }
 
 std::span<char> TFastaReader::Space(std::size_t atLeast)
 {
+    if (m_bytes != m_data.get()) {
+        // A borrowed text: what is held of it moves in, as if it had been fed.
+        const std::size_t held = m_end - m_begin;
+        if (m_capacity < held + atLeast) {
+            m_capacity = std::max(m_capacity * 2, held + atLeast);
+            m_data = std::make_unique_for_overwrite<char[]>(m_capacity);
+        }
+        std::memcpy(m_data.get(), m_bytes + m_begin, held);
+        m_bytes = m_data.get();
+        m_streamOffset += m_begin;
+        m_begin = 0;
+        m_end = held;
+    }
     if (m_capacity - m_end < atLeast) {
         // Only the current, unfinished record is kept.
         const std::size_t held = m_end - m_begin;
@@ -54,6 +67,7 @@ std::span<char> TFastaReader::Space(std::size_t atLeast)
             auto data = std::make_unique_for_overwrite<char[]>(capacity);
             std::memcpy(data.get(), m_data.get(), held);
             m_data = std::move(data);
+            m_bytes = m_data.get();
             m_capacity = capacity;
         }
     }
@@ -77,6 +91,7 @@ void TFastaReader::Feed(std::string_view bytes)
 
 void TFastaReader::Restart() noexcept
 {
+    m_bytes = m_data.get();
     m_begin = m_end = 0;
     m_headerScan = m_bodyScan = 0;
     m_streamOffset = 0;
@@ -85,13 +100,22 @@ void TFastaReader::Restart() noexcept
     m_inBody = false;
 }
 
+void TFastaReader::Borrow(std::string_view text) noexcept
+{
+    Restart();
+    if (text.empty())
+        return;
+    m_bytes = text.data();
+    m_end = text.size();
+}
+
 bool TFastaReader::Next(TFastaRecord& record)
 {
     if (m_inBody)
         return NextPiece(record);
     if (m_begin == m_end)
         return false;
-    const char* data = m_data.get();
+    const char* data = m_bytes;
     const char* const begin = data + m_begin;
     const char* const end = data + m_end;
 
@@ -157,7 +181,7 @@ bool TFastaReader::NextPiece(TFastaRecord& record)
 {
     if (m_begin == m_end && !m_atEnd)
         return false;
-    const std::string_view held(m_data.get() + m_begin, m_end - m_begin);
+    const std::string_view held(m_bytes + m_begin, m_end - m_begin);
     std::size_t start = std::string_view::npos;
     if (!held.empty() && held[0] == '>' && m_lineEndBefore)
         start = 0;
@@ -191,7 +215,7 @@ bool TFastaReader::Unfinished(TFastaRecord& record) const noexcept
     if (m_inBody) {
         record.HasHeader = m_hasHeader;
         record.Header = m_header;
-        record.Body = std::string_view(m_data.get() + m_begin, m_end - m_begin);
+        record.Body = std::string_view(m_bytes + m_begin, m_end - m_begin);
         record.Offset = m_streamOffset + m_begin;
         record.Continued = true;
         record.Continues = false;
@@ -199,8 +223,8 @@ bool TFastaReader::Unfinished(TFastaRecord& record) const noexcept
     }
     if (m_begin == m_end)
         return false;
-    const char* const begin = m_data.get() + m_begin;
-    const char* const end = m_data.get() + m_end;
+    const char* const begin = m_bytes + m_begin;
+    const char* const end = m_bytes + m_end;
     record.HasHeader = !m_first || *begin == '>';
     const char* body = begin;
     if (record.HasHeader) {

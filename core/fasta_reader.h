@@ -38,6 +38,9 @@ public:
     void Feed(std::string_view bytes);
     // Starts a new stream, keeping the memory of the old one.
     void Restart() noexcept;
+    // Starts a new stream whose first bytes are `text`, read in place rather than copied: records
+    // view `text`, which must outlive them. More bytes may follow through Feed or Space.
+    void Borrow(std::string_view text) noexcept;
 
     // The next complete record, or false until more bytes (or Finish) complete one.
     bool Next(TFastaRecord& record);
@@ -57,8 +60,9 @@ private:
 
     std::unique_ptr<char[]> m_data;
     std::size_t m_capacity = 0;
-    std::size_t m_begin = 0; // the current record's first byte
-    std::size_t m_end = 0;   // end of the bytes held
+    const char* m_bytes = nullptr; // the stream's bytes: m_data, or a borrowed text
+    std::size_t m_begin = 0;       // the current record's first byte
+    std::size_t m_end = 0;         // end of the bytes held
     // Bytes of the current record already searched (from m_begin) for its header's end and for
     // the next record's start.
     std::size_t m_headerScan = 0;

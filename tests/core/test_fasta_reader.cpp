@@ -78,6 +78,24 @@ std::vector<Record> Read(const std::string& text, std::size_t piece = 0, std::si
     return records;
 }
 
+// The stream's first `cut` bytes read in place, the rest fed after them; bodies longer than
+// `bodyPiece` (0: none) handed over in pieces.
+std::vector<Record> ReadBorrowed(const std::string& text, std::size_t cut, std::size_t bodyPiece = 0)
+{
+    TFastaReader reader(16);
+    reader.SetPieceSize(bodyPiece);
+    std::vector<Record> records;
+    bool open = false;
+    std::size_t pieces = 0;
+    reader.Borrow(std::string_view(text).substr(0, cut));
+    DrainPieces(reader, records, open, pieces);
+    reader.Feed(std::string_view(text).substr(cut));
+    reader.Finish();
+    DrainPieces(reader, records, open, pieces);
+    EXPECT_FALSE(open);
+    return records;
+}
+
 } // namespace
 
 TEST(FastaReader, CutsRecordsAtHeaderLines)
@@ -109,6 +127,11 @@ TEST(FastaReader, CutsRecordsAtHeaderLines)
             for (const std::size_t bodyPiece : {1u, 2u, 5u})
                 EXPECT_EQ(Read(c.text, piece, 16, bodyPiece), c.records)
                     << testing::PrintToString(c.text) << " in pieces of " << piece << ", bodies of " << bodyPiece;
+        // Read in place, whole or up to any cut and fed from there.
+        for (std::size_t cut = 0; cut <= c.text.size(); ++cut)
+            for (const std::size_t bodyPiece : {0u, 1u, 3u})
+                EXPECT_EQ(ReadBorrowed(c.text, cut, bodyPiece), c.records)
+                    << testing::PrintToString(c.text) << " read in place up to " << cut << ", bodies of " << bodyPiece;
     }
 }
 
