@@ -10,7 +10,7 @@
 #   ormidex-stats report    the proteome report (HTML and JSON), with its peak memory from time -v
 # and the same file gzip-compressed, read by ormidex-stats and decompressed by zcat, igzip (ISA-L,
 # the fastest one-thread inflater here) and pigz; and a bgzip (BGZF) copy, read by ormidex-stats
-# and decompressed by igzip.
+# and decompressed by igzip, and inflated alone on every thread as ormidex-stats does it (its floor).
 # Installs the tools from Debian, builds in build-bench/, writes build-bench/compare/ (the data,
 # hyperfine's JSON and Markdown) and docs/ormidex-stats-speed.png, and prints the table.
 #   bench/compare.sh [RUNS]       RUNS timed runs of each command (default 5), after one warm-up
@@ -49,7 +49,7 @@ fi
 
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORMIDEX_GUI=OFF \
   -DBUILD_TESTING=ON -DORMIDEX_SANITIZED_CORE=OFF >/dev/null
-cmake --build build-bench --target ormidex-stats byte_histogram -j"$(nproc)"
+cmake --build build-bench --target ormidex-stats byte_histogram bgzf_inflate -j"$(nproc)"
 
 work=build-bench/compare
 mkdir -p "$work"
@@ -81,7 +81,8 @@ hyperfine --warmup 1 --runs "$runs" --style basic \
   -n "igzip -dc" "igzip -dc $fasta.gz" \
   -n "pigz -dc" "pigz -dc $fasta.gz" \
   -n "ormidex-stats, bgzip" "$stats $fasta.bgz" \
-  -n "igzip -dc, bgzip" "igzip -dc $fasta.bgz"
+  -n "igzip -dc, bgzip" "igzip -dc $fasta.bgz" \
+  -n "inflate alone, bgzip" "build-bench/bench/bgzf_inflate $fasta.bgz"
 
 # Peak memory (maximum resident set size) of the report and of the rows.
 for name in report rows; do

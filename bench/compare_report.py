@@ -68,6 +68,11 @@ def main():
         met = wall < limit if below else wall <= limit
         print(f"{label}: wall {wall:.2f} (target {'below' if below else 'at most'} {limit}): "
               f"{'met' if met else 'NOT met'}")
+    if "inflate alone, bgzip" in results:
+        floor = results["inflate alone, bgzip"]["median"]
+        print(f"inflate alone, bgzip / igzip -dc on the bgzip file: wall {floor / results['igzip -dc, bgzip']['median']:.2f} "
+              f"(the floor: no count at all); ormidex-stats, bgzip adds "
+              f"{results['ormidex-stats, bgzip']['median'] - floor:.3f} s to it")
 
     names = list(results)
     medians = [results[n]["median"] for n in names]
