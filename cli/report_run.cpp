@@ -4,6 +4,7 @@
 #include "data_file.h"
 #include "fasta_reader.h"
 #include "gzip_stream.h"
+#include "ordered_parts.h"
 #include "pk_sets.h"
 #include "report.h"
 #include "stats_input.h"
@@ -73,9 +74,13 @@ public:
     std::string Read(const std::string& path, TProteomeSummary& summary)
     {
         std::unique_ptr<TSplitInput> split;
-        if (m_threads > 1)
-            split = TSplitInput::Open(path, m_options.PartSize);
-        return split ? ReadParts(*split, InputName(path), summary) : ReadStream(path, summary);
+        std::unique_ptr<TMemberInput> members;
+        // BGZF parts of half the compressed size: about as much text as a plain part.
+        if (m_threads > 1 && !(split = TSplitInput::Open(path, m_options.PartSize)))
+            members = TMemberInput::Open(path, std::max<uint64_t>(m_options.PartSize / 2, 1));
+        if (split)
+            return ReadParts(*split, InputName(path), summary);
+        return members ? ReadMembers(*members, InputName(path), summary) : ReadStream(path, summary);
     }
 
     // The progress function asked to stop.
@@ -187,6 +192,95 @@ private:
             changed.notify_all();
             if (stop)
                 break;
+        }
+        for (std::thread& worker : workers)
+            worker.join();
+        return error;
+    }
+
+    // A BGZF file: its parts decoded and counted on several threads; the records that span two
+    // parts counted here, between them; everything merged in the file's order.
+    std::string ReadMembers(const TMemberInput& input, const std::string& name, TProteomeSummary& summary)
+    {
+        struct TPart {
+            TDecodedPart bytes;
+            TProteomeSummary summary; // of the records between the seams
+            int64_t lineEnds = 0;
+        };
+        TOrderedParts<TPart> parts(input.Parts(), m_threads + 1);
+        const auto work = [&] {
+            TProteomeCounter counter(m_options.Summary, m_table);
+            TFastaReader reader(16);
+            std::size_t k;
+            std::unique_ptr<TPart> part;
+            while (parts.Take(k, part)) {
+                try {
+                    if (!part)
+                        part = std::make_unique<TPart>();
+                    part->summary = TProteomeSummary();
+                    part->bytes.Decode(input, k, reader);
+                    counter.Start(name);
+                    TFastaRecord record;
+                    while (reader.Next(record))
+                        counter.Take(record, part->summary);
+                    part->lineEnds = counter.LineEnds();
+                } catch (const std::bad_alloc&) {
+                    if (!part)
+                        part = std::make_unique<TPart>();
+                    part->bytes.OutOfMemory();
+                }
+                parts.Done(k, std::move(part));
+            }
+        };
+        std::vector<std::thread> workers;
+        for (unsigned i = 0; i < m_threads; ++i)
+            workers.emplace_back(work);
+
+        TProteomeCounter seamCounter(m_options.Summary, m_table);
+        seamCounter.Start(name);
+        TFastaReader seam(std::size_t{256} << 10); // the record open between two parts
+        TProteomeSummary seamSummary;
+        const auto countSeam = [&] {
+            TFastaRecord record;
+            while (seam.Next(record))
+                seamCounter.Take(record, seamSummary);
+        };
+        std::string error;
+        int64_t lineShift = 0;
+        uint64_t decoded = 0;
+        for (std::size_t k = 0; k < input.Parts(); ++k) {
+            std::unique_ptr<TPart> part = parts.WaitFor(k);
+            const std::string_view bytes = part->bytes.Decoded.View();
+            const TPartSeams seams = part->bytes.Seams;
+            error = BinaryInputError(bytes, decoded);
+            decoded += bytes.size();
+            if (error.empty())
+                error = part->bytes.Error;
+            if (error.empty()) {
+                seam.Feed(bytes.substr(0, seams.HeadEnd));
+                if (seams.HeadEnd < bytes.size()) {
+                    // A record starts in this part: the seam's record is complete.
+                    seam.Finish();
+                    countSeam();
+                    summary.Merge(seamSummary, lineShift);
+                    lineShift += seamCounter.LineEnds();
+                    summary.Merge(part->summary, lineShift);
+                    lineShift += part->lineEnds;
+                    seamSummary = TProteomeSummary();
+                    seamCounter.Start(name);
+                    seam.Restart();
+                    seam.Feed(bytes.substr(seams.TailStart));
+                }
+            }
+            const bool stop = !error.empty() || !GoOn(input.PartEnd(k), input.Size());
+            parts.Written(k, std::move(part), stop);
+            if (stop)
+                break;
+        }
+        if (error.empty() && !m_cancelled) {
+            seam.Finish();
+            countSeam();
+            summary.Merge(seamSummary, lineShift);
         }
         for (std::thread& worker : workers)
             worker.join();

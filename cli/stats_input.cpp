@@ -654,3 +654,19 @@ TPartSeams FindPartSeams(std::string_view decoded, bool firstPart) noexcept
     }
     return seams;
 }
+
+void TDecodedPart::Decode(const TMemberInput& input, std::size_t k, TFastaReader& reader)
+{
+    Error = input.InflatePart(k, Compressed, Decoded);
+    const std::string_view bytes = Decoded.View();
+    Seams = Error.empty() ? FindPartSeams(bytes, k == 0) : TPartSeams{bytes.size(), bytes.size()};
+    reader.Borrow(bytes.substr(Seams.HeadEnd, Seams.TailStart - Seams.HeadEnd));
+    reader.Finish();
+}
+
+void TDecodedPart::OutOfMemory() noexcept
+{
+    Decoded.Clear();
+    Seams = {};
+    Error = "out of memory";
+}

@@ -130,3 +130,18 @@ struct TPartSeams {
     std::size_t TailStart = 0; // and end here, at a record start
 };
 TPartSeams FindPartSeams(std::string_view decoded, bool firstPart) noexcept;
+
+// A BGZF part as a counting thread holds it: decoded, and where its own records lie.
+struct TDecodedPart {
+    std::vector<char> Compressed;
+    TByteBuffer Decoded;
+    TPartSeams Seams;
+    std::string Error; // why it did not decode to its end; empty when it did
+
+    // Decodes part `k` of `input` and sets `reader` on the records between its seams, read in
+    // place. A part that did not decode to its end has no records of its own: it all goes to the
+    // seam, which reads the records it completes, as a stream would.
+    void Decode(const TMemberInput& input, std::size_t k, TFastaReader& reader);
+    // Memory ran out while it was read.
+    void OutOfMemory() noexcept;
+};

@@ -388,11 +388,8 @@ private:
     }
 
     struct TMemberPart {
-        std::vector<char> compressed;
-        TByteBuffer decoded;
-        TPartSeams seams;
+        TDecodedPart bytes;
         TRowsOut out; // the rows of the records between the seams
-        std::string error;
     };
 
     // A decoding thread: decodes parts of the file and counts the records that lie wholly
@@ -409,14 +406,7 @@ private:
             try {
                 if (!part)
                     part = std::make_unique<TMemberPart>();
-                part->error = input.InflatePart(k, part->compressed, part->decoded);
-                const std::string_view bytes = part->decoded.View();
-                // A part that did not decode to its end goes whole to the seam, which reads the
-                // records it completes, as a stream would.
-                part->seams =
-                    part->error.empty() ? FindPartSeams(bytes, k == 0) : TPartSeams{bytes.size(), bytes.size()};
-                reader.Borrow(bytes.substr(part->seams.HeadEnd, part->seams.TailStart - part->seams.HeadEnd));
-                reader.Finish();
+                part->bytes.Decode(input, k, reader);
                 TFastaRecord record;
                 while (reader.Next(record))
                     if (!rows.Take(record, part->out))
@@ -424,9 +414,7 @@ private:
             } catch (const std::bad_alloc&) {
                 if (!part)
                     part = std::make_unique<TMemberPart>();
-                part->decoded.Clear();
-                part->seams = {};
-                part->error = "out of memory";
+                part->bytes.OutOfMemory();
             }
             parts.Done(k, std::move(part));
         }
@@ -463,14 +451,14 @@ private:
         bool goOn = true;
         for (std::size_t k = 0; goOn && k < input.Parts(); ++k) {
             std::unique_ptr<TMemberPart> part = parts.WaitFor(k);
-            const std::string_view bytes = part->decoded.View();
-            const TPartSeams seams = part->seams;
+            const std::string_view bytes = part->bytes.Decoded.View();
+            const TPartSeams seams = part->bytes.Seams;
             error = BinaryInputError(bytes, decoded);
             decoded += bytes.size();
             if (error.empty()) {
                 seam.Feed(bytes.substr(0, seams.HeadEnd));
                 goOn = drainSeam();
-                error = part->error;
+                error = part->bytes.Error;
                 cut = !error.empty();
             }
             if (goOn && error.empty() && seams.HeadEnd < bytes.size()) {
@@ -489,7 +477,6 @@ private:
                 progress->Update(input.PartEnd(k));
             goOn = goOn && error.empty();
             part->out.Restart();
-            part->error.clear();
             parts.Written(k, std::move(part), !goOn);
         }
         if (goOn) {

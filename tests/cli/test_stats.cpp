@@ -1,6 +1,7 @@
 #include "number_text.h"
 #include "properties.h"
 #include "protein.h"
+#include "report_run.h"
 #include "stats_run.h"
 #include "stats_table.h"
 #include "test_support.h"
@@ -168,6 +169,24 @@ std::string Bgzf(std::string_view text, std::size_t block)
         if (piece.empty())
             return out;
     }
+}
+
+// `fasta` as BGZF in members of 700 bytes, and what reading such a file in parts must survive.
+std::map<std::string, std::string> BgzfCases(const std::string& fasta)
+{
+    const std::string bgzf = Bgzf(fasta, 700);
+    std::string corrupt = bgzf;
+    corrupt[corrupt.size() / 2] = static_cast<char>(corrupt[corrupt.size() / 2] ^ 0x55);
+    std::string binary = fasta;
+    binary[300] = '\0';
+    return {
+        {"clean", bgzf},
+        {"one member", Bgzf(fasta, fasta.size())},
+        {"corrupt member", corrupt},
+        {"cut short", bgzf.substr(0, bgzf.size() - 100)},
+        {"binary", Bgzf(binary, 700)},
+        {"one record", Bgzf(">only\n" + std::string(20000, 'A') + "\n", 300)},
+    };
 }
 
 } // namespace
@@ -588,19 +607,7 @@ TEST(StatsRun, BgzfPartsOnThreadsGiveTheStreamsRows)
 {
     const std::string fasta = AwkwardFasta(300);
     const std::string bgzf = Bgzf(fasta, 700);
-    std::string corrupt = bgzf;
-    corrupt[corrupt.size() / 2] = static_cast<char>(corrupt[corrupt.size() / 2] ^ 0x55);
-    std::string binary = fasta;
-    binary[300] = '\0';
-    const std::map<std::string, std::string> inputs = {
-        {"clean", bgzf},
-        {"one member", Bgzf(fasta, fasta.size())},
-        {"corrupt member", corrupt},
-        {"cut short", bgzf.substr(0, bgzf.size() - 100)},
-        {"binary", Bgzf(binary, 700)},
-        {"one record", Bgzf(">only\n" + std::string(20000, 'A') + "\n", 300)},
-    };
-    for (const auto& [name, content] : inputs) {
+    for (const auto& [name, content] : BgzfCases(fasta)) {
         const TempFile input(content, "in.fa.gz");
         for (const TOnInvalid onInvalid : {TOnInvalid::Report, TOnInvalid::Fail}) {
             const TRun stream = RunThreads(input.Path(), 1, 100, onInvalid, "all");
@@ -620,6 +627,46 @@ TEST(StatsRun, BgzfPartsOnThreadsGiveTheStreamsRows)
     const TempFile packed(bgzf, "in.fa.gz");
     EXPECT_EQ(RunThreads(packed.Path(), 3, 900, TOnInvalid::Report, "all").rows,
               RunThreads(plain.Path(), 1, 100, TOnInvalid::Report, "all").rows);
+}
+
+// The report reads a BGZF file the same way: the same summary, with the same lines for its
+// refused records, and the same message and status as one thread reading it as a stream.
+TEST(ReportRun, BgzfPartsOnThreadsGiveTheStreamsSummary)
+{
+    ::setenv("SOURCE_DATE_EPOCH", "0", 1);
+    struct TReport {
+        int status;
+        std::string json, messages;
+    };
+    const auto report = [](const std::string& path, unsigned threads, uint64_t partSize) {
+        TReportOptions options;
+        options.Inputs = {path};
+        options.DataFile = DataFile;
+        options.Threads = threads;
+        options.PartSize = partSize;
+        TReport r;
+        std::FILE* errors = std::tmpfile();
+        r.status = RunReport(options, errors, &r.json);
+        std::rewind(errors);
+        for (int c; (c = std::fgetc(errors)) != EOF;)
+            r.messages += static_cast<char>(c);
+        std::fclose(errors);
+        return r;
+    };
+    for (const auto& [name, content] : BgzfCases(AwkwardFasta(300))) {
+        const TempFile input(content, "in.fa.gz");
+        const TReport stream = report(input.Path(), 1, 100);
+        EXPECT_EQ(stream.status == 0, name == "clean" || name == "one member" || name == "one record") << name;
+        for (const unsigned threads : {2u, 3u})
+            for (const uint64_t partSize : {128u, 1800u, 10000u}) {
+                const TReport parts = report(input.Path(), threads, partSize);
+                const std::string where =
+                    name + ", " + std::to_string(threads) + " threads, parts of " + std::to_string(partSize);
+                EXPECT_EQ(parts.status, stream.status) << where;
+                EXPECT_EQ(parts.json, stream.json) << where;
+                EXPECT_EQ(parts.messages, stream.messages) << where;
+            }
+    }
 }
 
 // Proteins longer than the 1 MB pieces ormidex-stats reads a sequence in: their rows are those of
