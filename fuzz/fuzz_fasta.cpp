@@ -133,8 +133,8 @@ std::vector<TRecordCopy> ReadParts(std::string_view bgzf, const std::vector<std:
         if (seams.HeadEnd < bytes.size()) {
             seam.Finish();
             Drain(seam, records, seamBase);
-            TFastaReader middle(64);
-            middle.Feed(bytes.substr(seams.HeadEnd, seams.TailStart - seams.HeadEnd));
+            TFastaReader middle(64); // reads the part in place, as the threads do
+            middle.Borrow(bytes.substr(seams.HeadEnd, seams.TailStart - seams.HeadEnd));
             middle.Finish();
             Drain(middle, records, decodedBefore + seams.HeadEnd);
             seam.Restart();
