@@ -317,11 +317,53 @@ void AppendText(TFormat format, std::string_view text, TTextBuffer& out)
         AppendCsvQuoted(text, out);
 }
 
+namespace {
+
+// `value` with `decimals` places as to_chars writes it (the exact binary value, rounded), from
+// the scaled double: below 2^52 every half is a double, and rounding to nearest never carries a
+// product past one, so the scaled value lies on the exact product's side of each half, or on the
+// half itself. False on a half, for large values and for many places.
+bool WriteFixedQuickly(double value, int decimals, char*& at) noexcept
+{
+    static constexpr std::array<double, 4> scales{1, 10, 100, 1000};
+    if (decimals < 0 || decimals >= static_cast<int>(scales.size()))
+        return false;
+    const double scale = scales[static_cast<std::size_t>(decimals)];
+    const double scaled = std::fabs(value) * scale;
+    if (!(scaled < 1e15))
+        return false;
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;
+    if (fraction == 0.5)
+        return false;
+    const auto n = static_cast<int64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+    if (n != 0 && std::signbit(value))
+        *at++ = '-'; // no "-0.00"
+    const auto unit = static_cast<int64_t>(scale);
+    at = WriteInteger(at, n / unit);
+    if (decimals > 0) {
+        *at++ = '.';
+        int64_t rest = n % unit;
+        for (int place = decimals - 1; place >= 0; --place) {
+            at[place] = static_cast<char>('0' + rest % 10);
+            rest /= 10;
+        }
+        at += decimals;
+    }
+    return true;
+}
+
+} // namespace
+
 void AppendFixed(double value, int decimals, TTextBuffer& out)
 {
     // Any finite double fits in fixed notation with the few decimals used here.
     constexpr std::size_t most = 330;
     char* const start = out.Room(most);
+    if (char* at = start; std::isfinite(value) && WriteFixedQuickly(value, decimals, at)) {
+        out.Advance(static_cast<std::size_t>(at - start));
+        return;
+    }
     const auto result = std::to_chars(start, start + most, value, std::chars_format::fixed, decimals);
     std::string_view text(start, result.ec == std::errc{} ? static_cast<std::size_t>(result.ptr - start) : 0);
     if (!text.empty() && text.front() == '-' && text.find_first_not_of("-0.") == std::string_view::npos) {

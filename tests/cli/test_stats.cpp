@@ -290,6 +290,46 @@ TEST(StatsTable, FixedNumbersRoundTheDoubleAsWritten)
         EXPECT_EQ(Fixed(c.value, c.decimals), c.text) << c.value;
 }
 
+// Fixed numbers are written from a scaled double where that is sure, so they are checked against
+// glibc's printf, which rounds the exact binary value: values of every size, and values a few
+// units in the last place from a half, where the scaling's own error could tip them.
+TEST(StatsTable, FixedNumbersAgreeWithPrintfEverywhere)
+{
+    const auto printed = [](double value, int decimals) {
+        char text[400];
+        std::snprintf(text, sizeof text, "%.*f", decimals, value);
+        std::string s = text;
+        if (s.front() == '-' && s.find_first_not_of("-0.") == std::string::npos)
+            s.erase(0, 1);
+        return s;
+    };
+    uint64_t state = 88172645463325252u; // xorshift64
+    const auto next = [&] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    for (int i = 0; i < 200'000; ++i) {
+        const int decimals = static_cast<int>(next() % 5);
+        const double scale = std::pow(10.0, decimals);
+        double value;
+        if (i % 2 == 0) {
+            // Anywhere from 1e-6 to 1e18, either sign.
+            value = std::ldexp(static_cast<double>(next() >> 11) / 0x1p53, static_cast<int>(next() % 80) - 20);
+        } else {
+            // A few ulps from a half: (k + 1/2) / 10^decimals.
+            const double half = (static_cast<double>(next() % 100'000'000) + 0.5) / scale;
+            value = half;
+            for (int step = static_cast<int>(next() % 9) - 4; step != 0; step += step > 0 ? -1 : 1)
+                value = std::nextafter(value, step > 0 ? INFINITY : -INFINITY);
+        }
+        if (next() % 2 == 0)
+            value = -value;
+        ASSERT_EQ(Fixed(value, decimals), printed(value, decimals)) << std::hexfloat << value << " " << decimals;
+    }
+}
+
 TEST(StatsTable, ColumnsFollowTheStatisticsAskedFor)
 {
     TColumnChoice choice;
