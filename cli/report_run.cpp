@@ -510,7 +510,7 @@ error or an input or output that could not be read or written.)");
     app.add_flag("--no-uppercase-codes", noUppercaseCodes,
                  "Do not allow all-uppercase 3-letter codes (ALA); they are allowed by default");
     app.add_option("-j,--threads", options.Threads,
-                   "Threads that count a large plain file in parts; by default one per core, at most 8")
+                   "Threads that count a large plain or BGZF file in parts; by default one per core, at most 8")
         ->type_name("N")
         ->check(CLI::Range(1u, 64u));
     app.add_option("--data", options.DataFile,
