@@ -1,6 +1,7 @@
 #include "number_text.h"
 #include "properties.h"
 #include "protein.h"
+#include "proteome_summary.h"
 #include "report_run.h"
 #include "stats_run.h"
 #include "stats_table.h"
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -707,6 +709,42 @@ TEST(ReportRun, BgzfPartsOnThreadsGiveTheStreamsSummary)
                 EXPECT_EQ(parts.messages, stream.messages) << where;
             }
     }
+}
+
+// The Proteome window reads its summary this way, told of the progress and able to stop: the
+// BGZF parts report their compressed bytes of the file's, and a stop ends the reading at once.
+TEST(ReportRun, BgzfPartsTellTheProgressAndStop)
+{
+    const TempFile input(Bgzf(AwkwardFasta(300), 700), "in.fa.gz");
+    TReportOptions options;
+    options.Threads = 2;
+    options.PartSize = 1800;
+    const uint64_t size = std::filesystem::file_size(input.Path());
+    std::vector<std::pair<uint64_t, uint64_t>> calls;
+    TProteomeSummary whole;
+    const TReportRead read =
+        ReadReportSummary(input.Path(), options, ShippedTable(), whole, [&](uint64_t done, uint64_t total) {
+            calls.emplace_back(done, total);
+            return true;
+        });
+    EXPECT_EQ(read.Error, "");
+    EXPECT_FALSE(read.Cancelled);
+    ASSERT_GT(calls.size(), 2u);
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_EQ(calls[i].second, size);
+        if (i > 0) {
+            EXPECT_GT(calls[i].first, calls[i - 1].first);
+        }
+    }
+    EXPECT_EQ(calls.back().first, size);
+
+    int left = 2;
+    TProteomeSummary stopped;
+    const TReportRead cancelled = ReadReportSummary(input.Path(), options, ShippedTable(), stopped,
+                                                    [&](uint64_t, uint64_t) { return --left > 0; });
+    EXPECT_EQ(cancelled.Error, "");
+    EXPECT_TRUE(cancelled.Cancelled);
+    EXPECT_LT(stopped.Records(), whole.Records());
 }
 
 // Proteins longer than the 1 MB pieces ormidex-stats reads a sequence in: their rows are those of
