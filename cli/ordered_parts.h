@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <vector>
 
 template <typename TPart>
@@ -30,6 +31,26 @@ public:
             m_spare.pop_back();
         }
         return true;
+    }
+    // A counting thread's whole loop: every part it takes, made or reused, goes to
+    // `count(k, part)`; when memory runs out there, `outOfMemory(part)` says so in the part.
+    template <typename TCount, typename TOutOfMemory>
+    void CountEach(TCount count, TOutOfMemory outOfMemory)
+    {
+        std::size_t k;
+        std::unique_ptr<TPart> part;
+        while (Take(k, part)) {
+            try {
+                if (!part)
+                    part = std::make_unique<TPart>();
+                count(k, *part);
+            } catch (const std::bad_alloc&) {
+                if (!part)
+                    part = std::make_unique<TPart>(); // no use going on: the part says why
+                outOfMemory(*part);
+            }
+            Done(k, std::move(part));
+        }
     }
     // A counting thread: part `k` is counted.
     void Done(std::size_t k, std::unique_ptr<TPart> part)

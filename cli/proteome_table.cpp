@@ -136,28 +136,19 @@ TProteomeRead ReadParts(const TSplitInput& split, const TStatsOptions& stats, co
     const auto count = [&] {
         TTableRows rows(stats, aminoAcids);
         TFastaReader reader(std::size_t{256} << 10);
-        std::size_t k;
-        std::unique_ptr<TPart> part;
-        while (parts.Take(k, part)) {
-            try {
-                if (!part)
-                    part = std::make_unique<TPart>();
+        parts.CountEach(
+            [&](std::size_t k, TPart& part) {
                 reader.Restart();
                 const uint64_t begin = split.PartBegin(k);
                 const auto drain = [&] {
                     TFastaRecord record;
                     while (reader.Next(record))
-                        rows.Take(record, begin, part->Out, part->Table);
+                        rows.Take(record, begin, part.Out, part.Table);
                     return true;
                 };
-                part->Error = split.ReadPart(k, reader, drain);
-            } catch (const std::bad_alloc&) {
-                if (!part)
-                    part = std::make_unique<TPart>();
-                part->Error = "out of memory";
-            }
-            parts.Done(k, std::move(part));
-        }
+                part.Error = split.ReadPart(k, reader, drain);
+            },
+            [](TPart& part) { part.Error = "out of memory"; });
     };
     std::vector<std::thread> workers;
     for (unsigned i = 0; i < threads; ++i)

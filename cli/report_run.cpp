@@ -211,26 +211,17 @@ private:
         const auto work = [&] {
             TProteomeCounter counter(m_options.Summary, m_table);
             TFastaReader reader(16);
-            std::size_t k;
-            std::unique_ptr<TPart> part;
-            while (parts.Take(k, part)) {
-                try {
-                    if (!part)
-                        part = std::make_unique<TPart>();
-                    part->summary = TProteomeSummary();
-                    part->bytes.Decode(input, k, reader);
+            parts.CountEach(
+                [&](std::size_t k, TPart& part) {
+                    part.summary = TProteomeSummary();
+                    part.bytes.Decode(input, k, reader);
                     counter.Start(name);
                     TFastaRecord record;
                     while (reader.Next(record))
-                        counter.Take(record, part->summary);
-                    part->lineEnds = counter.LineEnds();
-                } catch (const std::bad_alloc&) {
-                    if (!part)
-                        part = std::make_unique<TPart>();
-                    part->bytes.OutOfMemory();
-                }
-                parts.Done(k, std::move(part));
-            }
+                        counter.Take(record, part.summary);
+                    part.lineEnds = counter.LineEnds();
+                },
+                [](TPart& part) { part.bytes.OutOfMemory(); });
         };
         std::vector<std::thread> workers;
         for (unsigned i = 0; i < m_threads; ++i)

@@ -330,28 +330,19 @@ private:
         rows.SetFile(m_file);
         TFastaReader reader(std::size_t{256} << 10);
         reader.SetPieceSize(BodyPiece);
-        std::size_t k;
-        std::unique_ptr<TPart> part;
-        while (parts.Take(k, part)) {
-            try {
-                if (!part)
-                    part = std::make_unique<TPart>();
+        parts.CountEach(
+            [&](std::size_t k, TPart& part) {
                 reader.Restart();
                 const auto drain = [&] {
                     TFastaRecord record;
                     while (reader.Next(record))
-                        if (!rows.Take(record, part->out))
+                        if (!rows.Take(record, part.out))
                             return false;
                     return true;
                 };
-                part->error = split.ReadPart(k, reader, drain);
-            } catch (const std::bad_alloc&) {
-                if (!part)
-                    part = std::make_unique<TPart>(); // no use going on: this says why
-                part->error = "out of memory";
-            }
-            parts.Done(k, std::move(part));
-        }
+                part.error = split.ReadPart(k, reader, drain);
+            },
+            [](TPart& part) { part.error = "out of memory"; });
     }
 
     // Parts of a file counted on several threads and written in order.
@@ -400,24 +391,15 @@ private:
         rows.SetFile(m_file);
         TFastaReader reader(std::size_t{256} << 10);
         reader.SetPieceSize(BodyPiece);
-        std::size_t k;
-        std::unique_ptr<TMemberPart> part;
-        while (parts.Take(k, part)) {
-            try {
-                if (!part)
-                    part = std::make_unique<TMemberPart>();
-                part->bytes.Decode(input, k, reader);
+        parts.CountEach(
+            [&](std::size_t k, TMemberPart& part) {
+                part.bytes.Decode(input, k, reader);
                 TFastaRecord record;
                 while (reader.Next(record))
-                    if (!rows.Take(record, part->out))
+                    if (!rows.Take(record, part.out))
                         break;
-            } catch (const std::bad_alloc&) {
-                if (!part)
-                    part = std::make_unique<TMemberPart>();
-                part->bytes.OutOfMemory();
-            }
-            parts.Done(k, std::move(part));
-        }
+            },
+            [](TMemberPart& part) { part.bytes.OutOfMemory(); });
     }
 
     // A BGZF file: its parts decoded and counted on several threads; the records that span two

@@ -322,7 +322,7 @@ namespace {
 // `value` with `decimals` places as to_chars writes it (the exact binary value, rounded), from
 // the scaled double: below 2^52 every half is a double, and rounding to nearest never carries a
 // product past one, so the scaled value lies on the exact product's side of each half, or on the
-// half itself. False on a half, for large values and for many places.
+// half itself. False on a half, for large values (infinities and NaN too) and for many places.
 bool WriteFixedQuickly(double value, int decimals, char*& at) noexcept
 {
     static constexpr std::array<double, 4> scales{1, 10, 100, 1000};
@@ -360,7 +360,7 @@ void AppendFixed(double value, int decimals, TTextBuffer& out)
     // Any finite double fits in fixed notation with the few decimals used here.
     constexpr std::size_t most = 330;
     char* const start = out.Room(most);
-    if (char* at = start; std::isfinite(value) && WriteFixedQuickly(value, decimals, at)) {
+    if (char* at = start; WriteFixedQuickly(value, decimals, at)) {
         out.Advance(static_cast<std::size_t>(at - start));
         return;
     }

@@ -44,8 +44,9 @@ std::span<char> TFastaReader::Space(std::size_t atLeast)
         // A borrowed text: what is held of it moves in, as if it had been fed.
         const std::size_t held = m_end - m_begin;
         if (m_capacity < held + atLeast) {
-            m_capacity = std::max(m_capacity * 2, held + atLeast);
-            m_data = std::make_unique_for_overwrite<char[]>(m_capacity);
+            const std::size_t capacity = std::max(m_capacity * 2, held + atLeast);
+            m_data = std::make_unique_for_overwrite<char[]>(capacity);
+            m_capacity = capacity;
         }
         std::memcpy(m_data.get(), m_bytes + m_begin, held);
         m_bytes = m_data.get();
