@@ -1,6 +1,6 @@
 // ormidex-stats: the statistics of Ormidex for every protein of FASTA files, one row each.
 
-#include "report_run.h"
+#include "commands.h"
 #include "pk_sets.h"
 #include "residue_scales.h"
 #include "stats_run.h"

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct TReportOptions {
@@ -48,5 +49,5 @@ std::string ReportDate();
 // The size of a regular file as the report names it; 0 for anything else.
 uint64_t ReportInputBytes(const std::string& path);
 
-// The subcommand's own command line (argv[0] is "report").
-int ReportMain(int argc, char** argv, const char* version);
+// A word as a POSIX shell reads it back: as it is when plain, else in single quotes.
+std::string ShellQuoted(std::string_view word);
