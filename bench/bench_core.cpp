@@ -3,6 +3,7 @@
 // the protein's properties, measured against the walk.
 
 #include "amino_acids.h"
+#include "profile_paths.h"
 #include "properties.h"
 #include "protein.h"
 #include "shipped_table.h"

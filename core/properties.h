@@ -168,13 +168,6 @@ inline constexpr int TitrationSteps = 280; // pH 0 to 14 by 0.05
 // Net charge (Y) at pH = i * 0.05 (X) for i = 0..280; empty without termini.
 std::vector<TCurvePoint> TitrationCurve(const TIonizableGroups& groups);
 
-// Kyte–Doolittle hydropathy averaged over each run of `window` consecutive residues (X: the 1-based
-// position of the run's centre, Y: the mean). Empty when there are fewer residues than the window
-// or the window is below 1. Bytes other than the 20 codes weigh 0.
-// A chart shows a few thousand points at most: with more runs than `maxPoints` (0: no limit; at
-// least 4 otherwise), the runs are cut into groups of neighbours and each group gives its lowest
-// and its highest run, in position order, so every peak and trough stays in the picture; the
-// first and the last run are always there.
+// A chart shows a few thousand points at most: ResidueProfile (residue_scales.h) thins longer
+// profiles to this many.
 inline constexpr std::size_t ProfileMaxPoints = 10000;
-std::vector<TCurvePoint> HydropathyProfile(std::string_view residues, int window = 9,
-                                           std::size_t maxPoints = ProfileMaxPoints);

@@ -1,6 +1,7 @@
 #include "residue_scales.h"
 
 #include "amino_acids.h"
+#include "profile_paths.h"
 #include "pk_sets.h" // SameNameAnyCase
 
 #include <algorithm>
@@ -114,4 +115,18 @@ std::vector<TCurvePoint> ScaleProfile(std::string_view residues, const TResidueS
             break;
         }
     return profile;
+}
+
+std::vector<TCurvePoint> ResidueProfile(std::string_view residues, const TResidueScale& scale, int window, double edge,
+                                        std::size_t maxPoints)
+{
+    // The whole-tenths path weighs a byte without a value 0 yet keeps it in the divisor: it stands
+    // in only for chains of the 20 codes. It also takes even windows, which the general path has
+    // no centre for (a plain mean has one between two residues).
+    const bool exact = scale.Values == KyteDoolittleScale.Values && edge == 1.0 && window >= 1 &&
+                       std::all_of(residues.begin(), residues.end(),
+                                   [](char c) { return c >= 'A' && c <= 'Z' && StandardIndex(c) != 0; });
+    if (exact)
+        return HydropathyProfile(residues, window, maxPoints);
+    return ScaleProfile(residues, scale, window, edge, maxPoints);
 }

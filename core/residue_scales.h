@@ -6,6 +6,7 @@
 #include "properties.h" // TCurvePoint
 
 #include <array>
+#include <cstdint>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -85,8 +86,22 @@ inline constexpr int MaxScaleWindow = 41;
 // to `edge` at both ends of the run (edge 1: a plain mean). A residue without a value on the scale
 // weighs nothing and its weight leaves the divisor; a run without any valued residue gives no
 // point. Empty when the window is not odd, below 1, or longer than the chain, or edge is outside
-// 0..1.
-// With more runs than `maxPoints` (0: no limit; at least 4 otherwise) the runs are thinned as
-// HydropathyProfile thins them: each group of neighbouring runs gives its lowest and highest mean.
-std::vector<TCurvePoint> ScaleProfile(std::string_view residues, const TResidueScale& scale, int window = 9,
-                                      double edge = 1.0, std::size_t maxPoints = 0);
+// 0..1. With more runs than `maxPoints` (0: no limit; at least 4 otherwise), the runs are cut into
+// groups of neighbours and each group gives its lowest and its highest run, in position order, so
+// every peak and trough stays in the picture; the first and the last run are always there.
+// Every front end's profile comes from here: Kyte–Doolittle as a plain mean over the 20 codes
+// alone takes an exact path in whole tenths, which gives the same means, and also takes even
+// windows (centred between two residues).
+std::vector<TCurvePoint> ResidueProfile(std::string_view residues, const TResidueScale& scale, int window = 9,
+                                        double edge = 1.0, std::size_t maxPoints = 0);
+
+// Kyte–Doolittle in whole tenths (each value of the paper has one decimal), in the scale's order,
+// so sums over a chain stay exact.
+inline constexpr std::array<int8_t, 20> KyteDoolittleTenths = [] {
+    std::array<int8_t, 20> tenths{};
+    for (std::size_t i = 0; i < tenths.size(); ++i) {
+        const double scaled = KyteDoolittleScale.Values[i] * 10.0;
+        tenths[i] = static_cast<int8_t>(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
+    }
+    return tenths;
+}();

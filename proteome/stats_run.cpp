@@ -622,7 +622,7 @@ int RunProfile(const TProfileOptions& options, std::FILE* errors)
                 }
                 const std::string_view body = record.Body.substr(0, TrailingStopAt(record.Body, options.Walk.Residues));
                 const std::string residues = DecodeResidues(PrepareRecordSequence(body), options.Walk, table);
-                for (const TCurvePoint& point : ScaleProfile(residues, scale, options.Window, options.Edge)) {
+                for (const TCurvePoint& point : ResidueProfile(residues, scale, options.Window, options.Edge)) {
                     if (format == TFormat::Jsonl) {
                         out.Append("{\"id\":");
                         AppendText(format, id, out);

@@ -441,8 +441,7 @@ py::array_t<double> Profile(const std::string& text, const std::string& scaleNam
     {
         py::gil_scoped_release release;
         const TWalked walked = WalkText(text, WalkOptions(threeLetter, lowercase), table);
-        for (const TCurvePoint& p :
-             plain ? HydropathyProfile(walked.Residues, window, 0) : ScaleProfile(walked.Residues, scale, window, edge))
+        for (const TCurvePoint& p : ResidueProfile(walked.Residues, scale, window, edge))
             means.push_back(p.Y);
     }
     return ArrayOf(means);

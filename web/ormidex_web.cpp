@@ -225,10 +225,7 @@ val CountProtein(const std::string& text, const val& choices)
     result.set("ph", options.PH);
     result.set("chargeAtPH", properties.Empty() ? 0.0 : NetCharge(properties.Ionizable, options.PH));
     result.set("titration", Doubles(TitrationCurve(properties.Ionizable)));
-    const bool kyteDoolittle9 = options.Scale == &KyteDoolittleScale && options.Window == 9;
-    result.set("profile",
-               Doubles(kyteDoolittle9 ? HydropathyProfile(residues)
-                                      : ScaleProfile(residues, *options.Scale, options.Window, 1.0, ProfileMaxPoints)));
+    result.set("profile", Doubles(ResidueProfile(residues, *options.Scale, options.Window, 1.0, ProfileMaxPoints)));
     result.set("scale", std::string(options.Scale->Name));
     result.set("window", options.Window);
     return result;

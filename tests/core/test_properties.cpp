@@ -1,3 +1,4 @@
+#include "profile_paths.h"
 #include "properties.h"
 #include "protein.h"
 #include "record_walk.h"

@@ -4,6 +4,7 @@
 // EMBOSS 6.6 (Debian emboss) or the published tables, each run or read once; the comments say which.
 
 #include "pk_sets.h"
+#include "profile_paths.h"
 #include "properties.h"
 #include "record_walk.h"
 #include "residue_scales.h"
@@ -168,6 +169,36 @@ TEST(ResidueScales, ProfileWithEdgeWeights)
 
     for (const auto& [window, edge] : {std::pair{8, 1.0}, {0, 1.0}, {-3, 1.0}, {9, 1.5}, {9, -0.1}, {77, 1.0}})
         EXPECT_TRUE(ScaleProfile(Ubiquitin, KyteDoolittleScale, window, edge).empty()) << window << " " << edge;
+}
+
+TEST(ResidueScales, OneProfileForEveryFrontEnd)
+{
+    // An X has no Kyte–Doolittle value: it leaves the divisor, so every window of A's and one X
+    // means A's 1.8 (Kyte & Doolittle 1982), not 8 × 1.8 / 9 = 1.6.
+    const std::vector<TCurvePoint> withX = ResidueProfile("AAAAXAAAAAAAAAAA", KyteDoolittleScale, 9);
+    ASSERT_EQ(withX.size(), 8u);
+    for (const TCurvePoint& p : withX)
+        EXPECT_NEAR(p.Y, 1.8, 1e-12) << p.X;
+    // Over the 20 codes the whole-tenths path stands in, thinned or not, with the same means.
+    std::string chain;
+    for (uint32_t i = 0, state = 7; i < 30000; ++i) {
+        state = state * 1103515245u + 12345u;
+        chain += "ACDEFGHIKLMNPQRSTVWY"[(state >> 16) % 20];
+    }
+    for (const std::size_t maxPoints : {std::size_t{0}, std::size_t{1000}}) {
+        const std::vector<TCurvePoint> fast = ResidueProfile(chain, KyteDoolittleScale, 9, 1.0, maxPoints);
+        EXPECT_EQ(fast, HydropathyProfile(chain, 9, maxPoints));
+        const std::vector<TCurvePoint> general = ScaleProfile(chain, KyteDoolittleScale, 9, 1.0, 0);
+        for (const TCurvePoint& p : fast)
+            ASSERT_NEAR(p.Y, general[static_cast<std::size_t>(p.X) - 5].Y, 1e-12) << p.X;
+    }
+    // Another scale, a weighted window or a lowercase byte takes the general path.
+    EXPECT_EQ(ResidueProfile(Ubiquitin, KyteDoolittleScale, 9, 0.4),
+              ScaleProfile(Ubiquitin, KyteDoolittleScale, 9, 0.4));
+    EXPECT_EQ(ResidueProfile("AAaAA", KyteDoolittleScale, 3), ScaleProfile("AAaAA", KyteDoolittleScale, 3));
+    // Kyte–Doolittle's plain mean also takes even windows, centred between two residues.
+    ASSERT_EQ(ResidueProfile("AAAA", KyteDoolittleScale, 2).size(), 3u);
+    EXPECT_EQ(ResidueProfile("AAAA", KyteDoolittleScale, 2).front().X, 1.5);
 }
 
 TEST(ResidueScales, ThinnedProfileKeepsTheEndsAndEveryExtreme)

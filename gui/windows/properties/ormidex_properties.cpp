@@ -240,7 +240,7 @@ void TfAAProperties::TakeCounts(const THandOff& handOff)
     }
     Properties = ComputeProperties(residues, handOff.AminoAcids);
     TitrationPoints = TitrationCurve(Properties.Ionizable);
-    ProfilePoints = HydropathyProfile(residues);
+    ProfilePoints = ResidueProfile(residues, KyteDoolittleScale, 9, 1.0, ProfileMaxPoints);
     Residues.assign(residues);
     m_profileStale = true;
 }
@@ -331,7 +331,7 @@ void TfAAProperties::ShowProfile()
     const int window = seWindow->value();
     const bool standard = &scale == &KyteDoolittleScale && window == 9;
     if (!standard && (m_profileStale || m_profileScale != &scale || m_profileWindow != window)) {
-        m_profile = ScaleProfile(Residues, scale, window, 1.0, ProfileMaxPoints);
+        m_profile = ResidueProfile(Residues, scale, window, 1.0, ProfileMaxPoints);
         m_profileScale = &scale;
         m_profileWindow = window;
         m_profileStale = false;
