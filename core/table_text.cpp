@@ -97,29 +97,45 @@ std::string TableHtml(const TTextTable& table)
         out += "<tr>";
         for (const std::string& raw : table[r]) {
             out.append("<").append(tag).append(">");
-            for (const char c : TrimmedCell(raw)) {
-                switch (c) {
-                case '&':
-                    out += "&amp;";
-                    break;
-                case '<':
-                    out += "&lt;";
-                    break;
-                case '>':
-                    out += "&gt;";
-                    break;
-                case '"':
-                    out += "&quot;";
-                    break;
-                default:
-                    out += c;
-                }
-            }
+            AppendHtmlEscaped(out, TrimmedCell(raw));
             out.append("</").append(tag).append(">");
         }
         out += "</tr>\n";
     }
     out += "</table>\n";
+    return out;
+}
+
+void AppendHtmlEscaped(std::string& out, std::string_view text)
+{
+    for (const char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out += static_cast<unsigned char>(c) < 0x20 && c != '\t' ? ' ' : c;
+        }
+    }
+}
+
+std::string EscapeHtml(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    AppendHtmlEscaped(out, text);
     return out;
 }
 

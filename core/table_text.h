@@ -22,8 +22,14 @@ std::string TableTsv(const TTextTable& table);
 // double quote, CR or LF is quoted and its double quotes doubled.
 std::string TableCsv(const TTextTable& table);
 
-// A <table> with the first row as <th> cells, cells trimmed and &, <, >, " escaped.
+// A <table> with the first row as <th> cells, cells trimmed and escaped as EscapeHtml does.
 std::string TableHtml(const TTextTable& table);
+
+// Text for HTML content and quoted attributes: &, <, >, " and ' as references, control bytes
+// but the tab as blanks (they have no place in a page). Every page and table of ours escapes
+// with it.
+void AppendHtmlEscaped(std::string& out, std::string_view text);
+std::string EscapeHtml(std::string_view text);
 
 // "<protein> - <statistic>[ - <part>].<extension>", made safe as a file name on common file
 // systems: no path separators, control or reserved characters, no leading dots or blanks, no

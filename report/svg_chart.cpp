@@ -1,5 +1,7 @@
 #include "svg_chart.h"
 
+#include "number_text.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -127,60 +129,17 @@ std::string Legend(const std::vector<TChartSeries>& series)
 
 } // namespace
 
-std::string EscapeHtml(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&#39;";
-            break;
-        default:
-            // Control bytes have no place in a page.
-            out += static_cast<unsigned char>(c) < 0x20 && c != '\t' ? ' ' : c;
-        }
-    }
-    return out;
-}
-
 std::string FormatCount(long long n)
 {
-    std::string digits = std::to_string(n < 0 ? -n : n);
-    std::string out;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            out += ',';
-        out += digits[i];
-    }
-    return n < 0 ? "−" + out : out;
+    return FormatNumber(static_cast<double>(n), 0);
 }
 
 std::string FormatNumber(double value, int decimals)
 {
     if (!std::isfinite(value))
         return "–";
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, std::fabs(value));
-    std::string s = text;
-    const std::size_t dot = s.find('.');
-    const std::string whole = s.substr(0, dot);
-    std::string out = FormatCount(std::stoll(whole));
-    if (dot != std::string::npos)
-        out += s.substr(dot);
-    const bool zero = std::all_of(s.begin(), s.end(), [](char c) { return c == '0' || c == '.'; });
+    const std::string out = GroupedNumberText(std::fabs(value), decimals, TNumberFormat{});
+    const bool zero = out.find_first_not_of("0.,") == std::string::npos;
     return value < 0 && !zero ? "−" + out : out;
 }
 

@@ -2,6 +2,8 @@
 
 // Small SVG charts for the report: axes with titles, ticks at round numbers, no script.
 
+#include "table_text.h" // EscapeHtml
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -12,8 +14,8 @@
 inline constexpr std::string_view OkabeIto[] = {"#0072B2", "#E69F00", "#009E73", "#CC79A7",
                                                 "#56B4E9", "#D55E00", "#F0E442", "#000000"};
 
-std::string EscapeHtml(std::string_view text);
-// "12,345" / "0.50": plain numbers for the reader, with thousands separators.
+// "12,345" / "0.50": plain numbers for the reader, grouped as the windows group them, with a
+// true minus sign.
 std::string FormatCount(long long n);
 std::string FormatNumber(double value, int decimals);
 

@@ -42,7 +42,9 @@ TEST(TableText, CellsThatNeedQuotingOrEscaping)
     const Case cases[] = {
         {"1,234", "\"1,234\"", "1,234", "1,234"},
         {"say \"hi\"", "\"say \"\"hi\"\"\"", "say \"hi\"", "say &quot;hi&quot;"},
-        {"a\r\nb", "\"a\r\nb\"", "a  b", "a\r\nb"},
+        // Line breaks and other control bytes have no place in a page: blanks, as the report has them.
+        {"a\r\nb", "\"a\r\nb\"", "a  b", "a  b"},
+        {"it's\x01", "it's\x01", "it's\x01", "it&#39;s "},
         {"a\tb", "a\tb", "a b", "a\tb"},
         {"<b>&</b>", "<b>&</b>", "<b>&</b>", "&lt;b&gt;&amp;&lt;/b&gt;"},
         {"12,5 %", "\"12,5 %\"", "12,5 %", "12,5 %"},
