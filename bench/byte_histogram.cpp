@@ -1,38 +1,112 @@
-// The floor for any tool that looks at every byte of a file once: read it in large pieces and
-// count each byte value. The comparison benchmark times ormidex-stats against it.
+// The floors for any tool that looks at every byte of a file once: read it in large pieces and
+// count each byte value, or only find its line ends with memchr. The comparison benchmark times
+// ormidex-stats against them, on one thread and on as many as it uses.
+//   byte_histogram [-t THREADS] [--memchr] FILE
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+constexpr std::size_t Piece = std::size_t{1} << 20;
+
+struct TCounts {
+    std::array<uint64_t, 256> Bytes{};
+    uint64_t Lines = 0;
+    bool Failed = false;
+};
+
+// Bytes [from, to) of the file with pread, a piece at a time.
+void CountRange(int fd, uint64_t from, uint64_t to, bool lineEndsOnly, TCounts& counts)
+{
+    std::vector<unsigned char> buffer(Piece);
+    for (uint64_t at = from; at < to;) {
+        const ssize_t got = ::pread(fd, buffer.data(), std::min<uint64_t>(Piece, to - at), static_cast<off_t>(at));
+        if (got <= 0) {
+            counts.Failed = got < 0;
+            return;
+        }
+        const auto n = static_cast<std::size_t>(got);
+        if (lineEndsOnly) {
+            const unsigned char* p = buffer.data();
+            const unsigned char* end = p + n;
+            while ((p = static_cast<const unsigned char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))))) {
+                ++counts.Lines;
+                ++p;
+            }
+        } else {
+            for (std::size_t i = 0; i < n; ++i)
+                ++counts.Bytes[buffer[i]];
+        }
+        at += n;
+    }
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: byte_histogram FILE\n");
+    unsigned threads = 1;
+    bool lineEndsOnly = false;
+    const char* path = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "-t" && i + 1 < argc)
+            threads = static_cast<unsigned>(std::max(1, std::atoi(argv[++i])));
+        else if (arg == "--memchr")
+            lineEndsOnly = true;
+        else if (!path)
+            path = argv[i];
+        else
+            path = nullptr, i = argc;
+    }
+    if (!path) {
+        std::fprintf(stderr, "usage: byte_histogram [-t THREADS] [--memchr] FILE\n");
         return 2;
     }
-    const int fd = ::open(argv[1], O_RDONLY);
-    if (fd < 0) {
-        std::perror(argv[1]);
+    const int fd = ::open(path, O_RDONLY);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        std::perror(path);
         return 2;
     }
-    std::vector<unsigned char> buffer(std::size_t{1} << 20);
-    std::array<uint64_t, 256> counts{};
-    ssize_t got;
-    while ((got = ::read(fd, buffer.data(), buffer.size())) > 0)
-        for (ssize_t i = 0; i < got; ++i)
-            ++counts[buffer[static_cast<std::size_t>(i)]];
+    const auto size = static_cast<uint64_t>(st.st_size);
+    std::vector<TCounts> counts(threads);
+    std::vector<std::thread> workers;
+    for (unsigned t = 0; t < threads; ++t)
+        workers.emplace_back(CountRange, fd, size * t / threads, size * (t + 1) / threads, lineEndsOnly,
+                             std::ref(counts[t]));
+    for (std::thread& worker : workers)
+        worker.join();
     ::close(fd);
-    if (got < 0) {
-        std::perror(argv[1]);
+    TCounts all;
+    for (const TCounts& c : counts) {
+        all.Failed |= c.Failed;
+        all.Lines += c.Lines;
+        for (unsigned b = 0; b < 256; ++b)
+            all.Bytes[b] += c.Bytes[b];
+    }
+    if (all.Failed) {
+        std::perror(path);
         return 2;
+    }
+    if (lineEndsOnly) {
+        std::printf("%llu lines\n", static_cast<unsigned long long>(all.Lines));
+        return 0;
     }
     for (unsigned b = 0; b < 256; ++b)
-        if (counts[b] != 0)
-            std::printf("%u\t%llu\n", b, static_cast<unsigned long long>(counts[b]));
+        if (all.Bytes[b] != 0)
+            std::printf("%u\t%llu\n", b, static_cast<unsigned long long>(all.Bytes[b]));
     return 0;
 }

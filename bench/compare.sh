@@ -6,7 +6,10 @@
 #   seqkit fx2tab           the name, the length and the 20 letter contents (-n -l -B A … -B Y)
 #   EMBOSS pepstats         its report for every protein
 #   Biopython               a ProteinAnalysis loop: the 20 counts and the molecular weight
-#   byte histogram          one plain pass counting every byte of the file: the floor
+#   byte histogram          one plain pass counting every byte of the file: the floor, on one
+#                           thread and on every core the process may use; and a memchr pass
+#                           that only finds the line ends, on one thread and on all
+#   write floor             dd writing as many bytes as the default rows to a new file
 #   ormidex-stats report    the proteome report (HTML and JSON), with its peak memory from time -v
 # and the same file gzip-compressed, read by ormidex-stats and decompressed by zcat, igzip (ISA-L,
 # the fastest one-thread inflater here) and pigz; and a bgzip (BGZF) copy, read by ormidex-stats
@@ -63,6 +66,10 @@ fi
 
 stats="build-bench/cli/ormidex-stats --data aa.txt"
 report="build-bench/cli/ormidex-stats report $fasta -o $work/report.html --json $work/report.json --data aa.txt"
+cores=$(nproc)
+echo "$cores" >"$work/cores"
+# The default rows' size, for the write floor: dd writes as many bytes to a new file.
+rows_bytes=$($stats "$fasta" | wc -c)
 letters=""
 for a in A C D E F G H I K L M N P Q R S T V W Y; do letters+=" -B $a"; done
 
@@ -75,6 +82,11 @@ hyperfine --warmup 1 --runs "$runs" --style basic \
   -n "EMBOSS pepstats" "pepstats -sequence $fasta -outfile /dev/null -auto" \
   -n "Biopython ProteinAnalysis" "/usr/bin/python3 bench/biopython_stats.py $fasta" \
   -n "byte histogram" "build-bench/bench/byte_histogram $fasta" \
+  -n "byte histogram, $cores threads" "build-bench/bench/byte_histogram -t $cores $fasta" \
+  -n "memchr pass" "build-bench/bench/byte_histogram --memchr $fasta" \
+  -n "memchr pass, $cores threads" "build-bench/bench/byte_histogram --memchr -t $cores $fasta" \
+  -n "write floor" "dd if=/dev/zero of=$work/write-floor bs=1M count=$((rows_bytes / 1048576 + 1)) status=none" \
+  -n "ormidex-stats -o FILE" "$stats -o $work/rows.tsv $fasta" \
   -n "ormidex-stats, gzip" "$stats $fasta.gz" \
   -n "zcat" "zcat $fasta.gz" \
   -n "ormidex-stats report" "$report" \

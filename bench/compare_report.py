@@ -17,8 +17,13 @@ def main():
     source, fasta, chart = sys.argv[1:4]
     with open(source) as f:
         results = {r["command"]: r for r in json.load(f)["results"]}
+    # MB/s of the text: a compressed copy holds the same text, so every tool is measured on it.
     megabytes = os.path.getsize(fasta) / 1e6
     ours = results["ormidex-stats"]["median"]
+    cores_file = os.path.join(os.path.dirname(source), "cores")
+    cores = open(cores_file).read().strip() if os.path.exists(cores_file) else str(os.cpu_count())
+    print(f"cores: {cores} (nproc); every figure below is from this run on this machine")
+    print()
 
     def cpu(name):
         return results[name]["user"] + results[name]["system"]
@@ -27,22 +32,28 @@ def main():
     print("|---|---:|---:|---:|---:|---:|")
     for name, r in results.items():
         size = megabytes
-        if "bgzip" in name:
-            size = os.path.getsize(fasta + ".bgz") / 1e6
-        elif "gzip" in name or name in ("zcat", "igzip -dc", "pigz -dc"):
-            size = os.path.getsize(fasta + ".gz") / 1e6
         print(f"| {name} | {r['median']:.3f} ± {r['stddev']:.3f} | {size / r['median']:.0f} | "
               f"{r['median'] / ours:.2f} | {cpu(name):.3f} | {cpu(name) / cpu('ormidex-stats'):.2f} |")
     print()
-    for label, a, b, limit, at_least in [
-        ("seqkit / ormidex-stats", "seqkit fx2tab", "ormidex-stats", 10, True),
-        ("ormidex-stats / byte histogram", "ormidex-stats", "byte histogram", 2, False),
+    # Each goal on the measure the README states it in; both measures printed.
+    for label, a, b, limit, at_least, measure in [
+        ("seqkit / ormidex-stats", "seqkit fx2tab", "ormidex-stats", 10, True, "CPU"),
+        ("ormidex-stats / byte histogram", "ormidex-stats", "byte histogram", 2, False, "CPU"),
     ]:
         wall = results[a]["median"] / results[b]["median"]
         time = cpu(a) / cpu(b)
-        met = (wall >= limit) if at_least else (wall <= limit)
+        judged = time if measure == "CPU" else wall
+        met = (judged >= limit) if at_least else (judged <= limit)
         print(f"{label}: wall {wall:.2f}, CPU {time:.2f} (target {'at least' if at_least else 'at most'} "
-              f"{limit}): {'met' if met else 'NOT met'} on wall time")
+              f"{limit} on {measure} time): {'met' if met else 'NOT met'}")
+    threaded = [n for n in results if n.startswith("byte histogram, ")]
+    if threaded:
+        wall = ours / results[threaded[0]]["median"]
+        print(f"ormidex-stats / {threaded[0]}: wall {wall:.2f}, CPU {cpu('ormidex-stats') / cpu(threaded[0]):.2f}")
+    if "ormidex-stats -o FILE" in results and "write floor" in results:
+        extra = results["ormidex-stats -o FILE"]["median"] - ours
+        print(f"ormidex-stats -o FILE: {results['ormidex-stats -o FILE']['median']:.3f} s, "
+              f"{extra:+.3f} s over the rows to /dev/null; write floor alone {results['write floor']['median']:.3f} s")
     gzip = results["ormidex-stats, gzip"]["median"] / results["zcat"]["median"]
     print(f"ormidex-stats on the gzip file / zcat = {gzip:.2f}")
     if "ormidex-stats report" in results:
