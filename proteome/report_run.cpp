@@ -11,12 +11,10 @@
 #include "stats_run.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include <sys/stat.h>
@@ -122,47 +120,26 @@ private:
             int64_t lineEnds = 0;
             std::string error;
         };
-        const std::size_t parts = split.Parts();
-        const std::size_t ahead = m_threads + 1; // parts counted but not yet merged, at most
-        std::vector<std::unique_ptr<TPart>> done(parts);
-        std::mutex mutex;
-        std::condition_variable changed;
-        std::size_t next = 0, merged = 0;
-        bool cancelled = false;
-
+        // Parts counted but not yet merged: at most one more than there are threads.
+        TOrderedParts<TPart> parts(split.Parts(), m_threads + 1);
         const auto work = [&] {
             TProteomeCounter counter(m_options.Summary, m_table);
             TFastaReader reader(std::size_t{256} << 10);
-            for (;;) {
-                std::size_t k;
-                {
-                    std::unique_lock lock(mutex);
-                    changed.wait(lock, [&] { return cancelled || next >= parts || next < merged + ahead; });
-                    if (cancelled || next >= parts)
-                        return;
-                    k = next++;
-                }
-                auto part = std::make_unique<TPart>();
-                try {
+            parts.CountEach(
+                [&](std::size_t k, TPart& part) {
+                    part = TPart();
                     reader.Restart();
                     counter.Start(name);
                     const auto drain = [&] {
                         TFastaRecord record;
                         while (reader.Next(record))
-                            counter.Take(record, part->summary);
+                            counter.Take(record, part.summary);
                         return true;
                     };
-                    part->error = split.ReadPart(k, reader, drain);
-                    part->lineEnds = counter.LineEnds();
-                } catch (const std::bad_alloc&) {
-                    part->error = "out of memory";
-                }
-                {
-                    const std::lock_guard lock(mutex);
-                    done[k] = std::move(part);
-                }
-                changed.notify_all();
-            }
+                    part.error = split.ReadPart(k, reader, drain);
+                    part.lineEnds = counter.LineEnds();
+                },
+                [](TPart& part) { part.error = "out of memory"; });
         };
         std::vector<std::thread> workers;
         for (unsigned i = 0; i < m_threads; ++i)
@@ -170,24 +147,14 @@ private:
 
         std::string error;
         int64_t lineShift = 0;
-        for (std::size_t k = 0; k < parts; ++k) {
-            std::unique_ptr<TPart> part;
-            {
-                std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return done[k] != nullptr; });
-                part = std::move(done[k]);
-            }
+        for (std::size_t k = 0; k < split.Parts(); ++k) {
+            std::unique_ptr<TPart> part = parts.WaitFor(k);
             summary.Merge(part->summary, lineShift);
             lineShift += part->lineEnds;
             if (!part->error.empty())
                 error = part->error;
             const bool stop = !error.empty() || !GoOn(split.PartEnd(k), split.Size());
-            {
-                const std::lock_guard lock(mutex);
-                merged = k + 1;
-                cancelled = stop;
-            }
-            changed.notify_all();
+            parts.Written(k, std::move(part), stop);
             if (stop)
                 break;
         }
