@@ -516,22 +516,60 @@ class Science(unittest.TestCase):
 
 class Golden(unittest.TestCase):
     """Fixed outputs of a few fixtures, checked by hand once and compared byte for byte: any change
-    of the output shows here first. golden/NAME.fa[.gz] gives NAME.expected.{tsv,csv,jsonl} and the
-    messages NAME.expected.err."""
+    of the output shows here first. golden/NAME.fa[.gz] gives the rows NAME.expected.{tsv,csv,jsonl}
+    and their messages NAME.expected.err, the profile NAME.expected.profile.tsv, the report's JSON
+    NAME.expected.report.json (its date pinned by SOURCE_DATE_EPOCH) and its MultiQC files
+    NAME.expected.mqc.FILE, the report of the fixtures in REPORTED only (one report's JSON holds
+    every histogram: a third of a megabyte). tests/cli/regenerate_golden.sh writes them anew, on
+    purpose only."""
 
     GOLDEN = os.path.join(os.path.dirname(FIXTURES), "golden")
+    REGENERATE = os.environ.get("ORMIDEX_REGENERATE_GOLDEN") == "1"
+    REPORTED = ("refused.fa",)
+
+    def check(self, name, produced):
+        path = os.path.join(self.GOLDEN, name)
+        if self.REGENERATE:
+            with open(path, "wb") as f:
+                f.write(produced)
+            return
+        with open(path, "rb") as f:
+            self.assertEqual(produced, f.read(), name)
+
+    def inputs(self):
+        names = sorted(f for f in os.listdir(self.GOLDEN) if f.endswith((".fa", ".fa.gz")))
+        self.assertTrue(names, self.GOLDEN)
+        return names
 
     def test_outputs_are_byte_for_byte_the_checked_ones(self):
-        inputs = sorted(f for f in os.listdir(self.GOLDEN) if f.endswith((".fa", ".fa.gz")))
-        self.assertTrue(inputs, self.GOLDEN)
-        for name in inputs:
+        for name in self.inputs():
             stem = name.split(".fa")[0]
             for fmt in ("tsv", "csv", "jsonl"):
                 _, out, err = run(["--format", fmt, name], cwd=self.GOLDEN)
-                with open(os.path.join(self.GOLDEN, "%s.expected.%s" % (stem, fmt)), "rb") as f:
-                    self.assertEqual(out, f.read(), (name, fmt))
-                with open(os.path.join(self.GOLDEN, stem + ".expected.err"), "rb") as f:
-                    self.assertEqual(err, f.read().decode(), (name, fmt))
+                self.check("%s.expected.%s" % (stem, fmt), out)
+                self.check(stem + ".expected.err", err.encode())
+
+    def test_profiles_reports_and_multiqc_files_are_the_checked_ones(self):
+        for name in self.inputs():
+            stem = name.split(".fa")[0]
+            with tempfile.TemporaryDirectory() as folder:
+                # The same words in every checkout: the input and the table by their plain names.
+                for source, copy in ((os.path.join(self.GOLDEN, name), name), (DATA, "aa.txt")):
+                    with open(source, "rb") as f, open(os.path.join(folder, copy), "wb") as to:
+                        to.write(f.read())
+                table = ["--data", "aa.txt"]
+                done = subprocess.run([STATS, "profile", name] + table, capture_output=True, timeout=60, cwd=folder)
+                self.check(stem + ".expected.profile.tsv", done.stdout)
+                if name not in self.REPORTED:
+                    continue
+                environment = dict(os.environ, SOURCE_DATE_EPOCH="0")
+                subprocess.run([STATS, "report", name, "-o", "r.html", "--json", "r.json", "--multiqc", "mqc"] + table,
+                               capture_output=True, timeout=60, cwd=folder, env=environment)
+                with open(os.path.join(folder, "r.json"), "rb") as f:
+                    self.check(stem + ".expected.report.json", f.read())
+                for file in sorted(os.listdir(os.path.join(folder, "mqc"))):
+                    with open(os.path.join(folder, "mqc", file), "rb") as f:
+                        self.check("%s.expected.mqc.%s" % (stem, file), f.read())
 
 
 if __name__ == "__main__":
