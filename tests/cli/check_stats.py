@@ -638,6 +638,53 @@ class CommandLine(unittest.TestCase):
                 self.assertEqual(f.read(), run(["profile", "-f", "csv", "-"], stdin=UBIQUITIN)[1])
 
 
+class Completions(unittest.TestCase):
+    """The bash and zsh completions written at build time beside the program, from its option table."""
+
+    BASH = os.path.join(os.path.dirname(STATS), "ormidex-stats.bash")
+    ZSH = os.path.join(os.path.dirname(STATS), "_ormidex-stats")
+
+    def complete(self, *words):
+        script = 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _ormidex_stats; ' \
+                 'printf "%s\\n" "${COMPREPLY[@]}"'
+        with tempfile.TemporaryDirectory() as empty:  # no file names among the words
+            done = subprocess.run(["bash", "-c", script, "bash", self.BASH, "ormidex-stats"] + list(words),
+                                  capture_output=True, text=True, timeout=30, cwd=empty)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        return set(done.stdout.split())
+
+    def test_bash_offers_each_commands_options_and_values(self):
+        # Every long option of each command's --help, and nothing it lacks.
+        for command in ([], ["report"], ["profile"]):
+            _, helped, _ = run(command + ["--help"], data=False)
+            options = set(re.findall(r"--[a-z][a-z-]*", helped.split(b"Examples:")[0].decode()))
+            offered = {w for w in self.complete(*command, "--") if w.startswith("--")}
+            self.assertEqual(offered, options, command)
+        cases = [
+            (["profile", "--scale", "H"], {"HoppWoods"}),
+            (["profile", "--scale", "h"], {"hw"}),
+            (["--pk-set", "IPC"], {"IPC_protein", "IPC_peptide"}),
+            (["-q", "report", "--residues", ""], {"standard", "extended"}),
+            (["-f", "j"], {"jsonl"}),
+            (["--on-invalid", "s"], {"skip"}),
+            (["help", "re"], {"report"}),
+            (["rep"], {"report"}),
+        ]
+        for words, want in cases:
+            self.assertEqual(self.complete(*words), want, words)
+
+    def test_zsh_script_parses(self):
+        if subprocess.run(["sh", "-c", "command -v zsh"], capture_output=True).returncode != 0:
+            self.skipTest("zsh is not installed (scripts/setup.sh test installs it)")
+        done = subprocess.run(["zsh", "-n", self.ZSH], capture_output=True, text=True)
+        self.assertEqual((done.returncode, done.stderr), (0, ""))
+        with open(self.ZSH) as f:
+            text = f.read()
+        self.assertTrue(text.startswith("#compdef ormidex-stats\n"))
+        for option in ("--gravy-scale", "--window", "--multiqc", "--background"):
+            self.assertIn(option, text)
+
+
 class Golden(unittest.TestCase):
     """Fixed outputs of a few fixtures, checked by hand once and compared byte for byte: any change
     of the output shows here first. golden/NAME.fa[.gz] gives NAME.expected.{tsv,csv,jsonl} and the
