@@ -173,11 +173,19 @@ def test_bad_arguments():
         (lambda: ormidex.profile(UBIQUITIN, scale="hw", window=8), "odd"),
         (lambda: ormidex.profile(UBIQUITIN, edge=1.5), "edge"),
         (lambda: ormidex.titration(UBIQUITIN, pk_set="nope"), "pK set"),
+        # The command line's reader of names and numbers, and its messages.
+        (lambda: ormidex.analyze("MKV", ph=[float("nan")]), 'ph: "nan" is not a pH from 0 to 14'),
+        (lambda: ormidex.profile(UBIQUITIN, scale="ja"), 'scale: unknown scale "ja"'),
+        (lambda: ormidex.profile(UBIQUITIN, scale="hw", window=99), "give an odd number from 3 to 41"),
+        (lambda: ormidex.read_fasta(io.BytesIO(MIXED), threads=3000), "threads from 1 to 64"),
     ]:
         with pytest.raises(ValueError, match=message):
             call()
     with pytest.raises(ValueError, match="window"):
         ormidex.profile(UBIQUITIN, window=0)
+    # Names in any case, and Biopython's short names of the scales that hold the same values.
+    assert list(ormidex.profile(UBIQUITIN, "es", 9)) == list(ormidex.profile(UBIQUITIN, "EISENBERG", 9))
+    assert list(ormidex.profile(UBIQUITIN, "pa", 7)) == list(ormidex.profile(UBIQUITIN, "Parker", 7))
 
 
 def test_profile_and_titration():
