@@ -135,7 +135,7 @@ std::string ZshSpec(const TOptionSpec& spec)
         for (const std::string_view name : names)
             group += (group.size() > 1 ? " " : "") + std::string(name);
         group += ")";
-        out = "'" + group + "'{" ;
+        out = "'" + group + "'{";
         for (std::size_t i = 0; i < names.size(); ++i)
             out += (i ? "," : "") + std::string(names[i]);
         out += "}'[" + clean + "]" + value + "'";

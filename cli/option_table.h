@@ -23,10 +23,10 @@ struct TCommandSpec {
 };
 
 enum class TValueKind {
-    Flag,  // no value
-    Word,  // one of Choices
+    Flag, // no value
+    Word, // one of Choices
     Number,
-    Text,  // a list or another text
+    Text, // a list or another text
     File,
     Directory,
 };
@@ -36,7 +36,7 @@ struct TOptionSpec {
     std::string_view Names; // "-o,--output"
     TValueKind Kind;
     std::string_view TypeName; // "FILE"
-    std::string_view Help; // ending in ": ", the Choices follow it
+    std::string_view Help;     // ending in ": ", the Choices follow it
     // The commands that take it (a TCommandBit mask), given before or after the command's name.
     unsigned Commands;
     bool Repeated = false; // may be given more than once, each value kept (--ph)

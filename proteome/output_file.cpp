@@ -28,8 +28,8 @@ bool EndsWith(std::string_view text, std::string_view end) noexcept
 constexpr std::size_t BgzfText = 0xff00;
 
 // The empty block that ends a BGZF file (its size field 27 - 1).
-constexpr unsigned char BgzfEnd[28] = {0x1f, 0x8b, 8, 4, 0, 0, 0, 0, 0, 0xff, 6, 0, 'B', 'C',
-                                       2,    0,    0x1b, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr unsigned char BgzfEnd[28] = {0x1f, 0x8b, 8,    4, 0, 0, 0, 0, 0, 0xff, 6, 0, 'B', 'C',
+                                       2,    0,    0x1b, 0, 3, 0, 0, 0, 0, 0,    0, 0, 0,   0};
 
 void PutLittle(std::string& out, uint32_t value, int bytes)
 {
@@ -54,9 +54,10 @@ void AppendBgzfBlock(std::string_view text, std::string& out)
     out.append(reinterpret_cast<const char*>(head), sizeof head);
     PutLittle(out, static_cast<uint32_t>(deflated.size() + 25), 2); // the block's size - 1
     out += deflated;
-    PutLittle(out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(text.data()),
-                                                static_cast<uInt>(text.size()))),
-              4);
+    PutLittle(
+        out,
+        static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size()))),
+        4);
     PutLittle(out, static_cast<uint32_t>(text.size()), 4);
 }
 

@@ -51,8 +51,7 @@ TOptionError Error(std::string_view option, std::string_view value, std::string 
 
 TOptionError Unknown(std::string_view option, std::string_view what, std::string_view value, const std::string& names)
 {
-    return Error(option, value,
-                 "unknown " + std::string(what) + " " + Quoted(value) + " (choose from " + names + ")");
+    return Error(option, value, "unknown " + std::string(what) + " " + Quoted(value) + " (choose from " + names + ")");
 }
 
 // The whole text as a number of type T, or nothing: no blanks, no trailing text, no overflow.

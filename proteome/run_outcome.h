@@ -42,7 +42,10 @@ public:
     // A message about nothing in particular.
     void Say(std::string text) { Say(TRunMessage{{}, 0, 0, {}, std::move(text)}); }
     // A message about a file.
-    void SayAbout(std::string input, std::string text) { Say(TRunMessage{std::move(input), 0, 0, {}, std::move(text)}); }
+    void SayAbout(std::string input, std::string text)
+    {
+        Say(TRunMessage{std::move(input), 0, 0, {}, std::move(text)});
+    }
 
     // The terminal for progress lines, when the messages go to one.
     std::FILE* Stream() const noexcept { return m_stream; }
