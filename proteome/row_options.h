@@ -73,9 +73,9 @@ TOptionResult ParsePKSet(std::string_view name, const TPKSet*& set, std::string_
 TOptionResult ParseScale(std::string_view name, const TResidueScale*& scale, std::string_view option = "--scale");
 TOptionResult ParseFormat(std::string_view name, TFormat& format, std::string_view option = "--format");
 TOptionResult ParseOnInvalid(std::string_view name, TOnInvalid& onInvalid, std::string_view option = "--on-invalid");
-// "residues" ... the names a scale is known by, for messages and completions: every name and
-// then the short aliases.
+// The names a scale is known by, for help and completions: every scale's name, then Biopython's.
 std::vector<std::string> ScaleNameList();
+// The same as one text, for messages: "KyteDoolittle, …, Parker; or Biopython's kd, hw, …".
 std::string ScaleNameText();
 
 // Numbers as text: the whole text a finite number in range, else an error (NaN, infinities,
