@@ -30,7 +30,7 @@ for group in "${groups[@]}"; do
                  lintian                                  # the Debian package's checker
                  python3                                  # independent CSV and JSON readers
                  clang-format                             # the code's format, checked
-                 bash-completion zsh                      # the shell completions, tried
+                 zsh                                      # the zsh completion's syntax, checked
                  python3-dev pybind11-dev python3-pybind11 # the Python module ormidex, for /usr/bin/python3
                  python3-numpy python3-pandas python3-setuptools python3-wheel python3-pip
                  python3-pytest python3-biopython python3-dask python3-distributed
