@@ -227,14 +227,16 @@ public:
         if (m_errors == nullptr)
             throw std::bad_alloc();
         m_thread = std::thread([this] {
-            int status = ExitUsageOrFile;
+            TRunOutcome outcome{ExitUsageOrFile, {}, 0};
             try {
-                status = RunStats(m_options, m_errors);
+                outcome = RunStatsOutcome(m_options, m_errors);
             } catch (const std::exception& e) {
                 std::fprintf(m_errors, "ormidex-stats: %s\n", e.what());
+                outcome.Messages.push_back(TRunMessage{{}, 0, 0, {}, e.what()});
             }
             const std::lock_guard lock(m_mutex);
-            m_status = status;
+            m_status = outcome.Status;
+            m_messages = std::move(outcome.Messages);
             m_finished = true;
             m_changed.notify_all();
         });
@@ -296,6 +298,31 @@ public:
         return py::make_tuple(m_status, std::string(m_errorText, m_errorSize));
     }
 
+    // The messages as data once the run has ended: [{input, line, column, id, text}] (0 and ""
+    // where a message has no such part).
+    py::list Messages()
+    {
+        Close();
+        // Paths, ids and texts from the input need not be UTF-8.
+        const auto text = [](const std::string& bytes) {
+            PyObject* decoded = PyUnicode_DecodeUTF8(bytes.data(), static_cast<Py_ssize_t>(bytes.size()), "replace");
+            if (decoded == nullptr)
+                throw py::error_already_set();
+            return py::reinterpret_steal<py::str>(decoded);
+        };
+        py::list messages;
+        for (const TRunMessage& m : m_messages) {
+            py::dict message;
+            message["input"] = text(m.Input);
+            message["line"] = m.Line;
+            message["column"] = m.Column;
+            message["id"] = text(m.Id);
+            message["text"] = text(m.Text);
+            messages.append(message);
+        }
+        return messages;
+    }
+
 private:
     bool Take(std::string_view rows)
     {
@@ -324,6 +351,7 @@ private:
     bool m_finished = false;
     bool m_cancelled = false;
     int m_status = 0;
+    std::vector<TRunMessage> m_messages;
     std::string m_batch; // rows taken, read from m_batchAt on
     std::size_t m_batchAt = 0;
 };
@@ -538,7 +566,9 @@ PYBIND11_MODULE(_core, m)
         .def("next", &TFastaRows::Next, py::arg("max_rows"),
              "The next rows as [(name, kind, values, missing)], or None at the end.")
         .def("close", &TFastaRows::Close, "Stops the run and waits for it.")
-        .def("outcome", &TFastaRows::Outcome, "(exit status, messages) once the run has ended.");
+        .def("outcome", &TFastaRows::Outcome, "(exit status, messages) once the run has ended.")
+        .def("messages", &TFastaRows::Messages,
+             "The messages as [{input, line, column, id, text}] once the run has ended.");
 
     m.def("analyze", &Analyze, py::arg("text"), py::arg("statistics"), py::arg("percent"), py::arg("three_letter"),
           py::arg("lowercase"), py::arg("data"), py::arg("residues"), py::arg("pk_set"), py::arg("ph"));

@@ -158,6 +158,23 @@ def test_invalid_codes_raise_with_position(call, message, position):
     assert str(raised.value) == message and raised.value.position == position
 
 
+def test_run_messages_come_as_data(tmp_path):
+    # The engine's messages with their parts, as the command line writes them in one line each.
+    path = tmp_path / "x.fa"
+    path.write_bytes(b">a\nMKV\n>b\xff desc\nMK\nMZ\n")
+    table = os.path.join(os.path.dirname(ormidex.__file__), "aa.txt")
+    for missing, want in [(False, [{"input": "", "line": 0, "column": 0, "id": "",
+                                    "text": "1 of 2 records have an invalid code"}]),
+                          (True, [{"input": str(tmp_path / "none.fa"), "line": 0, "column": 0, "id": "",
+                                   "text": "No such file or directory"}])]:
+        run = ormidex._core.FastaRows(str(tmp_path / "none.fa") if missing else str(path), "number", False, False,
+                                      False, 1, table, "standard", "Bjellqvist", [7.0])
+        while run.next(0)[1]:
+            pass
+        assert run.messages() == want
+        assert run.outcome()[0] == (2 if missing else 1)
+
+
 def test_bad_arguments():
     with pytest.raises(ValueError, match="Please, enter your protein data!"):
         ormidex.analyze("")
