@@ -83,6 +83,7 @@ public:
                 sub->footer(ReportExamples);
         }
         m_help = m_root.add_subcommand("help", "The help of ormidex-stats, or of one of its commands");
+        m_help->set_version_flag("-V,--version", "ormidex-stats " ORMIDEX_VERSION);
         m_help->add_option("command", m_helpCommand, "report or profile")->type_name("COMMAND");
     }
 

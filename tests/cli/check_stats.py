@@ -613,7 +613,8 @@ class CommandLine(unittest.TestCase):
             self.assertIn(b"Usage: ormidex-stats " + command.encode(), helped)
         with open(os.path.join(FIXTURES, "..", "..", "..", "CMakeLists.txt")) as f:
             version = re.search(r"project\(Ormidex VERSION ([0-9.]+)", f.read()).group(1)
-        for args in (["-V"], ["--version"], ["report", "-V"], ["profile", "--version"], ["-q", "report", "-V"]):
+        for args in (["-V"], ["--version"], ["report", "-V"], ["profile", "--version"], ["-q", "report", "-V"],
+                     ["help", "-V"]):
             self.assertEqual(run(args, data=False)[:2], (0, b"ormidex-stats %s\n" % version.encode()), args)
 
     def test_output_to_standard_output_and_compressed_files(self):
