@@ -212,6 +212,8 @@ TEST_F(Installed, DebianPackage)
           QStringLiteral("./usr/share/metainfo/") + AppId + QStringLiteral(".metainfo.xml"),
           QStringLiteral("./usr/share/man/man1/ormidex.1.gz"),
           QStringLiteral("./usr/share/man/man1/ormidex-stats.1.gz"),
+          QStringLiteral("./usr/share/bash-completion/completions/ormidex-stats"),
+          QStringLiteral("./usr/share/zsh/vendor-completions/_ormidex-stats"),
           QStringLiteral("./usr/share/doc/ormidex/copyright"), QStringLiteral("./usr/share/doc/ormidex/changelog.gz")})
         EXPECT_TRUE(contents.Out.contains(path)) << path.toStdString();
 
