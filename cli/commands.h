@@ -1,6 +1,38 @@
 #pragma once
 
-// The subcommands of ormidex-stats that parse their own command lines.
+// The commands of ormidex-stats as the command line gives them their options: every value as the
+// user typed it, read by the one reader of names and numbers (row_options.h).
 
-// `ormidex-stats report` (argv[0] is "report").
-int ReportMain(int argc, char** argv, const char* version);
+#include "option_table.h"
+#include "row_options.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+// What the command line held, by option key, in the order given (a flag: one empty text each time).
+struct TGiven {
+    std::map<std::string, std::vector<std::string>, std::less<>> Values;
+    std::string CommandLine; // "ormidex-stats ...", each word as the shell reads it back
+
+    bool Has(std::string_view key) const { return Values.find(key) != Values.end(); }
+    // The last value; an empty text when not given.
+    std::string Last(std::string_view key) const
+    {
+        const auto found = Values.find(key);
+        return found == Values.end() || found->second.empty() ? std::string() : found->second.back();
+    }
+    const std::vector<std::string>& All(std::string_view key) const
+    {
+        static const std::vector<std::string> none;
+        const auto found = Values.find(key);
+        return found == Values.end() ? none : found->second;
+    }
+};
+
+// The options' values into the options of a command; the first that is refused.
+TOptionResult ReadCommandOptions(const TGiven& given, TCommandOptions& command);
+TOptionResult ReadWalkOptions(const TGiven& given, TRowOptions& row);
+
+// `ormidex-stats report`: refused options give an error before any input is read.
+int ReportCommand(const TGiven& given, const char* version);

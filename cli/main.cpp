@@ -1,13 +1,17 @@
 // ormidex-stats: the statistics of Ormidex for every protein of FASTA files, one row each.
 
 #include "commands.h"
+#include "option_table.h"
 #include "pk_sets.h"
+#include "report_run.h"
 #include "residue_scales.h"
+#include "row_options.h"
 #include "stats_run.h"
 
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <iostream>
 #include <string_view>
 
 #include <unistd.h>
@@ -17,71 +21,194 @@ namespace {
 constexpr const char* Examples = R"(Examples:
   ormidex-stats proteome.fa.gz > counts.tsv
       the 20 residue counts and the molecular weight of every protein
-  ormidex-stats --statistics all --percent --format csv -o stats.csv proteome.fa
-      every statistic, classes as percentages of the residues, in a CSV file
+  ormidex-stats --statistics all --percent --format csv -o stats.csv.gz proteome.fa
+      every statistic, classes as percentages of the residues, in a gzip-compressed CSV file
   zcat part*.fa.gz | ormidex-stats --statistics structure,charge -
       two statistics of standard input
   ormidex-stats --three-letter --format jsonl peptides.fa
       3-letter codes (AlaGlyTyr), one JSON object per protein
   ormidex-stats --columns id,length,pi --no-header --quiet proteome.fa | sort -t$'\t' -k3,3n
       three columns, no header, nothing on standard error but errors
-  ormidex-stats report proteome.fa.gz -o report.html
-      the proteome at a glance (see 'ormidex-stats report --help')
+  ormidex-stats -q report proteome.fa.gz -o report.html
+      the proteome at a glance (see 'ormidex-stats help report')
   ormidex-stats -s properties --pk-set IPC_protein --ph 7.4 --ph 5.5 proteome.fa
       pI and net charges with another pK set, with the charge at pH 7.4 and 5.5
-  ormidex-stats profile --scale HoppWoods --window 7 --edge 0.5 protein.fa
-      a hydrophilicity profile, one row per window
+  ormidex-stats profile --scale hw --window 7 --edge 0.5 protein.fa
+      a hydrophilicity profile (Hopp & Woods), one row per window
+
+-j, -o, -q, --data, --residues, --three-letter, --lowercase and --format go before or after
+the command's name alike. A file named like a command is read as ./report.
 
 Exit status: 0 when every record was counted, 1 when a record had an invalid code,
 2 on a usage error or an input or output that could not be read or written.)";
 
-// A name of `names` in any case, as the list writes it; the message lists them all.
-template <typename TFind>
-CLI::Validator NameOf(const char* what, TFind find, std::string (*names)())
+constexpr const char* ReportExamples = R"(Examples:
+  ormidex-stats report proteome.fa.gz -o report.html
+  ormidex-stats report a.fa b.fa -o report.html --json summary.json --multiqc mqc/
+      two inputs, one series each and all together; then: multiqc mqc/
+  ormidex-stats report proteome.fa --background uniprot_sprot.fa -o report.html
+      composition against a reference, as log2 ratios
+  ormidex-stats report --residues extended --pk-set IPC_protein prodigal.faa -o report.html
+      translated genes with a trailing * and selenocysteine (U); another pK set for pI and charge
+
+Exit status: 0 when the report was written (refused records are part of it), 2 on a usage
+error or an input or output that could not be read or written.)";
+
+std::string Joined(const std::vector<std::string>& names)
 {
-    return CLI::Validator(
-        [=](std::string& name) -> std::string {
-            if (const auto* found = find(name)) {
-                name = std::string(found->Name);
-                return {};
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
+// The command line built from the option table: the rows on the root, `profile` and `report` as
+// subcommands. An option given before the subcommand's name lands on the root, one given after it
+// on the subcommand (or, when the subcommand lacks it, on the root): both count for the command run.
+class TCommandLine {
+public:
+    TCommandLine() : m_root(std::string(CommandTable()[0].Help), "ormidex-stats")
+    {
+        m_root.footer(Examples);
+        m_root.set_version_flag("-V,--version", "ormidex-stats " ORMIDEX_VERSION);
+        m_root.require_subcommand(0, 1);
+        AddOptions(m_root, CommandRows);
+        for (const TCommandSpec& command : CommandTable().subspan(1)) {
+            CLI::App* sub = m_root.add_subcommand(std::string(command.Name), std::string(command.Help));
+            sub->fallthrough();
+            sub->set_version_flag("-V,--version", "ormidex-stats " ORMIDEX_VERSION);
+            AddOptions(*sub, command.Bit);
+            m_subcommands.emplace_back(sub, command.Bit);
+            if (command.Bit == CommandReport)
+                sub->footer(ReportExamples);
+        }
+        m_help = m_root.add_subcommand("help", "The help of ormidex-stats, or of one of its commands");
+        m_help->set_version_flag("-V,--version", "ormidex-stats " ORMIDEX_VERSION);
+        m_help->add_option("command", m_helpCommand, "report or profile")->type_name("COMMAND");
+    }
+
+    // 0 to run, or the exit status after help, version or a usage error.
+    std::optional<int> Parse(int argc, char** argv)
+    {
+        try {
+            m_root.parse(argc, argv);
+        } catch (const CLI::CallForHelp& e) {
+            return m_root.exit(e);
+        } catch (const CLI::CallForVersion& e) {
+            return m_root.exit(e);
+        } catch (const CLI::ParseError& e) {
+            return Usage(CommandName(), e.what());
+        }
+        if (m_help->parsed()) {
+            for (const auto& [sub, bit] : m_subcommands)
+                if (sub->get_name() == m_helpCommand) {
+                    std::cout << sub->help("ormidex-stats");
+                    return ExitOk;
+                }
+            if (!m_helpCommand.empty())
+                return Usage("", "help: unknown command \"" + m_helpCommand + "\" (choose from report, profile)");
+            // The root's own help: help() would show that of the subcommand parsed, "help".
+            std::cout << m_root.get_formatter()->make_help(&m_root, "ormidex-stats", CLI::AppFormatMode::Normal);
+            return ExitOk;
+        }
+        m_command = CommandRows;
+        for (const auto& [sub, bit] : m_subcommands)
+            if (sub->parsed())
+                m_command = bit;
+        // Each option once, the root's values (given first) before the subcommand's.
+        for (const TBound& bound : m_bound) {
+            if (bound.Option->count() == 0)
+                continue;
+            if (bound.App != &m_root && bound.Command != m_command)
+                continue;
+            if (FindOption(bound.Spec->Key, m_command) == nullptr)
+                return Usage(CommandName(), LongName(*bound.Spec) + ": not an option of 'ormidex-stats" +
+                                                (m_command == CommandRows ? "" : " " + CommandName()) + "'");
+            std::vector<std::string>& values = m_given.Values[std::string(bound.Spec->Key)];
+            if (bound.Spec->Kind == TValueKind::Flag)
+                values.resize(values.size() + bound.Option->count());
+            else
+                for (const std::string& value : bound.Option->results())
+                    values.push_back(value);
+        }
+        if (!m_rootFiles.empty() && m_command != CommandRows)
+            return Usage(CommandName(), "give the command's name before its files (" + m_rootFiles.front() +
+                                            "); a file of that name is read as ./" + CommandName());
+        std::vector<std::string>& files = m_given.Values["files"];
+        files = m_command == CommandRows ? m_rootFiles : m_files[m_command];
+        if (files.empty())
+            m_given.Values.erase("files");
+        m_given.CommandLine = "ormidex-stats";
+        for (int i = 1; i < argc; ++i)
+            m_given.CommandLine += " " + ShellQuoted(argv[i]);
+        return std::nullopt;
+    }
+
+    TCommandBit Command() const noexcept { return m_command; }
+    const TGiven& Given() const noexcept { return m_given; }
+
+    // "ormidex-stats: TEXT" and how to get help; the usage error's status.
+    int Usage(const std::string& command, const std::string& text) const
+    {
+        const std::string name = command.empty() ? "ormidex-stats" : "ormidex-stats " + command;
+        std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", name.c_str(), text.c_str(), name.c_str());
+        return ExitUsageOrFile;
+    }
+    std::string CommandName() const
+    {
+        for (const auto& [sub, bit] : m_subcommands)
+            if (sub->parsed())
+                return sub->get_name();
+        return {};
+    }
+
+private:
+    struct TBound {
+        const TOptionSpec* Spec;
+        CLI::App* App;
+        CLI::Option* Option;
+        TCommandBit Command;
+    };
+
+    void AddOptions(CLI::App& app, TCommandBit command)
+    {
+        for (const TOptionSpec& spec : OptionTable()) {
+            if ((spec.Commands & command) == 0)
+                continue;
+            std::string help(spec.Help);
+            if (spec.Choices && help.ends_with(": "))
+                help += Joined(spec.Choices());
+            if (spec.Key == "files") {
+                std::vector<std::string>& files = command == CommandRows ? m_rootFiles : m_files[command];
+                app.add_option("files", files, help)->type_name(std::string(spec.TypeName));
+                continue;
             }
-            return "unknown " + std::string(what) + " \"" + name + "\" (choose from " + names() + ")";
-        },
-        "NAME");
-}
+            CLI::Option* option = nullptr;
+            if (spec.Kind == TValueKind::Flag) {
+                option = app.add_flag(std::string(spec.Names))->description(help);
+            } else {
+                option = app.add_option(std::string(spec.Names))
+                             ->description(help)
+                             ->type_name(std::string(spec.TypeName))
+                             ->expected(1)
+                             ->allow_extra_args(false)
+                             ->multi_option_policy(spec.Repeated ? CLI::MultiOptionPolicy::TakeAll
+                                                                 : CLI::MultiOptionPolicy::TakeLast);
+            }
+            m_bound.push_back({&spec, &app, option, command});
+        }
+    }
 
-// The options of `ormidex-stats profile`.
-// Its options but those it shares with the main command.
-CLI::App* AddProfile(CLI::App& app, TProfileOptions& options, std::string& scale)
-{
-    CLI::App* profile =
-        app.add_subcommand("profile",
-                           "A residue scale's profile of every protein: the scale's mean over each window of residues, "
-                           "one row per window (id, position of the window's centre, value)");
-    profile->add_option("files", options.Inputs, "FASTA files, plain or gzip-compressed; - is standard input")
-        ->type_name("FILE");
-    profile->add_option("--scale", scale, "The residue scale: " + ResidueScaleNames())
-        ->check(NameOf("scale", FindResidueScale, ResidueScaleNames))
-        ->capture_default_str();
-    profile->add_option("--window", options.Window, "Residues in each window: odd, 3 to 41")
-        ->check(
-            CLI::Range(MinScaleWindow, MaxScaleWindow) &
-            CLI::Validator([](std::string& n) { return std::stoi(n) % 2 == 1 ? "" : "the window must be odd"; }, ""))
-        ->type_name("N")
-        ->capture_default_str();
-    profile
-        ->add_option("--edge", options.Edge,
-                     "Weight of the window's end residues, rising linearly to 1 at its centre: 0 to 1")
-        ->check(CLI::Range(0.0, 1.0))
-        ->type_name("W")
-        ->capture_default_str();
-    return profile;
-}
-
-TFormat FormatNamed(const std::string& name)
-{
-    return name == "csv" ? TFormat::Csv : name == "jsonl" ? TFormat::Jsonl : TFormat::Tsv;
-}
+    CLI::App m_root;
+    CLI::App* m_help = nullptr;
+    std::string m_helpCommand;
+    std::vector<std::pair<CLI::App*, TCommandBit>> m_subcommands;
+    std::vector<TBound> m_bound;
+    std::vector<std::string> m_rootFiles;
+    std::map<TCommandBit, std::vector<std::string>> m_files;
+    TCommandBit m_command = CommandRows;
+    TGiven m_given;
+};
 
 // No input files: standard input, unless it is a terminal.
 bool DefaultInput(std::vector<std::string>& inputs)
@@ -98,147 +225,128 @@ bool DefaultInput(std::vector<std::string>& inputs)
     return true;
 }
 
+// The rows' own options: statistics, columns, pK set, pHs, GRAVY's scale, what to do with an
+// invalid record.
+TOptionResult ReadRowOptions(const TGiven& given, TStatsOptions& options)
+{
+    if (auto error = ReadWalkOptions(given, options))
+        return error;
+    if (given.Has("format"))
+        if (auto error = ParseFormat(given.Last("format"), options.Format))
+            return error;
+    options.Header = !given.Has("no-header");
+    options.Columns.Percent = given.Has("percent");
+    if (auto error =
+            ParseStatisticsOption(given.Has("statistics") ? given.Last("statistics") : "number", options.Columns))
+        return error;
+    std::vector<double> pHs;
+    for (const std::string& text : given.All("ph")) {
+        double pH = 7.0;
+        if (auto error = ParsePH(text, pH))
+            return error;
+        pHs.push_back(pH);
+    }
+    options.Columns.ChargePHs = ChargeColumnPHs(pHs);
+    if (given.Has("columns"))
+        if (auto error = ParseColumnsOption(given.Last("columns"), options.Columns))
+            return error;
+    if (given.Has("pk-set"))
+        if (auto error = ParsePKSet(given.Last("pk-set"), options.Properties.PKSet))
+            return error;
+    if (given.Has("gravy-scale"))
+        if (auto error = ParseScale(given.Last("gravy-scale"), options.Properties.GravyScale, "--gravy-scale"))
+            return error;
+    if (!options.Columns.Properties)
+        for (const char* key : {"pk-set", "ph", "gravy-scale"})
+            if (given.Has(key))
+                return TOptionError{"--" + std::string(key), given.Last(key),
+                                    "needs the properties statistic (--statistics properties or all)"};
+    if (given.Has("on-invalid"))
+        if (auto error = ParseOnInvalid(given.Last("on-invalid"), options.OnInvalid))
+            return error;
+    return std::nullopt;
+}
+
+TOptionResult ReadProfileOptions(const TGiven& given, TProfileOptions& options)
+{
+    if (auto error = ReadWalkOptions(given, options))
+        return error;
+    if (given.Has("format"))
+        if (auto error = ParseFormat(given.Last("format"), options.Format))
+            return error;
+    options.Header = !given.Has("no-header");
+    options.Scale = &KyteDoolittleScale;
+    if (given.Has("scale"))
+        if (auto error = ParseScale(given.Last("scale"), options.Scale))
+            return error;
+    if (given.Has("window"))
+        if (auto error = ParseWindow(given.Last("window"), options.Window))
+            return error;
+    if (given.Has("edge"))
+        if (auto error = ParseEdge(given.Last("edge"), options.Edge))
+            return error;
+    return std::nullopt;
+}
+
+int UsageError(const TOptionError& error)
+{
+    std::fprintf(stderr, "ormidex-stats: %s\nTry 'ormidex-stats --help'.\n", error.Message().c_str());
+    return ExitUsageOrFile;
+}
+
 } // namespace
+
+TOptionResult ReadCommandOptions(const TGiven& given, TCommandOptions& command)
+{
+    command.Inputs = given.All("files");
+    command.Output = given.Last("output");
+    command.DataFile = given.Last("data");
+    command.Quiet = given.Has("quiet");
+    if (given.Has("threads"))
+        if (auto error = ParseThreads(given.Last("threads"), command.Threads))
+            return error;
+    return std::nullopt;
+}
+
+TOptionResult ReadWalkOptions(const TGiven& given, TRowOptions& row)
+{
+    TResidueSet residues = TResidueSet::Standard;
+    if (given.Has("residues"))
+        if (auto error = ParseResidueSet(given.Last("residues"), residues))
+            return error;
+    SetResidueSet(row, residues);
+    row.Walk.Code3 = given.Has("three-letter");
+    row.Walk.LowercaseCode1 = given.Has("lowercase");
+    row.Walk.UppercaseCode3 = !given.Has("no-uppercase-codes");
+    return std::nullopt;
+}
 
 int main(int argc, char** argv)
 {
-    // A file named "report" is still read as ./report.
-    if (argc > 1 && std::string_view(argv[1]) == "report")
-        return ReportMain(argc - 1, argv + 1, ORMIDEX_VERSION);
-    CLI::App app{
-        "Amino-acid statistics of every protein of FASTA files, one row per protein: id, "
-        "description, length, molecular weight and the columns of the statistics asked for, "
-        "computed as the Ormidex window computes them.",
-        "ormidex-stats"};
-    app.footer(Examples);
-    app.set_version_flag("-V,--version", "ormidex-stats " ORMIDEX_VERSION);
+    TCommandLine commandLine;
+    if (const std::optional<int> status = commandLine.Parse(argc, argv))
+        return *status;
+    const TGiven& given = commandLine.Given();
+
+    if (commandLine.Command() == CommandReport)
+        return ReportCommand(given, ORMIDEX_VERSION);
+
+    if (commandLine.Command() == CommandProfile) {
+        TProfileOptions options;
+        if (auto error = ReadCommandOptions(given, options))
+            return UsageError(*error);
+        if (auto error = ReadProfileOptions(given, options))
+            return UsageError(*error);
+        if (!DefaultInput(options.Inputs))
+            return ExitUsageOrFile;
+        return RunProfile(options, stderr);
+    }
 
     TStatsOptions options;
-    std::string statistics = "number";
-    bool noUppercaseCodes = false;
-    app.add_option("files", options.Inputs, "FASTA files, plain or gzip-compressed; - is standard input")
-        ->type_name("FILE");
-    std::string format = "tsv";
-    bool noHeader = false;
-    std::string residues = "standard";
-    // Options that the profile takes too, before or after its name.
-    const auto addShared = [&](CLI::App& to) {
-        to.add_option("-o,--output", options.Output, "Write the rows to FILE instead of standard output")
-            ->type_name("FILE");
-        to.add_option("-f,--format", format,
-                      "tsv (a tab, CR, LF, backslash or NUL in a text written \\t \\r \\n \\\\ \\0), csv "
-                      "(RFC 4180) or jsonl")
-            ->check(CLI::IsMember({"tsv", "csv", "jsonl"}))
-            ->type_name("FORMAT")
-            ->capture_default_str();
-        to.add_flag("--no-header", noHeader, "No header row (TSV and CSV)");
-        to.add_flag("--three-letter", options.Walk.Code3, "Residues in 3-letter codes (AlaGlyTyr)");
-        to.add_flag("--lowercase", options.Walk.LowercaseCode1, "Allow lowercase 1-letter codes");
-        to.add_flag("--no-uppercase-codes", noUppercaseCodes,
-                    "Do not allow all-uppercase 3-letter codes (ALA); they are allowed by default");
-        to.add_option("--residues", residues,
-                      "standard (the 20 amino acids) or extended (also U, O and the ambiguity codes B, Z, J, X; "
-                      "a trailing * is a stop)")
-            ->check(CLI::IsMember({"standard", "extended"}))
-            ->type_name("SET")
-            ->capture_default_str();
-        to.add_option("--data", options.DataFile,
-                      "The amino-acid table; by default aa.txt in the working directory, then the installed one")
-            ->type_name("FILE");
-    };
-    addShared(app);
-    app.add_option("-s,--statistics", statistics,
-                   "Comma-separated: number (the 20 counts), structure, volume, polarity, charge, "
-                   "hydropathy, diet, metabolism, properties (pI, charge, extinction, GRAVY, indices), "
-                   "or all")
-        ->type_name("LIST")
-        ->capture_default_str();
-    app.add_flag("-p,--percent", options.Columns.Percent, "Percentages of the residues instead of counts");
-    std::string columns;
-    app.add_option("-c,--columns", columns,
-                   "Only these columns, in this order, comma-separated (e.g. id,length,pi); they bring "
-                   "their statistics with them, and -s is then not needed")
-        ->type_name("LIST");
-    app.add_flag("-q,--quiet", options.Quiet, "No summary line and no progress on standard error; errors still show");
-    std::string onInvalid = "report";
-    app.add_option("--on-invalid", onInvalid,
-                   "A record with an invalid code: report (a row with the message), skip, or fail (stop)")
-        ->check(CLI::IsMember({"report", "skip", "fail"}))
-        ->type_name("WHAT")
-        ->capture_default_str();
-    app.add_option("-j,--threads", options.Threads,
-                   "Threads that count a large plain or BGZF file in parts; by default one per core, at most 8")
-        ->type_name("N")
-        ->check(CLI::Range(1u, 64u));
-    std::string pkSet(BjellqvistPKSet.Name);
-    CLI::Option* pkSetOption =
-        app.add_option("--pk-set", pkSet, "pK set of the pI and the net charges (properties): " + PKSetNames())
-            ->check(NameOf("pK set", FindPKSet, PKSetNames))
-            ->capture_default_str();
-    std::vector<double> pHs;
-    CLI::Option* pHOption = app.add_option("--ph", pHs,
-                                           "Add a column of the net charge at pH X, 0 to 14 (properties), e.g. "
-                                           "charge_ph7.4; may be given more than once")
-                                ->check(CLI::Range(0.0, 14.0))
-                                ->type_name("X")
-                                ->allow_extra_args(false);
-    std::string gravyScale(KyteDoolittleScale.Name);
-    CLI::Option* gravyOption =
-        app.add_option("--gravy-scale", gravyScale, "Residue scale of GRAVY (properties): " + ResidueScaleNames())
-            ->check(NameOf("scale", FindResidueScale, ResidueScaleNames))
-            ->capture_default_str();
-
-    TProfileOptions profileOptions;
-    std::string profileScale(KyteDoolittleScale.Name);
-    addShared(*AddProfile(app, profileOptions, profileScale));
-    app.require_subcommand(0, 1);
-
-    try {
-        app.parse(argc, argv);
-        if (const auto error = ParseStatistics(statistics, options.Columns))
-            throw CLI::ValidationError("--statistics", *error);
-        options.Columns.Extended = residues == "extended";
-        options.Columns.ChargePHs = ChargeColumnPHs(pHs);
-        if (!columns.empty())
-            if (const auto error = ParseColumns(columns, options.Columns))
-                throw CLI::ValidationError("--columns", *error);
-        if (!options.Columns.Properties)
-            for (const CLI::Option* option : {pkSetOption, pHOption, gravyOption})
-                if (option->count() > 0)
-                    throw CLI::ValidationError(option->get_name(),
-                                               "needs the properties statistic (--statistics properties or all)");
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::CallForVersion& e) {
-        return app.exit(e);
-    } catch (const CLI::ParseError& e) {
-        std::fprintf(stderr, "ormidex-stats: %s\nTry 'ormidex-stats --help'.\n", e.what());
-        return ExitUsageOrFile;
-    }
-
-    options.Walk.UppercaseCode3 = !noUppercaseCodes;
-    options.Walk.Residues = residues == "extended" ? TResidueSet::Extended : TResidueSet::Standard;
-    options.Properties.Residues = options.Walk.Residues;
-    options.Columns.Extended = options.Walk.Residues == TResidueSet::Extended;
-    if (app.got_subcommand("profile")) {
-        profileOptions.Format = FormatNamed(format);
-        profileOptions.Output = options.Output;
-        profileOptions.Walk = options.Walk;
-        profileOptions.DataFile = options.DataFile;
-        profileOptions.Header = !noHeader;
-        profileOptions.Scale = FindResidueScale(profileScale);
-        if (!DefaultInput(profileOptions.Inputs))
-            return ExitUsageOrFile;
-        return RunProfile(profileOptions, stderr);
-    }
-
-    options.Format = FormatNamed(format);
-    options.Properties.PKSet = FindPKSet(pkSet);
-    options.Properties.GravyScale = FindResidueScale(gravyScale);
-    options.OnInvalid = onInvalid == "skip"   ? TOnInvalid::Skip
-                        : onInvalid == "fail" ? TOnInvalid::Fail
-                                              : TOnInvalid::Report;
-    options.Header = !noHeader;
+    if (auto error = ReadCommandOptions(given, options))
+        return UsageError(*error);
+    if (auto error = ReadRowOptions(given, options))
+        return UsageError(*error);
     if (!DefaultInput(options.Inputs))
         return ExitUsageOrFile;
     options.Columns.FileColumn = options.Inputs.size() > 1 && options.Columns.Selected.empty();

@@ -6,85 +6,38 @@
 #include "report_run.h"
 #include "stats_run.h"
 
-#include <CLI/CLI.hpp>
-
 #include <cstdio>
 #include <string>
 
-int ReportMain(int argc, char** argv, const char* version)
+int ReportCommand(const TGiven& given, const char* version)
 {
-    CLI::App app{
-        "A proteome at a glance: one self-contained HTML report (charts and tables of length, composition, "
-        "pI, weight, hydropathy, classes, identical sequences, outliers and refused records), with the "
-        "same numbers as JSON and as MultiQC custom content.",
-        "ormidex-stats report"};
-    app.footer(R"(Examples:
-  ormidex-stats report proteome.fa.gz -o report.html
-  ormidex-stats report a.fa b.fa -o report.html --json summary.json --multiqc mqc/
-      two inputs, one series each and all together; then: multiqc mqc/
-  ormidex-stats report proteome.fa --background uniprot_sprot.fa -o report.html
-      composition against a reference, as log2 ratios
-  ormidex-stats report --residues extended --pk-set IPC_protein prodigal.faa -o report.html
-      translated genes with a trailing * and selenocysteine (U); another pK set for pI and charge
-
-Exit status: 0 when the report was written (refused records are part of it), 2 on a usage
-error or an input or output that could not be read or written.)");
     TReportOptions options;
     options.Version = version;
-    bool noUppercaseCodes = false;
-    app.add_option("files", options.Inputs, "FASTA files, plain or gzip-compressed; - is standard input")
-        ->type_name("FILE")
-        ->required();
-    app.add_option("-o,--output", options.Html, "The HTML report")->type_name("FILE")->required();
-    app.add_option("--json", options.Json, "Also the summary as JSON")->type_name("FILE");
-    app.add_option("--multiqc", options.MultiqcDir, "Also MultiQC custom-content files in this folder")
-        ->type_name("DIR");
-    app.add_option("--background", options.Background,
-                   "A FASTA file whose composition the report compares with (log2 ratio per residue)")
-        ->type_name("FASTA");
-    std::string residues = "standard";
-    app.add_option("--residues", residues,
-                   "standard (the 20 amino acids) or extended (also U, O and the ambiguity codes B, Z, J, X; "
-                   "a trailing * is a stop)")
-        ->check(CLI::IsMember({"standard", "extended"}))
-        ->type_name("SET")
-        ->capture_default_str();
-    std::string pkSet(BjellqvistPKSet.Name);
-    app.add_option("--pk-set", pkSet, "pK set of the pI and the net charge: " + PKSetNames())
-        ->check(CLI::Validator(
-            [](std::string& name) -> std::string {
-                if (const TPKSet* found = FindPKSet(name)) {
-                    name = std::string(found->Name);
-                    return {};
-                }
-                return "unknown pK set \"" + name + "\" (choose from " + PKSetNames() + ")";
-            },
-            "NAME"))
-        ->capture_default_str();
-    app.add_flag("--three-letter", options.Summary.Walk.Code3, "Residues in 3-letter codes (AlaGlyTyr)");
-    app.add_flag("--lowercase", options.Summary.Walk.LowercaseCode1, "Allow lowercase 1-letter codes");
-    app.add_flag("--no-uppercase-codes", noUppercaseCodes,
-                 "Do not allow all-uppercase 3-letter codes (ALA); they are allowed by default");
-    app.add_option("-j,--threads", options.Threads,
-                   "Threads that count a large plain or BGZF file in parts; by default one per core, at most 8")
-        ->type_name("N")
-        ->check(CLI::Range(1u, 64u));
-    app.add_option("--data", options.DataFile,
-                   "The amino-acid table; by default aa.txt in the working directory, then the installed one")
-        ->type_name("FILE");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::ParseError& e) {
-        std::fprintf(stderr, "ormidex-stats report: %s\nTry 'ormidex-stats report --help'.\n", e.what());
+    TCommandOptions command;
+    TRowOptions row;
+    TOptionResult error = ReadCommandOptions(given, command);
+    if (!error)
+        error = ReadWalkOptions(given, row);
+    if (!error && given.Has("pk-set"))
+        error = ParsePKSet(given.Last("pk-set"), options.Summary.PKSet);
+    if (!error && command.Inputs.empty())
+        error = TOptionError{"", "", "files is required: the FASTA files, or - for standard input"};
+    if (!error && command.Output.empty())
+        error = TOptionError{"", "", "--output is required: the HTML report's file, or - for standard output"};
+    if (error) {
+        std::fprintf(stderr, "ormidex-stats report: %s\nTry 'ormidex-stats report --help'.\n",
+                     error->Message().c_str());
         return ExitUsageOrFile;
     }
-    options.Summary.Walk.UppercaseCode3 = !noUppercaseCodes;
-    options.Summary.Walk.Residues = residues == "extended" ? TResidueSet::Extended : TResidueSet::Standard;
-    options.Summary.PKSet = FindPKSet(pkSet);
-    options.CommandLine = "ormidex-stats";
-    for (int i = 0; i < argc; ++i)
-        options.CommandLine += " " + ShellQuoted(argv[i]);
+    options.Inputs = command.Inputs;
+    options.Html = command.Output;
+    options.Json = given.Last("json");
+    options.MultiqcDir = given.Last("multiqc");
+    options.Background = given.Last("background");
+    options.Summary.Walk = row.Walk;
+    options.Threads = command.Threads;
+    options.DataFile = command.DataFile;
+    options.Quiet = command.Quiet;
+    options.CommandLine = given.CommandLine;
     return RunReport(options, stderr);
 }

@@ -1,5 +1,7 @@
 #include "proteome_table.h"
 
+#include "row_options.h"
+
 #include "fasta_reader.h"
 #include "gzip_stream.h"
 #include "ordered_parts.h"
@@ -233,8 +235,7 @@ TProteomeRead ReadProteome(const std::string& path, const TAminoAcids& table, co
                            const TProteomeProgress& progress)
 {
     const TStatsOptions stats = RowOptions(options);
-    const unsigned threads =
-        options.Threads > 0 ? options.Threads : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    const unsigned threads = options.Threads > 0 ? options.Threads : DefaultThreads();
     std::unique_ptr<TSplitInput> split;
     if (threads > 1)
         split = TSplitInput::Open(path, options.PartSize);

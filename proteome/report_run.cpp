@@ -5,8 +5,10 @@
 #include "fasta_reader.h"
 #include "gzip_stream.h"
 #include "ordered_parts.h"
+#include "output_file.h"
 #include "pk_sets.h"
 #include "report.h"
+#include "row_options.h"
 #include "stats_input.h"
 #include "stats_run.h"
 
@@ -22,11 +24,6 @@
 
 namespace {
 
-void Say(std::FILE* errors, const std::string& line)
-{
-    std::fprintf(errors, "ormidex-stats report: %s\n", line.c_str());
-}
-
 std::string InputName(const std::string& path)
 {
     return path == "-" ? "standard input" : path;
@@ -41,7 +38,7 @@ bool SameFile(const std::string& a, const std::string& b)
 }
 
 // Writes the whole text or says why not; a file left half-written is removed.
-bool WriteFile(const std::string& path, const std::string& text, std::FILE* errors)
+bool WriteFile(const std::string& path, const std::string& text, TRunMessages& errors)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (out)
@@ -49,7 +46,7 @@ bool WriteFile(const std::string& path, const std::string& text, std::FILE* erro
     if (out)
         out.close();
     if (!out) {
-        Say(errors, path + ": " + std::generic_category().message(errno ? errno : EIO));
+        errors.SayAbout(path, std::generic_category().message(errno ? errno : EIO));
         std::error_code ignored;
         std::filesystem::remove(path, ignored);
         return false;
@@ -57,11 +54,25 @@ bool WriteFile(const std::string& path, const std::string& text, std::FILE* erro
     return true;
 }
 
+// An output: "-" is standard output; NAME.gz and NAME.bgz are written compressed.
+bool WriteOutput(const std::string& path, const std::string& text, TRunMessages& errors)
+{
+    if (IsStandardOutput(path)) {
+        std::string error;
+        TOutputFile out;
+        if (out.Open(path, error) && out.Write(text, error) && out.Close(error))
+            return true;
+        errors.Say(error);
+        return false;
+    }
+    const TOutputCoding coding = OutputCodingOf(path);
+    return WriteFile(path, coding == TOutputCoding::Plain ? text : CompressedText(text, coding), errors);
+}
+
 class TReader {
 public:
     TReader(const TReportOptions& options, const TAminoAcids& table, const TReportProgress& progress = {})
-        : m_options(options), m_table(table),
-          m_threads(options.Threads > 0 ? options.Threads : std::clamp(std::thread::hardware_concurrency(), 1u, 8u)),
+        : m_options(options), m_table(table), m_threads(options.Threads > 0 ? options.Threads : DefaultThreads()),
           m_progress(progress)
     {
     }
@@ -287,7 +298,9 @@ TReportRead ReadReportSummary(const std::string& path, const TReportOptions& opt
     return read;
 }
 
-int RunReport(const TReportOptions& options, std::FILE* errors, std::string* summaryJson)
+namespace {
+
+int Report(const TReportOptions& options, TRunMessages& errors, std::string* summaryJson)
 {
     std::string dataFile = options.DataFile;
     if (dataFile.empty()) {
@@ -295,28 +308,32 @@ int RunReport(const TReportOptions& options, std::FILE* errors, std::string* sum
         const std::filesystem::path executableDir = ExecutableDirectory();
         dataFile = FindDataFile(executableDir, std::filesystem::current_path(error));
         if (!std::filesystem::exists(std::filesystem::symlink_status(dataFile, error))) {
-            Say(errors, "cannot find the amino-acid table aa.txt; give it with --data FILE");
+            errors.Say("cannot find the amino-acid table aa.txt; give it with --data FILE");
             return ExitUsageOrFile;
         }
     }
     TAminoAcids table;
     WritePresetAminoAcids(table);
     if (const TLoadResult loaded = LoadAminoAcids(table, dataFile); !loaded.Ok) {
-        Say(errors, dataFile + ": " + loaded.Message);
+        errors.SayAbout(dataFile, loaded.Message);
         return ExitUsageOrFile;
     }
     std::vector<std::string> outputs;
     for (const std::string* output : {&options.Html, &options.Json})
-        if (!output->empty())
+        if (!output->empty() && *output != "-")
             outputs.push_back(*output);
     for (const std::string& output : outputs)
         for (const std::string& input : options.Inputs)
             if (input != "-" && SameFile(input, output)) {
-                Say(errors, output + ": the output file is also an input");
+                errors.SayAbout(output, "the output file is also an input");
                 return ExitUsageOrFile;
             }
     if (std::count(options.Inputs.begin(), options.Inputs.end(), "-") + (options.Background == "-" ? 1 : 0) > 1) {
-        Say(errors, "standard input (-) can be read only once");
+        errors.Say("standard input (-) can be read only once");
+        return ExitUsageOrFile;
+    }
+    if (options.Html == "-" && options.Json == "-") {
+        errors.Say("only one of -o and --json can be standard output (-)");
         return ExitUsageOrFile;
     }
 
@@ -334,12 +351,12 @@ int RunReport(const TReportOptions& options, std::FILE* errors, std::string* sum
         auto summary = std::make_unique<TProteomeSummary>();
         const std::string error = reader.Read(path, *summary);
         if (!error.empty()) {
-            Say(errors, InputName(path) + ": " + error);
+            errors.SayAbout(InputName(path), error);
             failed = true;
             continue;
         }
         if (summary->Records() == 0)
-            Say(errors, InputName(path) + ": no FASTA records");
+            errors.SayAbout(InputName(path), "no FASTA records");
         TReportSeries series;
         series.Name = InputName(path);
         series.Summary = summary.get();
@@ -363,22 +380,22 @@ int RunReport(const TReportOptions& options, std::FILE* errors, std::string* sum
     if (!options.Background.empty()) {
         const std::string error = reader.Read(options.Background, background);
         if (!error.empty()) {
-            Say(errors, InputName(options.Background) + ": " + error);
+            errors.SayAbout(InputName(options.Background), error);
             return ExitUsageOrFile;
         }
         if (background.Residues() == 0) {
-            Say(errors, InputName(options.Background) + ": no residues to compare with");
+            errors.SayAbout(InputName(options.Background), "no residues to compare with");
             return ExitUsageOrFile;
         }
         input.Background = &background;
         input.BackgroundName = InputName(options.Background);
     }
 
-    if (!options.Html.empty() && !WriteFile(options.Html, ReportHtml(input), errors))
+    if (!options.Html.empty() && !WriteOutput(options.Html, ReportHtml(input), errors))
         return ExitUsageOrFile;
     if (!options.Json.empty() || summaryJson) {
         std::string json = ReportJson(input);
-        if (!options.Json.empty() && !WriteFile(options.Json, json, errors))
+        if (!options.Json.empty() && !WriteOutput(options.Json, json, errors))
             return ExitUsageOrFile;
         if (summaryJson)
             *summaryJson = std::move(json);
@@ -387,17 +404,32 @@ int RunReport(const TReportOptions& options, std::FILE* errors, std::string* sum
         std::error_code error;
         std::filesystem::create_directories(options.MultiqcDir, error);
         if (error) {
-            Say(errors, options.MultiqcDir + ": " + error.message());
+            errors.SayAbout(options.MultiqcDir, error.message());
             return ExitUsageOrFile;
         }
         for (const auto& [name, text] : ReportMultiqc(input))
             if (!WriteFile((std::filesystem::path(options.MultiqcDir) / name).string(), text, errors))
                 return ExitUsageOrFile;
     }
-    if (input.All->Refused() > 0)
-        Say(errors, std::to_string(input.All->Refused()) + " of " + std::to_string(input.All->Records()) +
-                        " records have an invalid code; they are listed in the report");
+    if (input.All->Refused() > 0 && !options.Quiet)
+        errors.Say(std::to_string(input.All->Refused()) + " of " + std::to_string(input.All->Records()) +
+                   " records have an invalid code; they are listed in the report");
     return ExitOk;
+}
+
+} // namespace
+
+TRunOutcome RunReportOutcome(const TReportOptions& options, std::FILE* errors, std::string* summaryJson)
+{
+    TRunOutcome outcome;
+    TRunMessages say(outcome, errors, "ormidex-stats report");
+    outcome.Status = Report(options, say, summaryJson);
+    return outcome;
+}
+
+int RunReport(const TReportOptions& options, std::FILE* errors, std::string* summaryJson)
+{
+    return RunReportOutcome(options, errors, summaryJson).Status;
 }
 
 std::string ShellQuoted(std::string_view word)

@@ -4,6 +4,7 @@
 
 #include "amino_acids.h"
 #include "proteome_summary.h"
+#include "run_outcome.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -14,14 +15,15 @@
 
 struct TReportOptions {
     std::vector<std::string> Inputs; // paths; "-" is standard input
-    std::string Html;                // the page; empty: none (the command line requires it)
+    std::string Html;                // the page; "-": standard output; empty: none (the command line requires it)
     std::string Json;                // empty: none
     std::string MultiqcDir;          // empty: none
     std::string Background;          // a FASTA file whose composition the proteome is set against
     TSummaryOptions Summary;
     std::string DataFile; // empty: aa.txt in the working directory, then the installed one
-    unsigned Threads = 0; // 0: one per core, at most 8
+    unsigned Threads = 0; // 0: DefaultThreads()
     uint64_t PartSize = uint64_t{4} << 20;
+    bool Quiet = false;                    // no summary line of refused records on standard error
     std::string Program = "ormidex-stats"; // for "how this was made"
     std::string CommandLine;
     std::string Version;
@@ -30,6 +32,9 @@ struct TReportOptions {
 // Messages go to `errors`, one line each, beginning with "ormidex-stats report: ". With
 // `summaryJson`, the JSON summary is also given there, written to a file or not.
 int RunReport(const TReportOptions& options, std::FILE* errors, std::string* summaryJson = nullptr);
+// The same run, its status and messages returned; with `errors`, also written there as they come.
+TRunOutcome RunReportOutcome(const TReportOptions& options, std::FILE* errors = nullptr,
+                             std::string* summaryJson = nullptr);
 
 // Told the bytes read of the total (0 when unknown, as for gzip); returns false to stop.
 using TReportProgress = std::function<bool(uint64_t done, uint64_t total)>;

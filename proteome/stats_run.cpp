@@ -3,6 +3,7 @@
 #include "amino_acids.h"
 #include "data_file.h"
 #include "fasta_reader.h"
+#include "output_file.h"
 #include "ordered_parts.h"
 #include "record_rows.h"
 #include "residue_scales.h"
@@ -26,19 +27,6 @@ constexpr std::size_t FlushAt = std::size_t{256} << 10;
 // A longer body is handed over in pieces of this size: memory does not grow with a protein.
 constexpr std::size_t BodyPiece = std::size_t{1} << 20;
 
-// One line; a NUL from the input is written as \0, which a terminal shows and a pipe keeps whole.
-void Say(std::FILE* errors, std::string_view line)
-{
-    std::string text = "ormidex-stats: ";
-    for (const char c : line)
-        if (c == '\0')
-            text += "\\0";
-        else
-            text += c;
-    text += '\n';
-    std::fwrite(text.data(), 1, text.size(), errors);
-}
-
 std::string InputName(const std::string& path)
 {
     return path == "-" ? "standard input" : path;
@@ -48,62 +36,6 @@ std::string ErrorText(int errorNumber)
 {
     return std::generic_category().message(errorNumber);
 }
-
-// Standard output or a file, written in large pieces.
-class TOutput {
-public:
-    TOutput() = default;
-    ~TOutput()
-    {
-        if (m_fd > STDOUT_FILENO)
-            ::close(m_fd);
-    }
-    TOutput(const TOutput&) = delete;
-    TOutput& operator=(const TOutput&) = delete;
-
-    bool Open(const std::string& path, std::string& error)
-    {
-        m_name = path.empty() ? "standard output" : path;
-        if (!path.empty())
-            m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (m_fd < 0)
-            error = m_name + ": " + ErrorText(errno);
-        return m_fd >= 0;
-    }
-
-    bool Write(std::string_view bytes, std::string& error)
-    {
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t wrote = ::write(m_fd, bytes.data() + done, bytes.size() - done);
-            if (wrote < 0 && errno == EINTR)
-                continue;
-            if (wrote <= 0) {
-                error = m_name + ": " + ErrorText(wrote < 0 ? errno : EIO);
-                return false;
-            }
-            done += static_cast<std::size_t>(wrote);
-        }
-        return true;
-    }
-
-    bool Close(std::string& error)
-    {
-        if (m_fd > STDOUT_FILENO) {
-            const int fd = m_fd;
-            m_fd = -1;
-            if (::close(fd) != 0) {
-                error = m_name + ": " + ErrorText(errno);
-                return false;
-            }
-        }
-        return true;
-    }
-
-private:
-    int m_fd = STDOUT_FILENO;
-    std::string m_name;
-};
 
 // Why the input cannot be read, or an empty text. Checked for every input before any output,
 // so that a mistyped name leaves no file with a header only.
@@ -130,22 +62,20 @@ bool SameFile(const std::string& a, const std::string& b)
 
 class TStatsRun {
 public:
-    TStatsRun(const TStatsOptions& options, const TAminoAcids& table, std::FILE* errors)
-        : m_options(options), m_table(table), m_errors(errors), m_writer(options.Format, options.Columns),
-          m_threads(options.Threads > 0 ? options.Threads : DefaultThreads())
+    // By default one thread per CPU the run may use. The load average is no guide: it trails by a
+    // minute, so it counts work that has ended (a previous run's own) and leaves cores idle.
+    TStatsRun(const TStatsOptions& options, const TAminoAcids& table, TRunMessages& say)
+        : m_options(options), m_table(table), m_say(say), m_errors(say.Stream()),
+          m_writer(options.Format, options.Columns), m_threads(options.Threads > 0 ? options.Threads : DefaultThreads())
     {
     }
-
-    // One thread per core, at most 8. The load average is no guide: it trails by a minute, so it
-    // counts work that has ended (a previous run's own) and leaves cores idle.
-    static unsigned DefaultThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 8u); }
 
     int Run()
     {
         bool unreadable = false;
         for (const std::string& path : m_options.Inputs)
             if (const std::string why = Unreadable(path); !why.empty()) {
-                Say(m_errors, path + ": " + why);
+                m_say.SayAbout(path, why);
                 unreadable = true;
             }
         if (unreadable)
@@ -168,21 +98,19 @@ public:
             std::unique_ptr<TMemberInput> members;
             if (m_threads > 1 && !(split = TSplitInput::Open(path, m_options.PartSize)))
                 members = TMemberInput::Open(path, m_options.PartSize);
-            const std::string readError = split     ? ReadParts(*split)
-                                          : members ? ReadMembers(*members)
-                                                    : ReadStream(path);
+            TRunMessage readError = split ? ReadParts(*split) : members ? ReadMembers(*members) : ReadStream(path);
             if (m_stop)
                 break;
-            if (!readError.empty()) {
-                Say(m_errors, readError);
+            if (!readError.Text.empty()) {
+                m_say.Say(std::move(readError));
                 m_fileError = true;
             } else if (m_fileRecords == 0) {
-                Say(m_errors, m_file + ": no FASTA records");
+                m_say.SayAbout(m_file, "no FASTA records");
             }
             if (m_headerlessRefused)
-                Say(m_errors, m_file +
-                                  ": does not begin with a '>' header line; its text before the first "
-                                  "header was read as one protein");
+                m_say.SayAbout(m_file,
+                               "does not begin with a '>' header line; its text before the first "
+                               "header was read as one protein");
         }
 
         if (m_outputFailed)
@@ -190,9 +118,8 @@ public:
         if (!m_options.Sink && !m_output.Close(error))
             return Fail(error);
         if (m_invalid > 0 && m_options.OnInvalid != TOnInvalid::Fail && !m_options.Quiet)
-            Say(m_errors, std::to_string(m_invalid) + " of " + std::to_string(m_records) +
-                              " records have an invalid code" +
-                              (m_options.OnInvalid == TOnInvalid::Skip ? " and were skipped" : ""));
+            m_say.Say(std::to_string(m_invalid) + " of " + std::to_string(m_records) + " records have an invalid code" +
+                      (m_options.OnInvalid == TOnInvalid::Skip ? " and were skipped" : ""));
         if (m_fileError)
             return ExitUsageOrFile;
         return m_invalid > 0 ? ExitInvalidRecord : ExitOk;
@@ -201,7 +128,7 @@ public:
 private:
     int Fail(const std::string& message)
     {
-        Say(m_errors, message);
+        m_say.Say(message);
         return ExitUsageOrFile;
     }
 
@@ -216,7 +143,7 @@ private:
         std::string error;
         if (m_output.Write(text, error))
             return true;
-        Say(m_errors, error);
+        m_say.Say(error);
         m_outputFailed = m_stop = true;
         return false;
     }
@@ -234,11 +161,9 @@ private:
             ++m_invalid;
             const int64_t line = firstLine + refused.Line - 1;
             if (m_options.OnInvalid == TOnInvalid::Fail) {
-                std::string place = m_file + ":" + std::to_string(line);
-                if (refused.Column > 0)
-                    place += ":" + std::to_string(refused.Column);
-                Say(m_errors,
-                    place + ": " + (refused.Id.empty() ? refused.Description : refused.Id) + ": " + refused.Message);
+                m_say.Say(TRunMessage{m_file, line, refused.Column,
+                                      std::string(refused.Id.empty() ? refused.Description : refused.Id),
+                                      std::string(refused.Message)});
                 m_stop = true;
                 return false;
             }
@@ -262,36 +187,39 @@ private:
         return WriteOut(text.substr(from));
     }
 
+    bool ShowProgress() const noexcept { return m_options.Progress && !m_options.Quiet && m_errors != nullptr; }
+
     TInputOptions InputOptions() const
     {
         TInputOptions options;
-        if (m_options.Progress && !m_options.Quiet)
+        if (ShowProgress())
             options.ProgressTerminal = m_errors;
         return options;
     }
 
     // The message for an input that broke off inside a record: the record's place and id first.
-    std::string CutMessage(const TFastaReader& reader, const TRowsOut& out, const std::string& error) const
+    TRunMessage CutMessage(const TFastaReader& reader, const TRowsOut& out, const std::string& error) const
     {
         return CutMessage(reader, out.LineEnds + 1, error);
     }
     // The same, with the line where the reader's unfinished record starts.
-    std::string CutMessage(const TFastaReader& reader, int64_t line, const std::string& error) const
+    TRunMessage CutMessage(const TFastaReader& reader, int64_t line, const std::string& error) const
     {
         TFastaRecord cut;
         if (!reader.Unfinished(cut))
-            return m_file + ": " + error;
+            return FileMessage(error);
         std::string_view id, description;
         if (cut.HasHeader)
             SplitHeader(cut.Header, id, description);
-        std::string message = m_file + ":" + std::to_string(line) + ": ";
-        if (!id.empty() || !description.empty())
-            message += std::string(id.empty() ? description : id) + ": ";
-        return message + error;
+        return TRunMessage{m_file, line, 0, std::string(id.empty() ? description : id), error};
+    }
+    TRunMessage FileMessage(const std::string& error) const
+    {
+        return error.empty() ? TRunMessage{} : TRunMessage{m_file, 0, 0, {}, error};
     }
 
     // One thread, as the bytes arrive.
-    std::string ReadStream(const std::string& path)
+    TRunMessage ReadStream(const std::string& path)
     {
         TRecordRows rows(m_options, m_table, m_writer);
         rows.SetFile(m_file);
@@ -315,7 +243,7 @@ private:
             Emit(out, 1);
         if (error.Text.empty())
             return {};
-        return error.CutRecord ? CutMessage(reader, out, error.Text) : m_file + ": " + error.Text;
+        return error.CutRecord ? CutMessage(reader, out, error.Text) : FileMessage(error.Text);
     }
 
     struct TPart {
@@ -346,7 +274,7 @@ private:
     }
 
     // Parts of a file counted on several threads and written in order.
-    std::string ReadParts(const TSplitInput& split)
+    TRunMessage ReadParts(const TSplitInput& split)
     {
         TOrderedParts<TPart> parts(split.Parts(), 2 * m_threads + 2);
         std::vector<std::thread> workers;
@@ -354,7 +282,7 @@ private:
             workers.emplace_back([&] { CountParts(split, parts); });
 
         std::unique_ptr<TProgress> progress;
-        if (m_options.Progress && !m_options.Quiet && split.Size() > InputOptions().ProgressFrom)
+        if (ShowProgress() && split.Size() > InputOptions().ProgressFrom)
             progress = std::make_unique<TProgress>(m_errors, m_file, split.Size());
         std::string error;
         int64_t firstLine = 1;
@@ -375,7 +303,7 @@ private:
         }
         for (std::thread& worker : workers)
             worker.join();
-        return error.empty() ? error : m_file + ": " + error;
+        return FileMessage(error);
     }
 
     struct TMemberPart {
@@ -404,7 +332,7 @@ private:
 
     // A BGZF file: its parts decoded and counted on several threads; the records that span two
     // parts read here, between them, and every row written in order.
-    std::string ReadMembers(const TMemberInput& input)
+    TRunMessage ReadMembers(const TMemberInput& input)
     {
         TOrderedParts<TMemberPart> parts(input.Parts(), 2 * m_threads + 2);
         std::vector<std::thread> workers;
@@ -412,7 +340,7 @@ private:
             workers.emplace_back([&] { CountMembers(input, parts); });
 
         std::unique_ptr<TProgress> progress;
-        if (m_options.Progress && input.Size() > InputOptions().ProgressFrom)
+        if (ShowProgress() && input.Size() > InputOptions().ProgressFrom)
             progress = std::make_unique<TProgress>(m_errors, m_file, input.Size());
         TRecordRows rows(m_options, m_table, m_writer);
         rows.SetFile(m_file);
@@ -471,16 +399,17 @@ private:
         for (std::thread& worker : workers)
             worker.join();
         if (error.empty())
-            return error;
-        return cut ? CutMessage(seam, seamLine + seamOut.LineEnds, error) : m_file + ": " + error;
+            return {};
+        return cut ? CutMessage(seam, seamLine + seamOut.LineEnds, error) : FileMessage(error);
     }
 
     const TStatsOptions& m_options;
     const TAminoAcids& m_table;
-    std::FILE* m_errors;
+    TRunMessages& m_say;
+    std::FILE* m_errors; // for the progress line; nullptr: none
     TTableWriter m_writer;
     unsigned m_threads;
-    TOutput m_output;
+    TOutputFile m_output;
     TTextBuffer m_refusedRow;
 
     std::string m_file;
@@ -498,7 +427,7 @@ private:
 namespace {
 
 // The amino-acid table from `dataFile`, or as the window finds it; false after saying why.
-bool LoadTable(std::string dataFile, TAminoAcids& table, std::FILE* errors)
+bool LoadTable(std::string dataFile, TAminoAcids& table, TRunMessages& errors)
 {
     if (dataFile.empty()) {
         // As the window looks for it.
@@ -507,26 +436,26 @@ bool LoadTable(std::string dataFile, TAminoAcids& table, std::FILE* errors)
         dataFile = FindDataFile(executableDir, std::filesystem::current_path(error));
         if (!std::filesystem::exists(std::filesystem::symlink_status(dataFile, error))) {
             const std::filesystem::path installed = InstalledDataDirectory(executableDir);
-            Say(errors, "cannot find the amino-acid table aa.txt in the working directory" +
-                            (installed.empty() ? std::string() : " or in " + installed.string()) +
-                            "; give it with --data FILE");
+            errors.Say("cannot find the amino-acid table aa.txt in the working directory" +
+                       (installed.empty() ? std::string() : " or in " + installed.string()) +
+                       "; give it with --data FILE");
             return false;
         }
     }
     WritePresetAminoAcids(table);
     if (const TLoadResult loaded = LoadAminoAcids(table, dataFile); !loaded.Ok) {
-        Say(errors, dataFile + ": " + loaded.Message);
+        errors.SayAbout(dataFile, loaded.Message);
         return false;
     }
     return true;
 }
 
-bool OutputIsAnInput(const std::vector<std::string>& inputs, const std::string& output, std::FILE* errors)
+bool OutputIsAnInput(const std::vector<std::string>& inputs, const std::string& output, TRunMessages& errors)
 {
-    if (!output.empty())
+    if (!IsStandardOutput(output))
         for (const std::string& input : inputs)
             if (input != "-" && SameFile(input, output)) {
-                Say(errors, output + ": the output file is also an input");
+                errors.SayAbout(output, "the output file is also an input");
                 return true;
             }
     return false;
@@ -534,15 +463,26 @@ bool OutputIsAnInput(const std::vector<std::string>& inputs, const std::string& 
 
 } // namespace
 
-int RunStats(const TStatsOptions& options, std::FILE* errors)
+TRunOutcome RunStatsOutcome(const TStatsOptions& options, std::FILE* errors)
 {
+    TRunOutcome outcome;
+    TRunMessages say(outcome, errors, "ormidex-stats");
     TAminoAcids table;
-    if (!LoadTable(options.DataFile, table, errors) || OutputIsAnInput(options.Inputs, options.Output, errors))
-        return ExitUsageOrFile;
-    return TStatsRun(options, table, errors).Run();
+    if (!LoadTable(options.DataFile, table, say) || OutputIsAnInput(options.Inputs, options.Output, say))
+        outcome.Status = ExitUsageOrFile;
+    else
+        outcome.Status = TStatsRun(options, table, say).Run();
+    return outcome;
 }
 
-int RunProfile(const TProfileOptions& options, std::FILE* errors)
+int RunStats(const TStatsOptions& options, std::FILE* errors)
+{
+    return RunStatsOutcome(options, errors).Status;
+}
+
+namespace {
+
+int Profile(const TProfileOptions& options, TRunMessages& errors)
 {
     TAminoAcids table;
     if (!LoadTable(options.DataFile, table, errors) || OutputIsAnInput(options.Inputs, options.Output, errors))
@@ -550,16 +490,16 @@ int RunProfile(const TProfileOptions& options, std::FILE* errors)
     bool unreadable = false;
     for (const std::string& path : options.Inputs)
         if (const std::string why = Unreadable(path); !why.empty()) {
-            Say(errors, path + ": " + why);
+            errors.SayAbout(path, why);
             unreadable = true;
         }
     if (unreadable)
         return ExitUsageOrFile;
     const TResidueScale& scale = options.Scale ? *options.Scale : KyteDoolittleScale;
-    TOutput output;
+    TOutputFile output;
     std::string error;
     if (!output.Open(options.Output, error)) {
-        Say(errors, error);
+        errors.Say(error);
         return ExitUsageOrFile;
     }
 
@@ -578,7 +518,7 @@ int RunProfile(const TProfileOptions& options, std::FILE* errors)
     bool outputFailed = false;
     const auto flush = [&] {
         if (!outputFailed && !output.Write(out.View(), error)) {
-            Say(errors, error);
+            errors.Say(error);
             outputFailed = true;
         }
         out.Clear();
@@ -612,12 +552,13 @@ int RunProfile(const TProfileOptions& options, std::FILE* errors)
                 const std::string_view name = id.empty() ? description : id;
                 if (walk.Error) {
                     ++refused;
-                    std::string place = file + ":" + std::to_string(headerLine);
+                    TRunMessage message{file, headerLine, 0, std::string(name), walk.Error.Text() + "!"};
                     if (walk.ErrorOffset >= 0) {
                         const TLineColumn at = LineColumnAt(record.Body, static_cast<std::size_t>(walk.ErrorOffset));
-                        place = file + ":" + std::to_string(bodyLine + at.LineEnds) + ":" + std::to_string(at.Column);
+                        message.Line = bodyLine + at.LineEnds;
+                        message.Column = at.Column;
                     }
-                    Say(errors, place + ": " + std::string(name) + ": " + walk.Error.Text() + "!");
+                    errors.Say(std::move(message));
                     continue;
                 }
                 const std::string_view body = record.Body.substr(0, TrailingStopAt(record.Body, options.Walk.Residues));
@@ -649,18 +590,33 @@ int RunProfile(const TProfileOptions& options, std::FILE* errors)
         if (outputFailed)
             break;
         if (!readError.empty()) {
-            Say(errors, file + ": " + readError);
+            errors.SayAbout(file, readError);
             fileError = true;
         } else if (records == 0) {
-            Say(errors, file + ": no FASTA records");
+            errors.SayAbout(file, "no FASTA records");
         }
     }
     if (!flush() || !output.Close(error)) {
         if (!outputFailed)
-            Say(errors, error);
+            errors.Say(error);
         return ExitUsageOrFile;
     }
     if (fileError)
         return ExitUsageOrFile;
     return refused > 0 ? ExitInvalidRecord : ExitOk;
+}
+
+} // namespace
+
+TRunOutcome RunProfileOutcome(const TProfileOptions& options, std::FILE* errors)
+{
+    TRunOutcome outcome;
+    TRunMessages say(outcome, errors, "ormidex-stats");
+    outcome.Status = Profile(options, say);
+    return outcome;
+}
+
+int RunProfile(const TProfileOptions& options, std::FILE* errors)
+{
+    return RunProfileOutcome(options, errors).Status;
 }

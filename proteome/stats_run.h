@@ -4,6 +4,8 @@
 
 #include "properties.h"
 #include "protein.h"
+#include "row_options.h"
+#include "run_outcome.h"
 #include "stats_table.h"
 
 #include <cstdint>
@@ -13,26 +15,12 @@
 #include <string>
 #include <vector>
 
-enum class TOnInvalid { Report, Skip, Fail };
-
-struct TStatsOptions {
-    std::vector<std::string> Inputs; // paths; "-" is standard input
-    std::string Output;              // empty: standard output
+// The rows' options and the command's (see row_options.h), and what only a run of the engine takes.
+struct TStatsOptions : TRowOptions, TCommandOptions {
     // When set, takes the rows instead of Output (no header), whole rows at a time; returning
     // false stops the run quietly (the status is then ExitUsageOrFile).
     std::function<bool(std::string_view)> Sink;
-    TFormat Format = TFormat::Tsv;
-    TColumnChoice Columns;
-    TWalkOptions Walk;
-    TPropertyOptions Properties; // the residue set, pK set and GRAVY scale
-    TOnInvalid OnInvalid = TOnInvalid::Report;
-    std::string DataFile;  // empty: "aa.txt" in the working directory, then the installed one
-    bool Progress = false; // on standard error for large files
-    bool Header = true;    // the header row of TSV and CSV
-    bool Quiet = false;    // no summary line and no progress on standard error
-    // Threads that count the parts of a large plain file; 0: one per core (at most 8). A
-    // part is about PartSize bytes; files of fewer than two parts are read as a stream.
-    unsigned Threads = 0;
+    // A part is about PartSize bytes; files of fewer than two parts are read as a stream.
     uint64_t PartSize = uint64_t{1} << 20;
 };
 
@@ -42,21 +30,20 @@ inline constexpr int ExitUsageOrFile = 2;
 
 // Messages go to `errors`, one line each, beginning with "ormidex-stats: ".
 int RunStats(const TStatsOptions& options, std::FILE* errors);
+// The same run, its status and messages returned; with `errors`, the messages (and the progress)
+// are also written there as they come.
+TRunOutcome RunStatsOutcome(const TStatsOptions& options, std::FILE* errors = nullptr);
 
 struct TResidueScale;
 
-// `ormidex-stats profile`: a scale's windowed profile of every protein, one row per window.
-struct TProfileOptions {
-    std::vector<std::string> Inputs; // paths; "-" is standard input
-    std::string Output;              // empty: standard output
-    TFormat Format = TFormat::Tsv;
-    TWalkOptions Walk;
+// `ormidex-stats profile`: a scale's windowed profile of every protein, one row per window. Of
+// the row options it takes the format, the coding and the header.
+struct TProfileOptions : TRowOptions, TCommandOptions {
     const TResidueScale* Scale = nullptr; // nullptr: Kyte–Doolittle
     int Window = 9;                       // odd, 3..41
     double Edge = 1.0;                    // 0..1
-    std::string DataFile;
-    bool Header = true; // the header row of TSV and CSV
 };
 
 // Refused records are named on `errors` and give exit status 1; the others still get their rows.
 int RunProfile(const TProfileOptions& options, std::FILE* errors);
+TRunOutcome RunProfileOutcome(const TProfileOptions& options, std::FILE* errors = nullptr);

@@ -10,6 +10,7 @@
 #include "record_walk.h"
 #include "report_run.h"
 #include "residue_scales.h"
+#include "row_options.h"
 #include "stats_run.h"
 #include "stats_table.h"
 #include "typed_rows.h"
@@ -50,34 +51,41 @@ const TAminoAcids& Table(const std::string& path)
     return *table;
 }
 
+// Names and numbers as the command line reads them (row_options.h), named as the keyword arguments.
+void Refuse(const TOptionResult& error)
+{
+    if (error)
+        throw std::invalid_argument(error->Message());
+}
+
 TResidueSet ResidueSetNamed(const std::string& name)
 {
-    if (name == "standard")
-        return TResidueSet::Standard;
-    if (name == "extended")
-        return TResidueSet::Extended;
-    throw std::invalid_argument("unknown residue set \"" + name + "\" (choose from standard, extended)");
+    TResidueSet residues = TResidueSet::Standard;
+    Refuse(ParseResidueSet(name, residues, "residues"));
+    return residues;
 }
 
 const TPKSet& PKSetNamed(const std::string& name)
 {
-    if (const TPKSet* set = FindPKSet(name))
-        return *set;
-    throw std::invalid_argument("unknown pK set \"" + name + "\" (choose from " + PKSetNames() + ")");
+    const TPKSet* set = &BjellqvistPKSet;
+    Refuse(ParsePKSet(name, set, "pk_set"));
+    return *set;
 }
 
 // The command line's names in any case, and Biopython's ProtParamData names of the scales that
 // hold the same values there.
 const TResidueScale& ScaleNamed(const std::string& name)
 {
-    static const std::pair<std::string_view, const TResidueScale*> biopython[] = {
-        {"kd", &KyteDoolittleScale}, {"hw", FindResidueScale("HoppWoods")}};
-    for (const auto& [alias, scale] : biopython)
-        if (name == alias)
-            return *scale;
-    if (const TResidueScale* scale = FindResidueScale(name))
-        return *scale;
-    throw std::invalid_argument("unknown scale \"" + name + "\" (choose from kd, hw, " + ResidueScaleNames() + ")");
+    const TResidueScale* scale = &KyteDoolittleScale;
+    Refuse(ParseScale(name, scale, "scale"));
+    return *scale;
+}
+
+unsigned ThreadsChecked(unsigned threads)
+{
+    if (threads != 0) // 0: as many as the command line takes by default
+        Refuse(CheckThreads(threads, "threads"));
+    return threads;
 }
 
 TWalkOptions WalkOptions(bool threeLetter, bool lowercase, TResidueSet residues = TResidueSet::Standard)
@@ -105,8 +113,7 @@ TColumnChoice Choice(const std::string& statistics, bool percent, TResidueSet re
     if (const auto error = ParseStatistics(statistics, choice))
         throw std::invalid_argument(*error);
     for (const double pH : pHs)
-        if (!(pH >= 0.0 && pH <= 14.0))
-            throw std::invalid_argument("ph " + std::to_string(pH) + ": give pHs from 0 to 14");
+        Refuse(CheckPH(pH, "ph"));
     choice.Extended = residues == TResidueSet::Extended;
     choice.ChargePHs = ChargeColumnPHs(pHs);
     if (!choice.Properties && (&pkSet != &BjellqvistPKSet || !choice.ChargePHs.empty()))
@@ -210,7 +217,7 @@ public:
             Choice(statistics, percent, m_options.Properties.Residues, *m_options.Properties.PKSet, pHs);
         m_options.Walk = WalkOptions(threeLetter, lowercase, m_options.Properties.Residues);
         m_options.DataFile = dataFile;
-        m_options.Threads = threads;
+        m_options.Threads = ThreadsChecked(threads);
         const TAminoAcids& table = Table(dataFile);
         const TTableWriter writer(TFormat::Typed, m_options.Columns);
         m_table = std::make_unique<TTypedTable>(writer.ColumnNames(), ProbeColumnKinds(m_options, table, writer));
@@ -220,14 +227,16 @@ public:
         if (m_errors == nullptr)
             throw std::bad_alloc();
         m_thread = std::thread([this] {
-            int status = ExitUsageOrFile;
+            TRunOutcome outcome{ExitUsageOrFile, {}, 0};
             try {
-                status = RunStats(m_options, m_errors);
+                outcome = RunStatsOutcome(m_options, m_errors);
             } catch (const std::exception& e) {
                 std::fprintf(m_errors, "ormidex-stats: %s\n", e.what());
+                outcome.Messages.push_back(TRunMessage{{}, 0, 0, {}, e.what()});
             }
             const std::lock_guard lock(m_mutex);
-            m_status = status;
+            m_status = outcome.Status;
+            m_messages = std::move(outcome.Messages);
             m_finished = true;
             m_changed.notify_all();
         });
@@ -289,6 +298,31 @@ public:
         return py::make_tuple(m_status, std::string(m_errorText, m_errorSize));
     }
 
+    // The messages as data once the run has ended: [{input, line, column, id, text}] (0 and ""
+    // where a message has no such part).
+    py::list Messages()
+    {
+        Close();
+        // Paths, ids and texts from the input need not be UTF-8.
+        const auto text = [](const std::string& bytes) {
+            PyObject* decoded = PyUnicode_DecodeUTF8(bytes.data(), static_cast<Py_ssize_t>(bytes.size()), "replace");
+            if (decoded == nullptr)
+                throw py::error_already_set();
+            return py::reinterpret_steal<py::str>(decoded);
+        };
+        py::list messages;
+        for (const TRunMessage& m : m_messages) {
+            py::dict message;
+            message["input"] = text(m.Input);
+            message["line"] = m.Line;
+            message["column"] = m.Column;
+            message["id"] = text(m.Id);
+            message["text"] = text(m.Text);
+            messages.append(message);
+        }
+        return messages;
+    }
+
 private:
     bool Take(std::string_view rows)
     {
@@ -317,6 +351,7 @@ private:
     bool m_finished = false;
     bool m_cancelled = false;
     int m_status = 0;
+    std::vector<TRunMessage> m_messages;
     std::string m_batch; // rows taken, read from m_batchAt on
     std::size_t m_batchAt = 0;
 };
@@ -431,11 +466,9 @@ py::array_t<double> Profile(const std::string& text, const std::string& scaleNam
     const bool plain = &scale == &KyteDoolittleScale && edge == 1.0;
     if (window < 1)
         throw std::invalid_argument("the window must be at least 1 residue");
-    if (!plain && (window < MinScaleWindow || window > MaxScaleWindow || window % 2 == 0))
-        throw std::invalid_argument("the window must be odd, " + std::to_string(MinScaleWindow) + " to " +
-                                    std::to_string(MaxScaleWindow) + " residues, with this scale or edge");
-    if (!(edge >= 0.0 && edge <= 1.0))
-        throw std::invalid_argument("the edge weight must be from 0 to 1");
+    if (!plain)
+        Refuse(CheckWindow(window, "window"));
+    Refuse(CheckEdge(edge, "edge"));
     const TAminoAcids& table = Table(dataFile);
     std::vector<double> means;
     {
@@ -478,7 +511,7 @@ py::tuple Report(const std::vector<std::string>& paths, const std::string& html,
     options.Background = background;
     options.Summary.Walk = WalkOptions(threeLetter, lowercase, ResidueSetNamed(residues));
     options.Summary.PKSet = &PKSetNamed(pkSet);
-    options.Threads = threads;
+    options.Threads = ThreadsChecked(threads);
     options.DataFile = dataFile;
     options.Program = "ormidex (Python)";
     options.Version = std::string(OrmidexVersion);
@@ -532,7 +565,9 @@ PYBIND11_MODULE(_core, m)
         .def("next", &TFastaRows::Next, py::arg("max_rows"),
              "The next rows as [(name, kind, values, missing)], or None at the end.")
         .def("close", &TFastaRows::Close, "Stops the run and waits for it.")
-        .def("outcome", &TFastaRows::Outcome, "(exit status, messages) once the run has ended.");
+        .def("outcome", &TFastaRows::Outcome, "(exit status, messages) once the run has ended.")
+        .def("messages", &TFastaRows::Messages,
+             "The messages as [{input, line, column, id, text}] once the run has ended.");
 
     m.def("analyze", &Analyze, py::arg("text"), py::arg("statistics"), py::arg("percent"), py::arg("three_letter"),
           py::arg("lowercase"), py::arg("data"), py::arg("residues"), py::arg("pk_set"), py::arg("ph"));

@@ -14,6 +14,7 @@
 #include "record_walk.h"
 #include "report.h"
 #include "residue_scales.h"
+#include "row_options.h"
 #include "source_position.h"
 #include "stats_run.h"
 #include "stats_table.h"
@@ -94,13 +95,15 @@ std::string Grouped(double value, int decimals)
 }
 
 // The choices that the page passes as an object: coding, the window's two settings, the residue
-// set, and the Properties' pK set, pH, scale and window. Unknown names keep the defaults.
+// set, and the Properties' pK set, pH, scale and window, read as the command line reads them: an
+// unknown name or a number out of range is the Problem, with the command line's message.
 struct TWebOptions {
     TWalkOptions Walk;
     TPropertyOptions Properties;
     double PH = 7.0;
     const TResidueScale* Scale = &KyteDoolittleScale;
     int Window = 9;
+    std::string Problem;
 };
 
 TWebOptions ReadOptions(const val& from)
@@ -110,25 +113,39 @@ TWebOptions ReadOptions(const val& from)
         const val v = from[name];
         return v.isUndefined() ? fallback : v.as<bool>();
     };
-    const auto text = [&](const char* name) {
+    const auto text = [&](const char* name) -> std::optional<std::string> {
         const val v = from[name];
+        if (v.isUndefined() || v.isNull())
+            return std::nullopt;
         return v.isString() ? v.as<std::string>() : std::string();
+    };
+    const auto refuse = [&](TOptionResult error) {
+        if (error && options.Problem.empty())
+            options.Problem = error->Message();
     };
     options.Walk.Code3 = flag("code3", false);
     options.Walk.LowercaseCode1 = flag("lowercase", false);
     options.Walk.UppercaseCode3 = flag("uppercase3", true);
-    options.Walk.Residues = text("residues") == "extended" ? TResidueSet::Extended : TResidueSet::Standard;
+    if (const auto residues = text("residues"))
+        refuse(ParseResidueSet(*residues, options.Walk.Residues, "residues"));
     options.Properties.Residues = options.Walk.Residues;
-    if (const TPKSet* set = FindPKSet(text("pkSet")))
-        options.Properties.PKSet = set;
-    if (const TResidueScale* scale = FindResidueScale(text("scale")))
-        options.Scale = scale;
-    if (from["ph"].isNumber())
-        options.PH = std::clamp(std::round(from["ph"].as<double>() * 10.0) / 10.0, 0.0, 14.0);
-    if (from["window"].isNumber()) {
-        const int window = from["window"].as<int>();
-        if (window >= MinScaleWindow && window <= MaxScaleWindow && window % 2 == 1)
-            options.Window = window;
+    if (const auto pkSet = text("pkSet"))
+        refuse(ParsePKSet(*pkSet, options.Properties.PKSet, "pkSet"));
+    if (const auto scale = text("scale"))
+        refuse(ParseScale(*scale, options.Scale, "scale"));
+    if (const val ph = from["ph"]; !ph.isUndefined() && !ph.isNull()) {
+        const double pH = ph.isNumber() ? ph.as<double>() : std::nan("");
+        refuse(CheckPH(pH, "ph"));
+        if (!CheckPH(pH))
+            options.PH = pH + 0.0;
+    }
+    if (const val window = from["window"]; !window.isUndefined() && !window.isNull()) {
+        const double n = window.isNumber() ? window.as<double>() : 0.0;
+        // Whole numbers only; anything else is as far out of range as 0.
+        const int64_t whole = std::isfinite(n) && n == std::floor(n) && std::abs(n) < 1e9 ? static_cast<int64_t>(n) : 0;
+        refuse(CheckWindow(whole, "window"));
+        if (!CheckWindow(whole))
+            options.Window = static_cast<int>(whole);
     }
     return options;
 }
@@ -177,6 +194,10 @@ val CountProtein(const std::string& text, const val& choices)
         return result;
     }
     const TWebOptions options = ReadOptions(choices);
+    if (!options.Problem.empty()) {
+        result.set("message", options.Problem);
+        return result;
+    }
     const TPreparedProtein prepared = PrepareProtein(text);
     // In the extended set a '*' that ends the chain is a stop, not a residue.
     std::string_view seq = prepared.ProteinSeq;
@@ -256,6 +277,7 @@ public:
                                                : TFormat::Tsv;
         m_options.Walk = m_web.Walk;
         m_options.Properties = m_web.Properties;
+        m_problem = m_web.Problem;
         const std::string statistics = choices["statistics"].isString() ? choices["statistics"].as<std::string>() : "";
         if (auto problem = ParseStatistics(statistics.empty() ? "number" : statistics, m_options.Columns))
             m_problem = *problem;

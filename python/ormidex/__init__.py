@@ -208,7 +208,7 @@ def read_fasta(path_or_file, *, statistics=("number",), residues="standard", pk_
     input) or a binary file object (``open(..., "rb")``, ``gzip.open(...)``, ``io.BytesIO``).
     ``statistics``: names of ``--statistics`` (``"number"``, ``"structure"``, …, ``"properties"``
     or ``"all"``). ``percent`` gives class columns as percentages of the residues. ``threads``
-    counts a large plain file in parts (0: one per core, at most 8). The GIL is released while
+    counts a large plain file in parts (0: one per CPU this process may use, at most 64). The GIL is released while
     the file is read and counted.
 
     Columns and their order are the command line's: ``id``, ``description`` (str), ``length``

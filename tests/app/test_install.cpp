@@ -70,6 +70,8 @@ TEST_F(Installed, FilesInTheirFolders)
                      DataDir + QStringLiteral("/applications/") + AppId + QStringLiteral(".desktop"),
                      DataDir + QStringLiteral("/icons/hicolor/scalable/apps/") + AppId + QStringLiteral(".svg"),
                      DataDir + QStringLiteral("/metainfo/") + AppId + QStringLiteral(".metainfo.xml"),
+                     DataDir + QStringLiteral("/bash-completion/completions/ormidex-stats"),
+                     DataDir + QStringLiteral("/zsh/vendor-completions/_ormidex-stats"),
                      DocDir + QStringLiteral("/copyright")} +
              Compressed)
         EXPECT_TRUE(QFileInfo(File(relative)).isFile()) << relative.toStdString();
@@ -151,6 +153,33 @@ TEST_F(Installed, ManPageReads)
         << run.Out.toStdString();
 }
 
+// One version number, the project's, said by both programs, both manuals, the AppStream
+// metainfo's newest release and the changelog's newest entry.
+TEST_F(Installed, VersionIsTheSameEverywhere)
+{
+    const QString version = QStringLiteral(ORMIDEX_PROJECT_VERSION);
+    EXPECT_EQ(RunProgram(File(BinDir + QStringLiteral("/ormidex-stats")), {QStringLiteral("--version")}, Prefix()).Out,
+              QStringLiteral("ormidex-stats ") + version + QLatin1Char('\n'));
+    EXPECT_EQ(RunProgram(File(BinDir + QStringLiteral("/ormidex")), {QStringLiteral("--version")}, Prefix()).Out,
+              QStringLiteral("ormidex ") + version + QLatin1Char('\n'));
+    const QString zcat = Tool("zcat", "gzip");
+    const auto unpacked = [&](const QString& relative) { return RunProgram(zcat, {File(relative)}, Prefix()).Out; };
+    EXPECT_TRUE(unpacked(ManDir + QStringLiteral("/man1/ormidex-stats.1.gz"))
+                    .section(QLatin1Char('\n'), 0, 0)
+                    .contains(QStringLiteral("\"Ormidex ") + version + QLatin1Char('"')));
+    EXPECT_TRUE(unpacked(ManDir + QStringLiteral("/man1/ormidex.1.gz"))
+                    .section(QLatin1Char('\n'), 0, 0)
+                    .contains(QStringLiteral("\"ormidex ") + version + QLatin1Char('"')));
+    EXPECT_TRUE(unpacked(DocDir + QStringLiteral("/changelog.gz"))
+                    .startsWith(QStringLiteral("ormidex (") + version + QStringLiteral(") ")));
+    QFile metainfo(File(DataDir + QStringLiteral("/metainfo/") + AppId + QStringLiteral(".metainfo.xml")));
+    ASSERT_TRUE(metainfo.open(QIODevice::ReadOnly));
+    const QString xml = QString::fromUtf8(metainfo.readAll());
+    const qsizetype first = xml.indexOf(QStringLiteral("<release "));
+    EXPECT_EQ(xml.mid(first, xml.indexOf(QLatin1Char('>'), first) - first),
+              QStringLiteral("<release version=\"") + version + QStringLiteral("\" date=\"2027-01-02\""));
+}
+
 TEST_F(Installed, DebianPackage)
 {
     // cpack first brings the build up to date, as "make install" does: quick after a whole build.
@@ -170,7 +199,8 @@ TEST_F(Installed, DebianPackage)
                                     QStringLiteral("Version"), QStringLiteral("Depends")},
                                    Prefix());
     EXPECT_EQ(fields.Status, 0);
-    EXPECT_TRUE(fields.Out.startsWith(QStringLiteral("Package: ormidex\nVersion: 1.0\n"))) << fields.Out.toStdString();
+    EXPECT_TRUE(fields.Out.startsWith(QStringLiteral("Package: ormidex\nVersion: " ORMIDEX_PROJECT_VERSION "\n")))
+        << fields.Out.toStdString();
     for (const char* library : {"libqt6widgets6", "libqt6charts6", "libc6", "fonts-liberation"})
         EXPECT_TRUE(fields.Out.contains(QLatin1String(library))) << library << " in " << fields.Out.toStdString();
 
@@ -182,6 +212,8 @@ TEST_F(Installed, DebianPackage)
           QStringLiteral("./usr/share/metainfo/") + AppId + QStringLiteral(".metainfo.xml"),
           QStringLiteral("./usr/share/man/man1/ormidex.1.gz"),
           QStringLiteral("./usr/share/man/man1/ormidex-stats.1.gz"),
+          QStringLiteral("./usr/share/bash-completion/completions/ormidex-stats"),
+          QStringLiteral("./usr/share/zsh/vendor-completions/_ormidex-stats"),
           QStringLiteral("./usr/share/doc/ormidex/copyright"), QStringLiteral("./usr/share/doc/ormidex/changelog.gz")})
         EXPECT_TRUE(contents.Out.contains(path)) << path.toStdString();
 

@@ -12,6 +12,11 @@
 namespace {
 
 const QString Program = QStringLiteral(ORMIDEX_PROGRAM);
+// The project's one version number, which --version says.
+QString ProjectVersion()
+{
+    return QStringLiteral(ORMIDEX_PROJECT_VERSION);
+}
 const QString Ubiquitin = QStringLiteral(ORMIDEX_APP_TEST_DATA "/ubiquitin.fasta");
 
 struct TTerminalCase {
@@ -46,14 +51,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TTerminalCase{{QStringLiteral("--help")}, 0, QStringLiteral("Usage: ormidex [OPTION]... [FILE]\n"), {}},
         TTerminalCase{{QStringLiteral("-h"), QStringLiteral("x.fasta")}, 0, QStringLiteral("Usage: ormidex "), {}},
-        TTerminalCase{{QStringLiteral("--version")}, 0, QStringLiteral("ormidex 1.0\n"), {}},
+        TTerminalCase{{QStringLiteral("--version")}, 0, QStringLiteral("ormidex %1\n").arg(ProjectVersion()), {}},
         TTerminalCase{{QStringLiteral("--bogus")}, 2, {}, QStringLiteral("unknown option \"--bogus\"")},
         TTerminalCase{{QStringLiteral("a.fasta"), QStringLiteral("b.fasta")}, 2, {}, QStringLiteral("\"b.fasta\"")}));
 
 TEST(TerminalAnswer, VersionIsAllThereIs)
 {
     const TRun run = RunProgram(Program, {QStringLiteral("--version")}, QDir::tempPath());
-    EXPECT_EQ(run.Out, QStringLiteral("ormidex 1.0\n"));
+    EXPECT_EQ(run.Out, QStringLiteral("ormidex %1\n").arg(ProjectVersion()));
 }
 
 // A folder to start the program in, with or without the shipped table.

@@ -400,7 +400,7 @@ class Science(unittest.TestCase):
                          ["30 h", ">20 h", ">10 h", "1231", "0.303", "0.184", "0.237"])
 
         for args, needle in [(["--pk-set", "nope"], "IPC_protein"), (["--ph", "14.5"], "--ph"),
-                             (["--ph", "-1"], "--ph"), (["--gravy-scale", "kd"], "KyteDoolittle")]:
+                             (["--ph", "-1"], "--ph"), (["--gravy-scale", "nope"], "KyteDoolittle")]:
             status, _, err = run(["-s", "properties"] + args + ["-"], stdin=UBIQUITIN)
             self.assertEqual(status, 2, args)
             self.assertIn(needle, err, args)
@@ -512,6 +512,178 @@ class Science(unittest.TestCase):
         for args in (["--window", "8"], ["--window", "43"], ["--edge", "1.5"], ["--scale", "nope"]):
             status, _, err = run(["profile"] + args + ["-"], stdin=UBIQUITIN)
             self.assertEqual(status, 2, args)
+
+
+class CommandLine(unittest.TestCase):
+    """The surface of the commands: subcommands, options before or after their name, help, version,
+    standard output, compressed output, and every number and name checked."""
+
+    def test_usage_errors_exit_2_with_one_message(self):
+        # (arguments, a part of the message): each a usage error, never an abort.
+        cases = [
+            (["profile", "--window", "abc", "-"], '--window: "abc" is not a whole number'),
+            (["profile", "--window", "99999999999", "-"], "give an odd number from 3 to 41"),
+            (["profile", "--window", "8", "-"], "give an odd number"),
+            (["profile", "--edge", "nan", "-"], '--edge: "nan" is not a weight from 0 to 1'),
+            (["profile", "--edge", "-inf", "-"], "is not a weight"),
+            (["profile", "--scale", "nope", "-"], 'unknown scale "nope" (choose from KyteDoolittle,'),
+            (["-s", "properties", "--ph", "nan", "-"], '--ph: "nan" is not a pH from 0 to 14'),
+            (["-s", "properties", "--ph", "-nan", "-"], "is not a pH"),
+            (["-s", "properties", "--ph", "inf", "-"], "is not a pH"),
+            (["-s", "properties", "--ph", "7,4", "-"], "is not a number"),
+            (["-s", "properties", "--pk-set", "nope", "-"], 'unknown pK set "nope" (choose from Bjellqvist,'),
+            (["-j", "0", "-"], '--threads: "0" is not a number of threads from 1 to 64'),
+            (["-j", "65", "-"], "from 1 to 64"),
+            (["-j", "x", "-"], "is not a whole number"),
+            (["report", "-j", "1e3", "-", "-o", "r.html"], "is not a whole number"),
+            (["--residues", "all", "-"], 'unknown residue set "all"'),
+            (["--format", "xml", "-"], 'unknown format "xml" (choose from tsv, csv, jsonl)'),
+            (["--columns", "id,id", "-"], 'column "id" is named twice'),
+            (["--columns", "", "-"], "no columns given"),
+            (["--columns", "id,,length", "-"], "an empty column name"),
+            (["profile", "-s", "all", "-"], "--statistics: not an option of 'ormidex-stats profile'"),
+            (["report", "--format", "csv", "-", "-o", "r.html"], "--format: not an option of 'ormidex-stats report'"),
+            (["report", "-"], "--output is required"),
+            (["x.fa", "report"], "give the command's name before its files"),
+            (["help", "nope"], 'unknown command "nope"'),
+        ]
+        for args, needle in cases:
+            status, out, err = run(args, stdin=UBIQUITIN)
+            self.assertEqual(status, 2, (args, err))
+            self.assertIn(needle, err, args)
+            self.assertEqual(err.count("\n"), 2, (args, err))  # the message and "Try ... --help"
+            self.assertNotIn("terminate", err, args)
+
+    def test_options_before_or_after_the_command_mean_the_same(self):
+        fasta = UBIQUITIN + b">x\nMKXV\n"
+        pairs = [
+            (["--residues", "extended", "-f", "csv", "profile", "--window", "3", "-"],
+             ["profile", "--window", "3", "-", "--residues", "extended", "-f", "csv"]),
+            (["-q", "--three-letter", "profile", "-"], ["profile", "--three-letter", "-q", "-"]),
+            (["-j", "2", "profile", "--scale", "kd", "-"], ["profile", "-j", "2", "--scale", "KyteDoolittle", "-"]),
+            (["-s", "properties", "--gravy-scale", "hw", "-"], ["-s", "properties", "--gravy-scale", "HOPPWOODS", "-"]),
+            (["-o", "-", "-"], ["-"]),
+        ]
+        for before, after in pairs:
+            one, two = run(before, stdin=fasta), run(after, stdin=fasta)
+            self.assertEqual(one, two, (before, after))
+            self.assertIn(one[0], (0, 1), one[2])
+            self.assertTrue(one[1], before)
+
+    def test_report_as_a_subcommand(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "in.fa")
+            with open(path, "wb") as f:
+                f.write(UBIQUITIN + b">bad\nMKZ\n")
+            html = os.path.join(tmp, "r.html")
+            # Options of the root before the name; -q keeps the summary line off standard error.
+            status, out, err = run(["-q", "report", path, "-o", html])
+            self.assertEqual((status, out, err), (0, b"", ""))
+            with open(html, "rb") as f:
+                page = f.read()
+            self.assertTrue(page.startswith(b"<!DOCTYPE html>"), page[:40])
+            status, out, err = run(["report", "--quiet", path, "-o", "-"])
+            self.assertEqual((status, err), (0, ""))
+            self.assertTrue(out.startswith(b"<!DOCTYPE html>"), out[:40])
+            status, out, err = run(["report", path, "-o", html, "--json", "-"])
+            self.assertEqual(status, 0, err)
+            self.assertIsInstance(json.loads(out), dict)
+            self.assertIn("1 of 2 records have an invalid code", err)
+            status, out, err = run(["report", path, "-o", html + ".gz"])
+            self.assertEqual(status, 0, err)
+            with gzip.open(html + ".gz", "rb") as f:
+                self.assertTrue(f.read().startswith(b"<!DOCTYPE html>"))
+            # A file named like the command is read as ./report.
+            with open(os.path.join(tmp, "report"), "wb") as f:
+                f.write(UBIQUITIN)
+            status, out, err = run(["./report"], cwd=tmp)
+            self.assertEqual(status, 0, err)
+            self.assertEqual(rows(out)[0]["id"], "ubi")
+
+    def test_help_and_version_in_every_command(self):
+        status, out, _ = run(["--help"], data=False)
+        self.assertEqual(status, 0)
+        subcommands = out.split(b"Subcommands:")[1]
+        for name in (b"report", b"profile", b"help"):
+            self.assertIn(b"\n  " + name + b" ", subcommands, name)
+        self.assertEqual(run(["help"], data=False)[1], out)
+        for command in ("report", "profile"):
+            status, helped, _ = run(["help", command], data=False)
+            self.assertEqual((status, helped), run([command, "--help"], data=False)[:2], command)
+            self.assertIn(b"Usage: ormidex-stats " + command.encode(), helped)
+        with open(os.path.join(FIXTURES, "..", "..", "..", "CMakeLists.txt")) as f:
+            version = re.search(r"project\(Ormidex VERSION ([0-9.]+)", f.read()).group(1)
+        for args in (["-V"], ["--version"], ["report", "-V"], ["profile", "--version"], ["-q", "report", "-V"],
+                     ["help", "-V"]):
+            self.assertEqual(run(args, data=False)[:2], (0, b"ormidex-stats %s\n" % version.encode()), args)
+
+    def test_output_to_standard_output_and_compressed_files(self):
+        status, plain, _ = run(["-s", "all", "-"], stdin=UBIQUITIN)
+        self.assertEqual(status, 0)
+        self.assertEqual(run(["-s", "all", "-o", "-", "-"], stdin=UBIQUITIN)[1], plain)
+        with tempfile.TemporaryDirectory() as tmp:
+            for name in ("rows.tsv.gz", "rows.tsv.bgz"):
+                path = os.path.join(tmp, name)
+                status, out, err = run(["-s", "all", "-o", path, "-"], stdin=UBIQUITIN)
+                self.assertEqual((status, out, err), (0, b"", ""))
+                with gzip.open(path, "rb") as f:
+                    self.assertEqual(f.read(), plain, name)
+            # BGZF: each block names its size (BC), then the empty end block, as bgzip writes it.
+            with open(os.path.join(tmp, "rows.tsv.bgz"), "rb") as f:
+                data = f.read()
+            self.assertEqual(data[12:14], b"BC")
+            self.assertEqual(data[-28:], bgzf(b"", 1))
+            path = os.path.join(tmp, "profile.csv.gz")
+            self.assertEqual(run(["profile", "-f", "csv", "-o", path, "-"], stdin=UBIQUITIN)[0], 0)
+            with gzip.open(path, "rb") as f:
+                self.assertEqual(f.read(), run(["profile", "-f", "csv", "-"], stdin=UBIQUITIN)[1])
+
+
+class Completions(unittest.TestCase):
+    """The bash and zsh completions written at build time beside the program, from its option table."""
+
+    BASH = os.path.join(os.path.dirname(STATS), "ormidex-stats.bash")
+    ZSH = os.path.join(os.path.dirname(STATS), "_ormidex-stats")
+
+    def complete(self, *words):
+        script = 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _ormidex_stats; ' \
+                 'printf "%s\\n" "${COMPREPLY[@]}"'
+        with tempfile.TemporaryDirectory() as empty:  # no file names among the words
+            done = subprocess.run(["bash", "-c", script, "bash", self.BASH, "ormidex-stats"] + list(words),
+                                  capture_output=True, text=True, timeout=30, cwd=empty)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        return set(done.stdout.split())
+
+    def test_bash_offers_each_commands_options_and_values(self):
+        # Every long option of each command's --help, and nothing it lacks.
+        for command in ([], ["report"], ["profile"]):
+            _, helped, _ = run(command + ["--help"], data=False)
+            options = set(re.findall(r"--[a-z][a-z-]*", helped.split(b"Examples:")[0].decode()))
+            offered = {w for w in self.complete(*command, "--") if w.startswith("--")}
+            self.assertEqual(offered, options, command)
+        cases = [
+            (["profile", "--scale", "H"], {"HoppWoods"}),
+            (["profile", "--scale", "h"], {"hw"}),
+            (["--pk-set", "IPC"], {"IPC_protein", "IPC_peptide"}),
+            (["-q", "report", "--residues", ""], {"standard", "extended"}),
+            (["-f", "j"], {"jsonl"}),
+            (["--on-invalid", "s"], {"skip"}),
+            (["help", "re"], {"report"}),
+            (["rep"], {"report"}),
+        ]
+        for words, want in cases:
+            self.assertEqual(self.complete(*words), want, words)
+
+    def test_zsh_script_parses(self):
+        if subprocess.run(["sh", "-c", "command -v zsh"], capture_output=True).returncode != 0:
+            self.skipTest("zsh is not installed (scripts/setup.sh test installs it)")
+        done = subprocess.run(["zsh", "-n", self.ZSH], capture_output=True, text=True)
+        self.assertEqual((done.returncode, done.stderr), (0, ""))
+        with open(self.ZSH) as f:
+            text = f.read()
+        self.assertTrue(text.startswith("#compdef ormidex-stats\n"))
+        for option in ("--gravy-scale", "--window", "--multiqc", "--background"):
+            self.assertIn(option, text)
 
 
 class Golden(unittest.TestCase):

@@ -2,7 +2,11 @@
 #include "properties.h"
 #include "protein.h"
 #include "proteome_summary.h"
+#include "output_file.h"
+#include "pk_sets.h"
 #include "report_run.h"
+#include "residue_scales.h"
+#include "row_options.h"
 #include "stats_run.h"
 #include "stats_table.h"
 #include "test_support.h"
@@ -19,7 +23,10 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
+
+#include <sched.h>
 
 namespace {
 
@@ -847,4 +854,250 @@ TEST(StatsRun, ProteinsLongerThanAPieceGiveTheRowsOfTheirWholeText)
     EXPECT_EQ(broken.status, ExitUsageOrFile);
     EXPECT_EQ(std::count(broken.rows.begin(), broken.rows.end(), '\n'), 2) << "the header and the short protein";
     EXPECT_NE(broken.messages.find("INPUT:3: long: "), std::string::npos) << broken.messages;
+}
+
+// The one reader of option names and numbers, as every front end calls it.
+namespace {
+
+struct TOptionCase {
+    const char* option;
+    const char* value;
+    const char* refusal; // a part of the message; nullptr: taken
+};
+
+TOptionResult ParseCase(const TOptionCase& c)
+{
+    const std::string_view option = c.option;
+    TResidueSet residues = TResidueSet::Standard;
+    const TPKSet* set = nullptr;
+    const TResidueScale* scale = nullptr;
+    double number = 0.0;
+    int window = 0;
+    unsigned threads = 0;
+    TFormat format = TFormat::Tsv;
+    TColumnChoice choice;
+    if (option == "--residues")
+        return ParseResidueSet(c.value, residues);
+    if (option == "--pk-set")
+        return ParsePKSet(c.value, set);
+    if (option == "--scale")
+        return ParseScale(c.value, scale);
+    if (option == "--ph")
+        return ParsePH(c.value, number);
+    if (option == "--edge")
+        return ParseEdge(c.value, number);
+    if (option == "--window")
+        return ParseWindow(c.value, window);
+    if (option == "--threads")
+        return ParseThreads(c.value, threads);
+    if (option == "--format")
+        return ParseFormat(c.value, format);
+    if (option == "--columns")
+        return ParseColumnsOption(c.value, choice);
+    return ParseStatisticsOption(c.value, choice);
+}
+
+} // namespace
+
+TEST(RowOptions, NamesAndNumbersAreTakenOrRefusedWithTheNamesListed)
+{
+    const TOptionCase cases[] = {
+        {"--residues", "Extended", nullptr},
+        {"--residues", "all", "unknown residue set \"all\" (choose from standard, extended)"},
+        {"--pk-set", "ipc_PROTEIN", nullptr},
+        {"--pk-set", "nope", "(choose from Bjellqvist, EMBOSS, "},
+        {"--scale", "hoppwoods", nullptr},
+        {"--scale", "KD", nullptr},
+        {"--scale", "eisenberg", nullptr},
+        {"--scale", "ja", "unknown scale \"ja\""}, // Biopython's Janin holds other values than ours
+        {"--scale", "", "unknown scale \"\" (choose from KyteDoolittle, "},
+        {"--format", "CSV", nullptr},
+        {"--format", "xml", "(choose from tsv, csv, jsonl)"},
+        {"--ph", "7.4", nullptr},
+        {"--ph", "+0", nullptr},
+        {"--ph", "14", nullptr},
+        {"--ph", "14.01", "\"14.01\" is not a pH from 0 to 14"},
+        {"--ph", "-1", "is not a pH from 0 to 14"},
+        {"--ph", "nan", "is not a pH from 0 to 14"},
+        {"--ph", "-nan", "is not a pH"},
+        {"--ph", "inf", "is not a pH"},
+        {"--ph", "7.4x", "\"7.4x\" is not a number"},
+        {"--ph", " 7", "is not a number"},
+        {"--ph", "", "is not a number"},
+        {"--edge", "0.5", nullptr},
+        {"--edge", "1.5", "is not a weight from 0 to 1"},
+        {"--edge", "NaN", "is not a weight"},
+        {"--window", "41", nullptr},
+        {"--window", "8", "give an odd number from 3 to 41"},
+        {"--window", "43", "give an odd number from 3 to 41"},
+        {"--window", "abc", "\"abc\" is not a whole number"},
+        {"--window", "9.0", "is not a whole number"},
+        {"--window", "99999999999", "give an odd number from 3 to 41"},
+        {"--window", "99999999999999999999999", "is not a whole number"},
+        {"--threads", "64", nullptr},
+        {"--threads", "0", "is not a number of threads from 1 to 64"},
+        {"--threads", "65", "from 1 to 64"},
+        {"--threads", "-1", "from 1 to 64"},
+        {"--threads", "four", "is not a whole number"},
+        {"--columns", "id,length,pi", nullptr},
+        {"--columns", "", "no columns given"},
+        {"--columns", "id,id", "column \"id\" is named twice"},
+        {"--columns", "id,,length", "an empty column name"},
+        {"--columns", "id,lenght", "unknown column \"lenght\""},
+        {"--statistics", "all", nullptr},
+        {"--statistics", "sizes", "unknown statistic \"sizes\""},
+    };
+    for (const TOptionCase& c : cases) {
+        const TOptionResult error = ParseCase(c);
+        SCOPED_TRACE(std::string(c.option) + " " + c.value);
+        if (c.refusal == nullptr) {
+            EXPECT_FALSE(error) << error->Message();
+            continue;
+        }
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->Option, c.option);
+        EXPECT_EQ(error->Value, c.value);
+        EXPECT_NE(error->Message().find(c.refusal), std::string::npos) << error->Message();
+        EXPECT_EQ(error->Message().rfind(std::string(c.option) + ": ", 0), 0u) << error->Message();
+    }
+}
+
+TEST(RowOptions, BiopythonScaleNamesMeanTheirValues)
+{
+    // Biopython 1.80, Bio.SeqUtils.ProtParamData: the value of A on each scale of that name
+    // (kd 1.8, hw -0.5, es 0.62, al 0.44, bm 0.616, bb 0.61, fc 0.31, gy 0.1, mi 5.33, rm 0.39,
+    // sw -0.4, ro 0.74, pa 2.1) and of R (kd -4.5, hw 3.0, pa 4.2).
+    const struct {
+        const char* alias;
+        double a, r;
+    } cases[] = {{"kd", 1.8, -4.5},  {"hw", -0.5, 3.0},   {"es", 0.62, -2.53}, {"al", 0.44, -2.42},
+                 {"bm", 0.616, 0.0}, {"bb", 0.61, 0.69},  {"fc", 0.31, -1.01}, {"gy", 0.1, 1.91},
+                 {"mi", 5.33, 4.18}, {"rm", 0.39, -3.95}, {"sw", -0.4, -0.59}, {"ro", 0.74, 0.64},
+                 {"pa", 2.1, 4.2}};
+    for (const auto& c : cases) {
+        const TResidueScale* scale = nullptr;
+        ASSERT_FALSE(ParseScale(c.alias, scale)) << c.alias;
+        EXPECT_DOUBLE_EQ(scale->Values[0], c.a) << c.alias;  // A
+        EXPECT_DOUBLE_EQ(scale->Values[14], c.r) << c.alias; // R
+    }
+}
+
+TEST(RowOptions, DefaultThreadsFollowTheCpusThisProcessMayUse)
+{
+    cpu_set_t saved;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof saved, &saved), 0);
+    const unsigned all = DefaultThreads();
+    EXPECT_EQ(all, std::clamp(static_cast<unsigned>(CPU_COUNT(&saved)), 1u, MaxThreads));
+    // Restricted to one CPU, as taskset -c 0 would.
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &saved)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    EXPECT_EQ(DefaultThreads(), 1u);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof saved, &saved), 0);
+}
+
+// A run's messages as data, and the same lines on the stream as before.
+TEST(RunOutcome, MessagesCarryTheirInputLineColumnAndRecord)
+{
+    const TempFile fasta(">ok\nMKV\n>bad one\nMK\nMZV\n", "in.fa");
+    const TempFile output("", "out.tsv");
+    TStatsOptions options;
+    options.Inputs = {fasta.Path(), "/no/such.fa"};
+    options.Output = output.Path();
+    options.DataFile = DataFile;
+    TRunOutcome outcome = RunStatsOutcome(options);
+    EXPECT_EQ(outcome.Status, ExitUsageOrFile);
+    ASSERT_EQ(outcome.Messages.size(), 1u);
+    EXPECT_EQ(outcome.Messages[0].Input, "/no/such.fa");
+    EXPECT_EQ(outcome.Messages[0].Text, "No such file or directory");
+
+    options.Inputs = {fasta.Path()};
+    options.OnInvalid = TOnInvalid::Fail;
+    std::FILE* stream = std::tmpfile();
+    outcome = RunStatsOutcome(options, stream);
+    EXPECT_EQ(outcome.Status, ExitInvalidRecord);
+    ASSERT_EQ(outcome.Messages.size(), 1u);
+    const TRunMessage& m = outcome.Messages[0];
+    EXPECT_EQ(m.Input, fasta.Path());
+    EXPECT_EQ(m.Line, 5);
+    EXPECT_EQ(m.Column, 2);
+    EXPECT_EQ(m.Id, "bad");
+    EXPECT_EQ(m.Text, "Invalid IUP/IUPAC code \"Z\" at position 4!");
+    std::rewind(stream);
+    char line[256] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, stream), nullptr);
+    std::fclose(stream);
+    EXPECT_EQ(std::string(line),
+              "ormidex-stats: " + fasta.Path() + ":5:2: bad: Invalid IUP/IUPAC code \"Z\" at position 4!\n");
+
+    TProfileOptions profile;
+    profile.Inputs = {fasta.Path()};
+    profile.Output = output.Path();
+    profile.DataFile = DataFile;
+    outcome = RunProfileOutcome(profile);
+    EXPECT_EQ(outcome.Status, ExitInvalidRecord);
+    ASSERT_EQ(outcome.Messages.size(), 1u);
+    EXPECT_EQ((std::tuple{outcome.Messages[0].Line, outcome.Messages[0].Column, outcome.Messages[0].Id}),
+              (std::tuple{int64_t{5}, int64_t{2}, std::string("bad")}));
+}
+
+// -o NAME.gz and NAME.bgz: the rows compressed, read back by zlib as gzip reads them.
+TEST(OutputFile, GzipAndBgzfByNameHoldTheRows)
+{
+    std::string fasta;
+    for (int i = 0; i < 3000; ++i)
+        fasta +=
+            ">p" + std::to_string(i) + " protein\n" + std::string(40 + i % 50, "ACDEFGHIKLMNPQRSTVWY"[i % 20]) + "\n";
+    const TempFile input(fasta, "in.fa");
+    const TempFile plain("", "rows.tsv");
+    TStatsOptions options;
+    options.Inputs = {input.Path()};
+    options.DataFile = DataFile;
+    options.Output = plain.Path();
+    ASSERT_EQ(RunStats(options, stderr), ExitOk);
+    const std::string rows = ReadAll(plain.Path());
+    ASSERT_GT(rows.size(), std::size_t{0xff00}); // more than one BGZF block
+
+    for (const char* name : {"rows.tsv.gz", "rows.tsv.bgz"}) {
+        SCOPED_TRACE(name);
+        const TempFile packed("", name);
+        options.Output = packed.Path();
+        ASSERT_EQ(RunStats(options, stderr), ExitOk);
+        const std::string bytes = ReadAll(packed.Path());
+        // Every member in turn, as gzip -d reads a file of several.
+        std::string text;
+        std::size_t at = 0, members = 0;
+        while (at < bytes.size()) {
+            z_stream z{};
+            ASSERT_EQ(inflateInit2(&z, 15 + 16), Z_OK);
+            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data() + at));
+            z.avail_in = static_cast<uInt>(bytes.size() - at);
+            char out[1 << 16];
+            int result = Z_OK;
+            while (result == Z_OK) {
+                z.next_out = reinterpret_cast<Bytef*>(out);
+                z.avail_out = sizeof out;
+                result = inflate(&z, Z_NO_FLUSH);
+                text.append(out, sizeof out - z.avail_out);
+            }
+            ASSERT_EQ(result, Z_STREAM_END);
+            at += z.total_in;
+            ++members;
+            inflateEnd(&z);
+        }
+        EXPECT_EQ(text, rows);
+        if (std::string_view(name).ends_with(".bgz")) {
+            EXPECT_GT(members, 2u);
+            // bgzip's end block: an empty member of 28 bytes.
+            EXPECT_EQ(bytes.substr(bytes.size() - 28, 4), std::string("\x1f\x8b\x08\x04", 4));
+            EXPECT_EQ(bytes.substr(12, 2), "BC");
+        } else {
+            EXPECT_EQ(members, 1u);
+        }
+    }
 }

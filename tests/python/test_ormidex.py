@@ -158,6 +158,23 @@ def test_invalid_codes_raise_with_position(call, message, position):
     assert str(raised.value) == message and raised.value.position == position
 
 
+def test_run_messages_come_as_data(tmp_path):
+    # The engine's messages with their parts, as the command line writes them in one line each.
+    path = tmp_path / "x.fa"
+    path.write_bytes(b">a\nMKV\n>b\xff desc\nMK\nMZ\n")
+    table = os.path.join(os.path.dirname(ormidex.__file__), "aa.txt")
+    for missing, want in [(False, [{"input": "", "line": 0, "column": 0, "id": "",
+                                    "text": "1 of 2 records have an invalid code"}]),
+                          (True, [{"input": str(tmp_path / "none.fa"), "line": 0, "column": 0, "id": "",
+                                   "text": "No such file or directory"}])]:
+        run = ormidex._core.FastaRows(str(tmp_path / "none.fa") if missing else str(path), "number", False, False,
+                                      False, 1, table, "standard", "Bjellqvist", [7.0])
+        while run.next(0)[1]:
+            pass
+        assert run.messages() == want
+        assert run.outcome()[0] == (2 if missing else 1)
+
+
 def test_bad_arguments():
     with pytest.raises(ValueError, match="Please, enter your protein data!"):
         ormidex.analyze("")
@@ -173,11 +190,19 @@ def test_bad_arguments():
         (lambda: ormidex.profile(UBIQUITIN, scale="hw", window=8), "odd"),
         (lambda: ormidex.profile(UBIQUITIN, edge=1.5), "edge"),
         (lambda: ormidex.titration(UBIQUITIN, pk_set="nope"), "pK set"),
+        # The command line's reader of names and numbers, and its messages.
+        (lambda: ormidex.analyze("MKV", ph=[float("nan")]), 'ph: "nan" is not a pH from 0 to 14'),
+        (lambda: ormidex.profile(UBIQUITIN, scale="ja"), 'scale: unknown scale "ja"'),
+        (lambda: ormidex.profile(UBIQUITIN, scale="hw", window=99), "give an odd number from 3 to 41"),
+        (lambda: ormidex.read_fasta(io.BytesIO(MIXED), threads=3000), "threads from 1 to 64"),
     ]:
         with pytest.raises(ValueError, match=message):
             call()
     with pytest.raises(ValueError, match="window"):
         ormidex.profile(UBIQUITIN, window=0)
+    # Names in any case, and Biopython's short names of the scales that hold the same values.
+    assert list(ormidex.profile(UBIQUITIN, "es", 9)) == list(ormidex.profile(UBIQUITIN, "EISENBERG", 9))
+    assert list(ormidex.profile(UBIQUITIN, "pa", 7)) == list(ormidex.profile(UBIQUITIN, "Parker", 7))
 
 
 def test_profile_and_titration():

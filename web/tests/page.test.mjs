@@ -236,6 +236,32 @@ describe('the Properties\' choices and the extended residue set', () => {
     await page.close();
   });
 
+  test('names and numbers read as ormidex-stats reads them: the same message for a refused one', async () => {
+    const page = await openPage();
+    const answers = await page.evaluate(async (seq) => {
+      const core = await OrmidexModule();
+      core.loadTable();
+      const choices = [
+        { scale: 'kd' }, { scale: 'HOPPWOODS', window: 7 }, { scale: 'nope' }, { pkSet: 'nope' },
+        { residues: 'all' }, { ph: Number.NaN }, { ph: 14.5 }, { window: 8 }, { ph: 7.45 },
+      ];
+      return choices.map((c) => {
+        const r = core.countProtein(seq, c);
+        return r.ok ? `${r.scale} ${r.window} ${r.ph}` : r.message;
+      });
+    }, UBIQUITIN);
+    assert.deepEqual(answers.slice(0, 2), ['KyteDoolittle 9 7', 'HoppWoods 7 7']);
+    assert.match(answers[2], /^scale: unknown scale "nope" \(choose from KyteDoolittle, HoppWoods, .*; or Biopython's kd, hw, /);
+    assert.match(answers[3], /^pkSet: unknown pK set "nope" \(choose from Bjellqvist, EMBOSS, /);
+    assert.equal(answers[4], 'residues: unknown residue set "all" (choose from standard, extended)');
+    assert.equal(answers[5], 'ph: "nan" is not a pH from 0 to 14');
+    assert.equal(answers[6], 'ph: "14.5" is not a pH from 0 to 14');
+    assert.equal(answers[7], 'window: "8" is not a window of residues: give an odd number from 3 to 41');
+    assert.equal(answers[8], 'KyteDoolittle 9 7.45'); // no longer rounded to 7.5
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
   test('U, X and a trailing stop: refused with the 20 amino acids, counted with the extended set', async () => {
     const page = await openPage();
     await countProtein(page, '>sel\nMKCUGRTX*', 0);

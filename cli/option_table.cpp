@@ -1,0 +1,155 @@
+#include "option_table.h"
+
+#include "pk_sets.h"
+#include "row_options.h"
+
+#include <array>
+
+namespace {
+
+std::vector<std::string> Words(std::initializer_list<std::string_view> words)
+{
+    return {words.begin(), words.end()};
+}
+
+std::vector<std::string> Formats()
+{
+    return Words({"tsv", "csv", "jsonl"});
+}
+std::vector<std::string> ResidueSets()
+{
+    return Words({"standard", "extended"});
+}
+std::vector<std::string> OnInvalidChoices()
+{
+    return Words({"report", "skip", "fail"});
+}
+std::vector<std::string> PKSetChoices()
+{
+    std::vector<std::string> names;
+    for (const TPKSet& set : PKSets)
+        names.emplace_back(set.Name);
+    return names;
+}
+std::vector<std::string> StatisticChoices()
+{
+    return Words({"number", "structure", "volume", "polarity", "charge", "hydropathy", "diet", "metabolism",
+                  "properties", "all"});
+}
+std::vector<std::string> CommandChoices()
+{
+    return Words({"report", "profile", "help"});
+}
+
+constexpr unsigned Every = CommandRows | CommandProfile | CommandReport;
+constexpr unsigned RowsAndProfile = CommandRows | CommandProfile;
+
+constexpr std::string_view FilesHelp = "FASTA files, plain or gzip-compressed; - is standard input";
+constexpr std::string_view ThreadsHelp =
+    "Threads that count a large plain or BGZF file in parts; by default one per CPU this run may use, "
+    "at most 64";
+constexpr std::string_view ResiduesHelp =
+    "standard (the 20 amino acids) or extended (also U, O and the ambiguity codes B, Z, J, X; a trailing * "
+    "is a stop)";
+constexpr std::string_view DataHelp =
+    "The amino-acid table; by default aa.txt in the working directory, then the installed one";
+
+const std::array<TCommandSpec, 3> Commands{{
+    {CommandRows, "",
+     "Amino-acid statistics of every protein of FASTA files, one row per protein: id, description, length, "
+     "molecular weight and the columns of the statistics asked for, computed as the Ormidex window computes "
+     "them."},
+    {CommandProfile, "profile",
+     "A residue scale's profile of every protein: the scale's mean over each window of residues, one row per "
+     "window (id, position of the window's centre, value)"},
+    {CommandReport, "report",
+     "A proteome at a glance: one self-contained HTML report (charts and tables of length, composition, pI, "
+     "weight, hydropathy, classes, identical sequences, outliers and refused records), with the same numbers "
+     "as JSON and as MultiQC custom content"},
+}};
+
+// In the order of the help.
+const std::array<TOptionSpec, 26> Options{{
+    {"files", "files", TValueKind::File, "FILE", FilesHelp, Every},
+    {"output", "-o,--output", TValueKind::File, "FILE",
+     "Write the rows to FILE instead of standard output (- is standard output; NAME.gz is written as gzip, "
+     "NAME.bgz as BGZF)",
+     RowsAndProfile},
+    {"output", "-o,--output", TValueKind::File, "FILE",
+     "The HTML report (required; - is standard output; NAME.gz is written as gzip)", CommandReport},
+    {"json", "--json", TValueKind::File, "FILE", "Also the summary as JSON (- is standard output)", CommandReport},
+    {"multiqc", "--multiqc", TValueKind::Directory, "DIR", "Also MultiQC custom-content files in this folder",
+     CommandReport},
+    {"background", "--background", TValueKind::File, "FASTA",
+     "A FASTA file whose composition the report compares with (log2 ratio per residue)", CommandReport},
+    {"format", "-f,--format", TValueKind::Word, "FORMAT",
+     "tsv (a tab, CR, LF, backslash or NUL in a text written \\t \\r \\n \\\\ \\0), csv (RFC 4180) or jsonl",
+     RowsAndProfile, false, Formats},
+    {"no-header", "--no-header", TValueKind::Flag, "", "No header row (TSV and CSV)", RowsAndProfile},
+    {"three-letter", "--three-letter", TValueKind::Flag, "", "Residues in 3-letter codes (AlaGlyTyr)", Every},
+    {"lowercase", "--lowercase", TValueKind::Flag, "", "Allow lowercase 1-letter codes", Every},
+    {"no-uppercase-codes", "--no-uppercase-codes", TValueKind::Flag, "",
+     "Do not allow all-uppercase 3-letter codes (ALA); they are allowed by default", Every},
+    {"residues", "--residues", TValueKind::Word, "SET", ResiduesHelp, Every, false, ResidueSets},
+    {"data", "--data", TValueKind::File, "FILE", DataHelp, Every},
+    {"statistics", "-s,--statistics", TValueKind::Text, "LIST",
+     "Comma-separated: number (the 20 counts), structure, volume, polarity, charge, hydropathy, diet, "
+     "metabolism, properties (pI, charge, extinction, GRAVY, indices), or all (default: number)",
+     CommandRows, false, StatisticChoices},
+    {"percent", "-p,--percent", TValueKind::Flag, "", "Percentages of the residues instead of counts", CommandRows},
+    {"columns", "-c,--columns", TValueKind::Text, "LIST",
+     "Only these columns, in this order, comma-separated (e.g. id,length,pi); they bring their statistics "
+     "with them, and -s is then not needed",
+     CommandRows},
+    {"quiet", "-q,--quiet", TValueKind::Flag, "",
+     "No summary line and no progress on standard error; errors still show", Every},
+    {"on-invalid", "--on-invalid", TValueKind::Word, "WHAT",
+     "A record with an invalid code: report (a row with the message; the default), skip, or fail (stop)", CommandRows,
+     false, OnInvalidChoices},
+    {"threads", "-j,--threads", TValueKind::Number, "N", ThreadsHelp, Every},
+    {"pk-set", "--pk-set", TValueKind::Word, "NAME",
+     "pK set of the pI and the net charges (properties; the report's pI and charge), by default "
+     "Bjellqvist: ",
+     CommandRows | CommandReport, false, PKSetChoices},
+    {"ph", "--ph", TValueKind::Number, "X",
+     "Add a column of the net charge at pH X, 0 to 14 (properties), e.g. charge_ph7.4; may be given more "
+     "than once",
+     CommandRows, true},
+    {"gravy-scale", "--gravy-scale", TValueKind::Word, "NAME",
+     "Residue scale of GRAVY (properties), by default KyteDoolittle; Biopython's short names too: ", CommandRows, false,
+     ScaleNameList},
+    {"scale", "--scale", TValueKind::Word, "NAME",
+     "The residue scale, by default KyteDoolittle; Biopython's short names too: ", CommandProfile, false,
+     ScaleNameList},
+    {"window", "--window", TValueKind::Number, "N", "Residues in each window: odd, 3 to 41 (default 9)",
+     CommandProfile},
+    {"edge", "--edge", TValueKind::Number, "W",
+     "Weight of the window's end residues, rising linearly to 1 at its centre: 0 to 1 (default 1)", CommandProfile},
+    {"command", "command", TValueKind::Word, "COMMAND", "The command whose help to show", 0, false, CommandChoices},
+}};
+
+} // namespace
+
+std::span<const TCommandSpec> CommandTable()
+{
+    return Commands;
+}
+
+std::span<const TOptionSpec> OptionTable()
+{
+    return Options;
+}
+
+const TOptionSpec* FindOption(std::string_view key, TCommandBit command)
+{
+    for (const TOptionSpec& spec : Options)
+        if (spec.Key == key && (spec.Commands & command) != 0)
+            return &spec;
+    return nullptr;
+}
+
+std::string LongName(const TOptionSpec& spec)
+{
+    const std::size_t dashes = spec.Names.rfind("--");
+    return std::string(dashes == std::string_view::npos ? spec.Names : spec.Names.substr(dashes));
+}
