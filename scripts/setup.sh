@@ -20,6 +20,7 @@ for group in "${groups[@]}"; do
                  qt6-svg-dev                      # charts saved as SVG
                  libcli11-dev zlib1g-dev nlohmann-json3-dev  # ormidex-stats: options, gzip, JSON
                  libisal-dev                      # ormidex-stats: fast gzip decoding
+                 liblzma-dev libzstd-dev libbz2-dev  # ormidex-stats: xz, zstd and bzip2 inputs
                  xvfb xauth                       # a display on headless machines
                  fonts-dejavu-core                # a fixed-pitch font
                  fonts-liberation) ;;             # captions at their designed widths
