@@ -1,12 +1,13 @@
 #include "report_run.h"
 
 #include "amino_acids.h"
-#include "data_file.h"
 #include "fasta_reader.h"
+#include "compressed_stream.h"
 #include "gzip_stream.h"
 #include "ordered_parts.h"
 #include "pk_sets.h"
 #include "report.h"
+#include "run_table.h"
 #include "stats_input.h"
 #include "stats_run.h"
 
@@ -97,7 +98,7 @@ private:
         TProteomeCounter counter(m_options.Summary, m_table);
         counter.Start(InputName(path));
         TFastaReader reader(std::size_t{256} << 10);
-        const uint64_t total = m_progress && !LooksGzip(path) ? ReportInputBytes(path) : 0;
+        const uint64_t total = m_progress && !LooksCompressed(path) ? ReportInputBytes(path) : 0;
         int64_t taken = 0;
         const auto drain = [&] {
             TFastaRecord record;
@@ -322,20 +323,10 @@ TReportRead ReadReportSummary(const std::string& path, const TReportOptions& opt
 
 int RunReport(const TReportOptions& options, std::FILE* errors, std::string* summaryJson)
 {
-    std::string dataFile = options.DataFile;
-    if (dataFile.empty()) {
-        std::error_code error;
-        const std::filesystem::path executableDir = ExecutableDirectory();
-        dataFile = FindDataFile(executableDir, std::filesystem::current_path(error));
-        if (!std::filesystem::exists(std::filesystem::symlink_status(dataFile, error))) {
-            Say(errors, "cannot find the amino-acid table aa.txt; give it with --data FILE");
-            return ExitUsageOrFile;
-        }
-    }
     TAminoAcids table;
-    WritePresetAminoAcids(table);
-    if (const TLoadResult loaded = LoadAminoAcids(table, dataFile); !loaded.Ok) {
-        Say(errors, dataFile + ": " + loaded.Message);
+    TTableSource tableSource;
+    if (const TLoadResult loaded = LoadRunTable(options.DataFile, table, tableSource); !loaded.Ok) {
+        Say(errors, loaded.Message);
         return ExitUsageOrFile;
     }
     std::vector<std::string> outputs;
@@ -361,6 +352,8 @@ int RunReport(const TReportOptions& options, std::FILE* errors, std::string* sum
     input.Program = options.Program;
     input.Version = options.Version;
     input.CommandLine = options.CommandLine;
+    input.TableFile = tableSource.File;
+    input.TableSha256 = tableSource.Sha256;
     input.Date = ReportDate();
     bool failed = false;
     for (const std::string& path : options.Inputs) {

@@ -19,7 +19,7 @@ struct TReportOptions {
     std::string MultiqcDir;          // empty: none
     std::string Background;          // a FASTA file whose composition the proteome is set against
     TSummaryOptions Summary;
-    std::string DataFile; // empty: aa.txt in the working directory, then the installed one
+    std::string DataFile; // empty: the table built in
     unsigned Threads = 0; // 0: one per core, at most 8
     uint64_t PartSize = uint64_t{4} << 20;
     std::string Program = "ormidex-stats"; // for "how this was made"

@@ -26,7 +26,7 @@ struct TStatsOptions {
     TWalkOptions Walk;
     TPropertyOptions Properties; // the residue set, pK set and GRAVY scale
     TOnInvalid OnInvalid = TOnInvalid::Report;
-    std::string DataFile;  // empty: "aa.txt" in the working directory, then the installed one
+    std::string DataFile;  // empty: the table built in (the shipped aa.txt)
     bool Progress = false; // on standard error for large files
     bool Header = true;    // the header row of TSV and CSV
     bool Quiet = false;    // no summary line and no progress on standard error
@@ -54,8 +54,8 @@ struct TProfileOptions {
     const TResidueScale* Scale = nullptr; // nullptr: Kyte–Doolittle
     int Window = 9;                       // odd, 3..41
     double Edge = 1.0;                    // 0..1
-    std::string DataFile;
-    bool Header = true; // the header row of TSV and CSV
+    std::string DataFile;                 // empty: the table built in
+    bool Header = true;                   // the header row of TSV and CSV
 };
 
 // Refused records are named on `errors` and give exit status 1; the others still get their rows.

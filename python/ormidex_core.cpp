@@ -10,6 +10,7 @@
 #include "record_walk.h"
 #include "report_run.h"
 #include "residue_scales.h"
+#include "run_table.h"
 #include "stats_run.h"
 #include "stats_table.h"
 #include "typed_rows.h"
@@ -33,7 +34,8 @@ namespace py = pybind11;
 
 namespace {
 
-// The tables read so far, by path: reading one is cheap, but a loop over sequences should not.
+// The tables read so far, by path ("" for the one built in): reading one is cheap, but a loop over
+// sequences should not.
 const TAminoAcids& Table(const std::string& path)
 {
     static std::mutex mutex;
@@ -42,9 +44,9 @@ const TAminoAcids& Table(const std::string& path)
     std::unique_ptr<TAminoAcids>& table = tables[path];
     if (!table) {
         auto loaded = std::make_unique<TAminoAcids>();
-        WritePresetAminoAcids(*loaded);
-        if (const TLoadResult result = LoadAminoAcids(*loaded, path); !result.Ok)
-            throw std::invalid_argument(path + ": " + result.Message);
+        TTableSource source;
+        if (const TLoadResult result = LoadRunTable(path, *loaded, source); !result.Ok)
+            throw std::invalid_argument(result.Message);
         table = std::move(loaded);
     }
     return *table;

@@ -33,7 +33,9 @@ struct TReportInput {
     std::string Program = "ormidex-stats";
     std::string Version;
     std::string CommandLine;
-    std::string Date; // ISO 8601, UTC
+    std::string TableFile;   // the amino-acid table's file; empty: the table built in
+    std::string TableSha256; // of the table's bytes; empty when not known
+    std::string Date;        // ISO 8601, UTC
 };
 
 std::string ReportJson(const TReportInput& input);
