@@ -32,8 +32,10 @@ constexpr const char* Examples = R"(Examples:
   ormidex-stats profile --scale HoppWoods --window 7 --edge 0.5 protein.fa
       a hydrophilicity profile, one row per window
 
-Exit status: 0 when every record was counted, 1 when a record had an invalid code,
-2 on a usage error or an input or output that could not be read or written.)";
+Exit status: 0 when every record was counted or the refused ones were skipped
+(--on-invalid skip), 1 when a refused record got an error row (--on-invalid report) or
+stopped the run (--on-invalid fail), 2 on a usage error or an input or output that could not
+be read or written.)";
 
 // A name of `names` in any case, as the list writes it; the message lists them all.
 template <typename TFind>
@@ -120,7 +122,7 @@ int main(int argc, char** argv)
         ->type_name("FILE");
     std::string format = "tsv";
     bool noHeader = false;
-    std::string residues = "standard";
+    std::string residues = "extended";
     // Options that the profile takes too, before or after its name.
     const auto addShared = [&](CLI::App& to) {
         to.add_option("-o,--output", options.Output, "Write the rows to FILE instead of standard output")
@@ -137,13 +139,12 @@ int main(int argc, char** argv)
         to.add_flag("--no-uppercase-codes", noUppercaseCodes,
                     "Do not allow all-uppercase 3-letter codes (ALA); they are allowed by default");
         to.add_option("--residues", residues,
-                      "standard (the 20 amino acids) or extended (also U, O and the ambiguity codes B, Z, J, X; "
-                      "a trailing * is a stop)")
+                      "extended (the 20 amino acids, U, O and the ambiguity codes B, Z, J, X; a trailing * is a "
+                      "stop) or standard (the 20 amino acids only)")
             ->check(CLI::IsMember({"standard", "extended"}))
             ->type_name("SET")
             ->capture_default_str();
-        to.add_option("--data", options.DataFile,
-                      "The amino-acid table; by default aa.txt in the working directory, then the installed one")
+        to.add_option("--data", options.DataFile, "Another amino-acid table than the one built in (the shipped aa.txt)")
             ->type_name("FILE");
     };
     addShared(app);

@@ -24,8 +24,8 @@ int ReportMain(int argc, char** argv, const char* version)
       two inputs, one series each and all together; then: multiqc mqc/
   ormidex-stats report proteome.fa --background uniprot_sprot.fa -o report.html
       composition against a reference, as log2 ratios
-  ormidex-stats report --residues extended --pk-set IPC_protein prodigal.faa -o report.html
-      translated genes with a trailing * and selenocysteine (U); another pK set for pI and charge
+  ormidex-stats report --residues standard --pk-set IPC_protein proteome.fa -o report.html
+      only the 20 amino acids (U, X or a final * refused); another pK set for pI and charge
 
 Exit status: 0 when the report was written (refused records are part of it), 2 on a usage
 error or an input or output that could not be read or written.)");
@@ -42,10 +42,10 @@ error or an input or output that could not be read or written.)");
     app.add_option("--background", options.Background,
                    "A FASTA file whose composition the report compares with (log2 ratio per residue)")
         ->type_name("FASTA");
-    std::string residues = "standard";
+    std::string residues = "extended";
     app.add_option("--residues", residues,
-                   "standard (the 20 amino acids) or extended (also U, O and the ambiguity codes B, Z, J, X; "
-                   "a trailing * is a stop)")
+                   "extended (the 20 amino acids, U, O and the ambiguity codes B, Z, J, X; a trailing * is a "
+                   "stop) or standard (the 20 amino acids only)")
         ->check(CLI::IsMember({"standard", "extended"}))
         ->type_name("SET")
         ->capture_default_str();
@@ -69,8 +69,7 @@ error or an input or output that could not be read or written.)");
                    "Threads that count a large plain or BGZF file in parts; by default one per core, at most 8")
         ->type_name("N")
         ->check(CLI::Range(1u, 64u));
-    app.add_option("--data", options.DataFile,
-                   "The amino-acid table; by default aa.txt in the working directory, then the installed one")
+    app.add_option("--data", options.DataFile, "Another amino-acid table than the one built in (the shipped aa.txt)")
         ->type_name("FILE");
     try {
         app.parse(argc, argv);

@@ -22,7 +22,13 @@ struct TRefusedRecord {
     std::string Message;
     int64_t Line = 0;   // 1 is the part's first line
     int64_t Column = 0; // 0: none
+    // Refused under the standard set for a code that the extended set accepts (U, O, B, Z, J, X, *).
+    bool ExtendedCode = false;
 };
+
+// Whether the extended residue set accepts the code that `error` refused (a '*' only as a final
+// stop, which the error alone cannot tell).
+bool ExtendedSetCode(const TWalkError& error, const TWalkOptions& walk) noexcept;
 
 struct TRowsOut {
     TTextBuffer Text; // the rows of the records that were counted

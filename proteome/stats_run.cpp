@@ -1,16 +1,15 @@
 #include "stats_run.h"
 
 #include "amino_acids.h"
-#include "data_file.h"
 #include "fasta_reader.h"
 #include "ordered_parts.h"
 #include "record_rows.h"
 #include "residue_scales.h"
+#include "run_table.h"
 #include "stats_input.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -23,6 +22,10 @@
 namespace {
 
 constexpr std::size_t FlushAt = std::size_t{256} << 10;
+// The set that would have taken a refused code, after the count of refused records.
+constexpr const char* ExtendedSetHint =
+    "; the extended residue set (--residues extended, the default) accepts "
+    "U, O, B, Z, J, X and a final *";
 // A longer body is handed over in pieces of this size: memory does not grow with a protein.
 constexpr std::size_t BodyPiece = std::size_t{1} << 20;
 
@@ -192,10 +195,14 @@ public:
         if (m_invalid > 0 && m_options.OnInvalid != TOnInvalid::Fail && !m_options.Quiet)
             Say(m_errors, std::to_string(m_invalid) + " of " + std::to_string(m_records) +
                               " records have an invalid code" +
-                              (m_options.OnInvalid == TOnInvalid::Skip ? " and were skipped" : ""));
+                              (m_options.OnInvalid == TOnInvalid::Skip ? " and were skipped" : "") +
+                              (m_extendedCodes ? ExtendedSetHint : ""));
+        else if (m_extendedCodes && m_options.OnInvalid == TOnInvalid::Fail)
+            Say(m_errors, std::string(ExtendedSetHint).substr(2));
         if (m_fileError)
             return ExitUsageOrFile;
-        return m_invalid > 0 ? ExitInvalidRecord : ExitOk;
+        // Skipped records were left out as asked: the rows hold what the command promised.
+        return m_invalid > 0 && m_options.OnInvalid != TOnInvalid::Skip ? ExitInvalidRecord : ExitOk;
     }
 
 private:
@@ -232,6 +239,7 @@ private:
                 return false;
             from = refused.At;
             ++m_invalid;
+            m_extendedCodes = m_extendedCodes || refused.ExtendedCode;
             const int64_t line = firstLine + refused.Line - 1;
             if (m_options.OnInvalid == TOnInvalid::Fail) {
                 std::string place = m_file + ":" + std::to_string(line);
@@ -488,6 +496,7 @@ private:
     bool m_headerlessRefused = false;
     int64_t m_records = 0;
     int64_t m_invalid = 0;
+    bool m_extendedCodes = false; // a refused code that the extended set accepts
     bool m_fileError = false;
     bool m_outputFailed = false;
     bool m_stop = false;
@@ -497,25 +506,12 @@ private:
 
 namespace {
 
-// The amino-acid table from `dataFile`, or as the window finds it; false after saying why.
-bool LoadTable(std::string dataFile, TAminoAcids& table, std::FILE* errors)
+// The amino-acid table from `dataFile`, or the one built in; false after saying why.
+bool LoadTable(const std::string& dataFile, TAminoAcids& table, std::FILE* errors)
 {
-    if (dataFile.empty()) {
-        // As the window looks for it.
-        std::error_code error;
-        const std::filesystem::path executableDir = ExecutableDirectory();
-        dataFile = FindDataFile(executableDir, std::filesystem::current_path(error));
-        if (!std::filesystem::exists(std::filesystem::symlink_status(dataFile, error))) {
-            const std::filesystem::path installed = InstalledDataDirectory(executableDir);
-            Say(errors, "cannot find the amino-acid table aa.txt in the working directory" +
-                            (installed.empty() ? std::string() : " or in " + installed.string()) +
-                            "; give it with --data FILE");
-            return false;
-        }
-    }
-    WritePresetAminoAcids(table);
-    if (const TLoadResult loaded = LoadAminoAcids(table, dataFile); !loaded.Ok) {
-        Say(errors, dataFile + ": " + loaded.Message);
+    TTableSource source;
+    if (const TLoadResult loaded = LoadRunTable(dataFile, table, source); !loaded.Ok) {
+        Say(errors, loaded.Message);
         return false;
     }
     return true;

@@ -595,8 +595,6 @@ TTableWriter::TTableWriter(TFormat format, const TColumnChoice& choice) : m_form
         AddColumn("file");
     for (const char* name : {"id", "description", "length", "mol_weight"})
         AddColumn(name);
-    if (choice.Extended)
-        AddColumn("stop");
     const std::string suffix = choice.Percent ? "_pct" : "";
     auto addClasses = [&](std::string_view statistic, const TVocabulary& words) {
         for (std::size_t i = 1; i <= words.Count(); ++i)
@@ -608,6 +606,9 @@ TTableWriter::TTableWriter(TFormat format, const TColumnChoice& choice) : m_form
     if (choice.Number && choice.Extended)
         for (const TExtendedResidue& r : ExtendedResidues)
             AddColumn(std::string(1, r.Code) + suffix);
+    // After the counts, so that the 20 standard ones stand in the same columns with either set.
+    if (choice.Extended)
+        AddColumn("stop");
     if (choice.Structure)
         addClasses("structure", StructureClassNames);
     if (choice.Volume)
@@ -711,12 +712,6 @@ void TTableWriter::AppendValues(const TRow& row, TTextBuffer& out, std::vector<s
         b.Empty();
         b.Empty();
     }
-    if (m_choice.Extended) {
-        if (c)
-            b.Boolean(row.Stop);
-        else
-            b.Empty();
-    }
     if (m_choice.Number)
         b.Counts(c ? &c->AACounts : nullptr, residues);
     if (m_choice.Number && m_choice.Extended) {
@@ -731,6 +726,12 @@ void TTableWriter::AppendValues(const TRow& row, TTextBuffer& out, std::vector<s
                     b.Integer(n);
             }
         }
+    }
+    if (m_choice.Extended) {
+        if (c)
+            b.Boolean(row.Stop);
+        else
+            b.Empty();
     }
     if (m_choice.Structure)
         b.Counts(c ? &c->ClassCounts : nullptr, residues);
