@@ -42,6 +42,11 @@ error or an input or output that could not be read or written.)");
     app.add_option("--background", options.Background,
                    "A FASTA file whose composition the report compares with (log2 ratio per residue)")
         ->type_name("FASTA");
+    app.add_option("--sample-name", options.SampleNames,
+                   "The MultiQC sample name of each input, in order (once per input); by default the file's "
+                   "name without FASTA and compression suffixes, \"stdin\" for standard input")
+        ->type_name("NAME")
+        ->allow_extra_args(false);
     std::string residues = "extended";
     app.add_option("--residues", residues,
                    "extended (the 20 amino acids, U, O and the ambiguity codes B, Z, J, X; a trailing * is a "

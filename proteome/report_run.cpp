@@ -329,6 +329,10 @@ int RunReport(const TReportOptions& options, std::FILE* errors, std::string* sum
         Say(errors, loaded.Message);
         return ExitUsageOrFile;
     }
+    if (!options.SampleNames.empty() && options.SampleNames.size() != options.Inputs.size()) {
+        Say(errors, "give one --sample-name for each input (" + std::to_string(options.Inputs.size()) + "), or none");
+        return ExitUsageOrFile;
+    }
     std::vector<std::string> outputs;
     for (const std::string* output : {&options.Html, &options.Json})
         if (!output->empty())
@@ -370,6 +374,8 @@ int RunReport(const TReportOptions& options, std::FILE* errors, std::string* sum
         series.Name = InputName(path);
         series.Summary = summary.get();
         series.InputBytes = ReportInputBytes(path);
+        const std::size_t k = static_cast<std::size_t>(&path - options.Inputs.data());
+        input.Samples.push_back(!options.SampleNames.empty() ? options.SampleNames[k] : path == "-" ? "stdin" : "");
         input.Series.push_back(series);
         summaries.push_back(std::move(summary));
     }

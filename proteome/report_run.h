@@ -13,11 +13,12 @@
 #include <vector>
 
 struct TReportOptions {
-    std::vector<std::string> Inputs; // paths; "-" is standard input
-    std::string Html;                // the page; empty: none (the command line requires it)
-    std::string Json;                // empty: none
-    std::string MultiqcDir;          // empty: none
-    std::string Background;          // a FASTA file whose composition the proteome is set against
+    std::vector<std::string> Inputs;      // paths; "-" is standard input
+    std::string Html;                     // the page; empty: none (the command line requires it)
+    std::string Json;                     // empty: none
+    std::string MultiqcDir;               // empty: none
+    std::string Background;               // a FASTA file whose composition the proteome is set against
+    std::vector<std::string> SampleNames; // the MultiQC sample name of each input; empty: from the paths
     TSummaryOptions Summary;
     std::string DataFile; // empty: the table built in
     unsigned Threads = 0; // 0: one per core, at most 8
