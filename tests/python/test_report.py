@@ -17,8 +17,9 @@ SECTIONS = ["summary", "composition", "length", "distributions", "gel", "classes
 
 def program_summary(stats_program, tmp_path, *args):
     out = tmp_path / "program.json"
+    # Both with the table built in, as they are by default.
     done = subprocess.run([stats_program, "report", SMALL, "-o", str(tmp_path / "program.html"), "--json", str(out),
-                           "--data", os.path.join(SOURCE, "aa.txt"), *args], capture_output=True, timeout=120)
+                           *args], capture_output=True, timeout=120)
     assert done.returncode == 0, done.stderr
     return json.loads(out.read_text())
 
@@ -29,8 +30,8 @@ def without_provenance(summary):
 
 @pytest.mark.parametrize("options, args", [
     ({}, []),
-    ({"pk_set": "IPC_protein", "residues": "extended", "threads": 2},
-     ["--pk-set", "IPC_protein", "--residues", "extended", "-j", "2"]),
+    ({"pk_set": "IPC_protein", "residues": "standard", "threads": 2},
+     ["--pk-set", "IPC_protein", "--residues", "standard", "-j", "2"]),
 ])
 def test_report_equals_the_program(stats_program, tmp_path, options, args):
     html, js, mqc = tmp_path / "r.html", tmp_path / "s.json", tmp_path / "mqc"

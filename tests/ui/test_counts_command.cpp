@@ -237,3 +237,30 @@ TEST(CountsCommand, FailedWalkLeavesNoTalliesForTheNextCounts)
     PressCounts(w);
     EXPECT_EQ(fAACount->ResidueCount, 2);
 }
+
+TEST(CountsCommand, TheExtendedCodesOnlyWhenSettingsAllowThem)
+{
+    TAppWindows app;
+    TfOrmidex& w = app.Main();
+    ASSERT_FALSE(w.mSettingsExtendedCodes->isChecked()) << "off at start";
+    w.edProtein->setPlainText(QStringLiteral("MKUX*"));
+    EXPECT_EQ(PressCounts(w).boxText, QStringLiteral("Invalid IUP/IUPAC code \"U\" at position 3!"));
+    w.mSettingsExtendedCodes->trigger();
+    EXPECT_EQ(PressCounts(w).window, QStringLiteral("fAACount"));
+    // U and X are residues of the chain, in no column of the 20; the final stop is none.
+    EXPECT_EQ(fAACount->ResidueCount, 4);
+    EXPECT_EQ(fAACount->AACounts.Sum(), 2);
+    const struct {
+        const char* text;
+        const char* box;
+    } refused[] = {{"MK*V", "Invalid IUP/IUPAC code \"*\" at position 3!"},
+                   {"MK**", "Invalid IUP/IUPAC code \"*\" at position 3!"},
+                   {"MK1", "Invalid IUP/IUPAC code \"1\" at position 3!"}};
+    for (const auto& r : refused) {
+        w.edProtein->setPlainText(QString::fromLatin1(r.text));
+        EXPECT_EQ(PressCounts(w).boxText, QString::fromLatin1(r.box)) << r.text;
+    }
+    w.mSettingsExtendedCodes->trigger(); // off again: refused as always
+    w.edProtein->setPlainText(QStringLiteral("MKB"));
+    EXPECT_EQ(PressCounts(w).boxText, QStringLiteral("Invalid IUP/IUPAC code \"B\" at position 3!"));
+}

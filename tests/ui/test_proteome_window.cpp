@@ -73,6 +73,9 @@ QString WithoutMaker(QString html)
     const QString version = QString::fromLatin1(OrmidexVersion.data(), static_cast<qsizetype>(OrmidexVersion.size()));
     html.replace(QStringLiteral("Ormidex ") + version, QStringLiteral("ormidex-stats ") + version);
     html.replace(QRegularExpression(QStringLiteral("<code>[^<]*</code>")), QStringLiteral("<code></code>"));
+    // The window reads its aa.txt, the command line was given the file: each names its own.
+    html.replace(QRegularExpression(QStringLiteral("(<th>amino-acid table</th><td class=\"text\">).*?(</td>)")),
+                 QStringLiteral("\\1\\2"));
     return html;
 }
 
@@ -105,6 +108,7 @@ protected:
 TEST_F(ProteomeWindow, LoadAsksAndEachAnswerDoesWhatItSays)
 {
     TfOrmidex& main = app.Main();
+    main.mSettingsResiduesStandard->trigger(); // the counts below are the standard set's
     QString text;
     AnswerQuestion("btLoadAsText", &text);
     ASSERT_TRUE(main.LoadProteinFile(Mixed));
@@ -149,6 +153,7 @@ TEST_F(ProteomeWindow, SortFilterChartClickAndSend)
 {
     TfOrmidex& main = app.Main();
     EXPECT_EQ(main.mFileOpenProteome->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+O")));
+    main.mSettingsResiduesStandard->trigger(); // the counts below are the standard set's
     TfProteome* window = main.OpenProteome(Mixed);
     ASSERT_NE(window, nullptr);
     WaitRead(window);
@@ -226,7 +231,8 @@ TEST_F(ProteomeWindow, SortFilterChartClickAndSend)
 TEST_F(ProteomeWindow, ResidueSetAndPKSetOfSettingsReachTheRows)
 {
     TfOrmidex& main = app.Main();
-    EXPECT_TRUE(main.mSettingsResiduesStandard->isChecked());
+    EXPECT_TRUE(main.mSettingsResiduesExtended->isChecked()) << "real proteomes hold U, X and final stops";
+    main.mSettingsResiduesStandard->trigger();
     ASSERT_EQ(main.mSettingsPKSets.size(), 15);
     EXPECT_EQ(main.mSettingsPKSets.front()->text(), QStringLiteral("Bjellqvist"));
     EXPECT_TRUE(main.mSettingsPKSets.front()->isChecked());
@@ -284,11 +290,12 @@ TEST_F(ProteomeWindow, SaveReportWritesWhatOrmidexStatsReportWrites)
     QTemporaryDir dir;
     QString caption, suggested;
     TfOrmidex& main = app.Main();
+    main.mSettingsResiduesStandard->trigger();
     TfProteome* window = main.OpenProteome(Mixed);
     ASSERT_NE(window, nullptr);
     WaitRead(window);
 
-    // The defaults, then the extended set with EMBOSS's pKs: the report counts as the rows do.
+    // The standard set, then the extended set with EMBOSS's pKs: the report counts as the rows do.
     struct TCase {
         const char* Name;
         TResidueSet Residues;
