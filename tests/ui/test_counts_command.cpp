@@ -2,9 +2,12 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 namespace {
 
@@ -259,6 +262,13 @@ TEST(CountsCommand, TheExtendedCodesOnlyWhenSettingsAllowThem)
     for (const auto& r : refused) {
         w.edProtein->setPlainText(QString::fromLatin1(r.text));
         EXPECT_EQ(PressCounts(w).boxText, QString::fromLatin1(r.box)) << r.text;
+    }
+    if (const QByteArray shots = qgetenv("ORMIDEX_SHOTS"); !shots.isEmpty()) {
+        w.show();
+        w.mSettings->popup(w.mapToGlobal(QPoint(0, w.mMenu->height())));
+        QTest::qWait(50);
+        w.mSettings->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/settings-menu.png"));
+        w.mSettings->hide();
     }
     w.mSettingsExtendedCodes->trigger(); // off again: refused as always
     w.edProtein->setPlainText(QStringLiteral("MKB"));
