@@ -60,7 +60,7 @@ CLI::App* AddProfile(CLI::App& app, TProfileOptions& options, std::string& scale
         app.add_subcommand("profile",
                            "A residue scale's profile of every protein: the scale's mean over each window of residues, "
                            "one row per window (id, position of the window's centre, value)");
-    profile->add_option("files", options.Inputs, "FASTA files, plain or gzip-compressed; - is standard input")
+    profile->add_option("files", options.Inputs, "FASTA files: plain, gzip, xz, zstd or bzip2; - is standard input")
         ->type_name("FILE");
     profile->add_option("--scale", scale, "The residue scale: " + ResidueScaleNames())
         ->check(NameOf("scale", FindResidueScale, ResidueScaleNames))
@@ -118,7 +118,7 @@ int main(int argc, char** argv)
     TStatsOptions options;
     std::string statistics = "number";
     bool noUppercaseCodes = false;
-    app.add_option("files", options.Inputs, "FASTA files, plain or gzip-compressed; - is standard input")
+    app.add_option("files", options.Inputs, "FASTA files: plain, gzip, xz, zstd or bzip2; - is standard input")
         ->type_name("FILE");
     std::string format = "tsv";
     bool noHeader = false;

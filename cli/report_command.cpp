@@ -32,7 +32,7 @@ error or an input or output that could not be read or written.)");
     TReportOptions options;
     options.Version = version;
     bool noUppercaseCodes = false;
-    app.add_option("files", options.Inputs, "FASTA files, plain or gzip-compressed; - is standard input")
+    app.add_option("files", options.Inputs, "FASTA files: plain, gzip, xz, zstd or bzip2; - is standard input")
         ->type_name("FILE")
         ->required();
     app.add_option("-o,--output", options.Html, "The HTML report")->type_name("FILE")->required();

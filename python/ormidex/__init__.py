@@ -207,8 +207,8 @@ def read_fasta(path_or_file, *, statistics=("number",), residues="extended", pk_
                three_letter=False, lowercase=False, percent=False, threads=0, data=None):
     """The rows of ``ormidex-stats`` for one FASTA input, as a :class:`pandas.DataFrame`.
 
-    ``path_or_file``: a path (plain or gzip-compressed, known by its content; ``"-"`` is standard
-    input) or a binary file object (``open(..., "rb")``, ``gzip.open(...)``, ``io.BytesIO``).
+    ``path_or_file``: a path (plain or compressed with gzip, xz, zstd or bzip2, known by its
+    content; ``"-"`` is standard input) or a binary file object (``open(..., "rb")``, ``gzip.open(...)``, ``io.BytesIO``).
     ``statistics``: names of ``--statistics`` (``"number"``, ``"structure"``, …, ``"properties"``
     or ``"all"``). ``percent`` gives class columns as percentages of the residues. ``threads``
     counts a large plain file in parts (0: one per core, at most 8). The GIL is released while
@@ -272,7 +272,7 @@ def report(paths, html=None, json=None, *, multiqc=None, background=None, residu
     ``html``, the JSON summary to ``json`` and MultiQC custom content into the folder ``multiqc``
     (each optional), and returns the JSON summary as a dict (see ``docs/report-schema.md``).
 
-    ``paths``: one FASTA path or a list of them (plain or gzip-compressed; ``"-"`` is standard
+    ``paths``: one FASTA path or a list of them (plain or compressed; ``"-"`` is standard
     input); each is one series of the report, plus all of them together. ``background``: a FASTA
     file whose composition the report compares with. ``residues``, ``pk_set``, ``three_letter``,
     ``lowercase``, ``threads`` and ``data`` as for :func:`read_fasta`. Records with an invalid code
