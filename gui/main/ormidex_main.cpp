@@ -1,5 +1,6 @@
 #include "ormidex_main.h"
 
+#include "compressed_stream.h"
 #include "design.h"
 #include "message_boxes.h"
 #include "popup_notifier.h"
@@ -69,8 +70,9 @@ bool AtMostOneHeader(const QString& fileName)
     char before = '\n';
     bool first = true;
     for (qint64 n; (n = file.read(piece.data(), piece.size())) > 0;) {
-        if (first && n >= 2 && piece[0] == '\x1F' && piece[1] == '\x8B')
-            return false; // gzip: the count decompresses it
+        if (first &&
+            CompressionOf(std::string_view(piece.constData(), static_cast<std::size_t>(n))) != TCompression::None)
+            return false; // gzip, xz, zstd or bzip2: the count decompresses it
         first = false;
         const char* const begin = piece.constData();
         for (const char* at = begin; (at = static_cast<const char*>(std::memchr(at, '>', begin + n - at))); ++at) {

@@ -16,10 +16,12 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -132,6 +134,27 @@ TEST_F(ProteomeWindow, LoadAsksAndEachAnswerDoesWhatItSays)
     EXPECT_EQ(window->StatusText(), QStringLiteral("10 / 10 proteins, 2 refused"));
     EXPECT_EQ(window->RefusedText(), QStringLiteral("17:6: bad1: Invalid IUP/IUPAC code \"B\" at position 6!\n"
                                                     "23:1: bad2: Invalid IUP/IUPAC code \"m\" at position 1!\n"));
+    EXPECT_TRUE(main.edProtein->document()->isEmpty());
+    delete window;
+
+    // xz as gzip: known by its content, counted and opened as a proteome, never loaded as text.
+    const QString xz = QStandardPaths::findExecutable(QStringLiteral("xz"));
+    if (xz.isEmpty())
+        GTEST_SKIP() << "xz is not installed (Debian package xz-utils)";
+    QTemporaryDir dir;
+    const QString packed = dir.filePath(QStringLiteral("mixed.fa.xz"));
+    QProcess pack;
+    pack.setStandardInputFile(Mixed);
+    pack.setStandardOutputFile(packed);
+    pack.start(xz, {QStringLiteral("-c")});
+    ASSERT_TRUE(pack.waitForFinished() && pack.exitCode() == 0);
+    AnswerQuestion("btOpenAsProteome", &text);
+    EXPECT_TRUE(main.LoadProteinFile(packed));
+    EXPECT_EQ(text, QStringLiteral("mixed.fa.xz holds 12 proteins. Open it as a proteome?"));
+    window = OnlyProteomeWindow(main);
+    ASSERT_NE(window, nullptr);
+    WaitRead(window);
+    EXPECT_EQ(window->StatusText(), QStringLiteral("10 / 10 proteins, 2 refused"));
     EXPECT_TRUE(main.edProtein->document()->isEmpty());
 }
 
