@@ -208,7 +208,8 @@ def read_fasta(path_or_file, *, statistics=("number",), residues="extended", pk_
     """The rows of ``ormidex-stats`` for one FASTA input, as a :class:`pandas.DataFrame`.
 
     ``path_or_file``: a path (plain or compressed with gzip, xz, zstd or bzip2, known by its
-    content; ``"-"`` is standard input) or a binary file object (``open(..., "rb")``, ``gzip.open(...)``, ``io.BytesIO``).
+    content; ``"-"`` is standard input) or a binary file object (``open(..., "rb")``,
+    ``gzip.open(...)``, ``io.BytesIO``).
     ``statistics``: names of ``--statistics`` (``"number"``, ``"structure"``, …, ``"properties"``
     or ``"all"``). ``percent`` gives class columns as percentages of the residues. ``threads``
     counts a large plain file in parts (0: one per core, at most 8). The GIL is released while

@@ -212,8 +212,8 @@ class Inputs(unittest.TestCase):
             "xz": ([self.temp.file("x.fa.xz", lzma.compress(self.fasta))], b""),
             "xz streams on stdin": (["-"], lzma.compress(self.fasta[:cut]) + lzma.compress(self.fasta[cut:])),
             "bzip2": ([self.temp.file("b.fa.bz2", bz2.compress(self.fasta))], b""),
-            "bzip2 streams named .fa": ([self.temp.file("b2.fa", bz2.compress(self.fasta[:cut]) +
-                                                         bz2.compress(self.fasta[cut:]))], b""),
+            "bzip2 streams named .fa": (
+                [self.temp.file("b2.fa", bz2.compress(self.fasta[:cut]) + bz2.compress(self.fasta[cut:]))], b""),
         }
         # Python has no zstd: Debian's zstd writes it, one frame per part as zstd -T does.
         if shutil.which("zstd"):
@@ -561,7 +561,8 @@ class Science(unittest.TestCase):
 
     def test_crc64_and_md5_identify_the_sequence(self):
         # UniProt P69905 (HBA_HUMAN), its SQ line: "SEQUENCE 142 AA; 15258 MW; 15E13666573BBBAE CRC64;".
-        hba = b"MVLSPADKTNVKAAWGKVGAHAGEYGAEALERMFLSFPTTKTYFPHFDLSHGSAQVKGHGKKVADALTNAVAHVDDMPNALSALSDLHAHKLRVDPVNFKLLSHCLLVTLAAHLPAEFTPAVHASLDKFLASVSTVLTSKYR"
+        hba = (b"MVLSPADKTNVKAAWGKVGAHAGEYGAEALERMFLSFPTTKTYFPHFDLSHGSAQVKGHGKKVADALTNAVAHVDDMPNALSALSDLHAHKLRVDP"
+               b"VNFKLLSHCLLVTLAAHLPAEFTPAVHASLDKFLASVSTVLTSKYR")
         wrapped = b"\n".join(hba[i:i + 60] for i in range(0, len(hba), 60))
         fasta = (b">sp|P69905|HBA_HUMAN\n" + wrapped + b"\n>stop\n" + hba + b"*\n>lower\n" + hba.lower() +
                  b"\n>bad\nMK1\n")
