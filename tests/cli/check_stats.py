@@ -585,6 +585,16 @@ class Science(unittest.TestCase):
             return "%016X" % crc
 
         self.assertEqual(crc64(hba), "15E13666573BBBAE")
+        # A protein longer than the 1 MB pieces a body is handed over in, with its stop.
+        table = [int(crc64(bytes([i])), 16) for i in range(256)]
+        long_seq = (hba * 9000)[:1_200_000]
+        crc = 0
+        for byte in long_seq:
+            crc = (crc >> 8) ^ table[(crc ^ byte) & 0xFF]
+        long_fasta = b">long\n" + b"\n".join(long_seq[i:i + 60] for i in range(0, len(long_seq), 60)) + b"*\n"
+        status, out, _ = run(["-c", "crc64,md5", "-"], stdin=long_fasta)
+        self.assertEqual((status, rows(out)), (0, [{"crc64": "%016X" % crc,
+                                                    "md5": hashlib.md5(long_seq + b"*").hexdigest()}]))
         status, out, _ = run(["-c", "id,crc64,md5", fixture("real_proteins.fa")])
         got = rows(out)
         seqs = [b"".join(r.split(b"\n")[1:]) for r in open(fixture("real_proteins.fa"), "rb").read().split(b">")[1:]]
