@@ -314,7 +314,8 @@ void TfOrmidex::mFileOpenProteomeClick()
         m_dlgOpenInitialDir = QDir::currentPath();
     const QString fileName = QFileDialog::getOpenFileName(
         this, QStringLiteral("Open proteome"), m_dlgOpenInitialDir,
-        QStringLiteral("FASTA files (*.fa *.fasta *.faa *.fas *.fa.gz *.fasta.gz *.faa.gz);;All files (*)"));
+        QStringLiteral("FASTA files (*.fa *.fasta *.faa *.fas *.fa.gz *.fasta.gz *.faa.gz *.fa.xz *.faa.xz *.fa.zst "
+                       "*.faa.zst *.fa.bz2 *.faa.bz2);;All files (*)"));
     if (!fileName.isEmpty())
         OpenProteome(fileName);
 }
