@@ -197,7 +197,7 @@ public:
                               " records have an invalid code" +
                               (m_options.OnInvalid == TOnInvalid::Skip ? " and were skipped" : "") +
                               (m_extendedCodes ? ExtendedSetHint : ""));
-        else if (m_extendedCodes && m_options.OnInvalid == TOnInvalid::Fail)
+        else if (m_extendedCodes && m_options.OnInvalid == TOnInvalid::Fail && !m_options.Quiet)
             Say(m_errors, std::string(ExtendedSetHint).substr(2));
         if (m_fileError)
             return ExitUsageOrFile;

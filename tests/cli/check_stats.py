@@ -334,8 +334,10 @@ class BadInput(unittest.TestCase):
             got, out, err = run(["--residues", residues, "--on-invalid", on_invalid, "-"], stdin=fasta)
             self.assertEqual((got, [r["id"] for r in rows(out)]), (status, ids), case)
             self.assertEqual(hint in err, named, (case, err))
-        # --quiet keeps the status.
+        # --quiet keeps the status, and says no more than the error that stopped the run.
         self.assertEqual(run(["--quiet", "--on-invalid", "skip", "-"], stdin=digit)[0::2], (0, ""))
+        status, _, err = run(["--quiet", "--residues", "standard", "--on-invalid", "fail", "-"], stdin=clean)
+        self.assertEqual((status, err.count("\n"), hint in err), (1, 1, False))
 
     def test_usage_and_file_errors_exit_2_with_one_line(self):
         text = self.temp.file("t.fa", b">a\nMK\n")
