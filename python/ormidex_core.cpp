@@ -471,10 +471,12 @@ py::tuple Titration(const std::string& text, const std::string& pkSet, bool thre
 py::tuple Report(const std::vector<std::string>& paths, const std::string& html, const std::string& json,
                  const std::string& multiqc, const std::string& background, const std::string& residues,
                  const std::string& pkSet, bool threeLetter, bool lowercase, unsigned threads,
-                 const std::string& dataFile, const std::string& commandLine)
+                 const std::string& dataFile, const std::string& commandLine,
+                 const std::vector<std::string>& sampleNames)
 {
     TReportOptions options;
     options.Inputs = paths;
+    options.SampleNames = sampleNames;
     options.Html = html;
     options.Json = json;
     options.MultiqcDir = multiqc;
@@ -543,7 +545,7 @@ PYBIND11_MODULE(_core, m)
           py::arg("three_letter"), py::arg("lowercase"), py::arg("data"));
     m.def("report", &Report, py::arg("paths"), py::arg("html"), py::arg("json"), py::arg("multiqc"),
           py::arg("background"), py::arg("residues"), py::arg("pk_set"), py::arg("three_letter"), py::arg("lowercase"),
-          py::arg("threads"), py::arg("data"), py::arg("command_line"));
+          py::arg("threads"), py::arg("data"), py::arg("command_line"), py::arg("sample_names"));
     m.def("titration", &Titration, py::arg("text"), py::arg("pk_set"), py::arg("three_letter"), py::arg("lowercase"),
           py::arg("data"));
 }

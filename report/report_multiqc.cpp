@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 using json = nlohmann::ordered_json;
 
@@ -26,16 +28,19 @@ std::string BaseSampleName(const std::string& path)
     return name.empty() ? path : name;
 }
 
-// The folders of `path` before its base name, as MultiQC's -d joins them.
-std::string FolderSampleName(const std::string& path)
+// The last `depth` folders of `path` before its base name, as MultiQC's -d joins them.
+std::string FolderSampleName(const std::string& path, std::size_t depth)
 {
-    std::string name;
+    std::vector<std::string> folders;
     std::size_t from = 0;
     for (std::size_t slash; (slash = path.find('/', from)) != std::string::npos; from = slash + 1) {
         const std::string folder = path.substr(from, slash - from);
         if (!folder.empty() && folder != "." && folder != "..")
-            name += folder + " | ";
+            folders.push_back(folder);
     }
+    std::string name;
+    for (std::size_t k = folders.size() > depth ? folders.size() - depth : 0; k < folders.size(); ++k)
+        name += folders[k] + " | ";
     return name + BaseSampleName(path);
 }
 
@@ -88,11 +93,24 @@ std::vector<std::string> MultiqcSampleNames(const std::vector<TReportSeries>& se
     for (std::size_t k = 0; k < series.size(); ++k)
         names.push_back(!givenAt(k).empty() ? givenAt(k) : BaseSampleName(series[k].Name));
     const auto count = [&names](const std::string& name) { return std::count(names.begin(), names.end(), name); };
-    // Derived names that meet another take their folders.
-    std::vector<std::string> folders = names;
+    // Derived names that meet another take as many of their last folders as tell them apart.
+    std::vector<std::size_t> meeting;
     for (std::size_t k = 0; k < series.size(); ++k)
         if (givenAt(k).empty() && count(names[k]) > 1)
-            folders[k] = FolderSampleName(series[k].Name);
+            meeting.push_back(k);
+    std::vector<std::string> folders = names;
+    for (std::size_t depth = 1; !meeting.empty(); ++depth) {
+        bool deeper = false; // some path still has a folder left
+        for (const std::size_t k : meeting) {
+            folders[k] = FolderSampleName(series[k].Name, depth);
+            deeper = deeper || FolderSampleName(series[k].Name, depth + 1) != folders[k];
+        }
+        const bool apart = std::all_of(meeting.begin(), meeting.end(), [&](std::size_t k) {
+            return std::count(folders.begin(), folders.end(), folders[k]) == 1;
+        });
+        if (apart || !deeper)
+            break;
+    }
     names = std::move(folders);
     for (std::string& name : names)
         name = CleanSampleName(name);

@@ -268,7 +268,7 @@ def titration(sequence, pk_set="Bjellqvist", *, three_letter=False, lowercase=Fa
 
 
 def report(paths, html=None, json=None, *, multiqc=None, background=None, residues="extended",
-           pk_set="Bjellqvist", three_letter=False, lowercase=False, threads=0, data=None):
+           pk_set="Bjellqvist", three_letter=False, lowercase=False, threads=0, data=None, sample_names=None):
     """The proteome report of ``ormidex-stats report``: writes the self-contained HTML page to
     ``html``, the JSON summary to ``json`` and MultiQC custom content into the folder ``multiqc``
     (each optional), and returns the JSON summary as a dict (see ``docs/report-schema.md``).
@@ -276,7 +276,8 @@ def report(paths, html=None, json=None, *, multiqc=None, background=None, residu
     ``paths``: one FASTA path or a list of them (plain or compressed; ``"-"`` is standard
     input); each is one series of the report, plus all of them together. ``background``: a FASTA
     file whose composition the report compares with. ``residues``, ``pk_set``, ``three_letter``,
-    ``lowercase``, ``threads`` and ``data`` as for :func:`read_fasta`. Records with an invalid code
+    ``lowercase``, ``threads`` and ``data`` as for :func:`read_fasta`. ``sample_names``: the MultiQC
+    sample name of each input, in order, as ``--sample-name``. Records with an invalid code
     are part of the report (listed, and counted in ``summary["all"]["records"]["refused"]``); an
     input or output that cannot be read or written raises ``ValueError``. The GIL is released
     while the files are read.
@@ -292,11 +293,14 @@ def report(paths, html=None, json=None, *, multiqc=None, background=None, residu
 
     if int(threads) < 0:
         raise ValueError("threads must be 0 (one per core) or more")
+    if isinstance(sample_names, str):
+        sample_names = [sample_names]
     given = {"html": html, "json": json, "multiqc": multiqc, "background": background}
     arguments = ", ".join([repr(paths)] + [f"{k}={text(v)!r}" for k, v in given.items() if v is not None])
     status, messages, summary = _core.report(paths, text(html), text(json), text(multiqc), text(background),
                                              str(residues), str(pk_set), bool(three_letter), bool(lowercase),
-                                             int(threads), _data_file(data), f"ormidex.report({arguments})")
+                                             int(threads), _data_file(data), f"ormidex.report({arguments})",
+                                             [str(n) for n in sample_names] if sample_names is not None else [])
     lines = [line.removeprefix("ormidex-stats report: ") for line in messages.splitlines() if line]
     if status != 0:
         raise ValueError("; ".join(lines) or "report: the inputs could not be read")
