@@ -27,10 +27,6 @@ struct TRefusedRecord {
     bool ExtendedCode = false;
 };
 
-// Whether the extended residue set accepts the code that `error` refused (a '*' only as a final
-// stop, which the error alone cannot tell).
-bool ExtendedSetCode(const TWalkError& error, const TWalkOptions& walk) noexcept;
-
 struct TRowsOut {
     TTextBuffer Text; // the rows of the records that were counted
     std::vector<TRefusedRecord> Refused;

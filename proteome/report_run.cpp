@@ -428,7 +428,8 @@ int RunReport(const TReportOptions& options, std::FILE* errors, std::string* sum
     }
     if (input.All->Refused() > 0)
         Say(errors, std::to_string(input.All->Refused()) + " of " + std::to_string(input.All->Records()) +
-                        " records have an invalid code; they are listed in the report");
+                        " records have an invalid code; they are listed in the report" +
+                        (input.All->RefusedExtendedCodes() > 0 ? "; " + std::string(ExtendedSetHint) : ""));
     return ExitOk;
 }
 

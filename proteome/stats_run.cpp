@@ -22,10 +22,6 @@
 namespace {
 
 constexpr std::size_t FlushAt = std::size_t{256} << 10;
-// The set that would have taken a refused code, after the count of refused records.
-constexpr const char* ExtendedSetHint =
-    "; the extended residue set (--residues extended, the default) accepts "
-    "U, O, B, Z, J, X and a final *";
 // A longer body is handed over in pieces of this size: memory does not grow with a protein.
 constexpr std::size_t BodyPiece = std::size_t{1} << 20;
 
@@ -196,9 +192,9 @@ public:
             Say(m_errors, std::to_string(m_invalid) + " of " + std::to_string(m_records) +
                               " records have an invalid code" +
                               (m_options.OnInvalid == TOnInvalid::Skip ? " and were skipped" : "") +
-                              (m_extendedCodes ? ExtendedSetHint : ""));
+                              (m_extendedCodes ? "; " + std::string(ExtendedSetHint) : ""));
         else if (m_extendedCodes && m_options.OnInvalid == TOnInvalid::Fail && !m_options.Quiet)
-            Say(m_errors, std::string(ExtendedSetHint).substr(2));
+            Say(m_errors, ExtendedSetHint);
         if (m_fileError)
             return ExitUsageOrFile;
         // Skipped records were left out as asked: the rows hold what the command promised.

@@ -334,6 +334,14 @@ class BadInput(unittest.TestCase):
             got, out, err = run(["--residues", residues, "--on-invalid", on_invalid, "-"], stdin=fasta)
             self.assertEqual((got, [r["id"] for r in rows(out)]), (status, ids), case)
             self.assertEqual(hint in err, named, (case, err))
+        # The set is named by the code it would take, in any coding the run reads.
+        for args, fasta, named in ((["--three-letter"], b">a\nMetSec\n", True),
+                                   (["--three-letter"], b">a\nMetSEC\n", True),
+                                   (["--three-letter", "--no-uppercase-codes"], b">a\nMetSEC\n", False),
+                                   (["--lowercase"], b">a\nmku\n", True), ([], b">a\nMKu\n", False),
+                                   ([], b">a\nMK*V\n", True)):
+            _, _, err = run(["--residues", "standard"] + args + ["-"], stdin=fasta)
+            self.assertEqual(hint in err, named, (args, fasta, err))
         # --quiet keeps the status, and says no more than the error that stopped the run.
         self.assertEqual(run(["--quiet", "--on-invalid", "skip", "-"], stdin=digit)[0::2], (0, ""))
         status, _, err = run(["--quiet", "--residues", "standard", "--on-invalid", "fail", "-"], stdin=clean)

@@ -140,6 +140,14 @@ def input_options(work):
 
     standard = report("--residues", "standard")
     check(standard["all"]["records"]["refused"] == 3, "standard set: the stops, U and lowercase refused")
+    hint = "the extended residue set (--residues extended, the default) accepts U, O, B, Z, J, X and a final *"
+    digit = os.path.join(work, "digit.fa")
+    with open(digit, "w") as f:
+        f.write(">d\nMK1\n")
+    for args, source, named in ((["--residues", "standard"], fasta, True), ([], fasta, False),
+                                (["--residues", "standard"], digit, False)):
+        r = run("report", source, "-o", os.path.join(work, "opts.html"), "--data", TABLE, *args)
+        check((hint in r.stderr) == named, f"the extended set named {named} for {args} {source}: {r.stderr!r}")
     default = report()
     check(default["all"]["records"]["refused"] == 1 and default["options"]["residues"] == "extended",
           f"by default the extended set: only the lowercase record refused {default['all']['records']}")
