@@ -39,8 +39,10 @@ constexpr const char* Examples = R"(Examples:
 -j, -o, -q, --data, --residues, --three-letter, --lowercase and --format go before or after
 the command's name alike. A file named like a command is read as ./report.
 
-Exit status: 0 when every record was counted, 1 when a record had an invalid code,
-2 on a usage error or an input or output that could not be read or written.)";
+Exit status: 0 when every record was counted or the refused ones were skipped
+(--on-invalid skip), 1 when a refused record got an error row (--on-invalid report) or
+stopped the run (--on-invalid fail), 2 on a usage error or an input or output that could not
+be read or written.)";
 
 constexpr const char* ReportExamples = R"(Examples:
   ormidex-stats report proteome.fa.gz -o report.html
@@ -48,8 +50,8 @@ constexpr const char* ReportExamples = R"(Examples:
       two inputs, one series each and all together; then: multiqc mqc/
   ormidex-stats report proteome.fa --background uniprot_sprot.fa -o report.html
       composition against a reference, as log2 ratios
-  ormidex-stats report --residues extended --pk-set IPC_protein prodigal.faa -o report.html
-      translated genes with a trailing * and selenocysteine (U); another pK set for pI and charge
+  ormidex-stats report --residues standard --pk-set IPC_protein proteome.fa -o report.html
+      only the 20 amino acids (U, X or a final * refused); another pK set for pI and charge
 
 Exit status: 0 when the report was written (refused records are part of it), 2 on a usage
 error or an input or output that could not be read or written.)";
@@ -310,7 +312,7 @@ TOptionResult ReadCommandOptions(const TGiven& given, TCommandOptions& command)
 
 TOptionResult ReadWalkOptions(const TGiven& given, TRowOptions& row)
 {
-    TResidueSet residues = TResidueSet::Standard;
+    TResidueSet residues = TResidueSet::Extended;
     if (given.Has("residues"))
         if (auto error = ParseResidueSet(given.Last("residues"), residues))
             return error;

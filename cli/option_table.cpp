@@ -44,15 +44,14 @@ std::vector<std::string> CommandChoices()
 constexpr unsigned Every = CommandRows | CommandProfile | CommandReport;
 constexpr unsigned RowsAndProfile = CommandRows | CommandProfile;
 
-constexpr std::string_view FilesHelp = "FASTA files, plain or gzip-compressed; - is standard input";
+constexpr std::string_view FilesHelp = "FASTA files: plain, gzip, xz, zstd or bzip2; - is standard input";
 constexpr std::string_view ThreadsHelp =
     "Threads that count a large plain or BGZF file in parts; by default one per CPU this run may use, "
     "at most 64";
 constexpr std::string_view ResiduesHelp =
-    "standard (the 20 amino acids) or extended (also U, O and the ambiguity codes B, Z, J, X; a trailing * "
-    "is a stop)";
-constexpr std::string_view DataHelp =
-    "The amino-acid table; by default aa.txt in the working directory, then the installed one";
+    "extended (the 20 amino acids, U, O and the ambiguity codes B, Z, J, X; a trailing * is a stop; the "
+    "default) or standard (the 20 amino acids only)";
+constexpr std::string_view DataHelp = "Another amino-acid table than the one built in (the shipped aa.txt)";
 
 const std::array<TCommandSpec, 3> Commands{{
     {CommandRows, "",
@@ -69,7 +68,7 @@ const std::array<TCommandSpec, 3> Commands{{
 }};
 
 // In the order of the help.
-const std::array<TOptionSpec, 26> Options{{
+const std::array<TOptionSpec, 27> Options{{
     {"files", "files", TValueKind::File, "FILE", FilesHelp, Every},
     {"output", "-o,--output", TValueKind::File, "FILE",
      "Write the rows to FILE instead of standard output (- is standard output; NAME.gz is written as gzip, "
@@ -82,6 +81,10 @@ const std::array<TOptionSpec, 26> Options{{
      CommandReport},
     {"background", "--background", TValueKind::File, "FASTA",
      "A FASTA file whose composition the report compares with (log2 ratio per residue)", CommandReport},
+    {"sample-name", "--sample-name", TValueKind::Text, "NAME",
+     "The MultiQC sample name of each input, in order (once per input); by default the file's name without "
+     "FASTA and compression suffixes, \"stdin\" for standard input",
+     CommandReport, true},
     {"format", "-f,--format", TValueKind::Word, "FORMAT",
      "tsv (a tab, CR, LF, backslash or NUL in a text written \\t \\r \\n \\\\ \\0), csv (RFC 4180) or jsonl",
      RowsAndProfile, false, Formats},

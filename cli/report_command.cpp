@@ -34,6 +34,7 @@ int ReportCommand(const TGiven& given, const char* version)
     options.Json = given.Last("json");
     options.MultiqcDir = given.Last("multiqc");
     options.Background = given.Last("background");
+    options.SampleNames = given.All("sample-name");
     options.Summary.Walk = row.Walk;
     options.Threads = command.Threads;
     options.DataFile = command.DataFile;

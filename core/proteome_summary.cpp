@@ -317,9 +317,11 @@ void TProteomeSummary::AddCounted(const TRecordFacts& facts)
     m_identical.reset();
 }
 
-void TProteomeSummary::AddRefused(const TRefusal& refusal, std::string_view kind, bool hasStop, bool lowercase)
+void TProteomeSummary::AddRefused(const TRefusal& refusal, std::string_view kind, bool hasStop, bool lowercase,
+                                  bool extendedCode)
 {
     ++m_refused;
+    m_refusedExtended += extendedCode ? 1 : 0;
     m_withStop += hasStop ? 1 : 0;
     m_lowercase += lowercase ? 1 : 0;
     const auto found = std::find_if(m_refusedByKind.begin(), m_refusedByKind.end(),
@@ -358,6 +360,7 @@ void TProteomeSummary::Merge(const TProteomeSummary& later, int64_t lineShift)
             found->second += refused.second;
     }
     m_refused += later.m_refused;
+    m_refusedExtended += later.m_refusedExtended;
     for (const TRefusal& refusal : later.m_firstRefused) {
         if (m_firstRefused.size() >= RefusedKept)
             break;
@@ -568,7 +571,9 @@ void TProteomeCounter::Take(const TFastaRecord& record, TProteomeSummary& summar
             refusal.Line = bodyLine + at.LineEnds;
             refusal.Column = at.Column;
         }
-        summary.AddRefused(refusal, KindName(walk.Error.Kind), hasStop, lowercase);
+        summary.AddRefused(refusal, KindName(walk.Error.Kind), hasStop, lowercase,
+                           m_options.Walk.Residues == TResidueSet::Standard &&
+                               ExtendedSetCode(walk.Error, m_options.Walk));
         return;
     }
 

@@ -166,6 +166,8 @@ public:
     int64_t Records() const noexcept { return m_counted + m_refused; }
     int64_t Counted() const noexcept { return m_counted; }
     int64_t Refused() const noexcept { return m_refused; }
+    // Refused records whose refused code the extended residue set accepts (under the standard set).
+    int64_t RefusedExtendedCodes() const noexcept { return m_refusedExtended; }
     int64_t Residues() const noexcept { return m_residues; }
     const TComposition& Composition() const noexcept { return m_composition; }
     // Refused records by message kind ("Invalid IUP/IUPAC code", ...), in order of first sight.
@@ -226,7 +228,8 @@ public:
     void AddCounted(const TRecordFacts& facts);
     // A refused record; `kind` is its message without the code and position. The stop and
     // lowercase flags are as in TRecordFacts: such records are often the refused ones.
-    void AddRefused(const TRefusal& refusal, std::string_view kind, bool hasStop = false, bool lowercase = false);
+    void AddRefused(const TRefusal& refusal, std::string_view kind, bool hasStop = false, bool lowercase = false,
+                    bool extendedCode = false);
 
     // Appends the summary of the records that follow this one's; `lineShift` is added to its
     // refused records' lines (a part counted on its own numbers its lines from 1).
@@ -244,6 +247,7 @@ private:
 
     int64_t m_counted = 0;
     int64_t m_refused = 0;
+    int64_t m_refusedExtended = 0;
     int64_t m_residues = 0;
     TComposition m_composition{};
     std::vector<std::pair<std::string, int64_t>> m_refusedByKind;

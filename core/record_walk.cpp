@@ -589,3 +589,30 @@ void TallyClassesFromLetters(const TAminoAcids& table, TCounterBlock& counters) 
         TallyMetabolism(letter, table, counters.MetabolismCounts, n);
     }
 }
+
+bool ExtendedSetCode(const TWalkError& error, const TWalkOptions& walk) noexcept
+{
+    const std::string_view code = error.Code;
+    if (error.Kind == TWalkError::TKind::Code1 && code.size() == 1) {
+        char c = code[0];
+        if (walk.LowercaseCode1 && c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        return c == '*' || ExtendedIndex(c) != 0;
+    }
+    if (error.Kind == TWalkError::TKind::Code3 && code.size() == 3) {
+        for (const TExtendedResidue& r : ExtendedResidues) {
+            if (code == r.ThreeLetter)
+                return true;
+            if (walk.UppercaseCode3) {
+                bool same = true;
+                for (std::size_t i = 0; i < 3; ++i)
+                    same = same && code[i] == (r.ThreeLetter[i] >= 'a' && r.ThreeLetter[i] <= 'z'
+                                                   ? static_cast<char>(r.ThreeLetter[i] - 'a' + 'A')
+                                                   : r.ThreeLetter[i]);
+                if (same)
+                    return true;
+            }
+        }
+    }
+    return false;
+}

@@ -28,6 +28,10 @@ std::string PrepareRecordSequence(std::string_view body);
 // standard set, where a '*' is refused as any unknown code is).
 std::size_t TrailingStopAt(std::string_view body, TResidueSet set) noexcept;
 
+// Whether the extended residue set accepts the code that `error` refused (a '*' only as a final
+// stop, which the error alone cannot tell): what a summary names when the standard set refused.
+bool ExtendedSetCode(const TWalkError& error, const TWalkOptions& walk) noexcept;
+
 struct TRecordWalk {
     TWalkError Error;
     bool Stop = false;        // a trailing stop was dropped

@@ -1,7 +1,7 @@
 #include "proteome_table.h"
 
+#include "compressed_stream.h"
 #include "row_options.h"
-
 #include "fasta_reader.h"
 #include "gzip_stream.h"
 #include "ordered_parts.h"
@@ -101,7 +101,7 @@ TProteomeRead ReadStream(const std::string& path, const TStatsOptions& stats, co
     TTableRows rows(stats, aminoAcids);
     TRowsOut out;
     TFastaReader reader(std::size_t{256} << 10);
-    const uint64_t total = LooksGzip(path) ? 0 : FileSize(path);
+    const uint64_t total = LooksCompressed(path) ? 0 : FileSize(path);
     uint64_t lastOffset = 0;
     int64_t taken = 0;
     const auto drain = [&] {
@@ -253,7 +253,7 @@ std::string ReadRecordAt(const std::string& path, uint64_t offset, std::string& 
     TFastaReader reader(std::size_t{64} << 10);
     std::string text;
     bool found = false;
-    const bool gzip = LooksGzip(path);
+    const bool gzip = LooksCompressed(path);
     const uint64_t want = gzip ? offset : 0; // a plain file is read from the record on
     const auto take = [&] {
         TFastaRecord record;

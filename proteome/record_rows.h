@@ -5,6 +5,7 @@
 // Rows of refused records are therefore kept aside with their line in the part, and written in
 // their place once the part's first line is known.
 
+#include "digests.h"
 #include "fasta_reader.h"
 #include "properties.h"
 #include "record_walk.h"
@@ -22,6 +23,8 @@ struct TRefusedRecord {
     std::string Message;
     int64_t Line = 0;   // 1 is the part's first line
     int64_t Column = 0; // 0: none
+    // Refused under the standard set for a code that the extended set accepts (U, O, B, Z, J, X, *).
+    bool ExtendedCode = false;
 };
 
 struct TRowsOut {
@@ -78,4 +81,11 @@ private:
     TProteinProperties m_properties;
     std::string_view m_file;
     TRow m_row;
+    // The identifier columns' digests of the record's kept bytes, fed piece by piece.
+    void Digest(std::string_view piece);
+    TCrc64 m_crc64;
+    TMd5 m_md5;
+    bool m_heldStar = false; // a '*' kept back from the CRC until it is known not to be the last byte
+    std::string m_crc64Hex;
+    std::string m_md5Hex;
 };

@@ -1,14 +1,15 @@
 #include "report_run.h"
 
 #include "amino_acids.h"
-#include "data_file.h"
 #include "fasta_reader.h"
+#include "compressed_stream.h"
 #include "gzip_stream.h"
 #include "ordered_parts.h"
 #include "output_file.h"
 #include "pk_sets.h"
 #include "report.h"
 #include "row_options.h"
+#include "run_table.h"
 #include "stats_input.h"
 #include "stats_run.h"
 
@@ -106,7 +107,7 @@ private:
         TProteomeCounter counter(m_options.Summary, m_table);
         counter.Start(InputName(path));
         TFastaReader reader(std::size_t{256} << 10);
-        const uint64_t total = m_progress && !LooksGzip(path) ? ReportInputBytes(path) : 0;
+        const uint64_t total = m_progress && !LooksCompressed(path) ? ReportInputBytes(path) : 0;
         int64_t taken = 0;
         const auto drain = [&] {
             TFastaRecord record;
@@ -302,20 +303,14 @@ namespace {
 
 int Report(const TReportOptions& options, TRunMessages& errors, std::string* summaryJson)
 {
-    std::string dataFile = options.DataFile;
-    if (dataFile.empty()) {
-        std::error_code error;
-        const std::filesystem::path executableDir = ExecutableDirectory();
-        dataFile = FindDataFile(executableDir, std::filesystem::current_path(error));
-        if (!std::filesystem::exists(std::filesystem::symlink_status(dataFile, error))) {
-            errors.Say("cannot find the amino-acid table aa.txt; give it with --data FILE");
-            return ExitUsageOrFile;
-        }
-    }
     TAminoAcids table;
-    WritePresetAminoAcids(table);
-    if (const TLoadResult loaded = LoadAminoAcids(table, dataFile); !loaded.Ok) {
-        errors.SayAbout(dataFile, loaded.Message);
+    TTableSource tableSource;
+    if (const TLoadResult loaded = LoadRunTable(options.DataFile, table, tableSource); !loaded.Ok) {
+        errors.Say(loaded.Message);
+        return ExitUsageOrFile;
+    }
+    if (!options.SampleNames.empty() && options.SampleNames.size() != options.Inputs.size()) {
+        errors.Say("give one --sample-name for each input (" + std::to_string(options.Inputs.size()) + "), or none");
         return ExitUsageOrFile;
     }
     std::vector<std::string> outputs;
@@ -345,6 +340,8 @@ int Report(const TReportOptions& options, TRunMessages& errors, std::string* sum
     input.Program = options.Program;
     input.Version = options.Version;
     input.CommandLine = options.CommandLine;
+    input.TableFile = tableSource.File;
+    input.TableSha256 = tableSource.Sha256;
     input.Date = ReportDate();
     bool failed = false;
     for (const std::string& path : options.Inputs) {
@@ -361,6 +358,8 @@ int Report(const TReportOptions& options, TRunMessages& errors, std::string* sum
         series.Name = InputName(path);
         series.Summary = summary.get();
         series.InputBytes = ReportInputBytes(path);
+        const std::size_t k = static_cast<std::size_t>(&path - options.Inputs.data());
+        input.Samples.push_back(!options.SampleNames.empty() ? options.SampleNames[k] : path == "-" ? "stdin" : "");
         input.Series.push_back(series);
         summaries.push_back(std::move(summary));
     }
@@ -413,7 +412,8 @@ int Report(const TReportOptions& options, TRunMessages& errors, std::string* sum
     }
     if (input.All->Refused() > 0 && !options.Quiet)
         errors.Say(std::to_string(input.All->Refused()) + " of " + std::to_string(input.All->Records()) +
-                   " records have an invalid code; they are listed in the report");
+                   " records have an invalid code; they are listed in the report" +
+                   (input.All->RefusedExtendedCodes() > 0 ? "; " + std::string(ExtendedSetHint) : ""));
     return ExitOk;
 }
 

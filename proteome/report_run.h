@@ -14,13 +14,14 @@
 #include <vector>
 
 struct TReportOptions {
-    std::vector<std::string> Inputs; // paths; "-" is standard input
-    std::string Html;                // the page; "-": standard output; empty: none (the command line requires it)
-    std::string Json;                // empty: none
-    std::string MultiqcDir;          // empty: none
-    std::string Background;          // a FASTA file whose composition the proteome is set against
+    std::vector<std::string> Inputs;      // paths; "-" is standard input
+    std::string Html;                     // the page; "-": standard output; empty: none (the command line requires it)
+    std::string Json;                     // empty: none
+    std::string MultiqcDir;               // empty: none
+    std::string Background;               // a FASTA file whose composition the proteome is set against
+    std::vector<std::string> SampleNames; // the MultiQC sample name of each input; empty: from the paths
     TSummaryOptions Summary;
-    std::string DataFile; // empty: aa.txt in the working directory, then the installed one
+    std::string DataFile; // empty: the table built in
     unsigned Threads = 0; // 0: DefaultThreads()
     uint64_t PartSize = uint64_t{4} << 20;
     bool Quiet = false;                    // no summary line of refused records on standard error

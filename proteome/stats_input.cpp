@@ -1,5 +1,6 @@
 #include "stats_input.h"
 
+#include "compressed_stream.h"
 #include "gzip_stream.h"
 
 #include <algorithm>
@@ -83,30 +84,10 @@ private:
     bool m_owned;
 };
 
-// Compressed formats that are recognised but not read.
+// Archives that are recognised but not read.
 std::string_view UnreadFormat(std::string_view head) noexcept
 {
-    struct TMagic {
-        std::string_view bytes;
-        std::string_view name;
-    };
-    static constexpr TMagic magics[] = {
-        {"BZh", "bzip2"},
-        {"\xFD"
-         "7zXZ",
-         "xz"},
-        {"\x28\xB5\x2F\xFD", "zstd"},
-        {"PK\x03\x04", "zip"},
-    };
-    for (const TMagic& m : magics)
-        if (head.starts_with(m.bytes))
-            return m.name;
-    return {};
-}
-
-bool IsGzip(std::string_view head) noexcept
-{
-    return head.size() >= 2 && head[0] == '\x1F' && head[1] == '\x8B';
+    return head.starts_with("PK\x03\x04") ? "zip" : "";
 }
 
 // Looks at decoded bytes, already fed to the reader, and lets the caller take the records they
@@ -118,7 +99,11 @@ public:
     // False when reading is to stop: the caller asked, or the bytes are binary (then Error()).
     bool Take(std::string_view bytes)
     {
-        if (m_error = BinaryInputError(bytes, m_count); !m_error.empty()) {
+        if (m_count == 0 && bytes.starts_with('@'))
+            m_error = std::string(FastqInputError);
+        else
+            m_error = BinaryInputError(bytes, m_count);
+        if (!m_error.empty()) {
             m_stopped = true;
             return false;
         }
@@ -269,11 +254,30 @@ private:
     std::array<char, 64 * 1024> m_scratch{};
 };
 
-// The reading thread: the file's gzip data, decompressed into the queue.
-std::string Produce(TFile& file, std::string_view head, TPieceQueue& queue)
+// A decoder of gzip or of the other formats, as Produce drives it.
+class TAnyStream {
+public:
+    TAnyStream(TCompression compression, TByteSink& sink)
+    {
+        if (compression == TCompression::Gzip)
+            m_gzip = std::make_unique<TGzipStream>(sink);
+        else
+            m_other = MakeDecodeStream(compression, sink);
+    }
+    bool Feed(std::string_view compressed) { return m_gzip ? m_gzip->Feed(compressed) : m_other->Feed(compressed); }
+    bool Finish() { return m_gzip ? m_gzip->Finish() : m_other->Finish(); }
+    const std::string& Error() const { return m_gzip ? m_gzip->Error() : m_other->Error(); }
+
+private:
+    std::unique_ptr<TGzipStream> m_gzip;
+    std::unique_ptr<TDecodeStream> m_other;
+};
+
+// The reading thread: the file's compressed data, decompressed into the queue.
+std::string Produce(TFile& file, std::string_view head, TCompression compression, TPieceQueue& queue)
 {
     TPieceSink sink(queue);
-    TGzipStream stream(sink);
+    TAnyStream stream(compression, sink);
     std::vector<char> raw(TPieceQueue::PieceSize);
     std::memcpy(raw.data(), head.data(), head.size());
     // What was decoded before an error goes on too: the records it completes get their rows,
@@ -381,15 +385,15 @@ TInputError ReadPlain(TFile& file, std::string_view head, TFastaReader& reader, 
     return {};
 }
 
-// gzip data: a second thread reads and decompresses while this one takes the records apart.
-TInputError ReadGzip(TFile& file, std::string_view head, TFastaReader& reader, TDecodedBytes& decoded,
-                     TProgress* progress)
+// Compressed data: a second thread reads and decompresses while this one takes the records apart.
+TInputError ReadCompressed(TFile& file, std::string_view head, TCompression compression, TFastaReader& reader,
+                           TDecodedBytes& decoded, TProgress* progress)
 {
     TPieceQueue queue(4);
     std::thread reading([&] {
         std::string error;
         try {
-            error = Produce(file, head, queue);
+            error = Produce(file, head, compression, queue);
         } catch (const std::bad_alloc&) {
             error = "out of memory";
         }
@@ -445,9 +449,10 @@ TInputError ReadInput(const std::string& path, TFastaReader& reader, const std::
                 "standard input (-)"};
 
     TDecodedBytes decoded(drain);
-    const bool gzip = IsGzip(head);
-    if (TInputError error = gzip ? ReadGzip(file, head, reader, decoded, progress.get())
-                                 : ReadPlain(file, head, reader, decoded, progress.get());
+    const TCompression compression = CompressionOf(head);
+    if (TInputError error = compression != TCompression::None
+                                ? ReadCompressed(file, head, compression, reader, decoded, progress.get())
+                                : ReadPlain(file, head, reader, decoded, progress.get());
         !error.Text.empty() || decoded.Stopped())
         return error;
     reader.Finish();
@@ -502,7 +507,8 @@ std::unique_ptr<TSplitInput> TSplitInput::Open(const std::string& path, uint64_t
                             (probed = ReadAt(fd, probe.data(), probe.size(), 0)) >= static_cast<ssize_t>(head.size()) &&
                             std::memchr(probe.data(), '\0', static_cast<std::size_t>(probed)) == nullptr;
     const std::string_view start(probe.data(), probed > 0 ? static_cast<std::size_t>(probed) : 0);
-    if (!splittable || IsGzip(start) || !UnreadFormat(start).empty()) {
+    if (!splittable || CompressionOf(start) != TCompression::None || !UnreadFormat(start).empty() ||
+        start.starts_with('@')) {
         ::close(fd);
         return nullptr;
     }

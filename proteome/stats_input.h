@@ -1,7 +1,7 @@
 #pragma once
 
-// One input of ormidex-stats: a file or standard input ("-"), plain or gzip-compressed (known by
-// its first bytes), streamed into a FASTA reader piece by piece.
+// One input of ormidex-stats: a file or standard input ("-"), plain or compressed with gzip, xz,
+// zstd or bzip2 (known by its first bytes), streamed into a FASTA reader piece by piece.
 
 #include "fasta_reader.h"
 
@@ -82,6 +82,8 @@ inline constexpr uint64_t BinaryProbe = 64 * 1024;
 // The message for a binary input whose first decoded bytes (after `seen` others) are `bytes`;
 // empty when they hold no NUL.
 std::string BinaryInputError(std::string_view bytes, uint64_t seen);
+// The message for an input whose decoded data begins with '@', as FASTQ does.
+inline constexpr std::string_view FastqInputError = "FASTQ is not read: convert it to FASTA (e.g. seqkit fq2fa)";
 
 // A growing byte buffer whose new bytes are not zeroed first.
 class TByteBuffer {

@@ -1,17 +1,16 @@
 #include "stats_run.h"
 
 #include "amino_acids.h"
-#include "data_file.h"
 #include "fasta_reader.h"
 #include "output_file.h"
 #include "ordered_parts.h"
 #include "record_rows.h"
 #include "residue_scales.h"
+#include "run_table.h"
 #include "stats_input.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -119,10 +118,14 @@ public:
             return Fail(error);
         if (m_invalid > 0 && m_options.OnInvalid != TOnInvalid::Fail && !m_options.Quiet)
             m_say.Say(std::to_string(m_invalid) + " of " + std::to_string(m_records) + " records have an invalid code" +
-                      (m_options.OnInvalid == TOnInvalid::Skip ? " and were skipped" : ""));
+                      (m_options.OnInvalid == TOnInvalid::Skip ? " and were skipped" : "") +
+                      (m_extendedCodes ? "; " + std::string(ExtendedSetHint) : ""));
+        else if (m_extendedCodes && m_options.OnInvalid == TOnInvalid::Fail && !m_options.Quiet)
+            m_say.Say(std::string(ExtendedSetHint));
         if (m_fileError)
             return ExitUsageOrFile;
-        return m_invalid > 0 ? ExitInvalidRecord : ExitOk;
+        // Skipped records were left out as asked: the rows hold what the command promised.
+        return m_invalid > 0 && m_options.OnInvalid != TOnInvalid::Skip ? ExitInvalidRecord : ExitOk;
     }
 
 private:
@@ -159,6 +162,7 @@ private:
                 return false;
             from = refused.At;
             ++m_invalid;
+            m_extendedCodes = m_extendedCodes || refused.ExtendedCode;
             const int64_t line = firstLine + refused.Line - 1;
             if (m_options.OnInvalid == TOnInvalid::Fail) {
                 m_say.Say(TRunMessage{m_file, line, refused.Column,
@@ -417,6 +421,7 @@ private:
     bool m_headerlessRefused = false;
     int64_t m_records = 0;
     int64_t m_invalid = 0;
+    bool m_extendedCodes = false; // a refused code that the extended set accepts
     bool m_fileError = false;
     bool m_outputFailed = false;
     bool m_stop = false;
@@ -426,25 +431,12 @@ private:
 
 namespace {
 
-// The amino-acid table from `dataFile`, or as the window finds it; false after saying why.
-bool LoadTable(std::string dataFile, TAminoAcids& table, TRunMessages& errors)
+// The amino-acid table from `dataFile`, or the one built in; false after saying why.
+bool LoadTable(const std::string& dataFile, TAminoAcids& table, TRunMessages& errors)
 {
-    if (dataFile.empty()) {
-        // As the window looks for it.
-        std::error_code error;
-        const std::filesystem::path executableDir = ExecutableDirectory();
-        dataFile = FindDataFile(executableDir, std::filesystem::current_path(error));
-        if (!std::filesystem::exists(std::filesystem::symlink_status(dataFile, error))) {
-            const std::filesystem::path installed = InstalledDataDirectory(executableDir);
-            errors.Say("cannot find the amino-acid table aa.txt in the working directory" +
-                       (installed.empty() ? std::string() : " or in " + installed.string()) +
-                       "; give it with --data FILE");
-            return false;
-        }
-    }
-    WritePresetAminoAcids(table);
-    if (const TLoadResult loaded = LoadAminoAcids(table, dataFile); !loaded.Ok) {
-        errors.SayAbout(dataFile, loaded.Message);
+    TTableSource source;
+    if (const TLoadResult loaded = LoadRunTable(dataFile, table, source); !loaded.Ok) {
+        errors.Say(loaded.Message);
         return false;
     }
     return true;

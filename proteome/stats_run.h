@@ -28,6 +28,10 @@ inline constexpr int ExitOk = 0;
 inline constexpr int ExitInvalidRecord = 1;
 inline constexpr int ExitUsageOrFile = 2;
 
+// After the count of refused records, when the standard set refused a code the extended set takes.
+inline constexpr std::string_view ExtendedSetHint =
+    "the extended residue set (--residues extended, the default) accepts U, O, B, Z, J, X and a final *";
+
 // Messages go to `errors`, one line each, beginning with "ormidex-stats: ".
 int RunStats(const TStatsOptions& options, std::FILE* errors);
 // The same run, its status and messages returned; with `errors`, the messages (and the progress)

@@ -238,6 +238,7 @@ std::optional<std::string> ParseColumns(std::string_view list, TColumnChoice& ch
         only.Percent = choice.Percent;
         only.FileColumn = true;
         only.Extended = choice.Extended;
+        only.Crc64 = only.Md5 = true;
         only.ChargePHs = choice.ChargePHs;
         for (const auto flag : flags)
             only.*flag = true;
@@ -271,6 +272,11 @@ std::optional<std::string> ParseColumns(std::string_view list, TColumnChoice& ch
             break;
         list.remove_prefix(comma + 1);
     }
+    const auto selected = [&chosen](std::string_view name) {
+        return std::find(chosen.Selected.begin(), chosen.Selected.end(), name) != chosen.Selected.end();
+    };
+    chosen.Crc64 = selected("crc64");
+    chosen.Md5 = selected("md5");
     choice = std::move(chosen);
     return std::nullopt;
 }
@@ -595,8 +601,6 @@ TTableWriter::TTableWriter(TFormat format, const TColumnChoice& choice) : m_form
         AddColumn("file");
     for (const char* name : {"id", "description", "length", "mol_weight"})
         AddColumn(name);
-    if (choice.Extended)
-        AddColumn("stop");
     const std::string suffix = choice.Percent ? "_pct" : "";
     auto addClasses = [&](std::string_view statistic, const TVocabulary& words) {
         for (std::size_t i = 1; i <= words.Count(); ++i)
@@ -608,6 +612,9 @@ TTableWriter::TTableWriter(TFormat format, const TColumnChoice& choice) : m_form
     if (choice.Number && choice.Extended)
         for (const TExtendedResidue& r : ExtendedResidues)
             AddColumn(std::string(1, r.Code) + suffix);
+    // After the counts, so that the 20 standard ones stand in the same columns with either set.
+    if (choice.Extended)
+        AddColumn("stop");
     if (choice.Structure)
         addClasses("structure", StructureClassNames);
     if (choice.Volume)
@@ -635,6 +642,10 @@ TTableWriter::TTableWriter(TFormat format, const TColumnChoice& choice) : m_form
                                  "half_life_ecoli", "atoms", "helix_fraction", "turn_fraction", "sheet_fraction"})
             AddColumn(name);
     }
+    if (choice.Crc64)
+        AddColumn("crc64");
+    if (choice.Md5)
+        AddColumn("md5");
     for (const char* name : {"error", "line", "column"})
         AddColumn(name);
 }
@@ -711,12 +722,6 @@ void TTableWriter::AppendValues(const TRow& row, TTextBuffer& out, std::vector<s
         b.Empty();
         b.Empty();
     }
-    if (m_choice.Extended) {
-        if (c)
-            b.Boolean(row.Stop);
-        else
-            b.Empty();
-    }
     if (m_choice.Number)
         b.Counts(c ? &c->AACounts : nullptr, residues);
     if (m_choice.Number && m_choice.Extended) {
@@ -731,6 +736,12 @@ void TTableWriter::AppendValues(const TRow& row, TTextBuffer& out, std::vector<s
                     b.Integer(n);
             }
         }
+    }
+    if (m_choice.Extended) {
+        if (c)
+            b.Boolean(row.Stop);
+        else
+            b.Empty();
     }
     if (m_choice.Structure)
         b.Counts(c ? &c->ClassCounts : nullptr, residues);
@@ -750,6 +761,13 @@ void TTableWriter::AppendValues(const TRow& row, TTextBuffer& out, std::vector<s
         b.Counts(c ? &c->MetabolismCounts : nullptr, residues);
     if (m_choice.Properties)
         b.Properties(c ? row.Properties : nullptr);
+    for (const auto& [asked, hex] : {std::pair{m_choice.Crc64, row.Crc64}, std::pair{m_choice.Md5, row.Md5}})
+        if (asked) {
+            if (c)
+                b.Text(hex);
+            else
+                b.Empty();
+        }
     if (row.Error.empty())
         b.Empty();
     else

@@ -77,6 +77,10 @@ struct TColumnChoice {
     // the statistics above.
     std::vector<std::string> Selected;
     bool Extended = false; // the extended residue set: a stop column, and U O B Z J X counts
+    // Identifier columns, only where asked for by name: UniProt's CRC64 of the residues, and the
+    // MD5 of the sequence as it stands (as seqkit fx2tab -s -I gives it).
+    bool Crc64 = false;
+    bool Md5 = false;
     // With the properties: a column of the net charge at each of these pHs (0..14, each once, 7
     // left out: charge_ph7 is always there).
     std::vector<double> ChargePHs;
@@ -108,6 +112,8 @@ struct TRow {
     const TCounterBlock* Counters = nullptr;
     const TProteinProperties* Properties = nullptr; // only when asked for and counted
     bool Stop = false;                              // a trailing stop was dropped
+    std::string_view Crc64;                         // with the identifier columns: the digests' hex texts
+    std::string_view Md5;
     std::string_view Error;
     int64_t Line = 0;   // 0: none
     int64_t Column = 0; // 0: none

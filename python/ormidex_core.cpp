@@ -11,6 +11,7 @@
 #include "report_run.h"
 #include "residue_scales.h"
 #include "row_options.h"
+#include "run_table.h"
 #include "stats_run.h"
 #include "stats_table.h"
 #include "typed_rows.h"
@@ -34,7 +35,8 @@ namespace py = pybind11;
 
 namespace {
 
-// The tables read so far, by path: reading one is cheap, but a loop over sequences should not.
+// The tables read so far, by path ("" for the one built in): reading one is cheap, but a loop over
+// sequences should not.
 const TAminoAcids& Table(const std::string& path)
 {
     static std::mutex mutex;
@@ -43,9 +45,9 @@ const TAminoAcids& Table(const std::string& path)
     std::unique_ptr<TAminoAcids>& table = tables[path];
     if (!table) {
         auto loaded = std::make_unique<TAminoAcids>();
-        WritePresetAminoAcids(*loaded);
-        if (const TLoadResult result = LoadAminoAcids(*loaded, path); !result.Ok)
-            throw std::invalid_argument(path + ": " + result.Message);
+        TTableSource source;
+        if (const TLoadResult result = LoadRunTable(path, *loaded, source); !result.Ok)
+            throw std::invalid_argument(result.Message);
         table = std::move(loaded);
     }
     return *table;
@@ -501,10 +503,12 @@ py::tuple Titration(const std::string& text, const std::string& pkSet, bool thre
 py::tuple Report(const std::vector<std::string>& paths, const std::string& html, const std::string& json,
                  const std::string& multiqc, const std::string& background, const std::string& residues,
                  const std::string& pkSet, bool threeLetter, bool lowercase, unsigned threads,
-                 const std::string& dataFile, const std::string& commandLine)
+                 const std::string& dataFile, const std::string& commandLine,
+                 const std::vector<std::string>& sampleNames)
 {
     TReportOptions options;
     options.Inputs = paths;
+    options.SampleNames = sampleNames;
     options.Html = html;
     options.Json = json;
     options.MultiqcDir = multiqc;
@@ -575,7 +579,7 @@ PYBIND11_MODULE(_core, m)
           py::arg("three_letter"), py::arg("lowercase"), py::arg("data"));
     m.def("report", &Report, py::arg("paths"), py::arg("html"), py::arg("json"), py::arg("multiqc"),
           py::arg("background"), py::arg("residues"), py::arg("pk_set"), py::arg("three_letter"), py::arg("lowercase"),
-          py::arg("threads"), py::arg("data"), py::arg("command_line"));
+          py::arg("threads"), py::arg("data"), py::arg("command_line"), py::arg("sample_names"));
     m.def("titration", &Titration, py::arg("text"), py::arg("pk_set"), py::arg("three_letter"), py::arg("lowercase"),
           py::arg("data"));
 }

@@ -21,6 +21,17 @@ struct TReportSeries {
     uint64_t InputBytes = 0; // as read (compressed size for gzip); 0 when unknown (standard input)
 };
 
+// How the MultiQC content asks to be cited, after the program's name and version.
+inline constexpr const char* ReportCitation = "Ormidex: quantitative amino-acid statistics of proteins and proteomes";
+
+// The MultiQC sample name of each series, in order: the given name, or the file's name without
+// its folders and FASTA and compression suffixes; where two of
+// those are alike, the folders too ("a | s1", as MultiQC's -d writes them), then a number.
+// Markup characters become '_', as MultiQC writes names into its page as they are.
+// `given` holds a name or "" for each series (or nothing).
+std::vector<std::string> MultiqcSampleNames(const std::vector<TReportSeries>& series,
+                                            const std::vector<std::string>& given);
+
 struct TReportInput {
     std::vector<TReportSeries> Series;     // one per input, in order
     const TProteomeSummary* All = nullptr; // all inputs together
@@ -33,7 +44,12 @@ struct TReportInput {
     std::string Program = "ormidex-stats";
     std::string Version;
     std::string CommandLine;
-    std::string Date; // ISO 8601, UTC
+    std::string TableFile;   // the amino-acid table's file; empty: the table built in
+    std::string TableSha256; // of the table's bytes; empty when not known
+    std::string Date;        // ISO 8601, UTC
+    // The MultiQC sample name of each series as given ("stdin" for standard input), or "" or
+    // nothing to make it from the series' name.
+    std::vector<std::string> Samples;
 };
 
 std::string ReportJson(const TReportInput& input);

@@ -529,6 +529,9 @@ private:
         row("program", EscapeHtml(m_in.Program + " " + m_in.Version));
         row("command line", "<code>" + EscapeHtml(m_in.CommandLine) + "</code>");
         row("date", EscapeHtml(m_in.Date));
+        row("amino-acid table",
+            (m_in.TableFile.empty() ? std::string("built in (the shipped aa.txt)") : EscapeHtml(m_in.TableFile)) +
+                (m_in.TableSha256.empty() ? "" : ", SHA-256 <code>" + EscapeHtml(m_in.TableSha256) + "</code>"));
         std::string inputs;
         for (const TReportSeries& s : m_in.Series)
             inputs += (inputs.empty() ? "" : "<br>") + EscapeHtml(s.Name) +

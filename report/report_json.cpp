@@ -121,6 +121,13 @@ std::string ReportJson(const TReportInput& input)
     j["program"] = {{"name", input.Program}, {"version", input.Version}};
     j["command_line"] = input.CommandLine;
     j["date"] = input.Date;
+    // What the masses and classes were read from: the same table gives the same numbers.
+    json table = {{"source", input.TableFile.empty() ? "built in" : "file"}};
+    if (!input.TableFile.empty())
+        table["file"] = input.TableFile;
+    if (!input.TableSha256.empty())
+        table["sha256"] = input.TableSha256;
+    j["amino_acid_table"] = table;
     j["options"] = {{"three_letter", input.Options.Walk.Code3},
                     {"lowercase", input.Options.Walk.LowercaseCode1},
                     {"uppercase_three_letter", input.Options.Walk.UppercaseCode3},

@@ -1,9 +1,11 @@
 #include "ormidex_main.h"
 
+#include "compressed_stream.h"
 #include "design.h"
 #include "message_boxes.h"
 #include "popup_notifier.h"
 #include "proteome_window.h"
+#include "record_walk.h"
 #include "source_position.h"
 #include "statistics_form.h"
 #include "statistics_windows.h"
@@ -68,8 +70,9 @@ bool AtMostOneHeader(const QString& fileName)
     char before = '\n';
     bool first = true;
     for (qint64 n; (n = file.read(piece.data(), piece.size())) > 0;) {
-        if (first && n >= 2 && piece[0] == '\x1F' && piece[1] == '\x8B')
-            return false; // gzip: the count decompresses it
+        if (first &&
+            CompressionOf(std::string_view(piece.constData(), static_cast<std::size_t>(n))) != TCompression::None)
+            return false; // gzip, xz, zstd or bzip2: the count decompresses it
         first = false;
         const char* const begin = piece.constData();
         for (const char* at = begin; (at = static_cast<const char*>(std::memchr(at, '>', begin + n - at))); ++at) {
@@ -105,7 +108,11 @@ TfOrmidex::TfOrmidex(QWidget* parent, const std::string& dataFile)
         Named(mSettings->addAction(QStringLiteral("Allow all &uppercase 3-letter codes")), "mSettingsCode3UC");
     mSettingsCode3UC->setCheckable(true);
     mSettingsCode3UC->setChecked(true);
-    // Additions that only the Proteome windows read: the eight statistics and Counts keep their rules.
+    // Off at start: Counts then refuses these codes as it always has.
+    mSettingsExtendedCodes =
+        Named(mSettings->addAction(QStringLiteral("Allow U, O, B, Z, J, X and a final &*")), "mSettingsExtendedCodes");
+    mSettingsExtendedCodes->setCheckable(true);
+    // Additions that only the Proteome windows read.
     mSettings->addSeparator();
     mSettingsResidues = Named(mSettings->addMenu(QStringLiteral("&Residue set for proteomes")), "mSettingsResidues");
     auto* residues = new QActionGroup(this);
@@ -118,7 +125,8 @@ TfOrmidex::TfOrmidex(QWidget* parent, const std::string& dataFile)
         action->setCheckable(true);
         residues->addAction(action);
     }
-    mSettingsResiduesStandard->setChecked(true);
+    // Real proteomes hold selenocysteine, X and the stops of translated genes.
+    mSettingsResiduesExtended->setChecked(true);
     mSettingsPKSet = Named(mSettings->addMenu(QStringLiteral("p&K set for proteomes")), "mSettingsPKSet");
     auto* pkSets = new QActionGroup(this);
     for (const TPKSet& set : PKSets) {
@@ -306,7 +314,8 @@ void TfOrmidex::mFileOpenProteomeClick()
         m_dlgOpenInitialDir = QDir::currentPath();
     const QString fileName = QFileDialog::getOpenFileName(
         this, QStringLiteral("Open proteome"), m_dlgOpenInitialDir,
-        QStringLiteral("FASTA files (*.fa *.fasta *.faa *.fas *.fa.gz *.fasta.gz *.faa.gz);;All files (*)"));
+        QStringLiteral("FASTA files (*.fa *.fasta *.faa *.fas *.fa.gz *.fasta.gz *.faa.gz *.fa.xz *.faa.xz *.fa.zst "
+                       "*.faa.zst *.fa.bz2 *.faa.bz2);;All files (*)"));
     if (!fileName.isEmpty())
         OpenProteome(fileName);
 }
@@ -487,14 +496,18 @@ void TfOrmidex::btCountsClick()
     }
     Counters.Zero();
     const auto statistic = static_cast<TStatistic>(cobStatistics->currentIndex());
-    const TWalkOptions options{rbCode3->isChecked(), mSettingsCode1LC->isChecked(), mSettingsCode3UC->isChecked()};
-    const TWalkError error = WalkProtein(ProteinSeq, options, AminoAcids, statistic, Counters);
+    const TWalkOptions options{rbCode3->isChecked(), mSettingsCode1LC->isChecked(), mSettingsCode3UC->isChecked(),
+                               mSettingsExtendedCodes->isChecked() ? TResidueSet::Extended : TResidueSet::Standard};
+    // The extended set drops a final stop, as a proteome's rows do; it counts as no residue.
+    const std::string_view residues =
+        std::string_view(ProteinSeq).substr(0, TrailingStopAt(ProteinSeq, options.Residues));
+    const TWalkError error = WalkProtein(residues, options, AminoAcids, statistic, Counters);
     if (error) {
         ShowInvalidData(this, QString::fromStdString(error.Text()) + QLatin1Char('!'));
         SelectRefusedCode(error);
         return;
     }
-    HandOff(statistic, options);
+    HandOff(statistic, options, residues);
 }
 
 void TfOrmidex::SelectRefusedCode(const TWalkError& error)
@@ -516,9 +529,9 @@ void TfOrmidex::SelectRefusedCode(const TWalkError& error)
     edProtein->setFocus();
 }
 
-void TfOrmidex::HandOff(TStatistic statistic, const TWalkOptions& options)
+void TfOrmidex::HandOff(TStatistic statistic, const TWalkOptions& options, std::string_view residues)
 {
     TStatisticsForm* window = StatisticsWindow(statistic);
-    window->HandOff({statistic, ProteinName, Counters, ProteinSeq, options, AminoAcids});
+    window->HandOff({statistic, ProteinName, Counters, residues, options, AminoAcids});
     window->exec();
 }

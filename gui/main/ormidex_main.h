@@ -39,6 +39,8 @@ public:
     QMenu* mSettings;
     QAction* mSettingsCode1LC;
     QAction* mSettingsCode3UC;
+    // Counts accepts the extended residue set too (the statistics windows show the 20 amino acids).
+    QAction* mSettingsExtendedCodes;
     // For the Proteome windows only: the residue set and the pK set of their rows.
     QMenu* mSettingsResidues;
     QAction* mSettingsResiduesStandard;
@@ -99,7 +101,7 @@ private:
     void ReplaceProteinText(QByteArrayView utf8);
     void SelectRefusedCode(const TWalkError& error);
     // Hands the counts to the statistic's window and shows it modally.
-    void HandOff(TStatistic statistic, const TWalkOptions& options);
+    void HandOff(TStatistic statistic, const TWalkOptions& options, std::string_view residues);
 
     TCounterBlock Counters; // ResidueCount, TotalMolWeight and the count arrays
     std::string ProteinName;

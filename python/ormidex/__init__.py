@@ -29,7 +29,8 @@ __all__ = [
     "DATA_FILE",
 ]
 
-#: The amino-acid table shipped with the package (the same ``aa.txt`` as the program's).
+#: A copy of the amino-acid table built into the module (the same ``aa.txt`` as the program's).
+#: The functions use the built-in table unless ``data`` names a file; this one is for reading.
 DATA_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "aa.txt")
 
 
@@ -59,10 +60,10 @@ def _statistics_text(statistics):
 
 
 def _data_file(data):
-    return os.fspath(data) if data is not None else DATA_FILE
+    return os.fspath(data) if data is not None else ""
 
 
-def analyze(sequence, *, residues="standard", pk_set="Bjellqvist", ph=(7.0,), three_letter=False,
+def analyze(sequence, *, residues="extended", pk_set="Bjellqvist", ph=(7.0,), three_letter=False,
             lowercase=False, data=None):
     """Every value ``ormidex-stats --statistics all`` gives for one protein, as a dict keyed by
     the command line's column names (``length``, ``mol_weight``, ``A`` … ``Y``, the class
@@ -72,10 +73,12 @@ def analyze(sequence, *, residues="standard", pk_set="Bjellqvist", ph=(7.0,), th
     (``>name`` on the first line, then ``id`` and ``description`` come from it). Blanks and line
     breaks are ignored. ``three_letter`` reads 3-letter codes (``AlaGlyTyr``), ``lowercase``
     allows lowercase 1-letter codes. A refused code raises :class:`InvalidResidueError`; an
-    empty sequence raises ``ValueError``. ``data`` is another amino-acid table file.
+    empty sequence raises ``ValueError``. The amino-acid table is the one built into the module
+    (the shipped ``aa.txt``) unless ``data`` names another table file.
 
-    ``residues="extended"`` also counts U, O and the ambiguity codes B, Z, J, X (keys ``U`` …
-    ``X``) and drops a trailing ``*`` (``stop``); ``pk_set`` names the pK set of the pI and the
+    ``residues="extended"`` (the default) also counts U, O and the ambiguity codes B, Z, J, X
+    (keys ``U`` … ``X``) and drops a trailing ``*`` (``stop``); ``residues="standard"`` refuses
+    them as the window's Counts does. ``pk_set`` names the pK set of the pI and the
     charges (``"Bjellqvist"``, ``"EMBOSS"``, ``"IPC_protein"`` … in any case); every pH of ``ph``
     but 7 adds ``charge_ph<pH>`` (e.g. ``charge_ph7.4``). As ``ormidex-stats --residues``,
     ``--pk-set`` and ``--ph``; unknown names raise ``ValueError``.
@@ -147,7 +150,7 @@ class _Feeder:
 
 
 def _rows(path_or_file, statistics, percent, three_letter, lowercase, threads, data, chunk_size, line_offset=0,
-          residues="standard", pk_set="Bjellqvist", ph=(7.0,)):
+          residues="extended", pk_set="Bjellqvist", ph=(7.0,)):
     feeder = None
     if hasattr(path_or_file, "read"):
         feeder = _Feeder(path_or_file)
@@ -200,12 +203,13 @@ def _raise_or_warn(status, messages, path, name):
         warnings.warn(line, stacklevel=4)
 
 
-def read_fasta(path_or_file, *, statistics=("number",), residues="standard", pk_set="Bjellqvist", ph=(7.0,),
+def read_fasta(path_or_file, *, statistics=("number",), residues="extended", pk_set="Bjellqvist", ph=(7.0,),
                three_letter=False, lowercase=False, percent=False, threads=0, data=None):
     """The rows of ``ormidex-stats`` for one FASTA input, as a :class:`pandas.DataFrame`.
 
-    ``path_or_file``: a path (plain or gzip-compressed, known by its content; ``"-"`` is standard
-    input) or a binary file object (``open(..., "rb")``, ``gzip.open(...)``, ``io.BytesIO``).
+    ``path_or_file``: a path (plain or compressed with gzip, xz, zstd or bzip2, known by its
+    content; ``"-"`` is standard input) or a binary file object (``open(..., "rb")``,
+    ``gzip.open(...)``, ``io.BytesIO``).
     ``statistics``: names of ``--statistics`` (``"number"``, ``"structure"``, …, ``"properties"``
     or ``"all"``). ``percent`` gives class columns as percentages of the residues. ``threads``
     counts a large plain file in parts (0: one per CPU this process may use, at most 64). The GIL is released while
@@ -226,7 +230,7 @@ def read_fasta(path_or_file, *, statistics=("number",), residues="standard", pk_
     return frames[0]
 
 
-def iter_fasta(path_or_file, *, statistics=("number",), residues="standard", pk_set="Bjellqvist", ph=(7.0,),
+def iter_fasta(path_or_file, *, statistics=("number",), residues="extended", pk_set="Bjellqvist", ph=(7.0,),
                three_letter=False, lowercase=False, percent=False, threads=0, data=None, chunk_size=100_000):
     """:func:`read_fasta` in DataFrames of at most ``chunk_size`` rows, for inputs larger than
     memory: memory stays bounded by a chunk and the rows read ahead of it. The index runs on
@@ -263,16 +267,17 @@ def titration(sequence, pk_set="Bjellqvist", *, three_letter=False, lowercase=Fa
     return _core.titration(_text(sequence), str(pk_set), bool(three_letter), bool(lowercase), _data_file(data))
 
 
-def report(paths, html=None, json=None, *, multiqc=None, background=None, residues="standard",
-           pk_set="Bjellqvist", three_letter=False, lowercase=False, threads=0, data=None):
+def report(paths, html=None, json=None, *, multiqc=None, background=None, residues="extended",
+           pk_set="Bjellqvist", three_letter=False, lowercase=False, threads=0, data=None, sample_names=None):
     """The proteome report of ``ormidex-stats report``: writes the self-contained HTML page to
     ``html``, the JSON summary to ``json`` and MultiQC custom content into the folder ``multiqc``
     (each optional), and returns the JSON summary as a dict (see ``docs/report-schema.md``).
 
-    ``paths``: one FASTA path or a list of them (plain or gzip-compressed; ``"-"`` is standard
+    ``paths``: one FASTA path or a list of them (plain or compressed; ``"-"`` is standard
     input); each is one series of the report, plus all of them together. ``background``: a FASTA
     file whose composition the report compares with. ``residues``, ``pk_set``, ``three_letter``,
-    ``lowercase``, ``threads`` and ``data`` as for :func:`read_fasta`. Records with an invalid code
+    ``lowercase``, ``threads`` and ``data`` as for :func:`read_fasta`. ``sample_names``: the MultiQC
+    sample name of each input, in order, as ``--sample-name``. Records with an invalid code
     are part of the report (listed, and counted in ``summary["all"]["records"]["refused"]``); an
     input or output that cannot be read or written raises ``ValueError``. The GIL is released
     while the files are read.
@@ -288,11 +293,14 @@ def report(paths, html=None, json=None, *, multiqc=None, background=None, residu
 
     if int(threads) < 0:
         raise ValueError("threads must be 0 (one per core) or more")
+    if isinstance(sample_names, str):
+        sample_names = [sample_names]
     given = {"html": html, "json": json, "multiqc": multiqc, "background": background}
     arguments = ", ".join([repr(paths)] + [f"{k}={text(v)!r}" for k, v in given.items() if v is not None])
     status, messages, summary = _core.report(paths, text(html), text(json), text(multiqc), text(background),
                                              str(residues), str(pk_set), bool(three_letter), bool(lowercase),
-                                             int(threads), _data_file(data), f"ormidex.report({arguments})")
+                                             int(threads), _data_file(data), f"ormidex.report({arguments})",
+                                             [str(n) for n in sample_names] if sample_names is not None else [])
     lines = [line.removeprefix("ormidex-stats report: ") for line in messages.splitlines() if line]
     if status != 0:
         raise ValueError("; ".join(lines) or "report: the inputs could not be read")

@@ -81,4 +81,5 @@ def report(
     lowercase: bool = ...,
     threads: int = ...,
     data: _Path | None = ...,
+    sample_names: Iterable[str] | None = ...,
 ) -> dict[str, Any]: ...

@@ -5,8 +5,12 @@ Python's own csv and json modules.
     check_stats.py ORMIDEX_STATS AA_TXT FIXTURE_DIR
 """
 import csv
+import bz2
 import gzip
+import hashlib
 import io
+import lzma
+import shutil
 import json
 import os
 import re
@@ -127,7 +131,7 @@ class Formats(unittest.TestCase):
 
     def test_jsonl_numbers_are_numbers_and_empty_values_null(self):
         fasta = b">ok\nMKV\n>bad\nMBV\n"
-        status, out, _ = run(["--format", "jsonl", "-"], stdin=fasta)
+        status, out, _ = run(["--residues", "standard", "--format", "jsonl", "-"], stdin=fasta)
         self.assertEqual(status, 1)
         ok, bad = [json.loads(line) for line in out.decode().splitlines()]
         self.assertEqual(ok["length"], 3)
@@ -205,7 +209,18 @@ class Inputs(unittest.TestCase):
             "gzip members": ([self.temp.file("m.fa.gz", members)], b""),
             "bgzf": ([self.temp.file("b.fa.gz", bgzf(self.fasta, 1000))], b""),
             "bgzf on stdin": (["-"], bgzf(self.fasta, 1000)),
+            "xz": ([self.temp.file("x.fa.xz", lzma.compress(self.fasta))], b""),
+            "xz streams on stdin": (["-"], lzma.compress(self.fasta[:cut]) + lzma.compress(self.fasta[cut:])),
+            "bzip2": ([self.temp.file("b.fa.bz2", bz2.compress(self.fasta))], b""),
+            "bzip2 streams named .fa": (
+                [self.temp.file("b2.fa", bz2.compress(self.fasta[:cut]) + bz2.compress(self.fasta[cut:]))], b""),
         }
+        # Python has no zstd: Debian's zstd writes it, one frame per part as zstd -T does.
+        if shutil.which("zstd"):
+            frames = b"".join(subprocess.run(["zstd", "-q", "-c"], input=part, capture_output=True, check=True).stdout
+                              for part in (self.fasta[:cut], self.fasta[cut:]))
+            cases["zstd frames"] = ([self.temp.file("z.fa.zst", frames)], b"")
+            cases["zstd on stdin"] = (["-"], frames)
         for name, (args, stdin) in cases.items():
             status, out, err = run(args, stdin=stdin)
             self.assertEqual((status, err), (0, ""), name)
@@ -225,11 +240,33 @@ class Inputs(unittest.TestCase):
         self.assertEqual(status, 0)
         self.assertEqual([(r["file"], r["id"]) for r in rows(out)], [(a, "x"), (b, "y")])
 
-    def test_data_file_found_in_the_working_directory(self):
+    def test_the_built_in_table_whatever_aa_txt_the_folder_holds(self):
+        # Without --data the table built in is used: an aa.txt in the working directory, even an
+        # edited one (A 10 Da heavier) or a broken one, changes nothing.
         with open(DATA, "rb") as f:
-            self.temp.file("aa.txt", f.read())
-        status, out, _ = run([fixture("real_proteins.fa")], data=False, cwd=self.temp.dir.name)
-        self.assertEqual((status, out), (0, self.expected))
+            shipped = f.read()
+        heavier = shipped.replace(b"71.0788", b"81.0788", 1)
+        self.assertNotEqual(heavier, shipped)
+        for name, table in (("edited", heavier), ("broken", b"not a table\n")):
+            self.temp.file("aa.txt", table)
+            status, out, err = run([fixture("real_proteins.fa")], data=False, cwd=self.temp.dir.name)
+            self.assertEqual((status, out, err), (0, self.expected, ""), name)
+            status, out, _ = run(["report", fixture("real_proteins.fa"), "-o", "r.html", "--json", "r.json"],
+                                 data=False, cwd=self.temp.dir.name)
+            with open(os.path.join(self.temp.dir.name, "r.json")) as f:
+                table_source = json.load(f)["amino_acid_table"]
+            self.assertEqual(table_source, {"source": "built in",
+                                            "sha256": hashlib.sha256(shipped).hexdigest()}, name)
+        # Named, the file is used, and the report names it with its digest.
+        path = self.temp.file("heavy.txt", heavier)
+        status, out, _ = run(["--data", path, "-c", "id,mol_weight", "-"], data=False, stdin=b">a\nA\n")
+        # 71.0788 + 10 + water 18.01524 (ProtParam's average masses)
+        self.assertEqual((status, rows(out)[0]["mol_weight"]), (0, "99.09"))
+        status, _, _ = run(["report", "--data", path, fixture("real_proteins.fa"), "-o", "r.html", "--json",
+                            "r.json"], data=False, cwd=self.temp.dir.name)
+        with open(os.path.join(self.temp.dir.name, "r.json")) as f:
+            self.assertEqual(json.load(f)["amino_acid_table"],
+                             {"source": "file", "file": path, "sha256": hashlib.sha256(heavier).hexdigest()})
 
 
 class Coding(unittest.TestCase):
@@ -242,7 +279,8 @@ class Coding(unittest.TestCase):
             (["--three-letter"], "AlaGLYTyr", "3"),
             (["--three-letter", "--no-uppercase-codes"], "AlaGLYTyr", 'Invalid 3-letter code "GLY" at position 4!'),
             (["--three-letter"], "AlaGl", "Invalid 3-letter code format!"),
-            (["--three-letter"], "AlaAsx", 'Invalid 3-letter code "Asx" at position 4!'),
+            (["--three-letter"], "AlaAsx", "2"),
+            (["--three-letter", "--residues", "standard"], "AlaAsx", 'Invalid 3-letter code "Asx" at position 4!'),
         ]
         for args, seq, want in cases:
             status, out, _ = run(args + ["-"], stdin=b">p\n" + seq.encode() + b"\n")
@@ -257,22 +295,57 @@ class BadInput(unittest.TestCase):
         self.addCleanup(self.temp.dir.cleanup)
 
     def test_invalid_records_report_skip_or_fail(self):
-        fasta = b">a first\nMKV\n>b second\nMK\nVXL\n>c third\nGG\n"
+        fasta = b">a first\nMKV\n>b second\nMK\nV1L\n>c third\nGG\n"
         status, out, err = run(["-"], stdin=fasta)
         self.assertEqual(status, 1)
         got = rows(out)
         self.assertEqual([r["id"] for r in got], ["a", "b", "c"])
         self.assertEqual((got[1]["error"], got[1]["line"], got[1]["column"]),
-                         ('Invalid IUP/IUPAC code "X" at position 4!', "5", "2"))
+                         ('Invalid IUP/IUPAC code "1" at position 4!', "5", "2"))
         self.assertEqual((got[1]["length"], got[1]["mol_weight"], got[1]["A"]), ("", "", ""))
         self.assertIn("1 of 3 records have an invalid code", err)
 
         status, out, err = run(["--on-invalid=skip", "-"], stdin=fasta)
-        self.assertEqual((status, [r["id"] for r in rows(out)]), (1, ["a", "c"]))
+        self.assertEqual((status, [r["id"] for r in rows(out)]), (0, ["a", "c"]))
 
         status, out, err = run(["--on-invalid", "fail", "-"], stdin=fasta)
         self.assertEqual((status, [r["id"] for r in rows(out)]), (1, ["a"]))
-        self.assertEqual(err, 'ormidex-stats: standard input:5:2: b: Invalid IUP/IUPAC code "X" at position 4!\n')
+        self.assertEqual(err, 'ormidex-stats: standard input:5:2: b: Invalid IUP/IUPAC code "1" at position 4!\n')
+
+    def test_exit_status_of_each_way_with_refused_records(self):
+        hint = "the extended residue set (--residues extended, the default) accepts U, O, B, Z, J, X and a final *"
+        clean = b">a\nMKV\n>b\nMKU*\n"
+        digit = b">a\nMKV\n>b\nMK1\n"
+        cases = [
+            # residues, on-invalid, input, status, ids in the rows, the set named on standard error
+            ("extended", "report", clean, 0, ["a", "b"], False),
+            ("extended", "skip", clean, 0, ["a", "b"], False),
+            ("extended", "fail", clean, 0, ["a", "b"], False),
+            ("extended", "report", digit, 1, ["a", "b"], False),
+            ("extended", "skip", digit, 0, ["a"], False),
+            ("extended", "fail", digit, 1, ["a"], False),
+            ("standard", "report", clean, 1, ["a", "b"], True),
+            ("standard", "skip", clean, 0, ["a"], True),
+            ("standard", "fail", clean, 1, ["a"], True),
+            ("standard", "report", digit, 1, ["a", "b"], False),
+        ]
+        for residues, on_invalid, fasta, status, ids, named in cases:
+            case = (residues, on_invalid, fasta)
+            got, out, err = run(["--residues", residues, "--on-invalid", on_invalid, "-"], stdin=fasta)
+            self.assertEqual((got, [r["id"] for r in rows(out)]), (status, ids), case)
+            self.assertEqual(hint in err, named, (case, err))
+        # The set is named by the code it would take, in any coding the run reads.
+        for args, fasta, named in ((["--three-letter"], b">a\nMetSec\n", True),
+                                   (["--three-letter"], b">a\nMetSEC\n", True),
+                                   (["--three-letter", "--no-uppercase-codes"], b">a\nMetSEC\n", False),
+                                   (["--lowercase"], b">a\nmku\n", True), ([], b">a\nMKu\n", False),
+                                   ([], b">a\nMK*V\n", True)):
+            _, _, err = run(["--residues", "standard"] + args + ["-"], stdin=fasta)
+            self.assertEqual(hint in err, named, (args, fasta, err))
+        # --quiet keeps the status, and says no more than the error that stopped the run.
+        self.assertEqual(run(["--quiet", "--on-invalid", "skip", "-"], stdin=digit)[0::2], (0, ""))
+        status, _, err = run(["--quiet", "--residues", "standard", "--on-invalid", "fail", "-"], stdin=clean)
+        self.assertEqual((status, err.count("\n"), hint in err), (1, 1, False))
 
     def test_usage_and_file_errors_exit_2_with_one_line(self):
         text = self.temp.file("t.fa", b">a\nMK\n")
@@ -287,6 +360,12 @@ class BadInput(unittest.TestCase):
             ([self.temp.dir.name], self.temp.dir.name),
             ([self.temp.file("bin.fa", b">a\nMK\x00\x01\x02")], "binary"),
             ([self.temp.file("x.fa.xz", b"\xfd7zXZ\x00\x00")], "xz"),
+            ([self.temp.file("t.fa.xz", lzma.compress(b">a\nMKVLA\n" * 1000)[:-30])], "truncated xz"),
+            ([self.temp.file("t.fa.bz2", bz2.compress(b">a\nMKVLA\n" * 1000)[:-30])], "truncated bzip2"),
+            ([self.temp.file("g.fa.bz2", bz2.compress(b">a\nMK\n") + b"garbage!")], "not bzip2"),
+            ([self.temp.file("x.zip", b"PK\x03\x04rest")], "zip"),
+            ([self.temp.file("r.fq", b"@r1\nACGT\n+\nIIII\n")], "FASTQ is not read: convert it to FASTA"),
+            ([self.temp.file("r.fq.gz", gzip.compress(b"@r1\nACGT\n+\nIIII\n"))], "FASTQ is not read"),
             ([self.temp.file("t.fa.gz", gzip.compress(b">a\nMKVLA\n" * 1000)[:-30])], "truncated gzip"),
             ([self.temp.file("c.fa.gz", b"\x1f\x8b\x08\x00garbagegarbage")], "gzip"),
         ]
@@ -296,9 +375,6 @@ class BadInput(unittest.TestCase):
             self.assertIn(needle, err, args)
             self.assertTrue(err.startswith("ormidex-stats: "), err)
 
-        status, _, err = run([text], data=False, cwd=self.temp.dir.name)
-        self.assertEqual(status, 2)
-        self.assertIn("--data", err)
         status, _, err = run(["--data", "/no/aa.txt", text], data=False)
         self.assertEqual(status, 2)
         self.assertIn("/no/aa.txt", err)
@@ -355,12 +431,13 @@ class BadInput(unittest.TestCase):
 
     def test_header_quiet_and_chosen_columns(self):
         fasta = b">a\tfirst\nMKV\n>b\nMBV\n"
-        status, out, err = run(["--columns", "id,length,pi,error", "-"], stdin=fasta)
+        status, out, err = run(["--residues", "standard", "--columns", "id,length,pi,error", "-"], stdin=fasta)
         self.assertEqual(status, 1)
         # pI of MKV: 8.50 from Biopython's ProteinAnalysis("MKV").isoelectric_point()
         self.assertEqual(out.split(b"\n")[:2], [b"id\tlength\tpi\terror", b"a\t3\t8.50\t"])
         self.assertIn("1 of 2 records have an invalid code", err)
-        status, out, err = run(["--no-header", "--quiet", "-f", "csv", "-c", "length,id", "-"], stdin=fasta)
+        status, out, err = run(["--residues", "standard", "--no-header", "--quiet", "-f", "csv", "-c", "length,id",
+                                "-"], stdin=fasta)
         self.assertEqual((status, out, err), (1, b"3,a\r\n,b\r\n", ""))
         status, out, err = run(["--columns", "id,lenght", "-"], stdin=fasta)
         self.assertEqual((status, out), (2, b""))
@@ -432,8 +509,11 @@ class Science(unittest.TestCase):
         self.assertEqual(got[3]["atoms"], "")
         self.assertIn("charge_ph7.4", got[0])
 
+        # The extended set is the default.
+        self.assertEqual(run(["--statistics", "all", "--pk-set", "IPC_protein", "--ph", "7.4", fasta]),
+                         (status, out, err))
         # The standard set refuses U, X and '*' as it always did.
-        status, out, _ = run([fasta])
+        status, out, _ = run(["--residues", "standard", fasta])
         self.assertEqual(status, 1)
         self.assertEqual([r["error"] != "" for r in rows(out)], [True, True, True, True, True, True, True])
 
@@ -483,10 +563,62 @@ class Science(unittest.TestCase):
         status, out, _ = run(["--no-header"] + args, stdin=fasta)
         self.assertEqual(out.split(b"\n")[1], b"b\ta\\tb\\\\c\ttrue\t0\t1\t0.28\t\t>20 h")
         # A column of an option not given is unknown.
-        for columns, extra in (("id,charge_ph7.4", []), ("id,stop", []), ("id,U", ["--ph", "7.4"])):
+        for columns, extra in (("id,charge_ph7.4", []), ("id,stop", ["--residues", "standard"]),
+                               ("id,U", ["--ph", "7.4", "--residues", "standard"])):
             status, out, err = run(extra + ["--columns", columns, "-"], stdin=fasta)
             self.assertEqual((status, out), (2, b""), columns)
             self.assertIn("unknown column", err, columns)
+
+    def test_crc64_and_md5_identify_the_sequence(self):
+        # UniProt P69905 (HBA_HUMAN), its SQ line: "SEQUENCE 142 AA; 15258 MW; 15E13666573BBBAE CRC64;".
+        hba = (b"MVLSPADKTNVKAAWGKVGAHAGEYGAEALERMFLSFPTTKTYFPHFDLSHGSAQVKGHGKKVADALTNAVAHVDDMPNALSALSDLHAHKLRVDP"
+               b"VNFKLLSHCLLVTLAAHLPAEFTPAVHASLDKFLASVSTVLTSKYR")
+        wrapped = b"\n".join(hba[i:i + 60] for i in range(0, len(hba), 60))
+        fasta = (b">sp|P69905|HBA_HUMAN\n" + wrapped + b"\n>stop\n" + hba + b"*\n>lower\n" + hba.lower() +
+                 b"\n>bad\nMK1\n")
+        status, out, err = run(["--lowercase", "-c", "id,crc64,md5", "-"], stdin=fasta)
+        self.assertEqual(status, 1, err)
+        got = [(r["id"], r["crc64"], r["md5"]) for r in rows(out)]
+        # md5: of the sequence as it stands, as seqkit fx2tab -s -I and Python's hashlib give it.
+        md5 = [hashlib.md5(seq).hexdigest() for seq in (hba, hba + b"*", hba.lower())]
+        self.assertEqual(got, [("sp|P69905|HBA_HUMAN", "15E13666573BBBAE", md5[0]),
+                               ("stop", "15E13666573BBBAE", md5[1]),
+                               ("lower", "15E13666573BBBAE", md5[2]), ("bad", "", "")])
+
+        def crc64(seq):
+            # SWISS-PROT's CRC64: x^64 + x^4 + x^3 + x + 1, reflected, from 0, no final XOR.
+            crc = 0
+            for byte in seq:
+                crc ^= byte
+                for _ in range(8):
+                    crc = (crc >> 1) ^ (0xD800000000000000 if crc & 1 else 0)
+            return "%016X" % crc
+
+        self.assertEqual(crc64(hba), "15E13666573BBBAE")
+        # A protein longer than the 1 MB pieces a body is handed over in, with its stop.
+        table = [int(crc64(bytes([i])), 16) for i in range(256)]
+        long_seq = (hba * 9000)[:1_200_000]
+        crc = 0
+        for byte in long_seq:
+            crc = (crc >> 8) ^ table[(crc ^ byte) & 0xFF]
+        long_fasta = b">long\n" + b"\n".join(long_seq[i:i + 60] for i in range(0, len(long_seq), 60)) + b"*\n"
+        status, out, _ = run(["-c", "crc64,md5", "-"], stdin=long_fasta)
+        self.assertEqual((status, rows(out)), (0, [{"crc64": "%016X" % crc,
+                                                    "md5": hashlib.md5(long_seq + b"*").hexdigest()}]))
+        status, out, _ = run(["-c", "id,crc64,md5", fixture("real_proteins.fa")])
+        got = rows(out)
+        seqs = [b"".join(r.split(b"\n")[1:]) for r in open(fixture("real_proteins.fa"), "rb").read().split(b">")[1:]]
+        self.assertEqual([(r["crc64"], r["md5"]) for r in got],
+                         [(crc64(q), hashlib.md5(q).hexdigest()) for q in seqs])
+        if shutil.which("seqkit"):
+            done = subprocess.run(["seqkit", "fx2tab", "-n", "-i", "-s", "-I", fixture("real_proteins.fa")],
+                                  capture_output=True, check=True)
+            self.assertEqual([line.split(b"\t")[1].decode() for line in done.stdout.splitlines()],
+                             [r["md5"] for r in got])
+        # Only by name: neither is a default column, in the bare rows or with every statistic.
+        for args in ([], ["-s", "all"]):
+            _, out, _ = run(args + ["-"], stdin=b">a\nMK\n")
+            self.assertFalse({"crc64", "md5"} & set(rows(out)[0]), args)
 
     def test_profile_is_biopythons_edge_weighted_profile(self):
         # Biopython 1.80: ProteinAnalysis(ubiquitin).protein_scale(ProtParamData.kd, 9, 0.4)
@@ -504,7 +636,7 @@ class Science(unittest.TestCase):
             for want, value in zip(first + last, values[:5] + values[-3:]):
                 self.assertAlmostEqual(value, want, delta=0.0005 + 1e-9)
 
-        status, out, err = run(["profile", "--scale", "hoppwoods", "--window", "3", "-"],
+        status, out, err = run(["profile", "--residues", "standard", "--scale", "hoppwoods", "--window", "3", "-"],
                                stdin=b">a\nMKZ\n>b\nRDK\n")
         self.assertEqual(status, 1)
         self.assertEqual(rows(out), [{"id": "b", "position": "2", "value": "3.000"}])  # Hopp & Woods: R D K 3.0
@@ -574,7 +706,7 @@ class CommandLine(unittest.TestCase):
         with tempfile.TemporaryDirectory() as tmp:
             path = os.path.join(tmp, "in.fa")
             with open(path, "wb") as f:
-                f.write(UBIQUITIN + b">bad\nMKZ\n")
+                f.write(UBIQUITIN + b">bad\nMK1\n")
             html = os.path.join(tmp, "r.html")
             # Options of the root before the name; -q keeps the summary line off standard error.
             status, out, err = run(["-q", "report", path, "-o", html])
@@ -717,7 +849,7 @@ class Golden(unittest.TestCase):
         for name in self.inputs():
             stem = name.split(".fa")[0]
             for fmt in ("tsv", "csv", "jsonl"):
-                _, out, err = run(["--format", fmt, name], cwd=self.GOLDEN)
+                _, out, err = run(["--residues", "standard", "--format", fmt, name], cwd=self.GOLDEN)
                 self.check("%s.expected.%s" % (stem, fmt), out)
                 self.check(stem + ".expected.err", err.encode())
 
@@ -725,17 +857,14 @@ class Golden(unittest.TestCase):
         for name in self.inputs():
             stem = name.split(".fa")[0]
             with tempfile.TemporaryDirectory() as folder:
-                # The same words in every checkout: the input and the table by their plain names.
-                for source, copy in ((os.path.join(self.GOLDEN, name), name), (DATA, "aa.txt")):
-                    with open(source, "rb") as f, open(os.path.join(folder, copy), "wb") as to:
-                        to.write(f.read())
-                table = ["--data", "aa.txt"]
-                done = subprocess.run([STATS, "profile", name] + table, capture_output=True, timeout=60, cwd=folder)
+                # The same words in every checkout: the input by its plain name, the table built in.
+                shutil.copy(os.path.join(self.GOLDEN, name), os.path.join(folder, name))
+                done = subprocess.run([STATS, "profile", name], capture_output=True, timeout=60, cwd=folder)
                 self.check(stem + ".expected.profile.tsv", done.stdout)
                 if name not in self.REPORTED:
                     continue
                 environment = dict(os.environ, SOURCE_DATE_EPOCH="0")
-                subprocess.run([STATS, "report", name, "-o", "r.html", "--json", "r.json", "--multiqc", "mqc"] + table,
+                subprocess.run([STATS, "report", name, "-o", "r.html", "--json", "r.json", "--multiqc", "mqc"],
                                capture_output=True, timeout=60, cwd=folder, env=environment)
                 with open(os.path.join(folder, "r.json"), "rb") as f:
                     self.check(stem + ".expected.report.json", f.read())

@@ -359,14 +359,18 @@ TEST(StatsTable, ColumnsFollowTheStatisticsAskedFor)
     // id, description, length, weight; 20 letters; 7 + 5 + 2 + 3 + 4 + 3 + 3 + 3 classes; 22 properties;
     // error, line, column
     EXPECT_EQ(TTableWriter(TFormat::Csv, all).ColumnNames().size(), 4u + 20u + 30u + 22u + 3u);
-    // The extended set adds a stop column and six counts; each pH a charge column after charge_ph7.
+    // The extended set adds six counts and a stop column after the 20, which keep columns 5 to 24;
+    // each pH a charge column after charge_ph7.
     all.Extended = true;
     all.ChargePHs = ChargeColumnPHs({7.4, 7.0, 5.0, 7.4, -0.0});
     const std::vector<std::string> names = TTableWriter(TFormat::Csv, all).ColumnNames();
     EXPECT_EQ(names.size(), 4u + 1u + 26u + 30u + 25u + 3u);
-    EXPECT_EQ(names[4], "stop");
-    EXPECT_EQ(std::vector<std::string>(names.begin() + 25, names.begin() + 31),
-              (std::vector<std::string>{"U", "O", "B", "Z", "J", "X"}));
+    const std::vector<std::string> standard = TTableWriter(TFormat::Csv, TColumnChoice()).ColumnNames();
+    EXPECT_EQ(std::vector<std::string>(names.begin() + 4, names.begin() + 24),
+              std::vector<std::string>(standard.begin() + 4, standard.begin() + 24));
+    EXPECT_EQ(names[4], "A");
+    EXPECT_EQ(std::vector<std::string>(names.begin() + 24, names.begin() + 31),
+              (std::vector<std::string>{"U", "O", "B", "Z", "J", "X", "stop"}));
     const auto charge = std::find(names.begin(), names.end(), "charge_ph7");
     ASSERT_NE(charge, names.end());
     EXPECT_EQ(std::vector<std::string>(charge, charge + 4),
@@ -394,7 +398,7 @@ TEST(StatsTable, ChosenColumnsComeInTheirOrderWithTheirStatistics)
         ASSERT_TRUE(error) << list;
         EXPECT_NE(error->find("id,description,length,mol_weight,A,C,"), std::string::npos) << *error;
         EXPECT_NE(error->find("positive_count,half_life_mammalian,half_life_yeast,half_life_ecoli,atoms,helix_fraction,"
-                              "turn_fraction,sheet_fraction,error,line,column)"),
+                              "turn_fraction,sheet_fraction,crc64,md5,error,line,column)"),
                   std::string::npos)
             << *error;
     }
@@ -632,7 +636,8 @@ TEST(StatsRun, PartsOnThreadsGiveTheStreamsRows)
     };
     for (const TOnInvalid onInvalid : {TOnInvalid::Report, TOnInvalid::Skip, TOnInvalid::Fail}) {
         const TRun stream = run(1, 100, onInvalid, "all");
-        EXPECT_EQ(stream.status, ExitInvalidRecord);
+        // Skipped as asked: the rows hold what the command promised.
+        EXPECT_EQ(stream.status, onInvalid == TOnInvalid::Skip ? ExitOk : ExitInvalidRecord);
         for (const unsigned threads : {2u, 3u})
             for (const uint64_t partSize : {64u, 500u, 5000u}) {
                 const TRun parts = run(threads, partSize, onInvalid, "all");
@@ -1021,7 +1026,9 @@ TEST(RunOutcome, MessagesCarryTheirInputLineColumnAndRecord)
     std::FILE* stream = std::tmpfile();
     outcome = RunStatsOutcome(options, stream);
     EXPECT_EQ(outcome.Status, ExitInvalidRecord);
-    ASSERT_EQ(outcome.Messages.size(), 1u);
+    // The refused record, then the hint that the extended set takes its Z.
+    ASSERT_EQ(outcome.Messages.size(), 2u);
+    EXPECT_EQ(outcome.Messages[1].Text, ExtendedSetHint);
     const TRunMessage& m = outcome.Messages[0];
     EXPECT_EQ(m.Input, fasta.Path());
     EXPECT_EQ(m.Line, 5);

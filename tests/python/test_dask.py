@@ -24,7 +24,7 @@ def test_partitions_equal_read_fasta(client, tmp_path):
     (tmp_path / "a_big.fa").write_bytes(big)
     (tmp_path / "b_packed.fa.gz").write_bytes(gzip.compress(big_fasta(300)))
     (tmp_path / "c_small.fa").write_bytes(b">x one\nMKV\n>y two\nMKB\n")
-    options = {"statistics": ["all"], "threads": 1}
+    options = {"statistics": ["all"], "threads": 1, "residues": "standard"}
     frame = ormidex.dask.read_fasta(str(tmp_path / "*.fa*"), blocksize=100_000, **options)
     assert frame.npartitions > 5
     expected = pd.concat([ormidex.read_fasta(tmp_path / name, **options)

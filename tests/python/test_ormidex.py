@@ -2,6 +2,7 @@
 ways a script hands it files."""
 import csv
 import gzip
+import hashlib
 import io
 import math
 import os
@@ -68,7 +69,7 @@ def test_rows_equal_ormidex_stats(stats_program, source_dir, tmp_path, name, opt
 
 
 def test_dtypes():
-    frame = ormidex.read_fasta(io.BytesIO(MIXED), statistics=["all"])
+    frame = ormidex.read_fasta(io.BytesIO(MIXED), statistics=["all"], residues="standard")
     assert frame["id"].dtype == object and frame["formula"].dtype == object
     assert frame["length"].dtype == "Int64" and frame["A"].dtype == "Int64" and frame["line"].dtype == "Int64"
     assert frame["mol_weight"].dtype == np.float64 and frame["pi"].dtype == np.float64
@@ -80,7 +81,7 @@ def test_dtypes():
 
 
 def test_refused_records_keep_their_place_and_position():
-    frame = ormidex.read_fasta(io.BytesIO(MIXED))
+    frame = ormidex.read_fasta(io.BytesIO(MIXED), residues="standard")
     refused = frame[frame["error"].notna()]
     assert list(refused["id"]) == ["bad1", "bad2"]
     assert list(refused["error"]) == ['Invalid IUP/IUPAC code "B" at position 4!',
@@ -144,10 +145,12 @@ def test_analyze():
 
 
 @pytest.mark.parametrize("call, message, position", [
-    (lambda: ormidex.analyze("MKVB"), 'Invalid IUP/IUPAC code "B" at position 4!', 4),
-    (lambda: ormidex.analyze("MK V\nX"), 'Invalid IUP/IUPAC code "X" at position 4!', 4),
+    (lambda: ormidex.analyze("MKVB", residues="standard"), 'Invalid IUP/IUPAC code "B" at position 4!', 4),
+    (lambda: ormidex.analyze("MK V\nX", residues="standard"), 'Invalid IUP/IUPAC code "X" at position 4!', 4),
+    (lambda: ormidex.analyze("MK*V"), 'Invalid IUP/IUPAC code "*" at position 3!', 3),
     (lambda: ormidex.analyze("mkv"), 'Invalid IUP/IUPAC code "m" at position 1!', 1),
-    (lambda: ormidex.analyze("AlaAsxGly", three_letter=True), 'Invalid 3-letter code "Asx" at position 4!', 4),
+    (lambda: ormidex.analyze("AlaAsxGly", three_letter=True, residues="standard"),
+     'Invalid 3-letter code "Asx" at position 4!', 4),
     (lambda: ormidex.profile("MKVJ"), 'Invalid IUP/IUPAC code "J" at position 4!', 4),
     (lambda: ormidex.titration("*"), 'Invalid IUP/IUPAC code "*" at position 1!', 1),
 ])
@@ -161,7 +164,7 @@ def test_invalid_codes_raise_with_position(call, message, position):
 def test_run_messages_come_as_data(tmp_path):
     # The engine's messages with their parts, as the command line writes them in one line each.
     path = tmp_path / "x.fa"
-    path.write_bytes(b">a\nMKV\n>b\xff desc\nMK\nMZ\n")
+    path.write_bytes(b">a\nMKV\n>b\xff desc\nMK\nM1\n")
     table = os.path.join(os.path.dirname(ormidex.__file__), "aa.txt")
     for missing, want in [(False, [{"input": "", "line": 0, "column": 0, "id": "",
                                     "text": "1 of 2 records have an invalid code"}]),
@@ -231,8 +234,9 @@ def test_pk_set_ph_and_residues(stats_program, source_dir, tmp_path):
     assert (values["length"], values["U"], values["stop"], values["formula"], values["atoms"]) == \
         (3, 1, True, "C7H13N3O4Se1", 28)
     assert values["mol_weight"] == pytest.approx(282.16, abs=0.01)
+    assert ormidex.analyze(">s a selenopeptide\nGUG*") == values  # the extended set is the default
     with pytest.raises(ormidex.InvalidResidueError, match='"U" at position 2'):
-        ormidex.analyze("GUG")
+        ormidex.analyze("GUG", residues="standard")
 
     # Files: the same rows as ormidex-stats with the same options, whole or in chunks.
     path = tmp_path / "extended.fa"
@@ -306,11 +310,11 @@ def test_chunks_and_threads(tmp_path):
     data = big_fasta(30_000)
     path = tmp_path / "big.fa"
     path.write_bytes(data)
-    whole = ormidex.read_fasta(path, statistics="all", threads=1)
+    whole = ormidex.read_fasta(path, statistics="all", threads=1, residues="standard")
     assert len(whole) == 30_000 and whole["error"].notna().sum() == 31
     # Parts counted on several threads come out in order, with the lines of the whole file.
-    pd.testing.assert_frame_equal(ormidex.read_fasta(path, statistics="all", threads=4), whole)
-    chunks = list(ormidex.iter_fasta(path, statistics="all", chunk_size=7_000))
+    pd.testing.assert_frame_equal(ormidex.read_fasta(path, statistics="all", threads=4, residues="standard"), whole)
+    chunks = list(ormidex.iter_fasta(path, statistics="all", chunk_size=7_000, residues="standard"))
     assert [len(c) for c in chunks] == [7_000, 7_000, 7_000, 7_000, 2_000]
     pd.testing.assert_frame_equal(pd.concat(chunks), whole)
     # Stopping early ends the reading (a file object too, whose feeding thread must end).
@@ -318,3 +322,29 @@ def test_chunks_and_threads(tmp_path):
         chunks = ormidex.iter_fasta(source, chunk_size=100)
         assert len(next(chunks)) == 100
         chunks.close()
+
+
+def test_the_built_in_table_unless_data_names_one(tmp_path, monkeypatch):
+    # An aa.txt in the working directory, A 10 Da heavier, changes nothing; named, it is used.
+    shipped = open(ormidex.DATA_FILE, "rb").read()
+    heavier = shipped.replace(b"71.0788", b"81.0788", 1)
+    assert heavier != shipped
+    (tmp_path / "aa.txt").write_bytes(heavier)
+    before = ormidex.analyze("A")["mol_weight"]
+    monkeypatch.chdir(tmp_path)
+    assert ormidex.analyze("A")["mol_weight"] == before
+    assert ormidex.read_fasta(io.BytesIO(b">a\nA\n"))["mol_weight"].iloc[0] == before
+    # ExPASy ProtParam's average masses: A 71.0788 and a water 18.01524.
+    assert before == pytest.approx(89.09, abs=0.005)
+    assert ormidex.analyze("A", data=tmp_path / "aa.txt")["mol_weight"] == pytest.approx(before + 10, abs=1e-9)
+    summary = ormidex.report(io_path(tmp_path, b">a\nMKV\n"))
+    assert summary["amino_acid_table"]["source"] == "built in"
+    summary = ormidex.report(io_path(tmp_path, b">a\nMKV\n"), data=tmp_path / "aa.txt")
+    assert summary["amino_acid_table"] == {"source": "file", "file": str(tmp_path / "aa.txt"),
+                                           "sha256": hashlib.sha256(heavier).hexdigest()}
+
+
+def io_path(folder, content):
+    path = folder / "in.fa"
+    path.write_bytes(content)
+    return path

@@ -17,8 +17,9 @@ SECTIONS = ["summary", "composition", "length", "distributions", "gel", "classes
 
 def program_summary(stats_program, tmp_path, *args):
     out = tmp_path / "program.json"
+    # Both with the table built in, as they are by default.
     done = subprocess.run([stats_program, "report", SMALL, "-o", str(tmp_path / "program.html"), "--json", str(out),
-                           "--data", os.path.join(SOURCE, "aa.txt"), *args], capture_output=True, timeout=120)
+                           *args], capture_output=True, timeout=120)
     assert done.returncode == 0, done.stderr
     return json.loads(out.read_text())
 
@@ -29,8 +30,8 @@ def without_provenance(summary):
 
 @pytest.mark.parametrize("options, args", [
     ({}, []),
-    ({"pk_set": "IPC_protein", "residues": "extended", "threads": 2},
-     ["--pk-set", "IPC_protein", "--residues", "extended", "-j", "2"]),
+    ({"pk_set": "IPC_protein", "residues": "standard", "threads": 2},
+     ["--pk-set", "IPC_protein", "--residues", "standard", "-j", "2"]),
 ])
 def test_report_equals_the_program(stats_program, tmp_path, options, args):
     html, js, mqc = tmp_path / "r.html", tmp_path / "s.json", tmp_path / "mqc"
@@ -75,3 +76,19 @@ def test_report_errors(tmp_path):
         warnings.simplefilter("always")
         assert ormidex.report(empty)["all"]["records"]["read"] == 0
     assert any("no FASTA records" in str(w.message) for w in caught)
+
+
+def test_multiqc_sample_names(tmp_path):
+    # Inputs of one base name stay two samples, with as many folders as tell them apart;
+    # sample_names names them, as --sample-name does.
+    for folder in ("a", "b"):
+        (tmp_path / folder).mkdir()
+        (tmp_path / folder / "s1.fa").write_text(">x\nMKV\n")
+    paths = [tmp_path / "a" / "s1.fa", tmp_path / "b" / "s1.fa"]
+    for names, want in ((None, ["a | s1", "b | s1"]), (["first", "second"], ["first", "second"])):
+        mqc = tmp_path / ("mqc-" + str(bool(names)))
+        ormidex.report(paths, multiqc=mqc, sample_names=names)
+        general = json.loads((mqc / "ormidex_general_mqc.json").read_text())
+        assert list(general["data"]) == want
+    with pytest.raises(ValueError, match="--sample-name"):
+        ormidex.report(paths, multiqc=tmp_path / "m", sample_names=["only one"])

@@ -81,7 +81,7 @@ def main():
         html, js, mqc = (os.path.join(work, n) for n in ("report.html", "summary.json", "mqc"))
 
         result = run("report", fixture, second, "-o", html, "--json", js, "--multiqc", mqc, "--data", TABLE,
-                     "--background", fixture)
+                     "--background", fixture, "--residues", "standard")
         check(result.returncode == 0, f"report exit status {result.returncode}: {result.stderr}")
         check("4 of 19 records have an invalid code" in result.stderr, f"refusals not told: {result.stderr!r}")
         summary = json.load(open(js))
@@ -138,8 +138,19 @@ def input_options(work):
         check(r.returncode == 0, f"report {args}: {r.stderr}")
         return json.load(open(out))
 
-    standard = report()
+    standard = report("--residues", "standard")
     check(standard["all"]["records"]["refused"] == 3, "standard set: the stops, U and lowercase refused")
+    hint = "the extended residue set (--residues extended, the default) accepts U, O, B, Z, J, X and a final *"
+    digit = os.path.join(work, "digit.fa")
+    with open(digit, "w") as f:
+        f.write(">d\nMK1\n")
+    for args, source, named in ((["--residues", "standard"], fasta, True), ([], fasta, False),
+                                (["--residues", "standard"], digit, False)):
+        r = run("report", source, "-o", os.path.join(work, "opts.html"), "--data", TABLE, *args)
+        check((hint in r.stderr) == named, f"the extended set named {named} for {args} {source}: {r.stderr!r}")
+    default = report()
+    check(default["all"]["records"]["refused"] == 1 and default["options"]["residues"] == "extended",
+          f"by default the extended set: only the lowercase record refused {default['all']['records']}")
     extended = report("--residues", "extended", "--lowercase", "-j", "2")
     a = extended["all"]
     check(a["records"]["counted"] == 3 and a["records"]["refused"] == 0, f"extended, lowercase: {a['records']}")
@@ -243,6 +254,45 @@ def multiqc(work, mqc):
     print("multiqc: the Ormidex section and its general statistics found")
     check(re.search(r"small_proteome\s", general) and "ormidex_proteins" in general,
           f"general statistics row: {general[:300]!r}")
+    multiqc_sample_names(work)
+
+
+def multiqc_sample_names(work):
+    """Inputs of one base name stay apart; --sample-name names them, cleaned of markup."""
+    for folder in ("a", "b"):
+        os.makedirs(os.path.join(work, folder), exist_ok=True)
+    a = os.path.join(work, "a", "s1.fa.gz")
+    with gzip.open(a, "wt") as f:
+        f.write(">x\nMKV\n")
+    b = os.path.join(work, "b", "s1.fasta")
+    with open(b, "w") as f:
+        f.write(">y\nMKVLA\n>z\nMK\n")
+    cases = [
+        ([], ["a | s1", "b | s1", "stdin"]),
+        (["--sample-name", "one", "--sample-name", "<b>two</b>", "--sample-name", "three"],
+         ["one", "b_two__b", "three"]),  # MultiQC trims the leading '_' of "_b_two__b"
+    ]
+    for k, (names, want) in enumerate(cases):
+        mqc, out = os.path.join(work, f"names{k}"), os.path.join(work, f"names{k}-multiqc")
+        r = subprocess.run([STATS, "report", os.path.relpath(a, work), os.path.relpath(b, work), "-", "-o",
+                            "names.html", "--multiqc", mqc, "--data", TABLE, *names], input=">w\nMKVLAV\n",
+                           capture_output=True, text=True, timeout=60, cwd=work)
+        check(r.returncode == 0, f"sample names {names}: {r.stderr}")
+        length = json.load(open(os.path.join(mqc, "ormidex_length_mqc.json")))
+        check(not any(c in name for name in length["data"] for c in "<>&\"'/"), f"markup in {list(length['data'])}")
+        description = length["parent_description"]
+        check("ormidex-stats " in description and "cite" in description, f"version and citation: {description!r}")
+        r = subprocess.run(["multiqc", "--no-ansi", "-f", "-o", out, mqc], capture_output=True, text=True,
+                           timeout=240)
+        check(r.returncode == 0, f"multiqc: {r.stderr[-800:]}")
+        with open(os.path.join(out, "multiqc_data", "multiqc_general_stats.txt")) as f:
+            rows = [line.split("\t") for line in f.read().splitlines()]
+        proteins = rows[0].index(next(c for c in rows[0] if "ormidex_proteins" in c))
+        # One sample per input, each with its own count: 1, 2 and 1 proteins.
+        got = {row[0]: float(row[proteins]) for row in rows[1:]}
+        check(got == dict(zip(want, [1, 2, 1])), f"MultiQC samples {got}, want {want}")
+    r = run("report", a, b, "-o", os.path.join(work, "x.html"), "--data", TABLE, "--sample-name", "only")
+    check(r.returncode == 2 and "--sample-name" in r.stderr, f"one name for two inputs: {r.stderr!r}")
 
 
 skipped = False

@@ -295,3 +295,27 @@ TEST(Report, MultiqcFilesAreCustomContent)
 }
 
 } // namespace
+
+TEST(Report, MultiqcSampleNamesStayApart)
+{
+    const struct {
+        std::vector<std::string> paths;
+        std::vector<std::string> given;
+        std::vector<std::string> names;
+    } cases[] = {
+        {{"a/s1.fa.gz", "b/s1.fasta", "c/t.faa.xz"}, {}, {"a | s1", "b | s1", "t"}},
+        {{"x/a/s1.fa", "y/a/s1.fa"}, {}, {"x | a | s1", "y | a | s1"}},
+        {{"/data/run1/s1.fa", "/data/run2/s1.fa.zst"}, {}, {"run1 | s1", "run2 | s1"}},
+        {{"s1.fa", "s1.fasta", "./s1.fa.bz2"}, {}, {"s1", "s1 #2", "s1 #3"}},
+        {{"p<b>&\"q'.fa"}, {}, {"p_b___q_"}},
+        {{"a/s.fa", "b/s.fa", "standard input"}, {"", "named", "stdin"}, {"s", "named", "stdin"}},
+        {{"a/s.fa", "b/t.fa"}, {"same", "same"}, {"same", "same #2"}},
+        {{"a.fa"}, {"x/<y>"}, {"x__y_"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<TReportSeries> series;
+        for (const std::string& path : c.paths)
+            series.push_back({path, nullptr, 0});
+        EXPECT_EQ(MultiqcSampleNames(series, c.given), c.names) << c.paths.front();
+    }
+}

@@ -2,9 +2,12 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 namespace {
 
@@ -236,4 +239,38 @@ TEST(CountsCommand, FailedWalkLeavesNoTalliesForTheNextCounts)
     w.edProtein->setPlainText(QStringLiteral("MK"));
     PressCounts(w);
     EXPECT_EQ(fAACount->ResidueCount, 2);
+}
+
+TEST(CountsCommand, TheExtendedCodesOnlyWhenSettingsAllowThem)
+{
+    TAppWindows app;
+    TfOrmidex& w = app.Main();
+    ASSERT_FALSE(w.mSettingsExtendedCodes->isChecked()) << "off at start";
+    w.edProtein->setPlainText(QStringLiteral("MKUX*"));
+    EXPECT_EQ(PressCounts(w).boxText, QStringLiteral("Invalid IUP/IUPAC code \"U\" at position 3!"));
+    w.mSettingsExtendedCodes->trigger();
+    EXPECT_EQ(PressCounts(w).window, QStringLiteral("fAACount"));
+    // U and X are residues of the chain, in no column of the 20; the final stop is none.
+    EXPECT_EQ(fAACount->ResidueCount, 4);
+    EXPECT_EQ(fAACount->AACounts.Sum(), 2);
+    const struct {
+        const char* text;
+        const char* box;
+    } refused[] = {{"MK*V", "Invalid IUP/IUPAC code \"*\" at position 3!"},
+                   {"MK**", "Invalid IUP/IUPAC code \"*\" at position 3!"},
+                   {"MK1", "Invalid IUP/IUPAC code \"1\" at position 3!"}};
+    for (const auto& r : refused) {
+        w.edProtein->setPlainText(QString::fromLatin1(r.text));
+        EXPECT_EQ(PressCounts(w).boxText, QString::fromLatin1(r.box)) << r.text;
+    }
+    if (const QByteArray shots = qgetenv("ORMIDEX_SHOTS"); !shots.isEmpty()) {
+        w.show();
+        w.mSettings->popup(w.mapToGlobal(QPoint(0, w.mMenu->height())));
+        QTest::qWait(50);
+        w.mSettings->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/settings-menu.png"));
+        w.mSettings->hide();
+    }
+    w.mSettingsExtendedCodes->trigger(); // off again: refused as always
+    w.edProtein->setPlainText(QStringLiteral("MKB"));
+    EXPECT_EQ(PressCounts(w).boxText, QStringLiteral("Invalid IUP/IUPAC code \"B\" at position 3!"));
 }

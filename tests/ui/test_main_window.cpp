@@ -109,10 +109,10 @@ TEST(MainWindow, StartState)
     }
     // Each with its underlined letter (Alt+F, then x), no two alike in one menu.
     // The separators before Exit and before the proteomes' settings have no text.
-    EXPECT_EQ(menus,
-              (QStringList{"&File", "  Open &proteome…", "  ", "  E&xit", "&Settings",
-                           "  Allow &lowercase 1-letter codes", "  Allow all &uppercase 3-letter codes", "  ",
-                           "  &Residue set for proteomes", "  p&K set for proteomes", "&Help", "  &Help", "  &About"}));
+    EXPECT_EQ(menus, (QStringList{"&File", "  Open &proteome…", "  ", "  E&xit", "&Settings",
+                                  "  Allow &lowercase 1-letter codes", "  Allow all &uppercase 3-letter codes",
+                                  "  Allow U, O, B, Z, J, X and a final &*", "  ", "  &Residue set for proteomes",
+                                  "  p&K set for proteomes", "&Help", "  &Help", "  &About"}));
 
     // The shipped data file filled the table.
     const TAminoAcids& table = TfOrmidexProbe::AminoAcids(w);

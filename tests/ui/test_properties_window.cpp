@@ -338,3 +338,20 @@ TEST(PropertiesWindow, RefusedCodeGivesTheMessageOfEveryStatisticAndNoWindow)
         EXPECT_EQ(fAAProperties->ResidueCount, 0) << "nothing was handed off";
     }
 }
+
+TEST(PropertiesWindow, TheExtendedCodesWhenSettingsAllowThem)
+{
+    PinnedFormat english;
+    TAppWindows app;
+    TfOrmidex& main = app.Main();
+    main.mSettingsExtendedCodes->setChecked(true);
+    // A selenopeptide with its stop: EMBOSS 6.6 pepstats weighs GUG 282.16 Da; the formula by hand
+    // (2 Gly C2H3NO, Sec C3H5NOSe, one water) in Hill notation, 28 atoms; its monoisotopic mass by
+    // hand from the IUPAC isotope masses (12C 12, 1H 1.007825, 14N 14.003074, 16O 15.994915,
+    // 80Se 79.916522): 283.007.
+    OpenFromCounts(main, QStringLiteral(">seleno\nGUG*"), QStringLiteral("Properties"), [](QWidget* modal) {
+        TfAAProperties* w = ShownProperties(modal);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(Column(w->sgProperties, 1, 1, 5), "3|282.16|283.01|C7H13N3O4Se1|28");
+    });
+}

@@ -16,10 +16,12 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -73,6 +75,9 @@ QString WithoutMaker(QString html)
     const QString version = QString::fromLatin1(OrmidexVersion.data(), static_cast<qsizetype>(OrmidexVersion.size()));
     html.replace(QStringLiteral("Ormidex ") + version, QStringLiteral("ormidex-stats ") + version);
     html.replace(QRegularExpression(QStringLiteral("<code>[^<]*</code>")), QStringLiteral("<code></code>"));
+    // The window reads its aa.txt, the command line was given the file: each names its own.
+    html.replace(QRegularExpression(QStringLiteral("(<th>amino-acid table</th><td class=\"text\">).*?(</td>)")),
+                 QStringLiteral("\\1\\2"));
     return html;
 }
 
@@ -105,6 +110,7 @@ protected:
 TEST_F(ProteomeWindow, LoadAsksAndEachAnswerDoesWhatItSays)
 {
     TfOrmidex& main = app.Main();
+    main.mSettingsResiduesStandard->trigger(); // the counts below are the standard set's
     QString text;
     AnswerQuestion("btLoadAsText", &text);
     ASSERT_TRUE(main.LoadProteinFile(Mixed));
@@ -129,6 +135,27 @@ TEST_F(ProteomeWindow, LoadAsksAndEachAnswerDoesWhatItSays)
     EXPECT_EQ(window->RefusedText(), QStringLiteral("17:6: bad1: Invalid IUP/IUPAC code \"B\" at position 6!\n"
                                                     "23:1: bad2: Invalid IUP/IUPAC code \"m\" at position 1!\n"));
     EXPECT_TRUE(main.edProtein->document()->isEmpty());
+    delete window;
+
+    // xz as gzip: known by its content, counted and opened as a proteome, never loaded as text.
+    const QString xz = QStandardPaths::findExecutable(QStringLiteral("xz"));
+    if (xz.isEmpty())
+        GTEST_SKIP() << "xz is not installed (Debian package xz-utils)";
+    QTemporaryDir dir;
+    const QString packed = dir.filePath(QStringLiteral("mixed.fa.xz"));
+    QProcess pack;
+    pack.setStandardInputFile(Mixed);
+    pack.setStandardOutputFile(packed);
+    pack.start(xz, {QStringLiteral("-c")});
+    ASSERT_TRUE(pack.waitForFinished() && pack.exitCode() == 0);
+    AnswerQuestion("btOpenAsProteome", &text);
+    EXPECT_TRUE(main.LoadProteinFile(packed));
+    EXPECT_EQ(text, QStringLiteral("mixed.fa.xz holds 12 proteins. Open it as a proteome?"));
+    window = OnlyProteomeWindow(main);
+    ASSERT_NE(window, nullptr);
+    WaitRead(window);
+    EXPECT_EQ(window->StatusText(), QStringLiteral("10 / 10 proteins, 2 refused"));
+    EXPECT_TRUE(main.edProtein->document()->isEmpty());
 }
 
 TEST_F(ProteomeWindow, OneRecordLoadsWithoutAQuestion)
@@ -149,6 +176,7 @@ TEST_F(ProteomeWindow, SortFilterChartClickAndSend)
 {
     TfOrmidex& main = app.Main();
     EXPECT_EQ(main.mFileOpenProteome->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+O")));
+    main.mSettingsResiduesStandard->trigger(); // the counts below are the standard set's
     TfProteome* window = main.OpenProteome(Mixed);
     ASSERT_NE(window, nullptr);
     WaitRead(window);
@@ -226,7 +254,8 @@ TEST_F(ProteomeWindow, SortFilterChartClickAndSend)
 TEST_F(ProteomeWindow, ResidueSetAndPKSetOfSettingsReachTheRows)
 {
     TfOrmidex& main = app.Main();
-    EXPECT_TRUE(main.mSettingsResiduesStandard->isChecked());
+    EXPECT_TRUE(main.mSettingsResiduesExtended->isChecked()) << "real proteomes hold U, X and final stops";
+    main.mSettingsResiduesStandard->trigger();
     ASSERT_EQ(main.mSettingsPKSets.size(), 15);
     EXPECT_EQ(main.mSettingsPKSets.front()->text(), QStringLiteral("Bjellqvist"));
     EXPECT_TRUE(main.mSettingsPKSets.front()->isChecked());
@@ -284,11 +313,12 @@ TEST_F(ProteomeWindow, SaveReportWritesWhatOrmidexStatsReportWrites)
     QTemporaryDir dir;
     QString caption, suggested;
     TfOrmidex& main = app.Main();
+    main.mSettingsResiduesStandard->trigger();
     TfProteome* window = main.OpenProteome(Mixed);
     ASSERT_NE(window, nullptr);
     WaitRead(window);
 
-    // The defaults, then the extended set with EMBOSS's pKs: the report counts as the rows do.
+    // The standard set, then the extended set with EMBOSS's pKs: the report counts as the rows do.
     struct TCase {
         const char* Name;
         TResidueSet Residues;

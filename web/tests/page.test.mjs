@@ -407,10 +407,12 @@ describe('a proteome', () => {
     assert.deepEqual([json.all.records.read, json.all.records.counted, json.all.records.refused, json.all.residues], [5, 2, 3, 94]);
     if (process.env.ORMIDEX_STATS) {
       const cli = path.join(folder, 'cli.json');
+      // With the residue set the page counted with; each names the table it read its own way.
       execFileSync(process.env.ORMIDEX_STATS, ['report', '--data', process.env.ORMIDEX_DATA || path.join(root, 'aa.txt'),
-        'proteome.fa', '-o', path.join(folder, 'cli.html'), '--json', cli], { cwd: path.dirname(fixture), stdio: 'ignore' });
+        '--residues', json.options.residues, 'proteome.fa', '-o', path.join(folder, 'cli.html'), '--json', cli],
+      { cwd: path.dirname(fixture), stdio: 'ignore' });
       const expected = JSON.parse(fs.readFileSync(cli, 'utf8'));
-      for (const made of [json, expected]) for (const key of ['program', 'command_line', 'date']) delete made[key];
+      for (const made of [json, expected]) for (const key of ['program', 'command_line', 'date', 'amino_acid_table']) delete made[key];
       assert.deepEqual(json, expected);
     }
 
@@ -421,7 +423,7 @@ describe('a proteome', () => {
         let expected;
         try {
           expected = execFileSync(process.env.ORMIDEX_STATS, ['--data', process.env.ORMIDEX_DATA || path.join(root, 'aa.txt'),
-            '--statistics', 'all', '--format', format, '--quiet', fixture]);
+            '--residues', json.options.residues, '--statistics', 'all', '--format', format, '--quiet', fixture]);
         } catch (error) {
           expected = error.stdout; // exit status 1: some records were refused
         }

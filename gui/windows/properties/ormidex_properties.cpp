@@ -238,7 +238,10 @@ void TfAAProperties::TakeCounts(const THandOff& handOff)
         decoded = DecodeResidues(handOff.ProteinSeq, handOff.Options, handOff.AminoAcids);
         residues = decoded;
     }
-    Properties = ComputeProperties(residues, handOff.AminoAcids);
+    // With the extended codes allowed, U and O count with their masses and B, Z, J, X as averages.
+    TPropertyOptions options;
+    options.Residues = handOff.Options.Residues;
+    Properties = ComputeProperties(residues, handOff.AminoAcids, options);
     TitrationPoints = TitrationCurve(Properties.Ionizable);
     ProfilePoints = ResidueProfile(residues, KyteDoolittleScale, 9, 1.0, ProfileMaxPoints);
     Residues.assign(residues);

@@ -364,6 +364,7 @@ bool TfProteome::StartReport(const QString& path)
             input.Program = "Ormidex";
             input.Version = std::string(OrmidexVersion);
             input.CommandLine = "Proteome window, Save report… (" + file + ")";
+            input.TableFile = "aa.txt"; // the window's own, from its working directory
             input.Date = ReportDate();
             job->Html = ReportHtml(input);
         } catch (const std::bad_alloc&) {
