@@ -4,3 +4,6 @@
 
 // `ormidex-stats report` (argv[0] is "report").
 int ReportMain(int argc, char** argv, const char* version);
+
+// `ormidex-stats features` (argv[0] is "features").
+int FeaturesMain(int argc, char** argv, const char* version);

@@ -29,6 +29,8 @@ constexpr const char* Examples = R"(Examples:
       the proteome at a glance (see 'ormidex-stats report --help')
   ormidex-stats -s properties --pk-set IPC_protein --ph 7.4 --ph 5.5 proteome.fa
       pI and net charges with another pK set, with the charge at pH 7.4 and 5.5
+  ormidex-stats features proteome.fa --set aac,dpc,ctd,paac -o features.npy
+      descriptors for machine learning (see 'ormidex-stats features --help')
   ormidex-stats profile --scale HoppWoods --window 7 --edge 0.5 protein.fa
       a hydrophilicity profile, one row per window
 
@@ -105,6 +107,8 @@ int main(int argc, char** argv)
     // A file named "report" is still read as ./report.
     if (argc > 1 && std::string_view(argv[1]) == "report")
         return ReportMain(argc - 1, argv + 1, ORMIDEX_VERSION);
+    if (argc > 1 && std::string_view(argv[1]) == "features")
+        return FeaturesMain(argc - 1, argv + 1, ORMIDEX_VERSION);
     CLI::App app{
         "Amino-acid statistics of every protein of FASTA files, one row per protein: id, "
         "description, length, molecular weight and the columns of the statistics asked for, "
