@@ -16,10 +16,11 @@
 
 int FeaturesMain(int argc, char** argv, const char* /*version*/)
 {
-    CLI::App app{"The sequence descriptors of protein machine learning, one row per protein and one column per "
-                 "descriptor: compositions, CTD, conjoint triads, autocorrelation, sequence order and pseudo amino "
-                 "acid composition (names and conventions of protr, Xiao et al. 2015).",
-                 "ormidex-stats features"};
+    CLI::App app{
+        "The sequence descriptors of protein machine learning, one row per protein and one column per "
+        "descriptor: compositions, CTD, conjoint triads, autocorrelation, sequence order and pseudo amino "
+        "acid composition (names and conventions of protr, Xiao et al. 2015).",
+        "ormidex-stats features"};
     app.footer(R"(Sets (--set, comma-separated, columns in the order given):
   aac (20), dpc (400), cksaap (400 per gap 0..K), tpc (8000), ctd (147), ctriad (343),
   moreau_broto, moran, geary (properties x lags), socn (2 x lag), qso (2 x (20 + lag)),
@@ -45,12 +46,14 @@ Exit status: 0 when every record was counted, 1 when a record had an invalid cod
     std::string sets;
     app.add_option("files", stats.Inputs, "FASTA files, plain, gzip or BGZF; - is standard input")->type_name("FILE");
     app.add_option("--set", sets, "The descriptor sets, e.g. aac,dpc,ctd")->type_name("LIST")->required();
-    app.add_option("-o,--output", stats.Output, "The output file (needed for npy); TSV and CSV by default on "
-                                                "standard output")
+    app.add_option("-o,--output", stats.Output,
+                   "The output file (needed for npy); TSV and CSV by default on "
+                   "standard output")
         ->type_name("FILE");
     std::string format;
-    app.add_option("--format", format, "tsv, csv or npy; by default from the output's extension (.csv, .npy, .npz), "
-                                       "else tsv")
+    app.add_option("--format", format,
+                   "tsv, csv or npy; by default from the output's extension (.csv, .npy, .npz), "
+                   "else tsv")
         ->check(CLI::IsMember({"tsv", "csv", "npy"}))
         ->type_name("FORMAT");
     std::string dtype = "float64";
@@ -67,11 +70,11 @@ Exit status: 0 when every record was counted, 1 when a record had an invalid cod
         ->check(CLI::Range(1, MaxFeatureLag))
         ->capture_default_str();
     double weight = 0.0;
-    CLI::Option* weightOption =
-        app.add_option("--weight", weight, "The weight of the sequence-order terms; by default 0.1 (qso), 0.05 "
-                                           "(paac), 0.5 (apaac)")
-            ->check(CLI::Range(0.0, 1.0))
-            ->type_name("W");
+    CLI::Option* weightOption = app.add_option("--weight", weight,
+                                               "The weight of the sequence-order terms; by default 0.1 (qso), 0.05 "
+                                               "(paac), 0.5 (apaac)")
+                                    ->check(CLI::Range(0.0, 1.0))
+                                    ->type_name("W");
     app.add_option("--gap", f.Gap, "cksaap: the gaps 0..K")->check(CLI::Range(0, MaxFeatureGap))->capture_default_str();
     std::vector<std::string> properties;
     app.add_option("--properties", properties,
@@ -80,8 +83,9 @@ Exit status: 0 when every record was counted, 1 when a record had an invalid cod
         ->delimiter(',')
         ->type_name("ACC,...");
     std::vector<std::string> distances;
-    app.add_option("--distance", distances, "The distances of socn and qso: sw (Schneider-Wrede), grantham; both "
-                                            "by default")
+    app.add_option("--distance", distances,
+                   "The distances of socn and qso: sw (Schneider-Wrede), grantham; both "
+                   "by default")
         ->delimiter(',')
         ->check(CLI::IsMember({"sw", "grantham"}))
         ->type_name("NAME,...");
@@ -99,7 +103,8 @@ Exit status: 0 when every record was counted, 1 when a record had an invalid cod
                    "skip, or fail (stop)")
         ->check(CLI::IsMember({"report", "skip", "fail"}))
         ->capture_default_str();
-    app.add_flag("--no-header", [&](std::int64_t) { stats.Header = false; }, "No header row in TSV and CSV");
+    app.add_flag(
+        "--no-header", [&](std::int64_t) { stats.Header = false; }, "No header row in TSV and CSV");
     app.add_flag("-q,--quiet", stats.Quiet, "No summary line on standard error; errors still show");
     app.add_option("-j,--threads", stats.Threads,
                    "Threads that count a large plain or BGZF file in parts; by default one per core, at most 8")
@@ -115,7 +120,8 @@ Exit status: 0 when every record was counted, 1 when a record had an invalid cod
         if (const auto error = ParseFeatureSets(sets, f, options.PropertiesSet))
             throw CLI::ValidationError("--set", *error);
         if (!FindPKSet(pkSet))
-            throw CLI::ValidationError("--pk-set", "unknown pK set \"" + pkSet + "\" (choose from " + PKSetNames() + ")");
+            throw CLI::ValidationError("--pk-set",
+                                       "unknown pK set \"" + pkSet + "\" (choose from " + PKSetNames() + ")");
         for (const std::string& accession : properties)
             if (!FindAaindex(accession))
                 throw CLI::ValidationError("--properties", "unknown AAindex accession \"" + accession + "\"");
@@ -135,9 +141,12 @@ Exit status: 0 when every record was counted, 1 when a record had an invalid cod
     stats.Walk.Residues = residues == "extended" ? TResidueSet::Extended : TResidueSet::Standard;
     stats.Properties.Residues = stats.Walk.Residues;
     stats.Properties.PKSet = FindPKSet(pkSet);
-    stats.OnInvalid = onInvalid == "skip" ? TOnInvalid::Skip : onInvalid == "fail" ? TOnInvalid::Fail : TOnInvalid::Report;
+    stats.OnInvalid = onInvalid == "skip"   ? TOnInvalid::Skip
+                      : onInvalid == "fail" ? TOnInvalid::Fail
+                                            : TOnInvalid::Report;
     const auto endsWith = [&](std::string_view end) {
-        return stats.Output.size() >= end.size() && stats.Output.compare(stats.Output.size() - end.size(), end.size(), end) == 0;
+        return stats.Output.size() >= end.size() &&
+               stats.Output.compare(stats.Output.size() - end.size(), end.size(), end) == 0;
     };
     if (format.empty())
         format = endsWith(".csv") ? "csv" : endsWith(".npy") || endsWith(".npz") ? "npy" : "tsv";

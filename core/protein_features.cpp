@@ -463,8 +463,8 @@ void TFeaturizer::Compute(std::span<const uint8_t> s, double* values, std::strin
                         if (pairs > 0)
                             value = sum / static_cast<double>(pairs);
                     } else if (set == TFeatureSet::Moran) {
-                        const auto [sum, pairs] = LagSum(
-                            s, d, [&](uint8_t a, uint8_t b) { return (p.Z[a] - mean) * (p.Z[b] - mean); });
+                        const auto [sum, pairs] =
+                            LagSum(s, d, [&](uint8_t a, uint8_t b) { return (p.Z[a] - mean) * (p.Z[b] - mean); });
                         if (pairs > 0 && squares > 0.0)
                             value = (sum / static_cast<double>(pairs)) / (squares / static_cast<double>(standard));
                     } else {
@@ -540,11 +540,13 @@ void TFeaturizer::Compute(std::span<const uint8_t> s, double* values, std::strin
                     for (int j = 0; j < 2; ++j) {
                         const double* h = m_spec.m_apaac[j];
                         const auto [sum, pairs] = LagSum(s, k, [&](uint8_t a, uint8_t b) { return h[a] * h[b]; });
-                        theta[2 * (k - 1) + static_cast<std::size_t>(j)] = pairs > 0 ? sum / static_cast<double>(pairs) : Na;
+                        theta[2 * (k - 1) + static_cast<std::size_t>(j)] =
+                            pairs > 0 ? sum / static_cast<double>(pairs) : Na;
                         missing = missing || pairs == 0;
                     }
                 } else {
-                    const auto [sum, pairs] = LagSum(s, k, [&](uint8_t a, uint8_t b) { return m_spec.m_paacTheta[a][b]; });
+                    const auto [sum, pairs] =
+                        LagSum(s, k, [&](uint8_t a, uint8_t b) { return m_spec.m_paacTheta[a][b]; });
                     theta[k - 1] = pairs > 0 ? sum / static_cast<double>(pairs) : Na;
                     missing = missing || pairs == 0;
                 }

@@ -52,9 +52,9 @@ inline constexpr int DefaultFeatureLag = 30;
 inline constexpr int DefaultFeatureLambda = 30;
 
 struct TFeatureOptions {
-    std::vector<TFeatureSet> Sets; // in the order their columns come; each once
-    int Gap = MaxFeatureGap;       // cksaap: the gaps 0..Gap
-    int Lag = DefaultFeatureLag;   // autocorrelation lags 1..Lag; the maxlag of socn and qso
+    std::vector<TFeatureSet> Sets;     // in the order their columns come; each once
+    int Gap = MaxFeatureGap;           // cksaap: the gaps 0..Gap
+    int Lag = DefaultFeatureLag;       // autocorrelation lags 1..Lag; the maxlag of socn and qso
     int Lambda = DefaultFeatureLambda; // paac and apaac
     // The weight of the sequence-order terms; unset: 0.1 for qso, 0.05 for paac, 0.5 for apaac.
     std::optional<double> Weight;

@@ -503,9 +503,9 @@ bool WriteZip(TFileOut& file, const std::vector<std::pair<std::string, std::stri
         std::string local;
         Put32(local, 0x04034b50);
         Put16(local, 20);
-        Put16(local, 0); // flags
-        Put16(local, 0); // stored
-        Put16(local, 0); // time
+        Put16(local, 0);    // flags
+        Put16(local, 0);    // stored
+        Put16(local, 0);    // time
         Put16(local, 0x21); // 1980-01-01
         Put32(local, crc);
         Put32(local, static_cast<uint32_t>(bytes.size()));
@@ -655,9 +655,8 @@ int RunFeatures(const TFeatureRunOptions& options, std::FILE* errors)
         return ExitUsageOrFile;
     bool ok = true;
     if (sparse) {
-        const std::string shape = NpyBytes(std::vector<int64_t>{static_cast<int64_t>(rows),
-                                                                static_cast<int64_t>(names.size())},
-                                           'i');
+        const std::string shape =
+            NpyBytes(std::vector<int64_t>{static_cast<int64_t>(rows), static_cast<int64_t>(names.size())}, 'i');
         const std::string format = NpyHeader("|S3", "()") + "csr";
         const std::vector<std::pair<std::string, std::string>> members = {
             {"indices.npy", NpyBytes(indices, 'i')},
