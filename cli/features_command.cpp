@@ -150,13 +150,12 @@ Exit status: 0 when every record was counted, 1 when a record had an invalid cod
     };
     if (format.empty())
         format = endsWith(".csv") ? "csv" : endsWith(".npy") || endsWith(".npz") ? "npy" : "tsv";
-    if (sparse && format != "npy") {
-        if (!endsWith(".npz")) {
-            std::fprintf(stderr, "ormidex-stats features: --sparse writes a SciPy .npz: give -o FILE.npz\n");
-            return ExitUsageOrFile;
-        }
-        format = "npy";
+    if (sparse && !endsWith(".npz")) {
+        std::fprintf(stderr, "ormidex-stats features: --sparse writes a SciPy .npz: give -o FILE.npz\n");
+        return ExitUsageOrFile;
     }
+    if (sparse)
+        format = "npy";
     options.Format = format == "csv"   ? TFeatureFormat::Csv
                      : format == "npy" ? (sparse || endsWith(".npz") ? TFeatureFormat::Npz : TFeatureFormat::Npy)
                                        : TFeatureFormat::Tsv;

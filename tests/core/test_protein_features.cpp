@@ -81,11 +81,12 @@ std::vector<double> Standardised(const std::vector<double>& values)
 }
 
 // Chou 2001's three properties as published (pseaac_properties.tsv), A C D … Y.
-const std::vector<double> Hydrophobicity = {0.62, 0.29, -0.9, -0.74, 1.19, 0.48,  -0.4, 1.38,  -1.5,  1.06,
+const std::vector<double> Hydrophobicity = {0.62, 0.29,  -0.9, -0.74, 1.19,  0.48,  -0.4,  1.38, -1.5, 1.06,
                                             0.64, -0.78, 0.12, -0.85, -2.53, -0.18, -0.05, 1.08, 0.81, 0.26};
-const std::vector<double> Hydrophilicity = {-0.5, -1, 3, 3, -2.5, 0, -0.5, -1.8, 3, -1.8,
-                                            -1.3, 0.2, 0, 0.2, 3, 0.3, -0.4, -1.5, -3.4, -2.3};
-const std::vector<double> SideChainMass = {15, 47, 59, 73, 91, 1, 82, 57, 73, 57, 75, 58, 42, 72, 101, 31, 45, 43, 130, 107};
+const std::vector<double> Hydrophilicity = {-0.5, -1,  3, 3,   -2.5, 0,   -0.5, -1.8, 3,    -1.8,
+                                            -1.3, 0.2, 0, 0.2, 3,    0.3, -0.4, -1.5, -3.4, -2.3};
+const std::vector<double> SideChainMass = {15, 47, 59, 73, 91,  1,  82, 57, 73,  57,
+                                           75, 58, 42, 72, 101, 31, 45, 43, 130, 107};
 
 std::string RandomProtein(std::size_t length, unsigned seed)
 {
@@ -98,10 +99,10 @@ std::string RandomProtein(std::size_t length, unsigned seed)
 
 TEST(FeatureColumns, NamesCountsAndOrderAsDocumented)
 {
-    TFeatureOptions all = Sets({TFeatureSet::Aac, TFeatureSet::Dpc, TFeatureSet::Cksaap, TFeatureSet::Tpc,
-                                TFeatureSet::Ctd, TFeatureSet::Ctriad, TFeatureSet::MoreauBroto, TFeatureSet::Moran,
-                                TFeatureSet::Geary, TFeatureSet::Socn, TFeatureSet::Qso, TFeatureSet::Paac,
-                                TFeatureSet::Apaac});
+    TFeatureOptions all =
+        Sets({TFeatureSet::Aac, TFeatureSet::Dpc, TFeatureSet::Cksaap, TFeatureSet::Tpc, TFeatureSet::Ctd,
+              TFeatureSet::Ctriad, TFeatureSet::MoreauBroto, TFeatureSet::Moran, TFeatureSet::Geary, TFeatureSet::Socn,
+              TFeatureSet::Qso, TFeatureSet::Paac, TFeatureSet::Apaac});
     TFeatureSpec spec;
     ASSERT_FALSE(TFeatureSpec::Make(all, spec));
     const std::vector<std::string>& names = spec.ColumnNames();
@@ -169,12 +170,13 @@ TEST(FeatureColumns, OptionsOutOfRangeAreRefused)
     TFeatureOptions twice = Sets({TFeatureSet::Aac, TFeatureSet::Aac});
     TFeatureOptions weight = Sets({TFeatureSet::Paac});
     weight.Weight = 0.0;
-    for (const TCase& c : std::initializer_list<TCase>{{lag, "the lag must be 1 to 30"},
-                                                       {gap, "the gap must be 0 to 5"},
-                                                       {unknown, "unknown AAindex accession \"NOPE000000\""},
-                                                       {incomplete, "AAindex AVBF000101 lacks a value for some amino acid"},
-                                                       {twice, "the set aac is given twice"},
-                                                       {weight, "the weight must be more than 0 and at most 1"}}) {
+    for (const TCase& c :
+         std::initializer_list<TCase>{{lag, "the lag must be 1 to 30"},
+                                      {gap, "the gap must be 0 to 5"},
+                                      {unknown, "unknown AAindex accession \"NOPE000000\""},
+                                      {incomplete, "AAindex AVBF000101 lacks a value for some amino acid"},
+                                      {twice, "the set aac is given twice"},
+                                      {weight, "the weight must be more than 0 and at most 1"}}) {
         TFeatureSpec spec;
         const auto error = TFeatureSpec::Make(c.Options, spec);
         ASSERT_TRUE(error);
@@ -188,7 +190,7 @@ TEST(Aaindex, LookupByAccessionGivesThePublishedValues)
     const TAaindexEntry* kd = FindAaindex("kytj820101");
     ASSERT_NE(kd, nullptr);
     EXPECT_EQ(kd->Accession, "KYTJ820101");
-    const double expected[20] = {1.8, 2.5, -3.5, -3.5, 2.8, -0.4, -3.2, 4.5, -3.9, 3.8,
+    const double expected[20] = {1.8, 2.5,  -3.5, -3.5, 2.8,  -0.4, -3.2, 4.5, -3.9, 3.8,
                                  1.9, -3.5, -1.6, -3.5, -4.5, -0.8, -0.7, 4.2, -0.9, -1.3};
     for (int r = 0; r < 20; ++r)
         EXPECT_DOUBLE_EQ(kd->Values[static_cast<std::size_t>(r)], expected[r]) << r;
@@ -210,16 +212,16 @@ TEST(Compositions, HandComputedFractions)
     EXPECT_DOUBLE_EQ(c.At("dpc_AA"), 1.0 / 3); // AA, AC, CD: 1 of 3 pairs each
     EXPECT_DOUBLE_EQ(c.At("dpc_AC"), 1.0 / 3);
     EXPECT_DOUBLE_EQ(c.At("dpc_CD"), 1.0 / 3);
-    EXPECT_DOUBLE_EQ(c.At("dpc_CA"), 0.0); // order matters
+    EXPECT_DOUBLE_EQ(c.At("dpc_CA"), 0.0);  // order matters
     EXPECT_DOUBLE_EQ(c.At("tpc_AAC"), 0.5); // AAC, ACD
     EXPECT_DOUBLE_EQ(c.At("tpc_ACD"), 0.5);
 
     TFeatureOptions gaps = Sets({TFeatureSet::Cksaap});
     gaps.Gap = 2;
     const TComputed k = Compute("ACDEF", gaps);
-    EXPECT_DOUBLE_EQ(k.At("cksaap0_AC"), 0.25); // AC CD DE EF
+    EXPECT_DOUBLE_EQ(k.At("cksaap0_AC"), 0.25);    // AC CD DE EF
     EXPECT_DOUBLE_EQ(k.At("cksaap1_AD"), 1.0 / 3); // A.D C.E D.F
-    EXPECT_DOUBLE_EQ(k.At("cksaap2_AE"), 0.5); // A..E C..F
+    EXPECT_DOUBLE_EQ(k.At("cksaap2_AE"), 0.5);     // A..E C..F
     EXPECT_DOUBLE_EQ(k.At("cksaap2_CF"), 0.5);
     EXPECT_EQ(k.Names.size(), 3u * 400);
 }
@@ -335,8 +337,8 @@ TEST(Autocorrelation, AlternatingProteinGivesTheDefinitionsExtremes)
     EXPECT_NEAR(c.At("geary_CIDH920105_2"), 0.0, 1e-12);
     // Moreau–Broto lag 1: the mean of z_A·z_C, z standardised over the 20 published values of
     // CIDH920105 (Cid et al. 1992) with the population standard deviation.
-    const std::vector<double> z = Standardised({0.02, 0.77, -1.04, -1.14, 1.35, -0.8, 0.26, 1.81, -0.41, 1.14, 1,
-                                                -0.77, -0.09, -1.1, -0.42, -0.97, -0.77, 1.13, 1.71, 1.11});
+    const std::vector<double> z = Standardised({0.02, 0.77,  -1.04, -1.14, 1.35,  -0.8,  0.26,  1.81, -0.41, 1.14,
+                                                1,    -0.77, -0.09, -1.1,  -0.42, -0.97, -0.77, 1.13, 1.71,  1.11});
     EXPECT_NEAR(c.At("moreau_broto_CIDH920105_1"), z[0] * z[1], 1e-12);
     EXPECT_NEAR(c.At("moreau_broto_CIDH920105_2"), (z[0] * z[0] + z[1] * z[1]) / 2, 1e-12);
 }
@@ -371,9 +373,8 @@ TEST(PseudoComposition, ChouDefinitions)
     const std::vector<double> h1 = Standardised(Hydrophobicity);
     const std::vector<double> h2 = Standardised(Hydrophilicity);
     const std::vector<double> m = Standardised(SideChainMass);
-    const double theta = ((h1[1] - h1[0]) * (h1[1] - h1[0]) + (h2[1] - h2[0]) * (h2[1] - h2[0]) +
-                          (m[1] - m[0]) * (m[1] - m[0])) /
-                         3;
+    const double theta =
+        ((h1[1] - h1[0]) * (h1[1] - h1[0]) + (h2[1] - h2[0]) * (h2[1] - h2[0]) + (m[1] - m[0]) * (m[1] - m[0])) / 3;
     TFeatureOptions options = Sets({TFeatureSet::Paac, TFeatureSet::Apaac});
     options.Lambda = 1;
     const TComputed c = Compute("AC", options);
@@ -400,8 +401,9 @@ TEST(ShortAndExtended, EmptyValuesWithAWarningAndExtendedCodesLeftOut)
     EXPECT_DOUBLE_EQ(shortOne.At("aac_M"), 1.0 / 3);
     EXPECT_TRUE(std::isnan(shortOne.At("paac_A")));
     EXPECT_TRUE(std::isnan(shortOne.At("moran_CIDH920105_1")));
-    EXPECT_EQ(shortOne.Warning, "paac: lambda 30 needs more than 30 residues, the protein has 3 residues; "
-                                "moran: lag 30 needs more than 30 residues, the protein has 3 residues");
+    EXPECT_EQ(shortOne.Warning,
+              "paac: lambda 30 needs more than 30 residues, the protein has 3 residues; "
+              "moran: lag 30 needs more than 30 residues, the protein has 3 residues");
     for (const double v : shortOne.Values)
         EXPECT_NE(v, -1.0); // every value written
 
@@ -412,8 +414,9 @@ TEST(ShortAndExtended, EmptyValuesWithAWarningAndExtendedCodesLeftOut)
     EXPECT_DOUBLE_EQ(x.At("aac_C"), 0.5);
     EXPECT_TRUE(std::isnan(x.At("dpc_AC")));
     EXPECT_DOUBLE_EQ(x.At("ctd_d_hydrophobicity_3_100"), 100.0);
-    EXPECT_EQ(x.Warning, "dpc: no pair of standard residues 1 apart; ctd: transitions need two consecutive standard "
-                         "residues");
+    EXPECT_EQ(x.Warning,
+              "dpc: no pair of standard residues 1 apart; ctd: transitions need two consecutive standard "
+              "residues");
     const TComputed xs = Compute("XX", Sets({TFeatureSet::Aac}));
     EXPECT_TRUE(std::isnan(xs.At("aac_A")));
     EXPECT_EQ(xs.Warning, "aac: no standard residue");
