@@ -3,6 +3,7 @@
 // numbers as numbers; the Python package (ormidex/__init__.py) turns the columns into pandas.
 
 #include "amino_acids.h"
+#include "feature_rows.h"
 #include "build_info.h"
 #include "pk_sets.h"
 #include "properties.h"
@@ -507,6 +508,105 @@ py::tuple Report(const std::vector<std::string>& paths, const std::string& html,
     return py::make_tuple(status, messages, py::bytes(summary));
 }
 
+// A vector's memory handed to numpy without a copy, as a (rows, columns) matrix.
+template <class T>
+py::array_t<T> MatrixOf(std::vector<T>&& values, std::size_t rows, std::size_t columns)
+{
+    auto* owned = new std::vector<T>(std::move(values));
+    py::capsule free(owned, [](void* p) { delete static_cast<std::vector<T>*>(p); });
+    return py::array_t<T>({static_cast<py::ssize_t>(rows), static_cast<py::ssize_t>(columns)}, owned->data(), free);
+}
+
+// ormidex-stats features on one input: (exit status, messages, matrix, ids, warnings, columns).
+py::tuple Features(const std::string& path, const std::string& sets, int gap, int lag, int lambda, double weight,
+                   const std::vector<std::string>& properties, const std::vector<std::string>& distances,
+                   const std::string& residues, bool threeLetter, bool lowercase, unsigned threads,
+                   const std::string& onInvalid, const std::string& pkSet, const std::string& dataFile, bool float32)
+{
+    TFeatureRunOptions options;
+    if (const auto error = ParseFeatureSets(sets, options.Features, options.PropertiesSet))
+        throw std::invalid_argument(*error);
+    options.Features.Gap = gap;
+    options.Features.Lag = lag;
+    options.Features.Lambda = lambda;
+    if (weight >= 0.0)
+        options.Features.Weight = weight;
+    options.Features.Properties = properties;
+    if (!distances.empty()) {
+        options.Features.SchneiderWrede = options.Features.Grantham = false;
+        for (const std::string& name : distances)
+            if (name == "sw")
+                options.Features.SchneiderWrede = true;
+            else if (name == "grantham")
+                options.Features.Grantham = true;
+            else
+                throw std::invalid_argument("unknown distance \"" + name + "\" (choose from sw, grantham)");
+    }
+    TStatsOptions& stats = options.Stats;
+    stats.Inputs = {path};
+    stats.Properties = PropertyOptions(ResidueSetNamed(residues), pkSet);
+    stats.Walk = WalkOptions(threeLetter, lowercase, stats.Properties.Residues);
+    stats.Threads = threads;
+    stats.DataFile = dataFile;
+    stats.Quiet = true;
+    if (onInvalid == "report")
+        stats.OnInvalid = TOnInvalid::Report;
+    else if (onInvalid == "skip")
+        stats.OnInvalid = TOnInvalid::Skip;
+    else if (onInvalid == "fail")
+        stats.OnInvalid = TOnInvalid::Fail;
+    else
+        throw std::invalid_argument("on_invalid: choose from report, skip, fail");
+
+    std::vector<std::string> columns, ids, warnings;
+    std::vector<double> values64;
+    std::vector<float> values32;
+    std::size_t rows = 0;
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* errors = open_memstream(&text, &size);
+    if (errors == nullptr)
+        throw std::bad_alloc();
+    int status = ExitUsageOrFile;
+    {
+        py::gil_scoped_release release;
+        try {
+            status = RunFeatureRows(
+                options, errors, [&](const std::vector<std::string>& names) { columns = names; },
+                [&](const TFeatureRowView& row) {
+                    ++rows;
+                    ids.emplace_back(row.Id);
+                    warnings.emplace_back(row.Warning);
+                    if (float32)
+                        for (std::size_t i = 0; i < columns.size(); ++i)
+                            values32.push_back(static_cast<float>(row.Values[i]));
+                    else
+                        values64.insert(values64.end(), row.Values, row.Values + columns.size());
+                    return true;
+                });
+        } catch (const std::exception& e) {
+            std::fprintf(errors, "ormidex-stats: %s\n", e.what());
+        }
+    }
+    std::fclose(errors);
+    std::string messages(text, size);
+    std::free(text);
+    py::object matrix = float32 ? py::object(MatrixOf(std::move(values32), rows, columns.size()))
+                                : py::object(MatrixOf(std::move(values64), rows, columns.size()));
+    // Ids as the rows give them: bytes that are not UTF-8 as U+FFFD.
+    const auto texts = [](const std::vector<std::string>& values) {
+        py::list list;
+        for (const std::string& value : values) {
+            PyObject* t = PyUnicode_DecodeUTF8(value.data(), static_cast<Py_ssize_t>(value.size()), "replace");
+            if (t == nullptr)
+                throw py::error_already_set();
+            list.append(py::reinterpret_steal<py::object>(t));
+        }
+        return list;
+    };
+    return py::make_tuple(status, messages, matrix, texts(ids), texts(warnings), columns);
+}
+
 } // namespace
 
 PYBIND11_MODULE(_core, m)
@@ -542,6 +642,10 @@ PYBIND11_MODULE(_core, m)
     m.def("report", &Report, py::arg("paths"), py::arg("html"), py::arg("json"), py::arg("multiqc"),
           py::arg("background"), py::arg("residues"), py::arg("pk_set"), py::arg("three_letter"), py::arg("lowercase"),
           py::arg("threads"), py::arg("data"), py::arg("command_line"));
+    m.def("features", &Features, py::arg("path"), py::arg("sets"), py::arg("gap"), py::arg("lag"), py::arg("lambda_"),
+          py::arg("weight"), py::arg("properties"), py::arg("distances"), py::arg("residues"), py::arg("three_letter"),
+          py::arg("lowercase"), py::arg("threads"), py::arg("on_invalid"), py::arg("pk_set"), py::arg("data"),
+          py::arg("float32"));
     m.def("titration", &Titration, py::arg("text"), py::arg("pk_set"), py::arg("three_letter"), py::arg("lowercase"),
           py::arg("data"));
 }
