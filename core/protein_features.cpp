@@ -26,7 +26,8 @@ struct TPseProperty {
 constexpr std::array<std::string_view, 13> SetNames = {
     "aac", "dpc", "cksaap", "tpc", "ctd", "ctriad", "moreau_broto", "moran", "geary", "socn", "qso", "paac", "apaac"};
 
-constexpr std::array<uint8_t, 256> IndexTable = [] {
+constexpr std::array<uint8_t, 256> MakeIndexTable()
+{
     std::array<uint8_t, 256> table{};
     table.fill(NotStandard);
     for (std::size_t i = 0; i < Order.size(); ++i) {
@@ -34,7 +35,7 @@ constexpr std::array<uint8_t, 256> IndexTable = [] {
         table[static_cast<unsigned char>(Order[i] - 'A' + 'a')] = static_cast<uint8_t>(i);
     }
     return table;
-}();
+}
 
 // (x - mean) / population standard deviation over the 20 amino acids.
 void Standardise(const double* values, double* z)
@@ -75,10 +76,7 @@ bool HasSet(const TFeatureOptions& options, TFeatureSet set)
 const std::vector<std::string_view> DefaultAutocorrelationProperties = {
     "CIDH920105", "BHAR880101", "CHAM820101", "CHAM820102", "CHOC760101", "BIGC670101", "CHAM810101", "DAYM780201"};
 
-uint8_t FeatureResidueIndex(char code) noexcept
-{
-    return IndexTable[static_cast<unsigned char>(code)];
-}
+const std::array<uint8_t, 256> FeatureResidueIndices = MakeIndexTable();
 
 std::string_view FeatureSetName(TFeatureSet set) noexcept
 {
@@ -154,10 +152,21 @@ std::optional<std::string> TFeatureSpec::Make(const TFeatureOptions& options, TF
             double sum = 0.0;
             for (int j = 0; j < 3; ++j)
                 sum += (z[j][b] - z[j][a]) * (z[j][b] - z[j][a]);
-            spec.m_paacTheta[a][b] = sum / 3.0;
+            spec.m_paacTheta[a * 20 + b] = sum / 3.0;
+            for (int j = 0; j < 2; ++j)
+                spec.m_apaacProducts[j][a * 20 + b] = z[j][a] * z[j][b];
+            spec.m_squaredDistance[0][a * 20 + b] = SchneiderWredeDistance[a][b] * SchneiderWredeDistance[a][b];
+            spec.m_squaredDistance[1][a * 20 + b] = GranthamDistance[a][b] * GranthamDistance[a][b];
         }
-    std::copy(z[0], z[0] + 20, spec.m_apaac[0]);
-    std::copy(z[1], z[1] + 20, spec.m_apaac[1]);
+
+    for (std::size_t a = 0; a < 7; ++a)
+        for (std::size_t xy = 0; xy < 400; ++xy) {
+            const int g = CtdAttributes[a].Group[xy / 20];
+            const int h = CtdAttributes[a].Group[xy % 20];
+            // 12, 13, 23: the pairs between groups 1 and 2 (either way round), 1 and 3, 2 and 3.
+            for (std::size_t k = 0; k < 3; ++k)
+                spec.m_ctdTransitions[a][k][xy] = g != h && g + h == static_cast<int>(k) + 1 ? 0xFFFFFFFFu : 0u;
+        }
 
     std::vector<std::string>& names = spec.m_names;
     const auto letter = [](int r) { return std::string(1, Order[static_cast<std::size_t>(r)]); };
@@ -254,21 +263,44 @@ void Fractions(const uint32_t* counts, std::size_t n, uint64_t total, double* ou
         out[i] = total > 0 ? static_cast<double>(counts[i]) / static_cast<double>(total) : Na;
 }
 
-// The sum over the standard pairs (i, i + d) of f(a, b), and their number.
-template <typename F>
-std::pair<double, std::size_t> LagSum(std::span<const uint8_t> s, std::size_t d, F f)
+// For every lag d = 1..lags, the sum over the standard pairs (i, i + d) of table[a * 20 + b] and
+// the number of those pairs. All lags in one pass: each lag's sum is its own chain of additions.
+void LagSums(std::span<const uint8_t> s, std::size_t lags, const double* table, bool allStandard, double* sums,
+             std::size_t* pairs)
 {
-    double sum = 0.0;
-    std::size_t pairs = 0;
-    for (std::size_t i = 0; i + d < s.size(); ++i) {
+    const std::size_t n = s.size();
+    std::fill(sums, sums + lags, 0.0);
+    std::fill(pairs, pairs + lags, std::size_t{0});
+    for (std::size_t i = 0; i < n; ++i) {
         const uint8_t a = s[i];
-        const uint8_t b = s[i + d];
-        if (a != NotStandard && b != NotStandard) {
-            sum += f(a, b);
-            ++pairs;
+        const std::size_t end = std::min(lags, n - 1 - i);
+        if (allStandard) {
+            const double* row = table + a * 20u;
+            const uint8_t* next = s.data() + i + 1;
+            for (std::size_t k = 0; k < end; ++k)
+                sums[k] += row[next[k]];
+            continue;
         }
+        if (a == NotStandard)
+            continue;
+        for (std::size_t k = 0; k < end; ++k)
+            if (const uint8_t b = s[i + 1 + k]; b != NotStandard) {
+                sums[k] += table[a * 20u + b];
+                ++pairs[k];
+            }
     }
-    return {sum, pairs};
+    if (allStandard)
+        for (std::size_t k = 0; k < lags; ++k)
+            pairs[k] = n > k + 1 ? n - k - 1 : 0;
+}
+
+// table[a * 20 + b] = f(a, b) for the 400 pairs.
+template <typename F>
+void PairTable(double* table, F f)
+{
+    for (uint8_t a = 0; a < 20; ++a)
+        for (uint8_t b = 0; b < 20; ++b)
+            table[a * 20u + b] = f(a, b);
 }
 
 } // namespace
@@ -311,7 +343,6 @@ void TFeaturizer::Compute(std::span<const uint8_t> s, double* values, std::strin
             }
         return total;
     };
-    const double* const distance[2] = {&SchneiderWredeDistance[0][0], &GranthamDistance[0][0]};
     const bool useDistance[2] = {options.SchneiderWrede, options.Grantham};
     const std::size_t distances = (options.SchneiderWrede ? 1 : 0) + (options.Grantham ? 1 : 0);
     const std::size_t lag = static_cast<std::size_t>(options.Lag);
@@ -372,47 +403,50 @@ void TFeaturizer::Compute(std::span<const uint8_t> s, double* values, std::strin
                 for (int g = 0; g < 3; ++g)
                     *out++ = static_cast<double>(c[g]) / static_cast<double>(standard);
             }
-            for (const TCtdAttribute& a : CtdAttributes) {
-                uint64_t t[3][3] = {};
-                for (int x = 0; x < 20; ++x)
-                    for (int y = 0; y < 20; ++y)
-                        t[a.Group[x]][a.Group[y]] += m_counts[static_cast<std::size_t>(x) * 20 + y];
-                for (const auto& [g, h] : {std::pair{0, 1}, std::pair{0, 2}, std::pair{1, 2}})
-                    *out++ = pairs > 0 ? static_cast<double>(t[g][h] + t[h][g]) / static_cast<double>(pairs) : Na;
-            }
+            // The pairs between two groups, as masked sums of the 400 pair counts (branch-free,
+            // so the compiler can vectorise them).
+            for (std::size_t a = 0; a < 7; ++a)
+                for (std::size_t k = 0; k < 3; ++k) {
+                    const uint32_t* mask = m_spec.m_ctdTransitions[a][k];
+                    uint32_t between = 0;
+                    for (std::size_t xy = 0; xy < 400; ++xy)
+                        between += m_counts[xy] & mask[xy];
+                    *out++ = pairs > 0 ? static_cast<double>(between) / static_cast<double>(pairs) : Na;
+                }
             if (pairs == 0)
                 Warn(warning, set, "transitions need two consecutive standard residues");
             // Distribution: the positions of a group's first residue, of its floor(0.25c)-th,
             // floor(0.5c)-th and floor(0.75c)-th (at least the first) and of its c-th, as percent
             // of the length.
-            uint64_t rank[7][3][5] = {};
+            // Each attribute-group's five ranks, ascending; one pass assigns them in order.
+            uint64_t rank[21][5];
+            uint8_t next[21];
+            uint64_t seen[21] = {};
             double* d = out;
+            std::fill(d, d + 105, 0.0);
             for (std::size_t a = 0; a < 7; ++a) {
                 uint64_t c[3] = {};
                 for (int r = 0; r < 20; ++r)
                     c[CtdAttributes[a].Group[r]] += aa[r];
-                for (int g = 0; g < 3; ++g) {
+                for (std::size_t g = 0; g < 3; ++g) {
                     const uint64_t count = c[g];
-                    rank[a][g][0] = 1;
-                    rank[a][g][1] = std::max<uint64_t>(1, count / 4);
-                    rank[a][g][2] = std::max<uint64_t>(1, count / 2);
-                    rank[a][g][3] = std::max<uint64_t>(1, count * 3 / 4);
-                    rank[a][g][4] = count;
-                    for (int p = 0; p < 5; ++p)
-                        d[(a * 3 + static_cast<std::size_t>(g)) * 5 + static_cast<std::size_t>(p)] = 0.0;
+                    uint64_t* k = rank[a * 3 + g];
+                    k[0] = 1;
+                    k[1] = std::max<uint64_t>(1, count / 4);
+                    k[2] = std::max<uint64_t>(1, count / 2);
+                    k[3] = std::max<uint64_t>(1, count * 3 / 4);
+                    k[4] = count;
+                    next[a * 3 + g] = count > 0 ? 0 : 5;
                 }
             }
-            uint64_t seen[7][3] = {};
             for (std::size_t i = 0; i < n; ++i) {
                 if (s[i] == NotStandard)
                     continue;
-                const double percent = static_cast<double>(i + 1) * 100.0 / static_cast<double>(n);
                 for (std::size_t a = 0; a < 7; ++a) {
-                    const uint8_t g = CtdAttributes[a].Group[s[i]];
-                    const uint64_t k = ++seen[a][g];
-                    for (int p = 0; p < 5; ++p)
-                        if (rank[a][g][p] == k)
-                            d[(a * 3 + g) * 5 + static_cast<std::size_t>(p)] = percent;
+                    const std::size_t k = a * 3 + CtdAttributes[a].Group[s[i]];
+                    const uint64_t at = ++seen[k];
+                    while (next[k] < 5 && rank[k][next[k]] == at)
+                        d[k * 5 + next[k]++] = static_cast<double>(i + 1) * 100.0 / static_cast<double>(n);
                 }
             }
             out += 105;
@@ -448,6 +482,9 @@ void TFeaturizer::Compute(std::span<const uint8_t> s, double* values, std::strin
                 break;
             }
             bool constant = false;
+            double table[400];
+            double sums[MaxFeatureLag];
+            std::size_t pairs[MaxFeatureLag];
             for (const TFeatureSpec::TProperty& p : m_spec.m_properties) {
                 double mean = 0.0;
                 for (int r = 0; r < 20; ++r)
@@ -456,24 +493,24 @@ void TFeaturizer::Compute(std::span<const uint8_t> s, double* values, std::strin
                 double squares = 0.0; // the sum of (P_i - mean)^2
                 for (int r = 0; r < 20; ++r)
                     squares += (p.Z[r] - mean) * (p.Z[r] - mean) * aa[r];
-                for (std::size_t d = 1; d <= lag; ++d) {
+                if (set == TFeatureSet::MoreauBroto)
+                    PairTable(table, [&](uint8_t x, uint8_t y) { return p.Z[x] * p.Z[y]; });
+                else if (set == TFeatureSet::Moran)
+                    PairTable(table, [&](uint8_t x, uint8_t y) { return (p.Z[x] - mean) * (p.Z[y] - mean); });
+                else
+                    PairTable(table, [&](uint8_t x, uint8_t y) { return (p.Z[x] - p.Z[y]) * (p.Z[x] - p.Z[y]); });
+                LagSums(s, lag, table, standard == n, sums, pairs);
+                for (std::size_t d = 0; d < lag; ++d) {
                     double value = Na;
-                    if (set == TFeatureSet::MoreauBroto) {
-                        const auto [sum, pairs] = LagSum(s, d, [&](uint8_t a, uint8_t b) { return p.Z[a] * p.Z[b]; });
-                        if (pairs > 0)
-                            value = sum / static_cast<double>(pairs);
-                    } else if (set == TFeatureSet::Moran) {
-                        const auto [sum, pairs] =
-                            LagSum(s, d, [&](uint8_t a, uint8_t b) { return (p.Z[a] - mean) * (p.Z[b] - mean); });
-                        if (pairs > 0 && squares > 0.0)
-                            value = (sum / static_cast<double>(pairs)) / (squares / static_cast<double>(standard));
-                    } else {
-                        const auto [sum, pairs] =
-                            LagSum(s, d, [&](uint8_t a, uint8_t b) { return (p.Z[a] - p.Z[b]) * (p.Z[a] - p.Z[b]); });
-                        if (pairs > 0 && squares > 0.0)
-                            value = (static_cast<double>(standard - 1) / (2.0 * static_cast<double>(pairs))) * sum /
-                                    squares;
-                    }
+                    const auto m = static_cast<double>(pairs[d]);
+                    if (pairs[d] == 0)
+                        value = Na;
+                    else if (set == TFeatureSet::MoreauBroto)
+                        value = sums[d] / m;
+                    else if (squares > 0.0 && set == TFeatureSet::Moran)
+                        value = (sums[d] / m) / (squares / static_cast<double>(standard));
+                    else if (squares > 0.0)
+                        value = (static_cast<double>(standard - 1) / (2.0 * m)) * sums[d] / squares;
                     constant = constant || (set != TFeatureSet::MoreauBroto && squares <= 0.0);
                     *out++ = value;
                 }
@@ -489,12 +526,10 @@ void TFeaturizer::Compute(std::span<const uint8_t> s, double* values, std::strin
                 break;
             double tau[2][MaxFeatureLag] = {};
             for (int m = 0; m < 2; ++m)
-                if (useDistance[m])
-                    for (std::size_t d = 1; d <= lag; ++d)
-                        tau[m][d - 1] = LagSum(s, d, [&](uint8_t a, uint8_t b) {
-                                            const double x = distance[m][a * 20u + b];
-                                            return x * x;
-                                        }).first;
+                if (useDistance[m]) {
+                    std::size_t pairs[MaxFeatureLag];
+                    LagSums(s, lag, m_spec.m_squaredDistance[m], standard == n, tau[m], pairs);
+                }
             if (set == TFeatureSet::Socn) {
                 for (int m = 0; m < 2; ++m)
                     if (useDistance[m])
@@ -535,20 +570,16 @@ void TFeaturizer::Compute(std::span<const uint8_t> s, double* values, std::strin
             }
             double theta[2 * MaxFeatureLag] = {};
             bool missing = false;
-            for (std::size_t k = 1; k <= lambda; ++k) {
-                if (amphiphilic) {
-                    for (int j = 0; j < 2; ++j) {
-                        const double* h = m_spec.m_apaac[j];
-                        const auto [sum, pairs] = LagSum(s, k, [&](uint8_t a, uint8_t b) { return h[a] * h[b]; });
-                        theta[2 * (k - 1) + static_cast<std::size_t>(j)] =
-                            pairs > 0 ? sum / static_cast<double>(pairs) : Na;
-                        missing = missing || pairs == 0;
-                    }
-                } else {
-                    const auto [sum, pairs] =
-                        LagSum(s, k, [&](uint8_t a, uint8_t b) { return m_spec.m_paacTheta[a][b]; });
-                    theta[k - 1] = pairs > 0 ? sum / static_cast<double>(pairs) : Na;
-                    missing = missing || pairs == 0;
+            double sums[MaxFeatureLag];
+            std::size_t pairs[MaxFeatureLag];
+            for (std::size_t j = 0; j < (amphiphilic ? 2u : 1u); ++j) {
+                LagSums(s, lambda, amphiphilic ? m_spec.m_apaacProducts[j] : m_spec.m_paacTheta, standard == n, sums,
+                        pairs);
+                for (std::size_t k = 0; k < lambda; ++k) {
+                    // Amphiphilic: hydrophobicity and hydrophilicity alternate, τ1, τ2 at lag 1 and so on.
+                    const std::size_t at = amphiphilic ? 2 * k + j : k;
+                    theta[at] = pairs[k] > 0 ? sums[k] / static_cast<double>(pairs[k]) : Na;
+                    missing = missing || pairs[k] == 0;
                 }
             }
             const double w = amphiphilic ? m_spec.m_apaacWeight : m_spec.m_paacWeight;

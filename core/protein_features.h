@@ -13,6 +13,7 @@
 // term counts only where all its residues are standard, and each normaliser is the number of
 // items counted. Without extended codes every value is the protr one.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -22,8 +23,12 @@
 #include <vector>
 
 inline constexpr uint8_t NotStandard = 255;
-// The residue index of a one-letter code in either case; NotStandard for any other byte.
-uint8_t FeatureResidueIndex(char code) noexcept;
+// The residue index of each byte: a one-letter code in either case; NotStandard for any other.
+extern const std::array<uint8_t, 256> FeatureResidueIndices;
+inline uint8_t FeatureResidueIndex(char code) noexcept
+{
+    return FeatureResidueIndices[static_cast<unsigned char>(code)];
+}
 
 enum class TFeatureSet : uint8_t {
     Aac,
@@ -91,8 +96,13 @@ private:
     TFeatureOptions m_options;
     std::vector<std::string> m_names;
     std::vector<TProperty> m_properties; // standardised over the 20 amino acids
-    double m_paacTheta[20][20] = {};     // the mean squared difference of the three properties
-    double m_apaac[2][20] = {};          // hydrophobicity and hydrophilicity, standardised
+    // Pair tables, [a * 20 + b]: PseAAC's mean squared difference of the three properties, the
+    // products of the amphiphilic properties, the squared distances (Schneider–Wrede, Grantham).
+    double m_paacTheta[400] = {};
+    double m_apaacProducts[2][400] = {};
+    double m_squaredDistance[2][400] = {};
+    // CTD: all ones where the pair [a * 20 + b] goes between the groups of transition k (12, 13, 23).
+    uint32_t m_ctdTransitions[7][3][400] = {};
     double m_qsoWeight = 0.1;
     double m_paacWeight = 0.05;
     double m_apaacWeight = 0.5;

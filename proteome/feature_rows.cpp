@@ -99,7 +99,7 @@ void ReadTyped(std::string_view bytes, double* values, std::size_t count)
     }
 }
 
-enum class TRowForm { Tsv, Csv, Binary };
+enum class TRowForm { Tsv, Csv, Binary64, Binary32 };
 
 void AppendNumber(double value, TTextBuffer& out)
 {
@@ -119,7 +119,8 @@ void AppendSized(std::string_view text, TTextBuffer& out)
 }
 
 // The rows of the features, in text or as the binary rows RunFeatureRows reads back: the id and
-// the warning each as a uint32 size and bytes, then the values as doubles.
+// the warning each as a uint32 size and bytes, then the values as float64 or float32, made on the
+// counting threads so that the writing thread only has to write them.
 class TFeatureKind final : public TRowKind {
 public:
     TFeatureKind(const TFeatureRunOptions& options, const TFeatureSpec& spec, const TPropertyColumns* properties,
@@ -137,7 +138,7 @@ public:
 
     void AppendHeader(TTextBuffer& out) const override
     {
-        if (m_form == TRowForm::Binary)
+        if (m_form == TRowForm::Binary64 || m_form == TRowForm::Binary32)
             return;
         const TFormat format = m_form == TRowForm::Csv ? TFormat::Csv : TFormat::Tsv;
         const char separator = m_form == TRowForm::Csv ? ',' : '\t';
@@ -166,13 +167,21 @@ public:
 
     void AppendRow(std::string_view id, std::string_view warning, const double* values, TTextBuffer& out) const
     {
-        if (m_form == TRowForm::Binary) {
+        if (m_form == TRowForm::Binary64 || m_form == TRowForm::Binary32) {
             AppendSized(id, out);
             AppendSized(warning, out);
-            const std::size_t bytes = m_names.size() * sizeof(double);
-            if (bytes > 0)
-                std::memcpy(out.Room(bytes), values, bytes);
-            out.Advance(bytes);
+            const std::size_t count = m_names.size();
+            if (m_form == TRowForm::Binary64) {
+                std::memcpy(out.Room(count * sizeof(double)), values, count * sizeof(double));
+                out.Advance(count * sizeof(double));
+                return;
+            }
+            char* at = out.Room(count * sizeof(float));
+            for (std::size_t i = 0; i < count; ++i) {
+                const auto v = static_cast<float>(values[i]);
+                std::memcpy(at + i * sizeof v, &v, sizeof v);
+            }
+            out.Advance(count * sizeof(float));
             return;
         }
         const TFormat format = m_form == TRowForm::Csv ? TFormat::Csv : TFormat::Tsv;
@@ -332,26 +341,29 @@ int RunFeatureRows(const TFeatureRunOptions& options, std::FILE* errors,
             return ExitUsageOrFile;
         properties = std::make_unique<TPropertyColumns>(FindPropertyColumns(stats, table));
     }
-    const TFeatureKind kind(options, spec, properties.get(), TRowForm::Binary);
+    const TFeatureKind kind(options, spec, properties.get(), options.Float32 ? TRowForm::Binary32 : TRowForm::Binary64);
     columns(kind.Names());
-    const std::size_t count = kind.Names().size();
-    std::vector<double> values(count);
+    const std::size_t bytes = kind.Names().size() * (options.Float32 ? sizeof(float) : sizeof(double));
     stats.Kind = &kind;
     stats.Header = false;
     stats.Sink = [&](std::string_view rows) {
         while (!rows.empty()) {
             TFeatureRowView row{};
+            row.Float32 = options.Float32;
             for (std::string_view* text : {&row.Id, &row.Warning}) {
                 uint32_t size = 0;
+                if (rows.size() < sizeof size)
+                    return false;
                 std::memcpy(&size, rows.data(), sizeof size);
+                if (rows.size() - sizeof size < size)
+                    return false;
                 *text = rows.substr(sizeof size, size);
                 rows.remove_prefix(sizeof size + size);
             }
-            // The values may stand at any byte: copied out to be read as doubles.
-            if (count > 0)
-                std::memcpy(values.data(), rows.data(), count * sizeof(double));
-            rows.remove_prefix(count * sizeof(double));
-            row.Values = values.data();
+            if (rows.size() < bytes)
+                return false; // never: the rows come whole
+            row.ValueBytes = rows.substr(0, bytes);
+            rows.remove_prefix(bytes);
             if (!take(row))
                 return false;
         }
@@ -391,7 +403,7 @@ public:
         m_path = path;
         m_file = std::fopen(path.c_str(), "wb");
         if (m_file)
-            std::setvbuf(m_file, nullptr, _IOFBF, std::size_t{1} << 20);
+            std::setvbuf(m_file, nullptr, _IOFBF, std::size_t{4} << 20);
         return m_file != nullptr;
     }
     void Write(const void* data, std::size_t size)
@@ -603,7 +615,6 @@ int RunFeatures(const TFeatureRunOptions& options, std::FILE* errors)
     std::vector<double> data64;
     std::vector<int32_t> indices;
     std::vector<int64_t> indptr{0};
-    std::vector<char> rowBytes;
     const auto open = [&] {
         if (opened)
             return !openFailed;
@@ -629,23 +640,16 @@ int RunFeatures(const TFeatureRunOptions& options, std::FILE* errors)
             ids.Write("\n");
             if (sparse) {
                 for (std::size_t i = 0; i < names.size(); ++i)
-                    if (row.Values[i] != 0.0) {
+                    if (const double v = row.Value(i); v != 0.0) {
                         indices.push_back(static_cast<int32_t>(i));
                         if (float32)
-                            data32.push_back(static_cast<float>(row.Values[i]));
+                            data32.push_back(static_cast<float>(v));
                         else
-                            data64.push_back(row.Values[i]);
+                            data64.push_back(v);
                     }
                 indptr.push_back(static_cast<int64_t>(indices.size()));
-            } else if (float32) {
-                rowBytes.resize(names.size() * sizeof(float));
-                for (std::size_t i = 0; i < names.size(); ++i) {
-                    const float v = static_cast<float>(row.Values[i]);
-                    std::memcpy(rowBytes.data() + i * sizeof v, &v, sizeof v);
-                }
-                matrix.Write(rowBytes.data(), rowBytes.size());
             } else {
-                matrix.Write(row.Values, names.size() * sizeof(double));
+                matrix.Write(row.ValueBytes);
             }
             return true;
         });

@@ -9,6 +9,7 @@
 #include "stats_run.h"
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -32,7 +33,22 @@ std::optional<std::string> ParseFeatureSets(std::string_view list, TFeatureOptio
 struct TFeatureRowView {
     std::string_view Id;
     std::string_view Warning; // why values are empty (NaN), or a refused record's message
-    const double* Values;     // Columns() of them
+    // Columns() values in native byte order, float32 with options.Float32 and float64 otherwise,
+    // at any byte: ready to be written or copied as they are.
+    std::string_view ValueBytes;
+    bool Float32 = false;
+
+    double Value(std::size_t i) const noexcept
+    {
+        if (Float32) {
+            float v;
+            std::memcpy(&v, ValueBytes.data() + i * sizeof v, sizeof v);
+            return v;
+        }
+        double v;
+        std::memcpy(&v, ValueBytes.data() + i * sizeof v, sizeof v);
+        return v;
+    }
 };
 
 // Runs the features into the output file of options.Stats (standard output for TSV and CSV

@@ -19,6 +19,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -508,13 +509,53 @@ py::tuple Report(const std::vector<std::string>& paths, const std::string& html,
     return py::make_tuple(status, messages, py::bytes(summary));
 }
 
-// A vector's memory handed to numpy without a copy, as a (rows, columns) matrix.
+// Bytes kept as they come in one buffer grown by realloc, which moves the pages of a large one
+// (mremap) instead of copying them; the matrix takes the buffer over without a copy.
+class TGrowing {
+public:
+    TGrowing() = default;
+    ~TGrowing() { std::free(m_data); }
+    TGrowing(const TGrowing&) = delete;
+    TGrowing& operator=(const TGrowing&) = delete;
+
+    void Append(std::string_view bytes)
+    {
+        if (bytes.size() > m_capacity - m_size) {
+            const std::size_t capacity = std::max({2 * m_capacity, m_size + bytes.size(), std::size_t{1} << 20});
+            void* grown = std::realloc(m_data, capacity);
+            if (grown == nullptr)
+                throw std::bad_alloc();
+            m_data = static_cast<char*>(grown);
+            m_capacity = capacity;
+        }
+        if (!bytes.empty())
+            std::memcpy(m_data + m_size, bytes.data(), bytes.size());
+        m_size += bytes.size();
+    }
+    // The buffer, now the caller's to free.
+    char* Release() noexcept
+    {
+        char* data = m_data;
+        m_data = nullptr;
+        m_size = m_capacity = 0;
+        return data;
+    }
+
+private:
+    char* m_data = nullptr;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+};
+
 template <class T>
-py::array_t<T> MatrixOf(std::vector<T>&& values, std::size_t rows, std::size_t columns)
+py::array MatrixOf(TGrowing& values, std::size_t rows, std::size_t columns)
 {
-    auto* owned = new std::vector<T>(std::move(values));
-    py::capsule free(owned, [](void* p) { delete static_cast<std::vector<T>*>(p); });
-    return py::array_t<T>({static_cast<py::ssize_t>(rows), static_cast<py::ssize_t>(columns)}, owned->data(), free);
+    const std::vector<py::ssize_t> shape = {static_cast<py::ssize_t>(rows), static_cast<py::ssize_t>(columns)};
+    char* data = values.Release();
+    if (data == nullptr)
+        return py::array_t<T>(shape); // no values
+    py::capsule owner(data, [](void* p) { std::free(p); });
+    return py::array_t<T>(shape, reinterpret_cast<T*>(data), owner);
 }
 
 // ormidex-stats features on one input: (exit status, messages, matrix, ids, warnings, columns).
@@ -542,6 +583,7 @@ py::tuple Features(const std::string& path, const std::string& sets, int gap, in
             else
                 throw std::invalid_argument("unknown distance \"" + name + "\" (choose from sw, grantham)");
     }
+    options.Float32 = float32;
     TStatsOptions& stats = options.Stats;
     stats.Inputs = {path};
     stats.Properties = PropertyOptions(ResidueSetNamed(residues), pkSet);
@@ -559,8 +601,7 @@ py::tuple Features(const std::string& path, const std::string& sets, int gap, in
         throw std::invalid_argument("on_invalid: choose from report, skip, fail");
 
     std::vector<std::string> columns, ids, warnings;
-    std::vector<double> values64;
-    std::vector<float> values32;
+    TGrowing values;
     std::size_t rows = 0;
     char* text = nullptr;
     std::size_t size = 0;
@@ -577,11 +618,7 @@ py::tuple Features(const std::string& path, const std::string& sets, int gap, in
                     ++rows;
                     ids.emplace_back(row.Id);
                     warnings.emplace_back(row.Warning);
-                    if (float32)
-                        for (std::size_t i = 0; i < columns.size(); ++i)
-                            values32.push_back(static_cast<float>(row.Values[i]));
-                    else
-                        values64.insert(values64.end(), row.Values, row.Values + columns.size());
+                    values.Append(row.ValueBytes);
                     return true;
                 });
         } catch (const std::exception& e) {
@@ -591,12 +628,12 @@ py::tuple Features(const std::string& path, const std::string& sets, int gap, in
     std::fclose(errors);
     std::string messages(text, size);
     std::free(text);
-    py::object matrix = float32 ? py::object(MatrixOf(std::move(values32), rows, columns.size()))
-                                : py::object(MatrixOf(std::move(values64), rows, columns.size()));
+    const py::array matrix =
+        float32 ? MatrixOf<float>(values, rows, columns.size()) : MatrixOf<double>(values, rows, columns.size());
     // Ids as the rows give them: bytes that are not UTF-8 as U+FFFD.
-    const auto texts = [](const std::vector<std::string>& values) {
+    const auto texts = [](const std::vector<std::string>& strings) {
         py::list list;
-        for (const std::string& value : values) {
+        for (const std::string& value : strings) {
             PyObject* t = PyUnicode_DecodeUTF8(value.data(), static_cast<Py_ssize_t>(value.size()), "replace");
             if (t == nullptr)
                 throw py::error_already_set();

@@ -341,6 +341,13 @@ TEST(Autocorrelation, AlternatingProteinGivesTheDefinitionsExtremes)
                                                 1,    -0.77, -0.09, -1.1,  -0.42, -0.97, -0.77, 1.13, 1.71,  1.11});
     EXPECT_NEAR(c.At("moreau_broto_CIDH920105_1"), z[0] * z[1], 1e-12);
     EXPECT_NEAR(c.At("moreau_broto_CIDH920105_2"), (z[0] * z[0] + z[1] * z[1]) / 2, 1e-12);
+
+    // An X at the end keeps its place and is left out of every pair: the 40 standard residues and
+    // their 39 (lag 1) and 38 (lag 2) pairs give the same values.
+    const TComputed x = Compute(protein + "X", options);
+    for (const char* name : {"moran_CIDH920105_1", "moran_CIDH920105_2", "geary_CIDH920105_1", "geary_CIDH920105_2",
+                             "moreau_broto_CIDH920105_1", "moreau_broto_CIDH920105_2"})
+        EXPECT_NEAR(x.At(name), c.At(name), 1e-12) << name;
 }
 
 TEST(SequenceOrder, HandComputedCouplingAndQuasiSequenceOrder)

@@ -52,8 +52,9 @@ def test_hand_computed_values_and_numpy_matrix():
     frame = ormidex.features(["AACD", ("second", "MK")], ["aac", "dpc"])
     assert list(frame.columns) == ["id"] + columns + ["warning"]
     np.testing.assert_array_equal(frame[columns].to_numpy(), matrix)
-    single, _, _ = ormidex.features(["AACD"], "aac", as_numpy=True, dtype="float32")
+    single, _, _ = ormidex.features(["AACD", "MK"], "aac", as_numpy=True, dtype="float32")
     assert single.dtype == np.float32
+    np.testing.assert_array_equal(single, matrix[:, :20].astype(np.float32))
 
 
 def test_sources_agree(tmp_path):
