@@ -13,7 +13,9 @@
 #include <limits>
 #include <memory>
 
+#include <climits>
 #include <sys/stat.h>
+#include <sys/uio.h>
 
 namespace {
 
@@ -326,7 +328,7 @@ std::optional<std::string> ParseFeatureSets(std::string_view list, TFeatureOptio
 
 int RunFeatureRows(const TFeatureRunOptions& options, std::FILE* errors,
                    const std::function<void(const std::vector<std::string>&)>& columns,
-                   const std::function<bool(const TFeatureRowView&)>& take)
+                   const std::function<bool(const TFeatureRowView&)>& take, const std::function<bool()>& taken)
 {
     TFeatureSpec spec;
     if (const auto error = TFeatureSpec::Make(options.Features, spec)) {
@@ -367,7 +369,7 @@ int RunFeatureRows(const TFeatureRunOptions& options, std::FILE* errors,
             if (!take(row))
                 return false;
         }
-        return true;
+        return !taken || taken();
     };
     return RunStats(stats, errors);
 }
@@ -412,6 +414,34 @@ public:
             m_failed = true;
     }
     void Write(std::string_view text) { Write(text.data(), text.size()); }
+    // Writes the spans straight from where they are, without copying them into the buffer.
+    void WriteSpans(std::vector<iovec>& spans)
+    {
+        if (!m_file || m_failed || std::fflush(m_file) != 0) {
+            m_failed = true;
+            return;
+        }
+        const int fd = ::fileno(m_file);
+        std::size_t first = 0;
+        while (first < spans.size()) {
+            const int count = static_cast<int>(std::min<std::size_t>(spans.size() - first, IOV_MAX));
+            ssize_t wrote = ::writev(fd, spans.data() + first, count);
+            if (wrote < 0 && errno == EINTR)
+                continue;
+            if (wrote <= 0) {
+                m_failed = true;
+                return;
+            }
+            // Past the spans written whole, into the one written in part.
+            while (first < spans.size() && static_cast<std::size_t>(wrote) >= spans[first].iov_len)
+                wrote -= static_cast<ssize_t>(spans[first++].iov_len);
+            if (wrote > 0) {
+                spans[first].iov_base = static_cast<char*>(spans[first].iov_base) + wrote;
+                spans[first].iov_len -= static_cast<std::size_t>(wrote);
+            }
+        }
+        spans.clear();
+    }
     bool Rewind() { return m_file && std::fseek(m_file, 0, SEEK_SET) == 0; }
     // False after saying why.
     bool Close(std::FILE* errors)
@@ -615,6 +645,7 @@ int RunFeatures(const TFeatureRunOptions& options, std::FILE* errors)
     std::vector<double> data64;
     std::vector<int32_t> indices;
     std::vector<int64_t> indptr{0};
+    std::vector<iovec> spans; // rows of the .npy not yet written
     const auto open = [&] {
         if (opened)
             return !openFailed;
@@ -648,9 +679,16 @@ int RunFeatures(const TFeatureRunOptions& options, std::FILE* errors)
                             data64.push_back(v);
                     }
                 indptr.push_back(static_cast<int64_t>(indices.size()));
-            } else {
-                matrix.Write(row.ValueBytes);
+            } else if (!row.ValueBytes.empty()) {
+                spans.push_back({const_cast<char*>(row.ValueBytes.data()), row.ValueBytes.size()});
+                if (spans.size() >= IOV_MAX)
+                    matrix.WriteSpans(spans);
             }
+            return true;
+        },
+        [&] {
+            if (!spans.empty())
+                matrix.WriteSpans(spans);
             return true;
         });
     if (status == ExitUsageOrFile && (!opened || openFailed))

@@ -57,7 +57,8 @@ struct TFeatureRowView {
 int RunFeatures(const TFeatureRunOptions& options, std::FILE* errors);
 
 // Runs the features and hands every row to `take` (on the calling thread), the column names
-// first to `columns`. `take` returns false to stop the run.
+// first to `columns`. `take` returns false to stop the run. The rows' bytes stay valid until
+// `taken`, called after each batch of rows (when given); it returns false to stop the run.
 int RunFeatureRows(const TFeatureRunOptions& options, std::FILE* errors,
                    const std::function<void(const std::vector<std::string>&)>& columns,
-                   const std::function<bool(const TFeatureRowView&)>& take);
+                   const std::function<bool(const TFeatureRowView&)>& take, const std::function<bool()>& taken = {});
