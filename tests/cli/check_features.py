@@ -119,6 +119,23 @@ class Features(unittest.TestCase):
             self.assertEqual(rows[5000]["id"], "p5000")
             self.assertEqual(sum(1 for r in rows if "Invalid" in r["warning"]), len(range(13, 12000, 997)))
 
+    def test_extended_codes_long_records_and_three_letter_codes(self):
+        # M K X U and a stop: X and U keep their places but are left out, the stop is no residue.
+        status, out, _ = run(["-", "--set", "aac,dpc", "--residues", "extended"], b">a\nMKXU*\n")
+        row = table(out)[0]
+        self.assertEqual((status, float(row["aac_M"]), float(row["aac_K"])), (0, 0.5, 0.5))
+        self.assertEqual(float(row["dpc_MK"]), 1.0)  # the one pair of standard neighbours
+        # A body of 2.9 MB reaches the features in pieces; they see it whole.
+        body = (b"ACDE" * 60 + b"\n") * 12000 + b"W\n"
+        status, out, _ = run(["-", "--set", "aac,ctd"], b">long\n" + body)
+        row = table(out)[0]
+        n = 4 * 60 * 12000 + 1
+        self.assertEqual(float(row["aac_W"]), 1 / n)
+        self.assertEqual(float(row["aac_A"]), (n - 1) / 4 / n)
+        self.assertEqual(float(row["ctd_d_hydrophobicity_3_100"]), 100.0)  # the W, group 3, is last
+        status, out, _ = run(["-", "--set", "aac", "--three-letter"], b">t\nAlaGlyCysAla\n")
+        self.assertEqual(float(table(out)[0]["aac_A"]), 0.5)
+
     def test_csv(self):
         status, out, _ = run(["-", "--set", "aac", "--format", "csv"], b'>"q",1\nAC\n')
         self.assertEqual(status, 0)
