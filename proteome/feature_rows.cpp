@@ -222,18 +222,31 @@ public:
 
     bool Take(const TFastaRecord& record, TRowsOut& out) override
     {
-        std::string_view body = record.Body;
-        if (record.Continued || record.Continues) {
-            if (!record.Continued)
-                m_body.clear();
-            m_body.append(record.Body);
-            body = m_body;
+        // 1-letter codes become indices piece by piece (a byte a residue, whatever the body's
+        // pieces); 3-letter codes are decoded from the whole body, which a code may straddle.
+        const bool code3 = m_options.Walk.Code3;
+        if (!record.Continued) {
+            m_residues.clear();
+            m_body.clear();
         }
+        if (!code3)
+            for (const char c : record.Body)
+                if (!IsDroppedFromSequence(c, TLineEnds::LfOrCr))
+                    m_residues.push_back(FeatureResidueIndex(c));
+        if (code3 && (record.Continued || record.Continues))
+            m_body.append(record.Body);
         bool goOn = true;
         const TRow* row = m_rows.Make(record, out, goOn);
         if (!row)
             return goOn;
-        Residues(body);
+        if (code3) {
+            std::string_view body = record.Continued ? std::string_view(m_body) : record.Body;
+            body = body.substr(0, TrailingStopAt(body, m_options.Walk.Residues));
+            for (const char c : DecodeResidues(PrepareRecordSequence(body), m_options.Walk, m_table))
+                m_residues.push_back(FeatureResidueIndex(c));
+        } else if (row->Stop && !m_residues.empty()) {
+            m_residues.pop_back(); // the trailing '*', a stop and no residue
+        }
         const std::size_t columns = m_kind.Names().size();
         m_values.resize(columns);
         m_featurizer.Compute(m_residues, m_values.data(), m_warning);
@@ -248,30 +261,13 @@ public:
     }
 
 private:
-    // The accepted body's residues as indices, extended codes as NotStandard, a trailing stop
-    // dropped.
-    void Residues(std::string_view body)
-    {
-        const TWalkOptions& walk = m_options.Walk;
-        body = body.substr(0, TrailingStopAt(body, walk.Residues));
-        m_residues.clear();
-        if (walk.Code3) {
-            for (const char c : DecodeResidues(PrepareRecordSequence(body), walk, m_table))
-                m_residues.push_back(FeatureResidueIndex(c));
-            return;
-        }
-        for (const char c : body)
-            if (!IsDroppedFromSequence(c, TLineEnds::LfOrCr))
-                m_residues.push_back(FeatureResidueIndex(c));
-    }
-
     const TFeatureKind& m_kind;
     const TStatsOptions& m_options;
     const TAminoAcids& m_table;
     TTableWriter m_writer;
     TRecordRows m_rows;
     TFeaturizer m_featurizer;
-    std::string m_body; // a body that came in pieces
+    std::string m_body; // a body of 3-letter codes that came in pieces
     std::vector<uint8_t> m_residues;
     std::vector<double> m_values;
     std::string m_warning;
@@ -454,7 +450,7 @@ public:
             Say(errors, m_path + ": " + std::strerror(errno != 0 ? errno : EIO));
         return ok;
     }
-    const std::string& Path() const noexcept { return m_path; }
+    bool Failed() const noexcept { return m_failed; }
 
 private:
     std::FILE* m_file = nullptr;
@@ -663,8 +659,8 @@ int RunFeatures(const TFeatureRunOptions& options, std::FILE* errors)
     const int status = RunFeatureRows(
         options, errors, [&](const std::vector<std::string>& columns) { names = columns; },
         [&](const TFeatureRowView& row) {
-            if (!open())
-                return false;
+            if (!open() || matrix.Failed() || ids.Failed())
+                return false; // a full disk: no use counting on
             ++rows;
             warned += row.Warning.empty() ? 0 : 1;
             ids.Write(row.Id);
@@ -689,7 +685,7 @@ int RunFeatures(const TFeatureRunOptions& options, std::FILE* errors)
         [&] {
             if (!spans.empty())
                 matrix.WriteSpans(spans);
-            return true;
+            return !matrix.Failed();
         });
     if (status == ExitUsageOrFile && (!opened || openFailed))
         return status;

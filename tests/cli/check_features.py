@@ -135,6 +135,11 @@ class Features(unittest.TestCase):
         self.assertEqual(float(row["ctd_d_hydrophobicity_3_100"]), 100.0)  # the W, group 3, is last
         status, out, _ = run(["-", "--set", "aac", "--three-letter"], b">t\nAlaGlyCysAla\n")
         self.assertEqual(float(table(out)[0]["aac_A"]), 0.5)
+        status, out, _ = run(["-", "--set", "aac", "--three-letter", "--residues", "extended"], b">t\nAla Gly\nCys*\n")
+        self.assertEqual(float(table(out)[0]["aac_A"]), 1 / 3)  # the stop is no residue
+        # A stop after a body that came in pieces is dropped too.
+        status, out, _ = run(["-", "--set", "aac", "--residues", "extended"], b">long\n" + body + b"*\n")
+        self.assertEqual(float(table(out)[0]["aac_W"]), 1 / n)
 
     def test_csv(self):
         status, out, _ = run(["-", "--set", "aac", "--format", "csv"], b'>"q",1\nAC\n')
