@@ -314,6 +314,8 @@ std::optional<std::string> ParseFeatureSets(std::string_view list, TFeatureOptio
             if (std::find(options.Sets.begin(), options.Sets.end(), *set) != options.Sets.end())
                 return "the set " + std::string(name) + " is given twice";
             options.Sets.push_back(*set);
+        } else if (name == "descriptors") {
+            return std::string("the set descriptors (the averaged residue descriptor families) is not in this build");
         } else {
             return "unknown set \"" + std::string(name) + "\" (choose from " + FeatureSetNames() + ", properties)";
         }
