@@ -23,6 +23,15 @@ struct TPseProperty {
 
 #include "feature_tables.inc"
 
+// Each residue's CTD slot (attribute × 3 + group) under each of the seven attributes.
+constexpr auto CtdSlots = [] {
+    std::array<std::array<uint8_t, 7>, 20> slots{};
+    for (std::size_t r = 0; r < 20; ++r)
+        for (std::size_t a = 0; a < 7; ++a)
+            slots[r][a] = static_cast<uint8_t>(a * 3 + CtdAttributes[a].Group[r]);
+    return slots;
+}();
+
 constexpr std::array<std::string_view, 13> SetNames = {
     "aac", "dpc", "cksaap", "tpc", "ctd", "ctriad", "moreau_broto", "moran", "geary", "socn", "qso", "paac", "apaac"};
 
@@ -439,14 +448,21 @@ void TFeaturizer::Compute(std::span<const uint8_t> s, double* values, std::strin
                     next[a * 3 + g] = count > 0 ? 0 : 5;
                 }
             }
+            // The rank each attribute-group waits for next; none once all five are placed.
+            uint64_t wanted[21];
+            for (std::size_t k = 0; k < 21; ++k)
+                wanted[k] = next[k] < 5 ? rank[k][next[k]] : UINT64_MAX;
             for (std::size_t i = 0; i < n; ++i) {
                 if (s[i] == NotStandard)
                     continue;
+                const std::array<uint8_t, 7>& slots = CtdSlots[s[i]];
                 for (std::size_t a = 0; a < 7; ++a) {
-                    const std::size_t k = a * 3 + CtdAttributes[a].Group[s[i]];
-                    const uint64_t at = ++seen[k];
-                    while (next[k] < 5 && rank[k][next[k]] == at)
+                    const std::size_t k = slots[a];
+                    if (++seen[k] != wanted[k])
+                        continue;
+                    while (next[k] < 5 && rank[k][next[k]] == seen[k])
                         d[k * 5 + next[k]++] = static_cast<double>(i + 1) * 100.0 / static_cast<double>(n);
+                    wanted[k] = next[k] < 5 ? rank[k][next[k]] : UINT64_MAX;
                 }
             }
             out += 105;
