@@ -111,10 +111,10 @@ std::string FeatureSetNames()
     return names;
 }
 
-std::optional<std::string> TFeatureSpec::Make(const TFeatureOptions& options, TFeatureSpec& spec)
+std::optional<std::string> TFeaturePlan::Make(const TFeatureOptions& options, TFeaturePlan& plan)
 {
-    spec = TFeatureSpec();
-    spec.m_options = options;
+    plan = TFeaturePlan();
+    plan.m_options = options;
     if (options.Gap < 0 || options.Gap > MaxFeatureGap)
         return "the gap must be 0 to " + std::to_string(MaxFeatureGap);
     if (options.Lag < 1 || options.Lag > MaxFeatureLag)
@@ -130,7 +130,7 @@ std::optional<std::string> TFeatureSpec::Make(const TFeatureOptions& options, TF
             if (options.Sets[i] == options.Sets[j])
                 return "the set " + std::string(FeatureSetName(options.Sets[i])) + " is given twice";
     if (options.Weight) {
-        spec.m_qsoWeight = spec.m_paacWeight = spec.m_apaacWeight = *options.Weight;
+        plan.m_qsoWeight = plan.m_paacWeight = plan.m_apaacWeight = *options.Weight;
     }
 
     const bool autocorrelation = HasSet(options, TFeatureSet::MoreauBroto) || HasSet(options, TFeatureSet::Moran) ||
@@ -145,10 +145,10 @@ std::optional<std::string> TFeatureSpec::Make(const TFeatureOptions& options, TF
                 return "unknown AAindex accession \"" + accession + "\"";
             if (!AaindexComplete(*entry))
                 return "AAindex " + std::string(entry->Accession) + " lacks a value for some amino acid";
-            for (const TProperty& p : spec.m_properties)
+            for (const TProperty& p : plan.m_properties)
                 if (p.Accession == entry->Accession)
                     return "the property " + p.Accession + " is given twice";
-            TProperty& p = spec.m_properties.emplace_back();
+            TProperty& p = plan.m_properties.emplace_back();
             p.Accession = entry->Accession;
             Standardise(entry->Values.data(), p.Z);
         }
@@ -161,11 +161,11 @@ std::optional<std::string> TFeatureSpec::Make(const TFeatureOptions& options, TF
             double sum = 0.0;
             for (int j = 0; j < 3; ++j)
                 sum += (z[j][b] - z[j][a]) * (z[j][b] - z[j][a]);
-            spec.m_paacTheta[a * 20 + b] = sum / 3.0;
+            plan.m_paacTheta[a * 20 + b] = sum / 3.0;
             for (int j = 0; j < 2; ++j)
-                spec.m_apaacProducts[j][a * 20 + b] = z[j][a] * z[j][b];
-            spec.m_squaredDistance[0][a * 20 + b] = SchneiderWredeDistance[a][b] * SchneiderWredeDistance[a][b];
-            spec.m_squaredDistance[1][a * 20 + b] = GranthamDistance[a][b] * GranthamDistance[a][b];
+                plan.m_apaacProducts[j][a * 20 + b] = z[j][a] * z[j][b];
+            plan.m_squaredDistance[0][a * 20 + b] = SchneiderWredeDistance[a][b] * SchneiderWredeDistance[a][b];
+            plan.m_squaredDistance[1][a * 20 + b] = GranthamDistance[a][b] * GranthamDistance[a][b];
         }
 
     for (std::size_t a = 0; a < 7; ++a)
@@ -174,10 +174,10 @@ std::optional<std::string> TFeatureSpec::Make(const TFeatureOptions& options, TF
             const int h = CtdAttributes[a].Group[xy % 20];
             // 12, 13, 23: the pairs between groups 1 and 2 (either way round), 1 and 3, 2 and 3.
             for (std::size_t k = 0; k < 3; ++k)
-                spec.m_ctdTransitions[a][k][xy] = g != h && g + h == static_cast<int>(k) + 1 ? 0xFFFFFFFFu : 0u;
+                plan.m_ctdTransitions[a][k][xy] = g != h && g + h == static_cast<int>(k) + 1 ? 0xFFFFFFFFu : 0u;
         }
 
-    std::vector<std::string>& names = spec.m_names;
+    std::vector<std::string>& names = plan.m_names;
     const auto letter = [](int r) { return std::string(1, Order[static_cast<std::size_t>(r)]); };
     const auto pairs = [&](const std::string& prefix) {
         for (int a = 0; a < 20; ++a)
@@ -236,7 +236,7 @@ std::optional<std::string> TFeatureSpec::Make(const TFeatureOptions& options, TF
         case TFeatureSet::MoreauBroto:
         case TFeatureSet::Moran:
         case TFeatureSet::Geary:
-            for (const TProperty& p : spec.m_properties)
+            for (const TProperty& p : plan.m_properties)
                 for (int d = 1; d <= options.Lag; ++d)
                     names.push_back(name + "_" + p.Accession + "_" + std::to_string(d));
             break;
@@ -261,7 +261,7 @@ std::optional<std::string> TFeatureSpec::Make(const TFeatureOptions& options, TF
     return std::nullopt;
 }
 
-TFeaturizer::TFeaturizer(const TFeatureSpec& spec) : m_spec(spec) {}
+TFeaturizer::TFeaturizer(const TFeaturePlan& plan) : m_plan(plan) {}
 
 namespace {
 
@@ -317,7 +317,7 @@ void PairTable(double* table, F f)
 void TFeaturizer::Compute(std::span<const uint8_t> s, double* values, std::string& warning)
 {
     warning.clear();
-    const TFeatureOptions& options = m_spec.m_options;
+    const TFeatureOptions& options = m_plan.m_options;
     const std::size_t n = s.size();
     uint32_t aa[20] = {};
     for (const uint8_t r : s)
@@ -416,7 +416,7 @@ void TFeaturizer::Compute(std::span<const uint8_t> s, double* values, std::strin
             // so the compiler can vectorise them).
             for (std::size_t a = 0; a < 7; ++a)
                 for (std::size_t k = 0; k < 3; ++k) {
-                    const uint32_t* mask = m_spec.m_ctdTransitions[a][k];
+                    const uint32_t* mask = m_plan.m_ctdTransitions[a][k];
                     uint32_t between = 0;
                     for (std::size_t xy = 0; xy < 400; ++xy)
                         between += m_counts[xy] & mask[xy];
@@ -490,7 +490,7 @@ void TFeaturizer::Compute(std::span<const uint8_t> s, double* values, std::strin
         case TFeatureSet::MoreauBroto:
         case TFeatureSet::Moran:
         case TFeatureSet::Geary: {
-            const std::size_t count = m_spec.m_properties.size() * lag;
+            const std::size_t count = m_plan.m_properties.size() * lag;
             if (!lagNeeds(set, options.Lag, count))
                 break;
             if (standard == 0) {
@@ -501,7 +501,7 @@ void TFeaturizer::Compute(std::span<const uint8_t> s, double* values, std::strin
             double table[400];
             double sums[MaxFeatureLag];
             std::size_t pairs[MaxFeatureLag];
-            for (const TFeatureSpec::TProperty& p : m_spec.m_properties) {
+            for (const TFeaturePlan::TProperty& p : m_plan.m_properties) {
                 double mean = 0.0;
                 for (int r = 0; r < 20; ++r)
                     mean += p.Z[r] * aa[r];
@@ -544,7 +544,7 @@ void TFeaturizer::Compute(std::span<const uint8_t> s, double* values, std::strin
             for (int m = 0; m < 2; ++m)
                 if (useDistance[m]) {
                     std::size_t pairs[MaxFeatureLag];
-                    LagSums(s, lag, m_spec.m_squaredDistance[m], standard == n, tau[m], pairs);
+                    LagSums(s, lag, m_plan.m_squaredDistance[m], standard == n, tau[m], pairs);
                 }
             if (set == TFeatureSet::Socn) {
                 for (int m = 0; m < 2; ++m)
@@ -562,7 +562,7 @@ void TFeaturizer::Compute(std::span<const uint8_t> s, double* values, std::strin
                 double sum = 0.0;
                 for (std::size_t d = 0; d < lag; ++d)
                     sum += tau[m][d];
-                below[m] = 1.0 + m_spec.m_qsoWeight * sum;
+                below[m] = 1.0 + m_plan.m_qsoWeight * sum;
             }
             for (int m = 0; m < 2; ++m)
                 if (useDistance[m])
@@ -571,7 +571,7 @@ void TFeaturizer::Compute(std::span<const uint8_t> s, double* values, std::strin
             for (int m = 0; m < 2; ++m)
                 if (useDistance[m])
                     for (std::size_t d = 0; d < lag; ++d)
-                        *out++ = m_spec.m_qsoWeight * tau[m][d] / below[m];
+                        *out++ = m_plan.m_qsoWeight * tau[m][d] / below[m];
             break;
         }
         case TFeatureSet::Paac:
@@ -589,7 +589,7 @@ void TFeaturizer::Compute(std::span<const uint8_t> s, double* values, std::strin
             double sums[MaxFeatureLag];
             std::size_t pairs[MaxFeatureLag];
             for (std::size_t j = 0; j < (amphiphilic ? 2u : 1u); ++j) {
-                LagSums(s, lambda, amphiphilic ? m_spec.m_apaacProducts[j] : m_spec.m_paacTheta, standard == n, sums,
+                LagSums(s, lambda, amphiphilic ? m_plan.m_apaacProducts[j] : m_plan.m_paacTheta, standard == n, sums,
                         pairs);
                 for (std::size_t k = 0; k < lambda; ++k) {
                     // Amphiphilic: hydrophobicity and hydrophilicity alternate, τ1, τ2 at lag 1 and so on.
@@ -598,7 +598,7 @@ void TFeaturizer::Compute(std::span<const uint8_t> s, double* values, std::strin
                     missing = missing || pairs[k] == 0;
                 }
             }
-            const double w = amphiphilic ? m_spec.m_apaacWeight : m_spec.m_paacWeight;
+            const double w = amphiphilic ? m_plan.m_apaacWeight : m_plan.m_paacWeight;
             double sum = 0.0;
             for (std::size_t j = 0; j < terms; ++j)
                 sum += theta[j];

@@ -78,10 +78,10 @@ extern const std::vector<std::string_view> DefaultAutocorrelationProperties;
 class TFeaturizer;
 
 // The columns of a choice of sets and what computing them needs, shared by every thread.
-class TFeatureSpec {
+class TFeaturePlan {
 public:
-    // A spec, or the message why the options make none (an unknown accession, a lag out of range).
-    static std::optional<std::string> Make(const TFeatureOptions& options, TFeatureSpec& spec);
+    // A plan, or the message why the options make none (an unknown accession, a lag out of range).
+    static std::optional<std::string> Make(const TFeatureOptions& options, TFeaturePlan& plan);
 
     const std::vector<std::string>& ColumnNames() const noexcept { return m_names; }
     std::size_t Columns() const noexcept { return m_names.size(); }
@@ -108,18 +108,18 @@ private:
     double m_apaacWeight = 0.5;
 };
 
-// One thread's scratch: computes the rows of one spec.
+// One thread's scratch: computes the rows of one plan.
 class TFeaturizer {
 public:
-    explicit TFeaturizer(const TFeatureSpec& spec);
+    explicit TFeaturizer(const TFeaturePlan& plan);
 
     // The row of a protein of `residues` (indices as FeatureResidueIndex gives them) into
-    // `values` (spec.Columns() of them): NaN where a set cannot be computed, and then `warning`
+    // `values` (plan.Columns() of them): NaN where a set cannot be computed, and then `warning`
     // (emptied first) says why, one "set: reason" for each such set, joined by "; ".
     void Compute(std::span<const uint8_t> residues, double* values, std::string& warning);
 
 private:
-    const TFeatureSpec& m_spec;
+    const TFeaturePlan& m_plan;
     std::vector<uint32_t> m_counts; // pair and triple counts
     std::vector<double> m_centred;
     std::vector<uint8_t> m_valid;

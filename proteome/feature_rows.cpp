@@ -125,11 +125,11 @@ void AppendSized(std::string_view text, TTextBuffer& out)
 // counting threads so that the writing thread only has to write them.
 class TFeatureKind final : public TRowKind {
 public:
-    TFeatureKind(const TFeatureRunOptions& options, const TFeatureSpec& spec, const TPropertyColumns* properties,
+    TFeatureKind(const TFeatureRunOptions& options, const TFeaturePlan& plan, const TPropertyColumns* properties,
                  TRowForm form)
-        : m_options(options), m_spec(spec), m_properties(properties), m_form(form)
+        : m_options(options), m_plan(plan), m_properties(properties), m_form(form)
     {
-        m_names = spec.ColumnNames();
+        m_names = plan.ColumnNames();
         if (properties)
             m_names.insert(m_names.end(), properties->Names.begin(), properties->Names.end());
     }
@@ -199,7 +199,7 @@ public:
     }
 
     const TFeatureRunOptions& m_options;
-    const TFeatureSpec& m_spec;
+    const TFeaturePlan& m_plan;
     const TPropertyColumns* m_properties;
 
 private:
@@ -214,7 +214,7 @@ class TFeatureRows final : public TRowMaker {
 public:
     TFeatureRows(const TFeatureKind& kind, const TStatsOptions& options, const TAminoAcids& table)
         : m_kind(kind), m_options(options), m_table(table), m_writer(TFormat::Typed, options.Columns),
-          m_rows(options, table, m_writer), m_featurizer(kind.m_spec)
+          m_rows(options, table, m_writer), m_featurizer(kind.m_plan)
     {
     }
 
@@ -253,7 +253,7 @@ public:
         if (m_kind.m_properties) {
             m_typed.Clear();
             m_kind.m_properties->Writer->AppendRow(*row, m_typed);
-            const std::size_t first = m_kind.m_spec.Columns();
+            const std::size_t first = m_kind.m_plan.Columns();
             ReadTyped(m_typed.View(), m_values.data() + first, columns - first);
         }
         m_kind.AppendRow(row->Id.empty() ? row->Description : row->Id, m_warning, m_values.data(), out.Text);
@@ -328,8 +328,8 @@ int RunFeatureRows(const TFeatureRunOptions& options, std::FILE* errors,
                    const std::function<void(const std::vector<std::string>&)>& columns,
                    const std::function<bool(const TFeatureRowView&)>& take, const std::function<bool()>& taken)
 {
-    TFeatureSpec spec;
-    if (const auto error = TFeatureSpec::Make(options.Features, spec)) {
+    TFeaturePlan plan;
+    if (const auto error = TFeaturePlan::Make(options.Features, plan)) {
         Say(errors, *error);
         return ExitUsageOrFile;
     }
@@ -341,7 +341,7 @@ int RunFeatureRows(const TFeatureRunOptions& options, std::FILE* errors,
             return ExitUsageOrFile;
         properties = std::make_unique<TPropertyColumns>(FindPropertyColumns(stats, table));
     }
-    const TFeatureKind kind(options, spec, properties.get(), options.Float32 ? TRowForm::Binary32 : TRowForm::Binary64);
+    const TFeatureKind kind(options, plan, properties.get(), options.Float32 ? TRowForm::Binary32 : TRowForm::Binary64);
     columns(kind.Names());
     const std::size_t bytes = kind.Names().size() * (options.Float32 ? sizeof(float) : sizeof(double));
     stats.Kind = &kind;
@@ -597,8 +597,8 @@ bool WriteZip(TFileOut& file, const std::vector<std::pair<std::string, std::stri
 int RunFeatures(const TFeatureRunOptions& options, std::FILE* errors)
 {
     if (options.Format == TFeatureFormat::Tsv || options.Format == TFeatureFormat::Csv) {
-        TFeatureSpec spec;
-        if (const auto error = TFeatureSpec::Make(options.Features, spec)) {
+        TFeaturePlan plan;
+        if (const auto error = TFeaturePlan::Make(options.Features, plan)) {
             Say(errors, *error);
             return ExitUsageOrFile;
         }
@@ -610,7 +610,7 @@ int RunFeatures(const TFeatureRunOptions& options, std::FILE* errors)
                 return ExitUsageOrFile;
             properties = std::make_unique<TPropertyColumns>(FindPropertyColumns(stats, table));
         }
-        const TFeatureKind kind(options, spec, properties.get(),
+        const TFeatureKind kind(options, plan, properties.get(),
                                 options.Format == TFeatureFormat::Csv ? TRowForm::Csv : TRowForm::Tsv);
         stats.Kind = &kind;
         return RunStats(stats, errors);

@@ -40,16 +40,16 @@ struct TComputed {
 
 TComputed Compute(const std::string& protein, TFeatureOptions options)
 {
-    TFeatureSpec spec;
-    const auto error = TFeatureSpec::Make(options, spec);
+    TFeaturePlan plan;
+    const auto error = TFeaturePlan::Make(options, plan);
     EXPECT_FALSE(error) << *error;
     std::vector<uint8_t> residues;
     for (const char c : protein)
         residues.push_back(FeatureResidueIndex(c));
     TComputed computed;
-    computed.Names = spec.ColumnNames();
-    computed.Values.assign(spec.Columns(), -1.0);
-    TFeaturizer featurizer(spec);
+    computed.Names = plan.ColumnNames();
+    computed.Values.assign(plan.Columns(), -1.0);
+    TFeaturizer featurizer(plan);
     featurizer.Compute(residues, computed.Values.data(), computed.Warning);
     return computed;
 }
@@ -103,9 +103,9 @@ TEST(FeatureColumns, NamesCountsAndOrderAsDocumented)
         Sets({TFeatureSet::Aac, TFeatureSet::Dpc, TFeatureSet::Cksaap, TFeatureSet::Tpc, TFeatureSet::Ctd,
               TFeatureSet::Ctriad, TFeatureSet::MoreauBroto, TFeatureSet::Moran, TFeatureSet::Geary, TFeatureSet::Socn,
               TFeatureSet::Qso, TFeatureSet::Paac, TFeatureSet::Apaac});
-    TFeatureSpec spec;
-    ASSERT_FALSE(TFeatureSpec::Make(all, spec));
-    const std::vector<std::string>& names = spec.ColumnNames();
+    TFeaturePlan plan;
+    ASSERT_FALSE(TFeaturePlan::Make(all, plan));
+    const std::vector<std::string>& names = plan.ColumnNames();
     // 20 + 400 + 6 x 400 + 8000 + 147 + 343 + 3 x (8 properties x 30 lags) + 2 x 30 + 2 x (20 + 30)
     // + (20 + 30) + (20 + 2 x 30)
     EXPECT_EQ(names.size(), 20u + 400 + 2400 + 8000 + 147 + 343 + 720 + 60 + 100 + 50 + 80);
@@ -177,8 +177,8 @@ TEST(FeatureColumns, OptionsOutOfRangeAreRefused)
                                       {incomplete, "AAindex AVBF000101 lacks a value for some amino acid"},
                                       {twice, "the set aac is given twice"},
                                       {weight, "the weight must be more than 0 and at most 1"}}) {
-        TFeatureSpec spec;
-        const auto error = TFeatureSpec::Make(c.Options, spec);
+        TFeaturePlan plan;
+        const auto error = TFeaturePlan::Make(c.Options, plan);
         ASSERT_TRUE(error);
         EXPECT_EQ(*error, c.Message);
     }
