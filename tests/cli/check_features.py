@@ -20,8 +20,9 @@ STATS, DATA = (os.path.abspath(a) for a in sys.argv[1:3])
 del sys.argv[1:3]
 
 
-def run(args, stdin=b""):
-    done = subprocess.run([STATS, "features", "--data", DATA] + args, input=stdin, capture_output=True, timeout=120)
+def run(args, stdin=b"", cwd=None):
+    done = subprocess.run([STATS, "features", "--data", DATA] + args, input=stdin, capture_output=True, timeout=120,
+                          cwd=cwd)
     return done.returncode, done.stdout, done.stderr.decode("utf-8", "replace")
 
 
@@ -79,15 +80,18 @@ class Features(unittest.TestCase):
         self.assertIn(":6:3: bad:", err)
 
     def test_usage_errors(self):
+        work = tempfile.TemporaryDirectory()
+        self.addCleanup(work.cleanup)
         for args, message in (
                 (["--set", "aac,nope"], 'unknown set "nope"'),
                 (["--set", "moran", "--properties", "XXXX000000"], 'unknown AAindex accession "XXXX000000"'),
                 (["--set", "moran", "--lag", "31"], "--lag"),
                 (["--set", "aac", "--format", "npy"], "needs an output file"),
                 (["--set", "tpc", "--sparse", "-o", "x.npy"], "give -o FILE.npz")):
-            status, _, err = run(["-"] + args, b">a\nMK\n")
+            status, _, err = run(["-"] + args, b">a\nMK\n", cwd=work.name)
             self.assertEqual(status, 2, args)
             self.assertIn(message, err)
+            self.assertEqual(os.listdir(work.name), [], args)  # nothing written
         with tempfile.TemporaryDirectory() as d:
             path = os.path.join(d, "in.fa")
             open(path, "wb").write(b">a\nMK\n")
