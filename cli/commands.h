@@ -36,3 +36,6 @@ TOptionResult ReadWalkOptions(const TGiven& given, TRowOptions& row);
 
 // `ormidex-stats report`: refused options give an error before any input is read.
 int ReportCommand(const TGiven& given, const char* version);
+
+// `ormidex-stats features`: the same, for the descriptor sets.
+int FeaturesCommand(const TGiven& given, const char* version);

@@ -58,7 +58,8 @@ void Bash(std::ostream& out)
            "    prev=\"${COMP_WORDS[COMP_CWORD-1]}\"\n"
            "    command=\n"
            "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
-           "        case \"${COMP_WORDS[i]}\" in report|profile|help) command=\"${COMP_WORDS[i]}\"; break ;; esac\n"
+           "        case \"${COMP_WORDS[i]}\" in report|profile|features|help) command=\"${COMP_WORDS[i]}\"; break ;; "
+           "esac\n"
            "    done\n"
            "    case \"$prev\" in\n";
     for (const TOptionSpec& spec : OptionTable()) {
@@ -80,12 +81,15 @@ void Bash(std::ostream& out)
     }
     out << "    esac\n"
            "    case \"$command\" in\n"
-           "        help) COMPREPLY=($(compgen -W \"report profile\" -- \"$cur\")); return ;;\n"
+           "        help) COMPREPLY=($(compgen -W \"report profile features\" -- \"$cur\")); return ;;\n"
            "        report) words=\""
         << OptionWords(CommandReport)
         << "\" ;;\n"
            "        profile) words=\""
         << OptionWords(CommandProfile)
+        << "\" ;;\n"
+           "        features) words=\""
+        << OptionWords(CommandFeatures)
         << "\" ;;\n"
            "        *) words=\""
         << OptionWords(CommandRows)
@@ -95,7 +99,7 @@ void Bash(std::ostream& out)
            "        COMPREPLY=($(compgen -W \"$words\" -- \"$cur\"))\n"
            "    else\n"
            "        COMPREPLY=($(compgen -f -- \"$cur\"))\n"
-           "        [[ -z \"$command\" ]] && COMPREPLY+=($(compgen -W \"report profile help\" -- \"$cur\"))\n"
+           "        [[ -z \"$command\" ]] && COMPREPLY+=($(compgen -W \"report profile features help\" -- \"$cur\"))\n"
            "        compopt -o filenames 2>/dev/null\n"
            "    fi\n"
            "}\n"
@@ -158,13 +162,15 @@ void Zsh(std::ostream& out)
     };
     arguments(CommandReport, "_ormidex_stats_report");
     arguments(CommandProfile, "_ormidex_stats_profile");
+    arguments(CommandFeatures, "_ormidex_stats_features");
     out << "_ormidex_stats() {\n"
            "  local i\n"
            "  for ((i = 2; i < CURRENT; i++)); do\n"
            "    case $words[i] in\n"
            "      report) _ormidex_stats_report; return ;;\n"
            "      profile) _ormidex_stats_profile; return ;;\n"
-           "      help) _values command report profile; return ;;\n"
+           "      features) _ormidex_stats_features; return ;;\n"
+           "      help) _values command report profile features; return ;;\n"
            "    esac\n"
            "  done\n"
            "  _arguments -s \\\n"

@@ -33,6 +33,8 @@ constexpr const char* Examples = R"(Examples:
       the proteome at a glance (see 'ormidex-stats help report')
   ormidex-stats -s properties --pk-set IPC_protein --ph 7.4 --ph 5.5 proteome.fa
       pI and net charges with another pK set, with the charge at pH 7.4 and 5.5
+  ormidex-stats features proteome.fa --set aac,dpc,ctd,paac -o features.npy
+      descriptors for machine learning (see 'ormidex-stats features --help')
   ormidex-stats profile --scale hw --window 7 --edge 0.5 protein.fa
       a hydrophilicity profile (Hopp & Woods), one row per window
 
@@ -55,6 +57,29 @@ constexpr const char* ReportExamples = R"(Examples:
 
 Exit status: 0 when the report was written (refused records are part of it), 2 on a usage
 error or an input or output that could not be read or written.)";
+
+constexpr const char* FeaturesExamples = R"(Sets (--set, comma-separated, columns in the order given):
+  aac (20), dpc (400), cksaap (400 per gap 0..K), tpc (8000), ctd (147), ctriad (343),
+  moreau_broto, moran, geary (properties x lags), socn (2 x lag), qso (2 x (20 + lag)),
+  paac (20 + lambda), apaac (20 + 2 lambda), descriptors (the residue descriptor families),
+  properties (the numeric columns of --statistics properties)
+
+Extended codes (U O B Z J X) keep their place but are left out: compositions count the
+standard residues, pairs and lag terms only standard ones. Where a protein is too short for a
+set, its values are empty and the warning column says why.
+
+Examples:
+  ormidex-stats features proteome.fa --set aac,dpc,ctd -o features.tsv
+  ormidex-stats features proteome.fa.gz --set aac,ctd,ctriad,paac -o features.npy
+      a float64 matrix, with features.columns.txt and features.ids.txt beside it
+  ormidex-stats features proteome.fa --set tpc --sparse -o tpc.npz
+      SciPy CSR: scipy.sparse.load_npz("tpc.npz")
+  ormidex-stats features proteome.fa --set moran --properties KYTJ820101,HOPT810101 --lag 10
+
+Exit status: 0 when every record was counted or the refused ones were skipped
+(--on-invalid skip), 1 when a refused record got a row of empty values and its message, or
+stopped the run (--on-invalid fail), 2 on a usage error or an input or output that could not
+be read or written.)";
 
 std::string Joined(const std::vector<std::string>& names)
 {
@@ -83,10 +108,12 @@ public:
             m_subcommands.emplace_back(sub, command.Bit);
             if (command.Bit == CommandReport)
                 sub->footer(ReportExamples);
+            if (command.Bit == CommandFeatures)
+                sub->footer(FeaturesExamples);
         }
         m_help = m_root.add_subcommand("help", "The help of ormidex-stats, or of one of its commands");
         m_help->set_version_flag("-V,--version", "ormidex-stats " ORMIDEX_VERSION);
-        m_help->add_option("command", m_helpCommand, "report or profile")->type_name("COMMAND");
+        m_help->add_option("command", m_helpCommand, "report, profile or features")->type_name("COMMAND");
     }
 
     // 0 to run, or the exit status after help, version or a usage error.
@@ -108,7 +135,8 @@ public:
                     return ExitOk;
                 }
             if (!m_helpCommand.empty())
-                return Usage("", "help: unknown command \"" + m_helpCommand + "\" (choose from report, profile)");
+                return Usage("",
+                             "help: unknown command \"" + m_helpCommand + "\" (choose from report, profile, features)");
             // The root's own help: help() would show that of the subcommand parsed, "help".
             std::cout << m_root.get_formatter()->make_help(&m_root, "ormidex-stats", CLI::AppFormatMode::Normal);
             return ExitOk;
@@ -332,6 +360,8 @@ int main(int argc, char** argv)
 
     if (commandLine.Command() == CommandReport)
         return ReportCommand(given, ORMIDEX_VERSION);
+    if (commandLine.Command() == CommandFeatures)
+        return FeaturesCommand(given, ORMIDEX_VERSION);
 
     if (commandLine.Command() == CommandProfile) {
         TProfileOptions options;

@@ -38,11 +38,24 @@ std::vector<std::string> StatisticChoices()
 }
 std::vector<std::string> CommandChoices()
 {
-    return Words({"report", "profile", "help"});
+    return Words({"report", "profile", "features", "help"});
+}
+std::vector<std::string> FeatureFormats()
+{
+    return Words({"tsv", "csv", "npy"});
+}
+std::vector<std::string> DTypes()
+{
+    return Words({"float32", "float64"});
+}
+std::vector<std::string> Distances()
+{
+    return Words({"sw", "grantham"});
 }
 
-constexpr unsigned Every = CommandRows | CommandProfile | CommandReport;
+constexpr unsigned Every = CommandRows | CommandProfile | CommandReport | CommandFeatures;
 constexpr unsigned RowsAndProfile = CommandRows | CommandProfile;
+constexpr unsigned Tables = CommandRows | CommandProfile | CommandFeatures; // TSV and CSV with a header
 
 constexpr std::string_view FilesHelp = "FASTA files: plain, gzip, xz, zstd or bzip2; - is standard input";
 constexpr std::string_view ThreadsHelp =
@@ -53,7 +66,7 @@ constexpr std::string_view ResiduesHelp =
     "default) or standard (the 20 amino acids only)";
 constexpr std::string_view DataHelp = "Another amino-acid table than the one built in (the shipped aa.txt)";
 
-const std::array<TCommandSpec, 3> Commands{{
+const std::array<TCommandSpec, 4> Commands{{
     {CommandRows, "",
      "Amino-acid statistics of every protein of FASTA files, one row per protein: id, description, length, "
      "molecular weight and the columns of the statistics asked for, computed as the Ormidex window computes "
@@ -65,10 +78,14 @@ const std::array<TCommandSpec, 3> Commands{{
      "A proteome at a glance: one self-contained HTML report (charts and tables of length, composition, pI, "
      "weight, hydropathy, classes, identical sequences, outliers and refused records), with the same numbers "
      "as JSON and as MultiQC custom content"},
+    {CommandFeatures, "features",
+     "The sequence descriptors of protein machine learning, one row per protein and one column per "
+     "descriptor: compositions, CTD, conjoint triads, autocorrelation, sequence order and pseudo amino acid "
+     "composition (names and conventions of protr, Xiao et al. 2015)"},
 }};
 
 // In the order of the help.
-const std::array<TOptionSpec, 27> Options{{
+const std::array<TOptionSpec, 39> Options{{
     {"files", "files", TValueKind::File, "FILE", FilesHelp, Every},
     {"output", "-o,--output", TValueKind::File, "FILE",
      "Write the rows to FILE instead of standard output (- is standard output; NAME.gz is written as gzip, "
@@ -85,10 +102,15 @@ const std::array<TOptionSpec, 27> Options{{
      "The MultiQC sample name of each input, in order (once per input); by default the file's name without "
      "FASTA and compression suffixes, \"stdin\" for standard input",
      CommandReport, true},
+    {"output", "-o,--output", TValueKind::File, "FILE",
+     "The output file (needed for npy and npz); TSV and CSV by default on standard output", CommandFeatures},
     {"format", "-f,--format", TValueKind::Word, "FORMAT",
      "tsv (a tab, CR, LF, backslash or NUL in a text written \\t \\r \\n \\\\ \\0), csv (RFC 4180) or jsonl",
      RowsAndProfile, false, Formats},
-    {"no-header", "--no-header", TValueKind::Flag, "", "No header row (TSV and CSV)", RowsAndProfile},
+    {"format", "-f,--format", TValueKind::Word, "FORMAT",
+     "tsv, csv or npy; by default from the output's ending (.csv, .npy, .npz), else tsv", CommandFeatures, false,
+     FeatureFormats},
+    {"no-header", "--no-header", TValueKind::Flag, "", "No header row (TSV and CSV)", Tables},
     {"three-letter", "--three-letter", TValueKind::Flag, "", "Residues in 3-letter codes (AlaGlyTyr)", Every},
     {"lowercase", "--lowercase", TValueKind::Flag, "", "Allow lowercase 1-letter codes", Every},
     {"no-uppercase-codes", "--no-uppercase-codes", TValueKind::Flag, "",
@@ -107,13 +129,13 @@ const std::array<TOptionSpec, 27> Options{{
     {"quiet", "-q,--quiet", TValueKind::Flag, "",
      "No summary line and no progress on standard error; errors still show", Every},
     {"on-invalid", "--on-invalid", TValueKind::Word, "WHAT",
-     "A record with an invalid code: report (a row with the message; the default), skip, or fail (stop)", CommandRows,
-     false, OnInvalidChoices},
+     "A record with an invalid code: report (a row with the message; the default), skip, or fail (stop)",
+     CommandRows | CommandFeatures, false, OnInvalidChoices},
     {"threads", "-j,--threads", TValueKind::Number, "N", ThreadsHelp, Every},
     {"pk-set", "--pk-set", TValueKind::Word, "NAME",
      "pK set of the pI and the net charges (properties; the report's pI and charge), by default "
      "Bjellqvist: ",
-     CommandRows | CommandReport, false, PKSetChoices},
+     CommandRows | CommandReport | CommandFeatures, false, PKSetChoices},
     {"ph", "--ph", TValueKind::Number, "X",
      "Add a column of the net charge at pH X, 0 to 14 (properties), e.g. charge_ph7.4; may be given more "
      "than once",
@@ -128,6 +150,26 @@ const std::array<TOptionSpec, 27> Options{{
      CommandProfile},
     {"edge", "--edge", TValueKind::Number, "W",
      "Weight of the window's end residues, rising linearly to 1 at its centre: 0 to 1 (default 1)", CommandProfile},
+    {"set", "--set", TValueKind::Text, "LIST",
+     "The descriptor sets, comma-separated, their columns in this order: aac, dpc, cksaap, tpc, ctd, ctriad, "
+     "moreau_broto, moran, geary, socn, qso, paac, apaac, descriptors, properties (required)",
+     CommandFeatures},
+    {"dtype", "--dtype", TValueKind::Word, "TYPE", "The values of npy and npz (default float64): ", CommandFeatures,
+     false, DTypes},
+    {"sparse", "--sparse", TValueKind::Flag, "", "SciPy's CSR .npz instead of .npy (for tpc and cksaap, mostly zeros)",
+     CommandFeatures},
+    {"lag", "--lag", TValueKind::Number, "N",
+     "Lags 1..N of moreau_broto, moran and geary; the maxlag of socn and qso (default 30)", CommandFeatures},
+    {"lambda", "--lambda", TValueKind::Number, "N", "The lambda of paac and apaac (default 30)", CommandFeatures},
+    {"weight", "--weight", TValueKind::Number, "W",
+     "The weight of the sequence-order terms, 0 to 1; by default 0.1 (qso), 0.05 (paac), 0.5 (apaac)", CommandFeatures},
+    {"gap", "--gap", TValueKind::Number, "K", "cksaap: the gaps 0..K (default 5)", CommandFeatures},
+    {"properties", "--properties", TValueKind::Text, "ACC,...",
+     "AAindex accessions of moreau_broto, moran and geary; by default CIDH920105, BHAR880101, CHAM820101, "
+     "CHAM820102, CHOC760101, BIGC670101, CHAM810101, DAYM780201",
+     CommandFeatures},
+    {"distance", "--distance", TValueKind::Text, "NAME,...",
+     "The distances of socn and qso, comma-separated (default both): ", CommandFeatures, false, Distances},
     {"command", "command", TValueKind::Word, "COMMAND", "The command whose help to show", 0, false, CommandChoices},
 }};
 

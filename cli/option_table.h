@@ -11,9 +11,10 @@
 
 // The commands, as bits of a mask.
 enum TCommandBit : unsigned {
-    CommandRows = 1,    // ormidex-stats FILE...
-    CommandProfile = 2, // ormidex-stats profile
-    CommandReport = 4,  // ormidex-stats report
+    CommandRows = 1,     // ormidex-stats FILE...
+    CommandProfile = 2,  // ormidex-stats profile
+    CommandReport = 4,   // ormidex-stats report
+    CommandFeatures = 8, // ormidex-stats features
 };
 
 struct TCommandSpec {

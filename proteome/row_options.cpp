@@ -228,6 +228,33 @@ TOptionResult CheckEdge(double edge, std::string_view option)
     return InRange(option, Written(edge), edge, 0.0, 1.0, "a weight");
 }
 
+TOptionResult ParseWholeNumber(std::string_view text, int& value, int low, int high, std::string_view option)
+{
+    const std::optional<int64_t> number = Number<int64_t>(text);
+    if (!number)
+        return Error(option, text,
+                     Quoted(text) + " is not a whole number (give one from " + std::to_string(low) + " to " +
+                         std::to_string(high) + ")");
+    if (*number < low || *number > high)
+        return Error(option, text,
+                     Quoted(text) + " is not a whole number from " + std::to_string(low) + " to " +
+                         std::to_string(high));
+    value = static_cast<int>(*number);
+    return std::nullopt;
+}
+
+TOptionResult ParseNumber(std::string_view text, double& value, double low, double high, std::string_view option)
+{
+    const std::optional<double> number = Number<double>(text);
+    if (!number)
+        return Error(option, text,
+                     Quoted(text) + " is not a number (give one from " + Written(low) + " to " + Written(high) + ")");
+    if (auto error = InRange(option, text, *number, low, high, "a number"))
+        return error;
+    value = *number + 0.0;
+    return std::nullopt;
+}
+
 TOptionResult ParseEdge(std::string_view text, double& edge, std::string_view option)
 {
     const std::optional<double> number = Number<double>(text);

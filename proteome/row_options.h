@@ -84,6 +84,9 @@ TOptionResult ParsePH(std::string_view text, double& pH, std::string_view option
 TOptionResult ParseWindow(std::string_view text, int& window, std::string_view option = "--window");
 TOptionResult ParseEdge(std::string_view text, double& edge, std::string_view option = "--edge");
 TOptionResult ParseThreads(std::string_view text, unsigned& threads, std::string_view option = "--threads");
+// Any whole number or number in a range, for options of their own (the features' lags and weights).
+TOptionResult ParseWholeNumber(std::string_view text, int& value, int low, int high, std::string_view option);
+TOptionResult ParseNumber(std::string_view text, double& value, double low, double high, std::string_view option);
 // The same checks of numbers that arrive as numbers (Python, the web page).
 TOptionResult CheckPH(double pH, std::string_view option = "--ph");
 TOptionResult CheckWindow(int64_t window, std::string_view option = "--window");

@@ -85,7 +85,7 @@ public:
             return Fail(error);
         TTextBuffer header;
         if (m_options.Header)
-            m_writer.AppendHeader(header);
+            m_options.Kind ? m_options.Kind->AppendHeader(header) : m_writer.AppendHeader(header);
         if (!WriteOut(header.View()))
             return ExitUsageOrFile;
 
@@ -180,7 +180,8 @@ private:
                 row.Line = line;
                 row.Column = refused.Column;
                 m_refusedRow.Clear();
-                m_writer.AppendRow(row, m_refusedRow);
+                m_options.Kind ? m_options.Kind->AppendRefused(row, m_refusedRow)
+                               : m_writer.AppendRow(row, m_refusedRow);
                 if (!WriteOut(m_refusedRow.View()))
                     return false;
             }
@@ -222,18 +223,38 @@ private:
         return error.empty() ? TRunMessage{} : TRunMessage{m_file, 0, 0, {}, error};
     }
 
+    // The statistics' rows, or those of the options' kind.
+    class TStatsRows final : public TRowMaker {
+    public:
+        TStatsRows(const TStatsOptions& options, const TAminoAcids& table, const TTableWriter& writer)
+            : m_rows(options, table, writer)
+        {
+        }
+        void SetFile(std::string_view file) override { m_rows.SetFile(file); }
+        bool Take(const TFastaRecord& record, TRowsOut& out) override { return m_rows.Take(record, out); }
+
+    private:
+        TRecordRows m_rows;
+    };
+    std::unique_ptr<TRowMaker> MakeRows() const
+    {
+        std::unique_ptr<TRowMaker> rows = m_options.Kind ? m_options.Kind->MakeRows(m_options, m_table)
+                                                         : std::make_unique<TStatsRows>(m_options, m_table, m_writer);
+        rows->SetFile(m_file);
+        return rows;
+    }
+
     // One thread, as the bytes arrive.
     TRunMessage ReadStream(const std::string& path)
     {
-        TRecordRows rows(m_options, m_table, m_writer);
-        rows.SetFile(m_file);
+        const std::unique_ptr<TRowMaker> rows = MakeRows();
         TRowsOut out; // its line numbers run on over the whole input: its first line is 1
         TFastaReader reader(std::size_t{256} << 10);
         reader.SetPieceSize(BodyPiece);
         const auto drain = [&] {
             TFastaRecord record;
             while (reader.Next(record)) {
-                const bool goOn = rows.Take(record, out);
+                const bool goOn = rows->Take(record, out);
                 if (!goOn || out.Text.Size() >= FlushAt) {
                     if (!Emit(out, 1) || !goOn)
                         return false;
@@ -258,8 +279,7 @@ private:
     // A counting thread: takes parts of the file until none is left or the run stops.
     void CountParts(const TSplitInput& split, TOrderedParts<TPart>& parts)
     {
-        TRecordRows rows(m_options, m_table, m_writer);
-        rows.SetFile(m_file);
+        const std::unique_ptr<TRowMaker> rows = MakeRows();
         TFastaReader reader(std::size_t{256} << 10);
         reader.SetPieceSize(BodyPiece);
         parts.CountEach(
@@ -268,7 +288,7 @@ private:
                 const auto drain = [&] {
                     TFastaRecord record;
                     while (reader.Next(record))
-                        if (!rows.Take(record, part.out))
+                        if (!rows->Take(record, part.out))
                             return false;
                     return true;
                 };
@@ -319,8 +339,7 @@ private:
     // inside each, until none is left or the run stops.
     void CountMembers(const TMemberInput& input, TOrderedParts<TMemberPart>& parts)
     {
-        TRecordRows rows(m_options, m_table, m_writer);
-        rows.SetFile(m_file);
+        const std::unique_ptr<TRowMaker> rows = MakeRows();
         TFastaReader reader(std::size_t{256} << 10);
         reader.SetPieceSize(BodyPiece);
         parts.CountEach(
@@ -328,7 +347,7 @@ private:
                 part.bytes.Decode(input, k, reader);
                 TFastaRecord record;
                 while (reader.Next(record))
-                    if (!rows.Take(record, part.out))
+                    if (!rows->Take(record, part.out))
                         break;
             },
             [](TMemberPart& part) { part.bytes.OutOfMemory(); });
@@ -346,8 +365,7 @@ private:
         std::unique_ptr<TProgress> progress;
         if (ShowProgress() && input.Size() > InputOptions().ProgressFrom)
             progress = std::make_unique<TProgress>(m_errors, m_file, input.Size());
-        TRecordRows rows(m_options, m_table, m_writer);
-        rows.SetFile(m_file);
+        const std::unique_ptr<TRowMaker> rows = MakeRows();
         TFastaReader seam(std::size_t{256} << 10); // the record open between two parts
         seam.SetPieceSize(BodyPiece);
         TRowsOut seamOut;
@@ -355,7 +373,7 @@ private:
         const auto drainSeam = [&] {
             TFastaRecord record;
             while (seam.Next(record))
-                if (!rows.Take(record, seamOut))
+                if (!rows->Take(record, seamOut))
                     return false;
             return true;
         };
@@ -454,6 +472,13 @@ bool OutputIsAnInput(const std::vector<std::string>& inputs, const std::string& 
 }
 
 } // namespace
+
+bool LoadStatsTable(const std::string& dataFile, TAminoAcids& table, std::FILE* errors)
+{
+    TRunOutcome outcome;
+    TRunMessages messages(outcome, errors, "ormidex-stats");
+    return LoadTable(dataFile, table, messages);
+}
 
 TRunOutcome RunStatsOutcome(const TStatsOptions& options, std::FILE* errors)
 {

@@ -11,9 +11,34 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <string>
 #include <vector>
+
+struct TFastaRecord;
+struct TRowsOut;
+struct TStatsOptions;
+class TAminoAcids;
+
+// One thread's maker of rows of another kind than the statistics' (the features).
+class TRowMaker {
+public:
+    virtual ~TRowMaker() = default;
+    virtual void SetFile(std::string_view file) = 0;
+    // As TRecordRows::Take: the record's row into out.Text, a refused one into out.Refused;
+    // false for a refused record when refused records end the run.
+    virtual bool Take(const TFastaRecord& record, TRowsOut& out) = 0;
+};
+
+// Rows of another kind: their makers, their header and the row of a refused record.
+class TRowKind {
+public:
+    virtual ~TRowKind() = default;
+    virtual std::unique_ptr<TRowMaker> MakeRows(const TStatsOptions& options, const TAminoAcids& table) const = 0;
+    virtual void AppendHeader(TTextBuffer& out) const = 0;
+    virtual void AppendRefused(const TRow& row, TTextBuffer& out) const = 0;
+};
 
 // The rows' options and the command's (see row_options.h), and what only a run of the engine takes.
 struct TStatsOptions : TRowOptions, TCommandOptions {
@@ -22,6 +47,9 @@ struct TStatsOptions : TRowOptions, TCommandOptions {
     std::function<bool(std::string_view)> Sink;
     // A part is about PartSize bytes; files of fewer than two parts are read as a stream.
     uint64_t PartSize = uint64_t{1} << 20;
+    // Rows of another kind than the statistics' (then Format and Columns only choose what the
+    // records are walked for); null: the statistics' rows.
+    const TRowKind* Kind = nullptr;
 };
 
 inline constexpr int ExitOk = 0;
@@ -31,6 +59,10 @@ inline constexpr int ExitUsageOrFile = 2;
 // After the count of refused records, when the standard set refused a code the extended set takes.
 inline constexpr std::string_view ExtendedSetHint =
     "the extended residue set (--residues extended, the default) accepts U, O, B, Z, J, X and a final *";
+
+// The amino-acid table as RunStats finds it (`dataFile`, or the one built in); false after saying
+// why on `errors`.
+bool LoadStatsTable(const std::string& dataFile, TAminoAcids& table, std::FILE* errors);
 
 // Messages go to `errors`, one line each, beginning with "ormidex-stats: ".
 int RunStats(const TStatsOptions& options, std::FILE* errors);

@@ -3,6 +3,7 @@
 // numbers as numbers; the Python package (ormidex/__init__.py) turns the columns into pandas.
 
 #include "amino_acids.h"
+#include "feature_rows.h"
 #include "build_info.h"
 #include "pk_sets.h"
 #include "properties.h"
@@ -20,6 +21,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -543,6 +545,141 @@ py::tuple Report(const std::vector<std::string>& paths, const std::string& html,
     return py::make_tuple(status, messages, py::bytes(summary));
 }
 
+// Bytes kept as they come in one buffer grown by realloc, which moves the pages of a large one
+// (mremap) instead of copying them; the matrix takes the buffer over without a copy.
+class TGrowing {
+public:
+    TGrowing() = default;
+    ~TGrowing() { std::free(m_data); }
+    TGrowing(const TGrowing&) = delete;
+    TGrowing& operator=(const TGrowing&) = delete;
+
+    void Append(std::string_view bytes)
+    {
+        if (bytes.size() > m_capacity - m_size) {
+            const std::size_t capacity = std::max({2 * m_capacity, m_size + bytes.size(), std::size_t{1} << 20});
+            void* grown = std::realloc(m_data, capacity);
+            if (grown == nullptr)
+                throw std::bad_alloc();
+            m_data = static_cast<char*>(grown);
+            m_capacity = capacity;
+        }
+        if (!bytes.empty())
+            std::memcpy(m_data + m_size, bytes.data(), bytes.size());
+        m_size += bytes.size();
+    }
+    // The buffer, now the caller's to free.
+    char* Release() noexcept
+    {
+        char* data = m_data;
+        m_data = nullptr;
+        m_size = m_capacity = 0;
+        return data;
+    }
+
+private:
+    char* m_data = nullptr;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+};
+
+template <class T>
+py::array MatrixOf(TGrowing& values, std::size_t rows, std::size_t columns)
+{
+    const std::vector<py::ssize_t> shape = {static_cast<py::ssize_t>(rows), static_cast<py::ssize_t>(columns)};
+    char* data = values.Release();
+    if (data == nullptr)
+        return py::array_t<T>(shape); // no values
+    py::capsule owner(data, [](void* p) { std::free(p); });
+    return py::array_t<T>(shape, reinterpret_cast<T*>(data), owner);
+}
+
+// ormidex-stats features on one input: (exit status, messages, matrix, ids, warnings, columns).
+py::tuple Features(const std::string& path, const std::string& sets, int gap, int lag, int lambda, double weight,
+                   const std::vector<std::string>& properties, const std::vector<std::string>& distances,
+                   const std::string& residues, bool threeLetter, bool lowercase, unsigned threads,
+                   const std::string& onInvalid, const std::string& pkSet, const std::string& dataFile, bool float32)
+{
+    TFeatureRunOptions options;
+    if (const auto error = ParseFeatureSets(sets, options.Features, options.PropertiesSet))
+        throw std::invalid_argument(*error);
+    options.Features.Gap = gap;
+    options.Features.Lag = lag;
+    options.Features.Lambda = lambda;
+    if (weight >= 0.0)
+        options.Features.Weight = weight;
+    options.Features.Properties = properties;
+    if (!distances.empty()) {
+        options.Features.SchneiderWrede = options.Features.Grantham = false;
+        for (const std::string& name : distances)
+            if (name == "sw")
+                options.Features.SchneiderWrede = true;
+            else if (name == "grantham")
+                options.Features.Grantham = true;
+            else
+                throw std::invalid_argument("unknown distance \"" + name + "\" (choose from sw, grantham)");
+    }
+    options.Float32 = float32;
+    TStatsOptions& stats = options.Stats;
+    stats.Inputs = {path};
+    stats.Properties = PropertyOptions(ResidueSetNamed(residues), pkSet);
+    stats.Walk = WalkOptions(threeLetter, lowercase, stats.Properties.Residues);
+    stats.Threads = threads;
+    stats.DataFile = dataFile;
+    stats.Quiet = true;
+    if (onInvalid == "report")
+        stats.OnInvalid = TOnInvalid::Report;
+    else if (onInvalid == "skip")
+        stats.OnInvalid = TOnInvalid::Skip;
+    else if (onInvalid == "fail")
+        stats.OnInvalid = TOnInvalid::Fail;
+    else
+        throw std::invalid_argument("on_invalid: choose from report, skip, fail");
+
+    std::vector<std::string> columns, ids, warnings;
+    TGrowing values;
+    std::size_t rows = 0;
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* errors = open_memstream(&text, &size);
+    if (errors == nullptr)
+        throw std::bad_alloc();
+    int status = ExitUsageOrFile;
+    {
+        py::gil_scoped_release release;
+        try {
+            status = RunFeatureRows(
+                options, errors, [&](const std::vector<std::string>& names) { columns = names; },
+                [&](const TFeatureRowView& row) {
+                    ++rows;
+                    ids.emplace_back(row.Id);
+                    warnings.emplace_back(row.Warning);
+                    values.Append(row.ValueBytes);
+                    return true;
+                });
+        } catch (const std::exception& e) {
+            std::fprintf(errors, "ormidex-stats: %s\n", e.what());
+        }
+    }
+    std::fclose(errors);
+    std::string messages(text, size);
+    std::free(text);
+    const py::array matrix =
+        float32 ? MatrixOf<float>(values, rows, columns.size()) : MatrixOf<double>(values, rows, columns.size());
+    // Ids as the rows give them: bytes that are not UTF-8 as U+FFFD.
+    const auto texts = [](const std::vector<std::string>& strings) {
+        py::list list;
+        for (const std::string& value : strings) {
+            PyObject* t = PyUnicode_DecodeUTF8(value.data(), static_cast<Py_ssize_t>(value.size()), "replace");
+            if (t == nullptr)
+                throw py::error_already_set();
+            list.append(py::reinterpret_steal<py::object>(t));
+        }
+        return list;
+    };
+    return py::make_tuple(status, messages, matrix, texts(ids), texts(warnings), columns);
+}
+
 } // namespace
 
 PYBIND11_MODULE(_core, m)
@@ -580,6 +717,10 @@ PYBIND11_MODULE(_core, m)
     m.def("report", &Report, py::arg("paths"), py::arg("html"), py::arg("json"), py::arg("multiqc"),
           py::arg("background"), py::arg("residues"), py::arg("pk_set"), py::arg("three_letter"), py::arg("lowercase"),
           py::arg("threads"), py::arg("data"), py::arg("command_line"), py::arg("sample_names"));
+    m.def("features", &Features, py::arg("path"), py::arg("sets"), py::arg("gap"), py::arg("lag"), py::arg("lambda_"),
+          py::arg("weight"), py::arg("properties"), py::arg("distances"), py::arg("residues"), py::arg("three_letter"),
+          py::arg("lowercase"), py::arg("threads"), py::arg("on_invalid"), py::arg("pk_set"), py::arg("data"),
+          py::arg("float32"));
     m.def("titration", &Titration, py::arg("text"), py::arg("pk_set"), py::arg("three_letter"), py::arg("lowercase"),
           py::arg("data"));
 }

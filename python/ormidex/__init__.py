@@ -26,6 +26,7 @@ __all__ = [
     "profile",
     "titration",
     "report",
+    "features",
     "DATA_FILE",
 ]
 
@@ -311,3 +312,98 @@ def report(paths, html=None, json=None, *, multiqc=None, background=None, residu
     import json as _json
 
     return _json.loads(summary)
+
+
+def _fasta_of_sequences(sequences):
+    """FASTA text of sequences: str or bytes (ids "0", "1", …, or a whole ">id …" record),
+    (id, sequence) pairs, or objects with ``id`` and ``seq`` (Biopython's SeqRecord)."""
+    out = io.BytesIO()
+    for i, item in enumerate(sequences):
+        if isinstance(item, tuple) and len(item) == 2:
+            name, text = str(item[0]), _text(item[1])
+        elif hasattr(item, "seq") and hasattr(item, "id"):
+            name, text = str(item.id), _text(item.seq)
+        else:
+            name, text = str(i), _text(item)
+            if text.lstrip().startswith(">"):
+                out.write(text.lstrip().encode("utf-8") + b"\n")
+                continue
+        if "\n" in name or "\r" in name:
+            raise ValueError(f"id {name!r}: an id is one line")
+        out.write(b">" + name.encode("utf-8") + b"\n" + text.encode("utf-8") + b"\n")
+    out.seek(0)
+    return out
+
+
+def features(source, sets=("aac",), *, as_numpy=False, dtype="float64", lag=30, gap=5, weight=None,
+             properties=None, distance=("sw", "grantham"), residues="extended", three_letter=False,
+             lowercase=False, on_invalid="report", threads=0, pk_set="Bjellqvist", data=None, **options):
+    """The descriptor sets of ``ormidex-stats features`` for every protein of ``source``, as a
+    :class:`pandas.DataFrame` (``id``, one column per descriptor, ``warning``) or, with
+    ``as_numpy=True``, a tuple ``(matrix, ids, columns)`` of a ``(proteins, descriptors)``
+    ``numpy.ndarray`` (``dtype`` float64 or float32, NaN where a value is empty), the ids and the
+    column names. The frame's columns share the matrix's memory.
+
+    ``source``: a FASTA path (plain, gzip or BGZF; ``"-"`` is standard input), a binary file
+    object, or an iterable of sequences (str, ``(id, sequence)`` pairs or Biopython
+    ``SeqRecord`` objects; plain strings get the ids ``"0"``, ``"1"``, …).
+
+    ``sets``: names of ``--set`` (``"aac"``, ``"dpc"``, ``"cksaap"``, ``"tpc"``, ``"ctd"``,
+    ``"ctriad"``, ``"moreau_broto"``, ``"moran"``, ``"geary"``, ``"socn"``, ``"qso"``,
+    ``"paac"``, ``"apaac"``, ``"properties"``), columns in that order. Parameters as the command
+    line's: ``lag`` (1..30), ``lambda`` (1..30, given as ``lambda_=`` or ``**{"lambda": n}``),
+    ``weight`` (None: each set's default), ``gap`` (cksaap: gaps 0..gap), ``properties``
+    (AAindex accessions), ``distance`` (``"sw"``, ``"grantham"``). A protein too short for a set
+    gets empty values and a ``warning``; a record with an invalid code is a row of empty values
+    with the message as its warning (``on_invalid="report"``), left out (``"skip"``) or raises
+    ``ValueError`` (``"fail"``). The GIL is released while the input is read.
+    """
+    lam = options.pop("lambda_", options.pop("lambda", 30))
+    if options:
+        raise TypeError(f"features() got unexpected keyword arguments {sorted(options)}")
+    if isinstance(sets, str):
+        sets = [sets]
+    sets = [str(s) for s in sets]
+    if not sets:
+        raise ValueError("sets: give at least one descriptor set")
+    if dtype not in ("float64", "float32", np.float64, np.float32):
+        raise ValueError("dtype must be float64 or float32")
+    if isinstance(distance, str):
+        distance = [distance]
+    feeder = None
+    if hasattr(source, "read"):
+        feeder = _Feeder(source)
+        path, name = feeder.path, getattr(source, "name", "file object")
+    elif isinstance(source, (str, bytes, os.PathLike)):
+        path = os.fsdecode(source)
+        if path != "-":
+            with open(path, "rb"):
+                pass
+        name = path
+    else:
+        feeder = _Feeder(_fasta_of_sequences(source))
+        path, name = feeder.path, "sequences"
+    try:
+        status, messages, matrix, ids, notes, columns = _core.features(
+            path, ",".join(sets), int(gap), int(lag), int(lam), -1.0 if weight is None else float(weight),
+            [str(p) for p in (properties or [])], [str(d) for d in distance], str(residues), bool(three_letter),
+            bool(lowercase), int(threads), str(on_invalid), str(pk_set), _data_file(data),
+            np.dtype(dtype) == np.float32)
+    finally:
+        if feeder is not None:
+            feeder.close()
+    if status == 1 and on_invalid == "fail":
+        lines = [line.removeprefix("ormidex-stats: ").replace(path, str(name)) for line in messages.splitlines()]
+        raise ValueError("; ".join(line for line in lines if line))
+    _raise_or_warn(status, messages, path, name)
+    if name == "sequences":
+        # Lines of the FASTA text made of them mean nothing to the caller; the position does.
+        import re
+
+        notes = [re.sub(r" \(line \d+(, column \d+)?\)$", "", note) for note in notes]
+    if as_numpy:
+        return matrix, ids, columns
+    frame = pd.DataFrame(matrix, columns=columns, copy=False)
+    frame.insert(0, "id", pd.array(ids, dtype=object))
+    frame["warning"] = pd.array(notes, dtype=object)
+    return frame

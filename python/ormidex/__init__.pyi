@@ -83,3 +83,47 @@ def report(
     data: _Path | None = ...,
     sample_names: Iterable[str] | None = ...,
 ) -> dict[str, Any]: ...
+from typing import Literal, overload  # noqa: E402
+
+@overload
+def features(
+    source: Union[_Path, IO[bytes], Iterable[Any]],
+    sets: Union[str, Sequence[str]] = ...,
+    *,
+    as_numpy: Literal[False] = ...,
+    dtype: str = ...,
+    lag: int = ...,
+    gap: int = ...,
+    weight: float | None = ...,
+    properties: Sequence[str] | None = ...,
+    distance: Union[str, Sequence[str]] = ...,
+    residues: str = ...,
+    three_letter: bool = ...,
+    lowercase: bool = ...,
+    on_invalid: str = ...,
+    threads: int = ...,
+    pk_set: str = ...,
+    data: _Path | None = ...,
+    **options: int,
+) -> pd.DataFrame: ...
+@overload
+def features(
+    source: Union[_Path, IO[bytes], Iterable[Any]],
+    sets: Union[str, Sequence[str]] = ...,
+    *,
+    as_numpy: Literal[True],
+    dtype: str = ...,
+    lag: int = ...,
+    gap: int = ...,
+    weight: float | None = ...,
+    properties: Sequence[str] | None = ...,
+    distance: Union[str, Sequence[str]] = ...,
+    residues: str = ...,
+    three_letter: bool = ...,
+    lowercase: bool = ...,
+    on_invalid: str = ...,
+    threads: int = ...,
+    pk_set: str = ...,
+    data: _Path | None = ...,
+    **options: int,
+) -> tuple[np.ndarray, list[str], list[str]]: ...

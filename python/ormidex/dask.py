@@ -21,7 +21,7 @@ import pandas as pd
 
 import ormidex
 
-__all__ = ["read_fasta"]
+__all__ = ["read_fasta", "features"]
 
 GZIP_MAGIC = b"\x1f\x8b"
 
@@ -126,5 +126,57 @@ def read_fasta(paths_or_glob, *, blocksize=64 * 2**20, **options):
         for start, end in cuts:
             both = dask.delayed(_read_part, nout=2)(path, start, end, options)
             parts.append(dask.delayed(_shift_lines)(both[0], *line_ends))
+            line_ends.append(both[1])
+    return dd.from_delayed(parts, meta=meta, verify_meta=False)
+
+
+def _features_file(path, sets, options):
+    return ormidex.features(path, sets, **options)
+
+
+def _features_part(path, start, end, sets, options):
+    with open(path, "rb") as f:
+        f.seek(start)
+        data = f.read(end - start)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")  # a part is never the whole file: no file-level notes
+        frame = ormidex.features(io.BytesIO(data), sets, **options)
+    return frame, _line_ends(data)
+
+
+def _shift_warning_lines(frame, *line_ends_before):
+    # A refused record's warning names its line in the part: in the file, it is further on.
+    offset = sum(line_ends_before)
+    if offset and len(frame):
+        import re
+
+        frame = frame.copy()
+        frame["warning"] = [re.sub(r"\(line (\d+)", lambda m: f"(line {int(m.group(1)) + offset}", w)
+                            for w in frame["warning"]]
+    return frame
+
+
+def features(paths_or_glob, sets=("aac",), *, blocksize=64 * 2**20, **options):
+    """:func:`ormidex.features` on many files as a lazy ``dask.dataframe.DataFrame``: one
+    partition per file, a plain file larger than ``blocksize`` cut into partitions at record
+    starts, as :func:`read_fasta` does. ``options`` are those of :func:`ormidex.features`
+    (``lag``, ``lambda_``, ``threads`` …; not ``as_numpy``)."""
+    if int(blocksize) < 1:
+        raise ValueError("blocksize must be at least 1")
+    if options.get("as_numpy"):
+        raise ValueError("as_numpy: a Dask frame is made of DataFrames")
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        meta = ormidex.features(io.BytesIO(b""), sets, **options)
+    parts = []
+    for path in _paths(paths_or_glob):
+        cuts = _cuts(path, int(blocksize))
+        if cuts is None:
+            parts.append(dask.delayed(_features_file)(path, sets, options))
+            continue
+        line_ends = []
+        for start, end in cuts:
+            both = dask.delayed(_features_part, nout=2)(path, start, end, sets, options)
+            parts.append(dask.delayed(_shift_warning_lines)(both[0], *line_ends))
             line_ends.append(both[1])
     return dd.from_delayed(parts, meta=meta, verify_meta=False)

@@ -32,3 +32,21 @@ def test_partitions_equal_read_fasta(client, tmp_path):
     got = frame.compute(scheduler=client.get).reset_index(drop=True)
     pd.testing.assert_frame_equal(got, expected)
     assert got["error"].notna().sum() == 9 + 1 + 1
+
+
+def test_features_partitions_equal_features(client, tmp_path):
+    big = big_fasta(6_000)
+    (tmp_path / "a_big.fa").write_bytes(big)
+    (tmp_path / "b_packed.fa.gz").write_bytes(gzip.compress(big_fasta(200)))
+    # The standard set refuses the big file's X (the extended one, the default, counts it).
+    options = {"lag": 5, "lambda_": 5, "threads": 1, "residues": "standard"}
+    sets = ["aac", "ctd", "moran", "paac"]
+    frame = ormidex.dask.features(str(tmp_path / "*.fa*"), sets, blocksize=100_000, **options)
+    assert frame.npartitions > 3
+    expected = pd.concat([ormidex.features(tmp_path / name, sets, **options)
+                          for name in ("a_big.fa", "b_packed.fa.gz")], ignore_index=True)
+    got = frame.compute(scheduler=client.get).reset_index(drop=True)
+    pd.testing.assert_frame_equal(got, expected)
+    # Refused records (every 997th from the 6th: 7 in the big file, 1 in the other) keep the line of
+    # the whole file in their warning, which the frame's equality above checks.
+    assert got["warning"].str.contains("Invalid").sum() == 7 + 1

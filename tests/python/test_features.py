@@ -1,0 +1,101 @@
+"""ormidex.features and ormidex.dask.features: the same numbers as ormidex-stats features, from
+every kind of source, as a frame or as a NumPy matrix."""
+import gzip
+import io
+import os
+import subprocess
+import warnings
+
+import numpy as np
+import pandas as pd
+import pytest
+
+import ormidex
+from conftest import fixture_path
+from test_ormidex import big_fasta
+
+SETS = ["aac", "dpc", "ctd", "ctriad", "moran", "qso", "paac", "apaac", "properties"]
+
+
+def cli_features(stats_program, source_dir, path, *args):
+    done = subprocess.run([stats_program, "features", "--data", os.path.join(source_dir, "aa.txt"), path, *args],
+                          capture_output=True, timeout=120)
+    assert done.returncode in (0, 1), done.stderr
+    frame = pd.read_csv(io.BytesIO(done.stdout), sep="\t", keep_default_na=False, na_values=[""],
+                        float_precision="round_trip",
+                        dtype={"id": object, "warning": object})
+    frame["warning"] = frame["warning"].fillna("")
+    return frame
+
+
+def test_frame_equals_the_command_line(stats_program, source_dir):
+    path = fixture_path("real_proteins.fa")
+    frame = ormidex.features(path, SETS, lag=10, lambda_=10)
+    expected = cli_features(stats_program, source_dir, path, "--set", ",".join(SETS), "--lag", "10", "--lambda", "10")
+    assert list(frame.columns) == list(expected.columns)
+    assert frame["id"].tolist() == expected["id"].tolist()
+    assert frame["warning"].tolist() == expected["warning"].tolist()
+    # The text has the shortest form that reads back as the same double.
+    pd.testing.assert_frame_equal(frame.drop(columns=["id", "warning"]), expected.drop(columns=["id", "warning"]),
+                                  check_exact=True, check_dtype=False)
+
+
+def test_hand_computed_values_and_numpy_matrix():
+    # AACD: A 2 of 4 residues; AA, AC and CD one of the 3 pairs each.
+    matrix, ids, columns = ormidex.features(["AACD", ("second", "MK")], ["aac", "dpc"], as_numpy=True)
+    assert (matrix.shape, matrix.dtype, ids) == ((2, 420), np.float64, ["0", "second"])
+    assert columns[:2] == ["aac_A", "aac_C"] and columns[-1] == "dpc_YY"
+    assert matrix[0, columns.index("aac_A")] == 0.5
+    assert matrix[0, columns.index("dpc_AC")] == 1 / 3
+    assert matrix[1, columns.index("dpc_MK")] == 1.0
+    assert matrix.flags["C_CONTIGUOUS"]
+    frame = ormidex.features(["AACD", ("second", "MK")], ["aac", "dpc"])
+    assert list(frame.columns) == ["id"] + columns + ["warning"]
+    np.testing.assert_array_equal(frame[columns].to_numpy(), matrix)
+    single, _, _ = ormidex.features(["AACD", "MK"], "aac", as_numpy=True, dtype="float32")
+    assert single.dtype == np.float32
+    np.testing.assert_array_equal(single, matrix[:, :20].astype(np.float32))
+
+
+def test_sources_agree(tmp_path):
+    data = big_fasta(500)
+    plain = tmp_path / "a.fa"
+    plain.write_bytes(data)
+    packed = tmp_path / "a.fa.gz"
+    packed.write_bytes(gzip.compress(data))
+    # The standard set refuses the file's X (the extended one, the default, counts it).
+    expected = ormidex.features(plain, ["aac", "ctd"], threads=1, residues="standard")
+    for source in (packed, str(plain), io.BytesIO(data), open(plain, "rb")):
+        pd.testing.assert_frame_equal(ormidex.features(source, ["aac", "ctd"], threads=4, residues="standard"),
+                                      expected)
+    bio = pytest.importorskip("Bio.SeqIO")
+    records = list(bio.parse(str(plain), "fasta"))
+    from_records = ormidex.features(records, ["aac", "ctd"], residues="standard")
+    assert from_records["id"].tolist() == expected["id"].tolist()
+    pd.testing.assert_frame_equal(from_records.drop(columns="warning"), expected.drop(columns="warning"))
+    # Sequences have no lines to point at: the position in the sequence says where.
+    assert from_records["warning"][5] == 'Invalid IUP/IUPAC code "X" at position 11!'
+    assert expected["warning"][5] == 'Invalid IUP/IUPAC code "X" at position 11! (line 17, column 11)'
+
+
+def test_short_refused_and_errors():
+    frame = ormidex.features(["MKV", "MK1"], ["aac", "paac"])
+    assert frame.loc[0, "aac_M"] == 1 / 3
+    assert np.isnan(frame.loc[0, "paac_A"])
+    assert frame.loc[0, "warning"] == "paac: lambda 30 needs more than 30 residues, the protein has 3 residues"
+    assert frame.loc[1, "aac_M"] != frame.loc[1, "aac_M"]  # NaN: refused
+    assert 'Invalid IUP/IUPAC code "1"' in frame.loc[1, "warning"]
+    assert ormidex.features(["MKV", "MK1"], "aac", on_invalid="skip")["id"].tolist() == ["0"]
+    with pytest.raises(ValueError, match="Invalid IUP/IUPAC code"):
+        ormidex.features(["MKV", "MK1"], "aac", on_invalid="fail")
+    with pytest.raises(ValueError, match='unknown set "nope"'):
+        ormidex.features(["MKV"], ["nope"])
+    with pytest.raises(ValueError, match="unknown AAindex accession"):
+        ormidex.features(["MKV"], ["moran"], properties=["XXXX000000"])
+    with pytest.raises(TypeError):
+        ormidex.features(["MKV"], "aac", lamda=3)
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        empty = ormidex.features(io.BytesIO(b""), ["aac"])
+    assert list(empty.columns) == ["id"] + [f"aac_{r}" for r in "ACDEFGHIKLMNPQRSTVWY"] + ["warning"]
+    assert len(empty) == 0 and any("no FASTA records" in str(w.message) for w in caught)
