@@ -202,7 +202,7 @@ TIonizableGroups IonizableWithPKSet(TIonizableGroups groups, const TPKSet& set) 
 namespace {
 
 // NetCharge at many pH values of one protein with one power of ten per pH: 10^(pH - pK) is
-// 10^pH · 10^-pK, and the groups' 10^-pK are worked out once. The bisection below asks it 18
+// 10^pH · 10^-pK, and the groups' 10^-pK are worked out once. The bisection below asks it 28
 // times per protein whether the charge is positive, which made the pI the costliest value of a
 // proteome's rows.
 class TChargeAtPH {
@@ -317,7 +317,7 @@ double FindIsoelectricPoint(const TIonizableGroups& groups)
     };
     constexpr double tLowest = 1.0, tHighest = 1e14; // pH 0 and 14
     double t = 1e7;
-    for (int newton = 0; newton < 12 && !(negativeFrom <= positiveUpTo * (1.0 + 1e-6)); ++newton) {
+    for (int newton = 0; newton < 12 && !(negativeFrom <= positiveUpTo * (1.0 + 1e-9)); ++newton) {
         const TChargeAtPH::TValue value = learn(t);
         // The step and, within `unsure` of the zero, where only the charge itself tells its
         // sign, both in ln t.
@@ -348,8 +348,8 @@ double FindIsoelectricPoint(const TIonizableGroups& groups)
 
     // 10^middle follows from 10^low and the half width, 14 / 2^(step + 1), whose powers are
     // the same for every protein.
-    static const std::array<double, 24> halfWidthPowers = [] {
-        std::array<double, 24> powers{};
+    static const std::array<double, 32> halfWidthPowers = [] {
+        std::array<double, 32> powers{};
         double halfWidth = 14.0;
         for (double& power : powers)
             power = std::pow(10.0, halfWidth /= 2.0);
@@ -358,7 +358,7 @@ double FindIsoelectricPoint(const TIonizableGroups& groups)
     double low = 0.0, high = 14.0;
     double tenToLow = 1.0;
     double expectedHalf = 7.0;
-    for (std::size_t step = 0; high - low > 0.0001; ++step, expectedHalf /= 2.0) {
+    for (std::size_t step = 0; high - low > IsoelectricBracket; ++step, expectedHalf /= 2.0) {
         const double middle = (low + high) / 2.0;
         const double halfWidth = middle - low;
         const double tenToMiddle =

@@ -51,7 +51,12 @@ TIonizableGroups IonizableWithPKSet(TIonizableGroups groups, const TPKSet& set) 
 // Henderson–Hasselbalch net charge with the groups' pK set.
 double NetCharge(const TIonizableGroups& groups, double pH);
 
-// The pH in 0..14 where the net charge is 0, by bisection to 0.0001. The charge falls with the
+// The bisection of the pI stops at a bracket this narrow: the result lies within 5e-8 of the root,
+// so its printed second decimal is the root's unless the root lies that close to a half (a bracket
+// of 1e-4 flipped that decimal for about one pI in a few hundred).
+inline constexpr double IsoelectricBracket = 1e-7;
+
+// The pH in 0..14 where the net charge is 0, by bisection to IsoelectricBracket. The charge falls with the
 // pH; when it keeps one sign over the whole range (a very long poly-Asp, poly-Arg) the result is
 // the nearer end of the range. 0 without termini.
 double FindIsoelectricPoint(const TIonizableGroups& groups);

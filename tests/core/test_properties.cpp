@@ -300,13 +300,13 @@ double NetChargeAsBisected(const TIonizableGroups& g, double pH)
 
 } // namespace
 
-// The pI is a bisection of the charge over pH 0..14 to 0.0001: the search that finds it must give
+// The pI is a bisection of the charge over pH 0..14 to IsoelectricBracket: the search that finds it must give
 // the very bits of the plain bisection, down to the sign of a charge within rounding of 0.
 TEST(Properties, IsoelectricPointIsThePlainBisectionsToTheBit)
 {
     const auto bisection = [](const TIonizableGroups& g) {
         double low = 0.0, high = 14.0;
-        while (high - low > 0.0001) {
+        while (high - low > IsoelectricBracket) {
             const double middle = (low + high) / 2.0;
             if (NetChargeAsBisected(g, middle) > 0.0)
                 low = middle;
