@@ -322,7 +322,8 @@ namespace {
 // `value` with `decimals` places as to_chars writes it (the exact binary value, rounded), from
 // the scaled double: below 2^52 every half is a double, and rounding to nearest never carries a
 // product past one, so the scaled value lies on the exact product's side of each half, or on the
-// half itself. False on a half, for large values (infinities and NaN too) and for many places.
+// half itself. False near a half (WriteFixedDigits rounds those to even), for large values
+// (infinities and NaN too) and for many places.
 bool WriteFixedQuickly(double value, int decimals, char*& at) noexcept
 {
     static constexpr std::array<double, 4> scales{1, 10, 100, 1000};
@@ -334,8 +335,9 @@ bool WriteFixedQuickly(double value, int decimals, char*& at) noexcept
         return false;
     const double whole = std::floor(scaled);
     const double fraction = scaled - whole;
-    if (fraction == 0.5)
-        return false;
+    if (fraction == 0.5 ||
+        (scaled < HalfRuleBelow && std::fabs(fraction - 0.5) <= HalfTolerance * std::max(1.0, whole)))
+        return false; // a binary half, or OnDecimalHalf
     const auto n = static_cast<int64_t>(whole) + (fraction > 0.5 ? 1 : 0);
     if (n != 0 && std::signbit(value))
         *at++ = '-'; // no "-0.00"
@@ -364,8 +366,8 @@ void AppendFixed(double value, int decimals, TTextBuffer& out)
         out.Advance(static_cast<std::size_t>(at - start));
         return;
     }
-    const auto result = std::to_chars(start, start + most, value, std::chars_format::fixed, decimals);
-    std::string_view text(start, result.ec == std::errc{} ? static_cast<std::size_t>(result.ptr - start) : 0);
+    const char* const end = WriteFixedDigits(start, start + most, value, decimals);
+    std::string_view text(start, end != nullptr ? static_cast<std::size_t>(end - start) : 0);
     if (!text.empty() && text.front() == '-' && text.find_first_not_of("-0.") == std::string_view::npos) {
         std::memmove(start, start + 1, text.size() - 1);
         text.remove_suffix(1);

@@ -1,6 +1,9 @@
 #include "svg_chart.h"
 
+#include "number_text.h"
+
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -172,9 +175,9 @@ std::string FormatNumber(double value, int decimals)
 {
     if (!std::isfinite(value))
         return "–";
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, std::fabs(value));
-    std::string s = text;
+    std::array<char, 400> text{};
+    const char* end = WriteFixedDigits(text.data(), text.data() + text.size(), std::fabs(value), decimals);
+    std::string s(text.data(), end != nullptr ? static_cast<std::size_t>(end - text.data()) : 0);
     const std::size_t dot = s.find('.');
     const std::string whole = s.substr(0, dot);
     std::string out = FormatCount(std::stoll(whole));

@@ -277,24 +277,20 @@ TEST(StatsTable, FixedNumbersRoundTheDoubleAsWritten)
         const char* text;
     };
     const Case cases[] = {
-        {8564.8436, 2, "8564.84"},
-        {0.125, 2, "0.12"},
-        {0.375, 2, "0.38"}, // exact binary halves go to even
-        {2.675, 2, "2.67"},
-        {-0.004, 2, "0.00"},
-        {-1.5, 2, "-1.50"}, // 2.675 is 2.67499... as a double
-        {1e15, 2, "1000000000000000.00"},
-        {100, 2, "100.00"},
-        {6.5555, 3, "6.556"},
-        {0, 2, "0.00"},
+        {8564.8436, 2, "8564.84"}, {0.125, 2, "0.12"},         {0.375, 2, "0.38"}, // halves go to even
+        {2.675, 2, "2.68"}, // a half in decimal, though 2.67499... as a double
+        {7.0 / 80.0, 3, "0.088"},  {-7.0 / 80.0, 3, "-0.088"}, {-0.0005, 3, "0.000"},
+        {-0.004, 2, "0.00"},       {-1.5, 2, "-1.50"},         {1e15, 2, "1000000000000000.00"},
+        {100, 2, "100.00"},        {6.5555, 3, "6.556"},       {0, 2, "0.00"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Fixed(c.value, c.decimals), c.text) << c.value;
 }
 
 // Fixed numbers are written from a scaled double where that is sure, so they are checked against
-// glibc's printf, which rounds the exact binary value: values of every size, and values a few
-// units in the last place from a half, where the scaling's own error could tip them.
+// glibc's printf, which rounds the exact binary value: values of every size; and values a few
+// units in the last place from a decimal half, where the scaling's own error could tip them and
+// which are halves by the rule, rounded to even.
 TEST(StatsTable, FixedNumbersAgreeWithPrintfEverywhere)
 {
     const auto printed = [](double value, int decimals) {
@@ -315,20 +311,23 @@ TEST(StatsTable, FixedNumbersAgreeWithPrintfEverywhere)
     for (int i = 0; i < 200'000; ++i) {
         const int decimals = static_cast<int>(next() % 5);
         const double scale = std::pow(10.0, decimals);
-        double value;
+        double value, even = 0.0;
         if (i % 2 == 0) {
             // Anywhere from 1e-6 to 1e18, either sign.
             value = std::ldexp(static_cast<double>(next() >> 11) / 0x1p53, static_cast<int>(next() % 80) - 20);
         } else {
-            // A few ulps from a half: (k + 1/2) / 10^decimals.
-            const double half = (static_cast<double>(next() % 100'000'000) + 0.5) / scale;
-            value = half;
+            // A few ulps from a half: (k + 1/2) / 10^decimals, which is (k + k % 2) / 10^decimals.
+            const auto k = static_cast<double>(next() % 100'000'000);
+            value = (k + 0.5) / scale;
+            even = (k + std::fmod(k, 2.0)) / scale;
             for (int step = static_cast<int>(next() % 9) - 4; step != 0; step += step > 0 ? -1 : 1)
                 value = std::nextafter(value, step > 0 ? INFINITY : -INFINITY);
         }
-        if (next() % 2 == 0)
-            value = -value;
-        ASSERT_EQ(Fixed(value, decimals), printed(value, decimals)) << std::hexfloat << value << " " << decimals;
+        const bool negative = next() % 2 == 0;
+        if (negative)
+            value = -value, even = -even;
+        const std::string expected = i % 2 == 0 ? printed(value, decimals) : printed(even, decimals);
+        ASSERT_EQ(Fixed(value, decimals), expected) << std::hexfloat << value << " " << decimals;
     }
 }
 
