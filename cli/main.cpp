@@ -150,7 +150,8 @@ int main(int argc, char** argv)
     app.add_option("-s,--statistics", statistics,
                    "Comma-separated: number (the 20 counts), structure, volume, polarity, charge, "
                    "hydropathy, diet, metabolism, properties (pI, charge, extinction, GRAVY, indices), "
-                   "or all")
+                   "peptide (pepstats' values and classes, Boman index, hydrophobic moments, flexibility, "
+                   "residue descriptors), or all")
         ->type_name("LIST")
         ->capture_default_str();
     app.add_flag("-p,--percent", options.Columns.Percent, "Percentages of the residues instead of counts");
@@ -187,6 +188,12 @@ int main(int argc, char** argv)
         app.add_option("--gravy-scale", gravyScale, "Residue scale of GRAVY (properties): " + ResidueScaleNames())
             ->check(NameOf("scale", FindResidueScale, ResidueScaleNames))
             ->capture_default_str();
+    CLI::Option* hmomentOption =
+        app.add_option("--hmoment-window", options.HMomentWindow,
+                       "Residues in each window of the hydrophobic moments (peptide): 1 to 1000")
+            ->check(CLI::Range(1, 1000))
+            ->type_name("N")
+            ->capture_default_str();
 
     TProfileOptions profileOptions;
     std::string profileScale(KyteDoolittleScale.Name);
@@ -207,6 +214,9 @@ int main(int argc, char** argv)
                 if (option->count() > 0)
                     throw CLI::ValidationError(option->get_name(),
                                                "needs the properties statistic (--statistics properties or all)");
+        if (!options.Columns.Peptide && hmomentOption->count() > 0)
+            throw CLI::ValidationError(hmomentOption->get_name(),
+                                       "needs the peptide statistic (--statistics peptide or all)");
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::CallForVersion& e) {

@@ -532,15 +532,21 @@ void AcceptedResidues1(std::string_view body, std::size_t count, bool lowercase,
 
 } // namespace
 
-TProteinProperties ComputeWalkedProperties(std::string_view body, const TWalkOptions& walk,
-                                           const TCounterBlock& counters, const TAminoAcids& table,
-                                           const TPropertyOptions& options, std::string& residues)
+void WalkedResidues(std::string_view body, const TWalkOptions& walk, const TCounterBlock& counters,
+                    const TAminoAcids& table, std::string& residues)
 {
     if (walk.Code3)
         residues = DecodeResidues(PrepareRecordSequence(body), walk, table);
     else
         AcceptedResidues1(body, static_cast<std::size_t>(std::max(counters.ResidueCount, 0)), walk.LowercaseCode1,
                           residues);
+}
+
+TProteinProperties ComputeWalkedProperties(std::string_view body, const TWalkOptions& walk,
+                                           const TCounterBlock& counters, const TAminoAcids& table,
+                                           const TPropertyOptions& options, std::string& residues)
+{
+    WalkedResidues(body, walk, counters, table, residues);
     TResidueCounts counted;
     for (std::size_t i = 1; i < counted.Standard.size(); ++i)
         counted.Standard[i] = counters.AACounts[i];

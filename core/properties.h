@@ -164,6 +164,10 @@ TProteinProperties ComputeCountedProperties(std::string_view residues, const TRe
 TProteinProperties ComputeWalkedProperties(std::string_view body, const TWalkOptions& walk,
                                            const TCounterBlock& counters, const TAminoAcids& table,
                                            const TPropertyOptions& options, std::string& residues);
+// The residues of such a body as upper-case one-letter codes, into `residues`: what
+// ComputeWalkedProperties computes from.
+void WalkedResidues(std::string_view body, const TWalkOptions& walk, const TCounterBlock& counters,
+                    const TAminoAcids& table, std::string& residues);
 // The same with the thread's own memory for the residues.
 TProteinProperties ComputeWalkedProperties(std::string_view body, const TWalkOptions& walk,
                                            const TCounterBlock& counters, const TAminoAcids& table,

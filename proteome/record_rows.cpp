@@ -12,6 +12,12 @@ const TRow* TRecordRows::Make(const TFastaRecord& record, TRowsOut& out, bool& g
         m_walker.Begin(m_counters, m_options.Columns.Properties ? &m_pairs : nullptr, m_options.Properties.Residues);
     }
     m_walker.Feed(record.Body, !record.Continues);
+    const bool peptide = m_options.Columns.Peptide;
+    if (peptide && (record.Continued || record.Continues)) {
+        if (!record.Continued)
+            m_body.clear();
+        m_body.append(record.Body);
+    }
     if (record.Continues)
         return nullptr;
     const TRecordWalk walk = m_walker.End();
@@ -54,6 +60,19 @@ const TRow* TRecordRows::Make(const TFastaRecord& record, TRowsOut& out, bool& g
     if (m_options.Columns.Properties) {
         m_properties = ComputeProperties(m_pairs, m_table, m_options.Properties);
         row.Properties = &m_properties;
+    }
+    if (peptide) {
+        // The residues the walk accepted, without the trailing stop the extended set drops.
+        std::string_view body = record.Continued ? std::string_view(m_body) : record.Body;
+        if (walk.Stop)
+            body = body.substr(0, TrailingStopAt(body, m_options.Walk.Residues));
+        WalkedResidues(body, m_options.Walk, m_counters, m_table, m_residues);
+        const std::string& residues = m_residues;
+        TPeptideOptions options;
+        options.HMomentWindow = m_options.HMomentWindow;
+        options.Extended = m_options.Properties.Residues == TResidueSet::Extended;
+        m_peptide = ComputePeptideProperties(residues, ProteinMolWeight(m_counters), options);
+        row.Peptide = &m_peptide;
     }
     return &row;
 }

@@ -2,6 +2,7 @@
 
 // ormidex-stats without its command line: inputs in, rows out, an exit status back.
 
+#include "peptide_properties.h"
 #include "properties.h"
 #include "protein.h"
 #include "stats_table.h"
@@ -25,6 +26,7 @@ struct TStatsOptions {
     TColumnChoice Columns;
     TWalkOptions Walk;
     TPropertyOptions Properties; // the residue set, pK set and GRAVY scale
+    int HMomentWindow = 11;      // of the peptide statistic's hydrophobic moments
     TOnInvalid OnInvalid = TOnInvalid::Report;
     std::string DataFile;  // empty: "aa.txt" in the working directory, then the installed one
     bool Progress = false; // on standard error for large files

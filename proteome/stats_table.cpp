@@ -2,6 +2,7 @@
 
 #include "amino_acids.h"
 #include "number_text.h"
+#include "peptide_properties.h"
 #include "properties.h"
 
 #include <nlohmann/json.hpp>
@@ -196,6 +197,7 @@ std::optional<std::string> ParseStatistics(std::string_view list, TColumnChoice&
         {"diet", &TColumnChoice::Diet},
         {"metabolism", &TColumnChoice::Metabolism},
         {"properties", &TColumnChoice::Properties},
+        {"peptide", &TColumnChoice::Peptide},
     };
     bool any = false;
     while (true) {
@@ -212,7 +214,7 @@ std::optional<std::string> ParseStatistics(std::string_view list, TColumnChoice&
             if (!known)
                 return "unknown statistic \"" + std::string(name) +
                        "\" (choose from number, structure, volume, polarity, charge, hydropathy, diet, "
-                       "metabolism, properties, all)";
+                       "metabolism, properties, peptide, all)";
         }
         any = true;
         if (comma == std::string_view::npos)
@@ -227,9 +229,9 @@ std::optional<std::string> ParseStatistics(std::string_view list, TColumnChoice&
 std::optional<std::string> ParseColumns(std::string_view list, TColumnChoice& choice)
 {
     static constexpr bool TColumnChoice::*statistics[] = {
-        &TColumnChoice::Number,   &TColumnChoice::Structure,  &TColumnChoice::Volume,
-        &TColumnChoice::Polarity, &TColumnChoice::Charge,     &TColumnChoice::Hydropathy,
-        &TColumnChoice::Diet,     &TColumnChoice::Metabolism, &TColumnChoice::Properties,
+        &TColumnChoice::Number,     &TColumnChoice::Structure,  &TColumnChoice::Volume, &TColumnChoice::Polarity,
+        &TColumnChoice::Charge,     &TColumnChoice::Hydropathy, &TColumnChoice::Diet,   &TColumnChoice::Metabolism,
+        &TColumnChoice::Properties, &TColumnChoice::Peptide,
     };
     // The columns of each statistic alone, and of all of them (every name there is).
     const auto namesOf = [&choice](std::span<bool TColumnChoice::*const> flags) {
@@ -374,6 +376,10 @@ void AppendFixed(double value, int decimals, TTextBuffer& out)
     }
     out.Advance(text.size());
 }
+
+namespace {
+constexpr std::size_t PeptideColumnCount = 4 + PeptideClassCount + 4 + DescriptorCount;
+} // namespace
 
 class TTableWriter::TRowBuilder {
 public:
@@ -536,6 +542,36 @@ public:
         Fixed(p->SheetFraction, 3);
     }
 
+    // pepstats' values, the Boman index, the hydrophobic moments, the flexibility and the
+    // descriptors; all empty without residues, the flexibility without a window of 9.
+    void Peptide(const TPeptideProperties* p)
+    {
+        if (p == nullptr || p->ResidueCount == 0) {
+            for (std::size_t i = 0; i < PeptideColumnCount; ++i)
+                Empty();
+            return;
+        }
+        Fixed(p->AvgResidueWeight, 3);
+        Fixed(p->FormalCharge, 1);
+        Fixed(p->SolubilityCV, 3);
+        Fixed(p->InclusionBodyProbability, 3);
+        for (const int32_t n : p->Classes) {
+            if (m_writer.m_choice.Percent)
+                Fixed(Percentage(n, p->ResidueCount), 2);
+            else
+                Integer(n);
+        }
+        Fixed(p->BomanIndex, 3);
+        Fixed(p->HMomentAlpha, 3);
+        Fixed(p->HMomentBeta, 3);
+        if (p->FlexibilityDefined)
+            Fixed(p->FlexibilityMean, 3);
+        else
+            Empty();
+        for (const double d : p->Descriptors)
+            Fixed(d, 3);
+    }
+
 private:
     void Tag(TValueTag tag)
     {
@@ -636,6 +672,16 @@ TTableWriter::TTableWriter(TFormat format, const TColumnChoice& choice) : m_form
                                  "negative_count", "positive_count", "half_life_mammalian", "half_life_yeast",
                                  "half_life_ecoli", "atoms", "helix_fraction", "turn_fraction", "sheet_fraction"})
             AddColumn(name);
+    }
+    if (choice.Peptide) {
+        for (const char* name : {"avg_residue_weight", "formal_charge", "solubility_cv", "inclusion_body_probability"})
+            AddColumn(name);
+        for (const std::string_view name : PeptideClassNames)
+            AddColumn(std::string(name) + suffix);
+        for (const char* name : {"boman_index", "hmoment_alpha", "hmoment_beta", "flexibility_mean"})
+            AddColumn(name);
+        for (const std::string_view name : DescriptorNames())
+            AddColumn(std::string(name));
     }
     for (const char* name : {"error", "line", "column"})
         AddColumn(name);
@@ -752,6 +798,8 @@ void TTableWriter::AppendValues(const TRow& row, TTextBuffer& out, std::vector<s
         b.Counts(c ? &c->MetabolismCounts : nullptr, residues);
     if (m_choice.Properties)
         b.Properties(c ? row.Properties : nullptr);
+    if (m_choice.Peptide)
+        b.Peptide(c ? row.Peptide : nullptr);
     if (row.Error.empty())
         b.Empty();
     else

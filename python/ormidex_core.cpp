@@ -4,6 +4,7 @@
 
 #include "amino_acids.h"
 #include "build_info.h"
+#include "peptide_properties.h"
 #include "pk_sets.h"
 #include "properties.h"
 #include "protein.h"
@@ -390,6 +391,12 @@ py::dict Analyze(const std::string& text, const std::string& statistics, bool pe
         row.Stop = walked.Stop;
         if (choice.Properties)
             row.Properties = &properties;
+        TPeptideOptions peptideOptions;
+        peptideOptions.Extended = options.Residues == TResidueSet::Extended;
+        const TPeptideProperties peptide =
+            ComputePeptideProperties(walked.Residues, ProteinMolWeight(walked.Counters), peptideOptions);
+        if (choice.Peptide)
+            row.Peptide = &peptide;
         TTextBuffer out;
         writer.AppendRow(row, out);
         typed = TTypedTable(writer.ColumnNames(), {});

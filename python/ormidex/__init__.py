@@ -54,7 +54,7 @@ def _statistics_text(statistics):
     names = [str(s) for s in statistics]
     if not names:
         raise ValueError("statistics: give at least one of number, structure, volume, polarity, "
-                         "charge, hydropathy, diet, metabolism, properties, all")
+                         "charge, hydropathy, diet, metabolism, properties, peptide, all")
     return ",".join(names)
 
 
@@ -206,8 +206,8 @@ def read_fasta(path_or_file, *, statistics=("number",), residues="standard", pk_
 
     ``path_or_file``: a path (plain or gzip-compressed, known by its content; ``"-"`` is standard
     input) or a binary file object (``open(..., "rb")``, ``gzip.open(...)``, ``io.BytesIO``).
-    ``statistics``: names of ``--statistics`` (``"number"``, ``"structure"``, …, ``"properties"``
-    or ``"all"``). ``percent`` gives class columns as percentages of the residues. ``threads``
+    ``statistics``: names of ``--statistics`` (``"number"``, ``"structure"``, …, ``"properties"``,
+    ``"peptide"`` or ``"all"``). ``percent`` gives class columns as percentages of the residues. ``threads``
     counts a large plain file in parts (0: one per core, at most 8). The GIL is released while
     the file is read and counted.
 

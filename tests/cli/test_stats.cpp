@@ -349,13 +349,13 @@ TEST(StatsTable, ColumnsFollowTheStatisticsAskedFor)
     TColumnChoice all;
     ASSERT_FALSE(ParseStatistics("all", all));
     // id, description, length, weight; 20 letters; 7 + 5 + 2 + 3 + 4 + 3 + 3 + 3 classes; 22 properties;
-    // error, line, column
-    EXPECT_EQ(TTableWriter(TFormat::Csv, all).ColumnNames().size(), 4u + 20u + 30u + 22u + 3u);
+    // 4 + 9 + 4 + 66 peptide values; error, line, column
+    EXPECT_EQ(TTableWriter(TFormat::Csv, all).ColumnNames().size(), 4u + 20u + 30u + 22u + 83u + 3u);
     // The extended set adds a stop column and six counts; each pH a charge column after charge_ph7.
     all.Extended = true;
     all.ChargePHs = ChargeColumnPHs({7.4, 7.0, 5.0, 7.4, -0.0});
     const std::vector<std::string> names = TTableWriter(TFormat::Csv, all).ColumnNames();
-    EXPECT_EQ(names.size(), 4u + 1u + 26u + 30u + 25u + 3u);
+    EXPECT_EQ(names.size(), 4u + 1u + 26u + 30u + 25u + 83u + 3u);
     EXPECT_EQ(names[4], "stop");
     EXPECT_EQ(std::vector<std::string>(names.begin() + 25, names.begin() + 31),
               (std::vector<std::string>{"U", "O", "B", "Z", "J", "X"}));
@@ -386,9 +386,10 @@ TEST(StatsTable, ChosenColumnsComeInTheirOrderWithTheirStatistics)
         ASSERT_TRUE(error) << list;
         EXPECT_NE(error->find("id,description,length,mol_weight,A,C,"), std::string::npos) << *error;
         EXPECT_NE(error->find("positive_count,half_life_mammalian,half_life_yeast,half_life_ecoli,atoms,helix_fraction,"
-                              "turn_fraction,sheet_fraction,error,line,column)"),
+                              "turn_fraction,sheet_fraction,avg_residue_weight,"),
                   std::string::npos)
             << *error;
+        EXPECT_NE(error->find(",protfp8,pp1,pp2,pp3,error,line,column)"), std::string::npos) << *error;
     }
 }
 

@@ -32,6 +32,20 @@ def cli_rows(stats_program, source_dir, path, *args):
     return list(csv.reader(io.StringIO(done.stdout.decode("utf-8"), newline="")))
 
 
+def fixed_text(value, decimals):
+    """The value as the rows write it: rounded to nearest, a decimal half (within 1e-14 of one,
+    relative, below 1e9 in its last place) to even, and no sign on a zero."""
+    scaled = abs(value) * 10 ** decimals
+    whole = math.floor(scaled)
+    if scaled < 1e9 and abs(scaled - whole - 0.5) <= 1e-14 * max(1.0, whole):
+        n = whole + whole % 2
+        text = f"{n // 10 ** decimals}" + (f".{n % 10 ** decimals:0{decimals}d}" if decimals else "")
+        text = ("-" if value < 0 else "") + text
+    else:
+        text = f"{value:.{decimals}f}"
+    return text[1:] if text.startswith("-") and set(text[1:]) <= set("0.") else text
+
+
 def assert_same_rows(frame, rows):
     header, *body = rows
     assert list(frame.columns) == header
@@ -48,7 +62,7 @@ def assert_same_rows(frame, rows):
                 assert text == str(int(value)), where
             elif isinstance(value, (float, np.floating)):
                 decimals = len(text.partition(".")[2])
-                assert text == f"{value:.{decimals}f}".replace("-0.00", "0.00"), where
+                assert text == fixed_text(float(value), decimals), where
             else:
                 assert text == value, where
 
