@@ -34,7 +34,7 @@ struct TLetterFacts {
 // J. Intern. Med. 2003, 254:197 (from Radzicka & Wolfenden's transfer free energies, kcal/mol).
 // Normalised flexibilities for a window of 9: Vihinen, Torkkila & Riikonen, Proteins 1994, 19:141.
 constexpr TLetterFacts Standard[] = {
-    {'A', "TSAN", 0.0, 0.62, 1.81, 0.984},   {'C', "TSN", 0.0, 0.29, 1.28, 0.906},
+    {'A', "TSAN", 0.0, 0.62, 1.81, 0.984},    {'C', "TSN", 0.0, 0.29, 1.28, 0.906},
     {'D', "SPCD", -1.0, -0.90, -8.72, 1.068}, {'E', "PCD", -1.0, -0.74, -6.81, 1.094},
     {'F', "RN", 0.0, 1.19, 2.98, 0.915},      {'G', "TSN", 0.0, 0.48, 0.94, 1.031},
     {'H', "RPCB", 0.5, -0.40, -4.66, 0.950},  {'I', "AN", 0.0, 1.38, 4.92, 0.927},
@@ -46,8 +46,8 @@ constexpr TLetterFacts Standard[] = {
     {'W', "RN", 0.0, 0.81, 2.33, 0.904},      {'Y', "RN", 0.0, 0.26, -0.14, 0.929},
 };
 constexpr TLetterFacts Extended[] = {
-    {'U', "TSN", 0.0, 0, 0, 0}, {'O', "PCB", 1.0, 0, 0, 0},   {'B', "SPCD", -0.5, 0, 0, 0},
-    {'Z', "PCD", -0.5, 0, 0, 0}, {'J', "AN", 0.0, 0, 0, 0}, {'X', "", 0.0, 0, 0, 0},
+    {'U', "TSN", 0.0, 0, 0, 0},  {'O', "PCB", 1.0, 0, 0, 0}, {'B', "SPCD", -0.5, 0, 0, 0},
+    {'Z', "PCD", -0.5, 0, 0, 0}, {'J', "AN", 0.0, 0, 0, 0},  {'X', "", 0.0, 0, 0, 0},
 };
 
 constexpr uint16_t ClassBits(std::string_view classes)
@@ -62,8 +62,8 @@ constexpr uint16_t ClassBits(std::string_view classes)
 constexpr std::array<TResidueFacts, 256> Facts = [] {
     std::array<TResidueFacts, 256> facts{};
     for (const TLetterFacts& f : Standard)
-        facts[static_cast<unsigned char>(f.Letter)] = {true,   false,     f.Charge,     ClassBits(f.Classes),
-                                                       true,   f.Consensus, f.Boman,    f.Flexibility};
+        facts[static_cast<unsigned char>(f.Letter)] = {true, false,       f.Charge, ClassBits(f.Classes),
+                                                       true, f.Consensus, f.Boman,  f.Flexibility};
     for (const TLetterFacts& f : Extended)
         facts[static_cast<unsigned char>(f.Letter)] = {false, true, f.Charge, ClassBits(f.Classes), false, 0, 0, 0};
     return facts;
@@ -86,7 +86,8 @@ public:
         const double radians = angle * std::numbers::pi / 180.0;
         if (angle == std::round(angle) && std::abs(angle) < 1e6) {
             const auto degrees = static_cast<int64_t>(std::abs(angle)) % 360;
-            const std::size_t period = static_cast<std::size_t>(360 / std::gcd(degrees == 0 ? 360 : degrees, int64_t{360}));
+            const std::size_t period =
+                static_cast<std::size_t>(360 / std::gcd(degrees == 0 ? 360 : degrees, int64_t{360}));
             m_cos.resize(period);
             m_sin.resize(period);
             for (std::size_t k = 0; k < period; ++k) {
@@ -181,12 +182,54 @@ struct TMomentTerms {
             const double strand = 160.0 * std::numbers::pi / 180.0 * static_cast<double>(k);
             for (std::size_t b = 'A'; b <= 'Z'; ++b) {
                 const double h = Facts[b].Consensus;
-                Terms[k][b - 'A'] = {h * std::cos(helix), h * std::sin(helix), h * std::cos(strand), h * std::sin(strand)};
+                Terms[k][b - 'A'] = {h * std::cos(helix), h * std::sin(helix), h * std::cos(strand),
+                                     h * std::sin(strand)};
             }
         }
     }
 };
 const TMomentTerms MomentTerms;
+
+// The sums of the window of w residues that ends before `end`, its first residue at phase
+// `phase`.
+struct TWindowSums {
+    double Sum[4] = {0.0, 0.0, 0.0, 0.0};
+    std::size_t In = 0;  // the phase of the next residue to come in
+    std::size_t Out = 0; // the phase of the next residue to leave
+};
+
+inline std::size_t NextPhase(std::size_t phase) noexcept
+{
+    return phase + 1 == TMomentTerms::Period ? 0 : phase + 1;
+}
+
+TWindowSums FirstWindow(const unsigned char* bytes, std::size_t from, std::size_t w)
+{
+    TWindowSums sums;
+    sums.Out = from % TMomentTerms::Period;
+    sums.In = sums.Out;
+    for (std::size_t j = from; j < from + w; ++j) {
+        const std::array<double, 4>& t = MomentTerms.Terms[sums.In][MomentTerms.Letter[bytes[j]]];
+        for (std::size_t i = 0; i < 4; ++i)
+            sums.Sum[i] += t[i];
+        sums.In = NextPhase(sums.In);
+    }
+    return sums;
+}
+
+// One step: residue j comes in, j - w leaves; the window's squared moments to the best.
+inline void Slide(TWindowSums& sums, const unsigned char* bytes, std::size_t j, std::size_t w, double& bestHelix,
+                  double& bestStrand) noexcept
+{
+    const std::array<double, 4>& in = MomentTerms.Terms[sums.In][MomentTerms.Letter[bytes[j]]];
+    const std::array<double, 4>& out = MomentTerms.Terms[sums.Out][MomentTerms.Letter[bytes[j - w]]];
+    for (std::size_t i = 0; i < 4; ++i)
+        sums.Sum[i] += in[i] - out[i];
+    bestHelix = std::max(bestHelix, sums.Sum[0] * sums.Sum[0] + sums.Sum[1] * sums.Sum[1]);
+    bestStrand = std::max(bestStrand, sums.Sum[2] * sums.Sum[2] + sums.Sum[3] * sums.Sum[3]);
+    sums.In = NextPhase(sums.In);
+    sums.Out = NextPhase(sums.Out);
+}
 
 std::array<double, 2> LargestHelixAndStrandMoments(std::string_view residues, int window)
 {
@@ -196,31 +239,30 @@ std::array<double, 2> LargestHelixAndStrandMoments(std::string_view residues, in
     const auto* bytes = reinterpret_cast<const unsigned char*>(residues.data());
     const std::size_t n = residues.size();
     const std::size_t w = std::min(n, static_cast<std::size_t>(window));
-    constexpr std::size_t period = TMomentTerms::Period;
-    const auto& terms = MomentTerms.Terms;
-    const auto& letter = MomentTerms.Letter;
-    double sum[4] = {0.0, 0.0, 0.0, 0.0};
-    std::size_t phase = 0;
-    for (std::size_t j = 0; j < w; ++j) {
-        const std::array<double, 4>& t = terms[phase][letter[bytes[j]]];
-        for (std::size_t i = 0; i < 4; ++i)
-            sum[i] += t[i];
-        phase = phase + 1 == period ? 0 : phase + 1;
+    // The windows in two runs slid side by side, so that neither waits on the other's additions:
+    // those starting at 0 … half (the first computed whole, then slid) and those starting at
+    // half + 1 … n - w.
+    const std::size_t slides = n - w, half = slides / 2;
+    TWindowSums a = FirstWindow(bytes, 0, w);
+    double helixA = a.Sum[0] * a.Sum[0] + a.Sum[1] * a.Sum[1], strandA = a.Sum[2] * a.Sum[2] + a.Sum[3] * a.Sum[3];
+    double helixB = 0.0, strandB = 0.0;
+    if (half > 0) {
+        TWindowSums b = FirstWindow(bytes, half + 1, w);
+        helixB = b.Sum[0] * b.Sum[0] + b.Sum[1] * b.Sum[1];
+        strandB = b.Sum[2] * b.Sum[2] + b.Sum[3] * b.Sum[3];
+        const std::size_t slidesB = slides - 1 - half; // half or half - 1
+        for (std::size_t k = 0; k < slidesB; ++k) {
+            Slide(a, bytes, w + k, w, helixA, strandA);
+            Slide(b, bytes, w + half + 1 + k, w, helixB, strandB);
+        }
+        for (std::size_t k = slidesB; k < half; ++k)
+            Slide(a, bytes, w + k, w, helixA, strandA);
+    } else {
+        for (std::size_t j = w; j < n; ++j)
+            Slide(a, bytes, j, w, helixA, strandA);
     }
-    double bestHelix = sum[0] * sum[0] + sum[1] * sum[1], bestStrand = sum[2] * sum[2] + sum[3] * sum[3];
-    std::size_t leaving = 0; // the phase of residue j - w
-    for (std::size_t j = w; j < n; ++j) {
-        const std::array<double, 4>& in = terms[phase][letter[bytes[j]]];
-        const std::array<double, 4>& out = terms[leaving][letter[bytes[j - w]]];
-        for (std::size_t i = 0; i < 4; ++i)
-            sum[i] += in[i] - out[i];
-        bestHelix = std::max(bestHelix, sum[0] * sum[0] + sum[1] * sum[1]);
-        bestStrand = std::max(bestStrand, sum[2] * sum[2] + sum[3] * sum[3]);
-        phase = phase + 1 == period ? 0 : phase + 1;
-        leaving = leaving + 1 == period ? 0 : leaving + 1;
-    }
-    largest[0] = std::sqrt(bestHelix) / static_cast<double>(w);
-    largest[1] = std::sqrt(bestStrand) / static_cast<double>(w);
+    largest[0] = std::sqrt(std::max(helixA, helixB)) / static_cast<double>(w);
+    largest[1] = std::sqrt(std::max(strandA, strandB)) / static_cast<double>(w);
     return largest;
 }
 
@@ -232,13 +274,23 @@ double LargestHydrophobicMoment(std::string_view residues, int window, double an
     return LargestMoments(residues, window, {&turns, &turns})[0];
 }
 
-TPeptideProperties ComputePeptideProperties(std::string_view residues, double molWeight,
-                                            const TPeptideOptions& options)
+TPeptideProperties ComputePeptideProperties(std::string_view residues, double molWeight, const TPeptideOptions& options,
+                                            const TResidueCounts* counted)
 {
     TPeptideProperties p;
-    std::array<int64_t, 256> counts{};
-    for (const char c : residues)
-        ++counts[static_cast<unsigned char>(c)];
+    std::array<int64_t, 256> counts; // by byte; only 'A'..'Z' are read
+    std::fill(counts.begin() + 'A', counts.begin() + 'Z' + 1, int64_t{0});
+    if (counted) {
+        constexpr std::string_view standard = "ACDEFGHIKLMNPQRSTVWY";
+        for (std::size_t i = 0; i < standard.size(); ++i)
+            counts[static_cast<unsigned char>(standard[i])] = counted->Standard[i + 1];
+        for (std::size_t i = 0; i < ExtendedResidues.size(); ++i)
+            counts[static_cast<unsigned char>(ExtendedResidues[i].Code)] = counted->Extended[i];
+    } else {
+        for (const char c : residues)
+            if (c >= 'A' && c <= 'Z')
+                ++counts[static_cast<unsigned char>(c)];
+    }
     int64_t n = 0, valued = 0;
     double charge = 0.0, boman = 0.0;
     std::array<int64_t, PeptideClassCount> classes{};
@@ -272,9 +324,8 @@ TPeptideProperties ComputePeptideProperties(std::string_view residues, double mo
     for (std::size_t c = 0; c < PeptideClassCount; ++c)
         p.Classes[c] = static_cast<int32_t>(classes[c]);
 
-    p.SolubilityCV =
-        CanonicalLambda1 * (count('N') + count('G') + count('P') + count('S')) / length +
-        CanonicalLambda2 * std::abs((count('R') + count('K') - count('D') - count('E')) / length - 0.03);
+    p.SolubilityCV = CanonicalLambda1 * (count('N') + count('G') + count('P') + count('S')) / length +
+                     CanonicalLambda2 * std::abs((count('R') + count('K') - count('D') - count('E')) / length - 0.03);
     const double off = p.SolubilityCV - CanonicalCVPrime;
     const double probability = 0.4934 + 0.276 * std::abs(off) - 0.0392 * off * off;
     p.InclusionBodyProbability = off > 0.0 ? probability : 1.0 - probability;

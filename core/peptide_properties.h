@@ -5,6 +5,7 @@
 // inclusion-body estimate, the Boman index, the hydrophobic moment, the mean flexibility and the
 // mean residue descriptors.
 
+#include "properties.h"
 #include "residue_descriptors.h"
 
 #include <array>
@@ -64,9 +65,11 @@ struct TPeptideProperties {
 };
 
 // From upper-case one-letter residues (as DecodeResidues gives them) and the protein's molecular
-// weight (TProteinProperties::MolWeight).
+// weight (TProteinProperties::MolWeight); with `counted`, the residues' counts as a walk counted
+// them (saving a count here).
 TPeptideProperties ComputePeptideProperties(std::string_view residues, double molWeight,
-                                            const TPeptideOptions& options = {});
+                                            const TPeptideOptions& options = {},
+                                            const TResidueCounts* counted = nullptr);
 
 // The largest mean hydrophobic moment over the windows of `window` residues at `angle` degrees on
 // the Eisenberg consensus scale, as HMomentAlpha (100) and HMomentBeta (160) are; a chain shorter

@@ -71,7 +71,12 @@ const TRow* TRecordRows::Make(const TFastaRecord& record, TRowsOut& out, bool& g
         TPeptideOptions options;
         options.HMomentWindow = m_options.HMomentWindow;
         options.Extended = m_options.Properties.Residues == TResidueSet::Extended;
-        m_peptide = ComputePeptideProperties(residues, ProteinMolWeight(m_counters), options);
+        TResidueCounts counted;
+        for (std::size_t i = 1; i < counted.Standard.size(); ++i)
+            counted.Standard[i] = m_counters.AACounts[i];
+        for (std::size_t i = 0; i < counted.Extended.size(); ++i)
+            counted.Extended[i] = m_counters.ExtendedCounts[i];
+        m_peptide = ComputePeptideProperties(residues, ProteinMolWeight(m_counters), options, &counted);
         row.Peptide = &m_peptide;
     }
     return &row;

@@ -359,22 +359,32 @@ bool WriteFixedQuickly(double value, int decimals, char*& at) noexcept
 
 } // namespace
 
-void AppendFixed(double value, int decimals, TTextBuffer& out)
+namespace {
+
+// Any finite double fits in fixed notation with the few decimals used here.
+constexpr std::size_t MostFixedChars = 330;
+
+// AppendFixed at `at`, which has room for MostFixedChars; returns the end.
+char* WriteFixed(double value, int decimals, char* at) noexcept
 {
-    // Any finite double fits in fixed notation with the few decimals used here.
-    constexpr std::size_t most = 330;
-    char* const start = out.Room(most);
-    if (char* at = start; WriteFixedQuickly(value, decimals, at)) {
-        out.Advance(static_cast<std::size_t>(at - start));
-        return;
-    }
-    const char* const end = WriteFixedDigits(start, start + most, value, decimals);
+    char* const start = at;
+    if (WriteFixedQuickly(value, decimals, at))
+        return at;
+    const char* const end = WriteFixedDigits(start, start + MostFixedChars, value, decimals);
     std::string_view text(start, end != nullptr ? static_cast<std::size_t>(end - start) : 0);
     if (!text.empty() && text.front() == '-' && text.find_first_not_of("-0.") == std::string_view::npos) {
         std::memmove(start, start + 1, text.size() - 1);
         text.remove_suffix(1);
     }
-    out.Advance(text.size());
+    return start + text.size();
+}
+
+} // namespace
+
+void AppendFixed(double value, int decimals, TTextBuffer& out)
+{
+    char* const start = out.Room(MostFixedChars);
+    out.Advance(static_cast<std::size_t>(WriteFixed(value, decimals, start) - start));
 }
 
 namespace {
@@ -568,8 +578,20 @@ public:
             Fixed(p->FlexibilityMean, 3);
         else
             Empty();
-        for (const double d : p->Descriptors)
-            Fixed(d, 3);
+        if (m_writer.m_leadChar != '\0' && m_starts == nullptr) {
+            // The descriptors of a TSV or CSV row in one go, as the counts are.
+            char* const start = m_out.Room(DescriptorCount * (1 + MostFixedChars));
+            char* at = start;
+            for (const double d : p->Descriptors) {
+                *at++ = m_writer.m_leadChar;
+                at = WriteFixed(d, 3, at);
+            }
+            m_out.Advance(static_cast<std::size_t>(at - start));
+            m_column += DescriptorCount;
+        } else {
+            for (const double d : p->Descriptors)
+                Fixed(d, 3);
+        }
     }
 
 private:

@@ -155,3 +155,44 @@ TEST(ResidueDescriptors, MeansOverTheTwenty)
     EXPECT_EQ(DescriptorValue(0, 'X'), 0.0);
     EXPECT_EQ(DescriptorValue(DescriptorCount, 'A'), 0.0);
 }
+
+// The moments of the statistic slide both angles over the chain in two runs side by side; the
+// moment at one angle keeps running sums: both must give every window's largest, for every
+// length around the window and the split of the runs.
+TEST(PeptideProperties, MomentsOfEveryLengthAndWindowAgree)
+{
+    const std::string letters = "ACDEFGHIKLMNPQRSTVWY";
+    // Eisenberg's consensus scale as EMBOSS's Eaa_hydropathy.dat lists it, in that order.
+    constexpr double Consensus[] = {0.62, 0.29,  -0.90, -0.74, 1.19,  0.48,  -0.40, 1.38, -1.50, 1.06,
+                                    0.64, -0.78, 0.12,  -0.85, -2.53, -0.18, -0.05, 1.08, 0.81,  0.26};
+    std::string chain;
+    for (std::size_t i = 0; i < 90; ++i)
+        chain += letters[(i * 7 + i * i) % letters.size()];
+    for (std::size_t length = 1; length <= chain.size(); ++length)
+        for (const int window : {1, 2, 5, 11, 12, 30, 200}) {
+            const std::string residues = chain.substr(0, length);
+            TPeptideOptions options;
+            options.HMomentWindow = window;
+            const TPeptideProperties p = ComputePeptideProperties(residues, 0.0, options);
+            // Every window by its own sum, as the definition reads.
+            const auto largest = [&](double degrees) {
+                const std::size_t w = std::min<std::size_t>(length, static_cast<std::size_t>(window));
+                const double turn = degrees * 3.14159265358979323846 / 180.0;
+                double best = 0.0;
+                for (std::size_t start = 0; start + w <= length; ++start) {
+                    double x = 0.0, y = 0.0;
+                    for (std::size_t k = 0; k < w; ++k) {
+                        const double h = Consensus[letters.find(residues[start + k])];
+                        x += h * std::cos(turn * static_cast<double>(k));
+                        y += h * std::sin(turn * static_cast<double>(k));
+                    }
+                    best = std::max(best, std::hypot(x, y) / static_cast<double>(w));
+                }
+                return best;
+            };
+            EXPECT_NEAR(p.HMomentAlpha, largest(100.0), 1e-12) << length << " " << window;
+            EXPECT_NEAR(p.HMomentBeta, largest(160.0), 1e-12) << length << " " << window;
+            EXPECT_NEAR(LargestHydrophobicMoment(residues, window, 100.0), p.HMomentAlpha, 1e-12);
+            EXPECT_NEAR(LargestHydrophobicMoment(residues, window, 160.0), p.HMomentBeta, 1e-12);
+        }
+}
