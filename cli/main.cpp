@@ -188,6 +188,14 @@ int main(int argc, char** argv)
         app.add_option("--gravy-scale", gravyScale, "Residue scale of GRAVY (properties): " + ResidueScaleNames())
             ->check(NameOf("scale", FindResidueScale, ResidueScaleNames))
             ->capture_default_str();
+    double secPK = 0.0;
+    CLI::Option* secPKOption =
+        app.add_option("--sec-pka", secPK,
+                       "Give selenocysteine (U, with --residues extended) a negative side chain of pK X in the pI "
+                       "and the charges (properties); about 5.2 (Huber & Criddle 1967). By default U carries "
+                       "no charge, as in EMBOSS")
+            ->check(CLI::Range(0.0, 14.0))
+            ->type_name("X");
     CLI::Option* hmomentOption =
         app.add_option("--hmoment-window", options.HMomentWindow,
                        "Residues in each window of the hydrophobic moments (peptide): 1 to 1000")
@@ -210,10 +218,13 @@ int main(int argc, char** argv)
             if (const auto error = ParseColumns(columns, options.Columns))
                 throw CLI::ValidationError("--columns", *error);
         if (!options.Columns.Properties)
-            for (const CLI::Option* option : {pkSetOption, pHOption, gravyOption})
+            for (const CLI::Option* option : {pkSetOption, pHOption, gravyOption, secPKOption})
                 if (option->count() > 0)
                     throw CLI::ValidationError(option->get_name(),
                                                "needs the properties statistic (--statistics properties or all)");
+        if (secPKOption->count() > 0 && residues != "extended")
+            throw CLI::ValidationError(secPKOption->get_name(),
+                                       "needs --residues extended (U is no residue otherwise)");
         if (!options.Columns.Peptide && hmomentOption->count() > 0)
             throw CLI::ValidationError(hmomentOption->get_name(),
                                        "needs the peptide statistic (--statistics peptide or all)");
@@ -245,6 +256,8 @@ int main(int argc, char** argv)
     options.Format = FormatNamed(format);
     options.Properties.PKSet = FindPKSet(pkSet);
     options.Properties.GravyScale = FindResidueScale(gravyScale);
+    if (secPKOption->count() > 0)
+        options.Properties.SecPK = secPK;
     options.OnInvalid = onInvalid == "skip"   ? TOnInvalid::Skip
                         : onInvalid == "fail" ? TOnInvalid::Fail
                                               : TOnInvalid::Report;

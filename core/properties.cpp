@@ -182,6 +182,8 @@ double NetCharge(const TIonizableGroups& groups, double pH)
         n(groups.K) * Protonated(pH, pk.K) + n(groups.R) * Protonated(pH, pk.R) + n(groups.H) * Protonated(pH, pk.H);
     double negative = n(groups.D) * Deprotonated(pH, pk.D) + n(groups.E) * Deprotonated(pH, pk.E) +
                       n(groups.C) * Deprotonated(pH, pk.C) + n(groups.Y) * Deprotonated(pH, pk.Y);
+    if (groups.U > 0)
+        negative += n(groups.U) * Deprotonated(pH, groups.UPK);
     if (groups.HasTermini) {
         positive += Protonated(pH, groups.NTermPK);
         negative += Deprotonated(pH, groups.CTermPK);
@@ -220,6 +222,7 @@ public:
         Add(m_negative, m_negativeCount, n(groups.Y), pk.Y);
         Add(m_positive, m_positiveCount, 1.0, groups.NTermPK);
         Add(m_negative, m_negativeCount, 1.0, groups.CTermPK);
+        Add(m_negative, m_negativeCount, n(groups.U), groups.UPK);
     }
 
     double operator()(double pH) const noexcept
@@ -254,7 +257,9 @@ public:
             positive += m_positive[i].Count * q;
             positiveFall += m_positive[i].Count * (x * q) * q;
         }
-        for (std::size_t i = 0; i < m_negative.size(); ++i) {
+        // The sixth slot only for a charged selenocysteine with all five others.
+        const std::size_t negatives = m_negativeCount > 5 ? 6 : 5;
+        for (std::size_t i = 0; i < negatives; ++i) {
             const double x = tenToPH * m_negative[i].TenToMinusPK;
             const double q = 1.0 / (1.0 + x);
             negative += m_negative[i].Count * (x * q);
@@ -277,14 +282,15 @@ private:
         double Count = 0.0;
         double TenToMinusPK = 0.0;
     };
-    static void Add(std::array<TGroup, 5>& groups, std::size_t& count, double n, double pK)
+    template <std::size_t N>
+    static void Add(std::array<TGroup, N>& groups, std::size_t& count, double n, double pK)
     {
         if (n > 0.0)
             groups[count++] = {n, PowerOfTen(-pK)};
     }
 
     std::array<TGroup, 5> m_positive{}; // K, R, H, N-terminus
-    std::array<TGroup, 5> m_negative{}; // D, E, C, Y, C-terminus
+    std::array<TGroup, 6> m_negative{}; // D, E, C, Y, C-terminus, U (when it is charged)
     std::size_t m_positiveCount = 0;
     std::size_t m_negativeCount = 0;
 };
@@ -624,6 +630,10 @@ TProteinProperties ComputeProperties(const TPairFacts& facts, const TAminoAcids&
     TIonizableGroups& g = p.Ionizable;
     g.K = count('K'), g.R = count('R'), g.H = count('H');
     g.D = count('D'), g.E = count('E'), g.C = count('C'), g.Y = count('Y');
+    if (extended && std::isfinite(options.SecPK)) {
+        g.U = count('U');
+        g.UPK = options.SecPK;
+    }
     g.HasTermini = true;
     g.First = LetterOf(firstCode);
     g.Last = LetterOf(lastCode);

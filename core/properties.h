@@ -15,6 +15,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,9 @@ struct TFormula {
 struct TIonizableGroups {
     int64_t K = 0, R = 0, H = 0;        // positive side chains
     int64_t D = 0, E = 0, C = 0, Y = 0; // negative side chains
+    // Selenocysteines that carry a charge, with their pK: none unless asked for (SecPK).
+    int64_t U = 0;
+    double UPK = 0.0;
     const TPKSet* PKs = &BjellqvistPKSet;
     bool HasTermini = false;
     double NTermPK = 0.0;
@@ -79,11 +83,15 @@ struct TPropertyOptions {
     TResidueSet Residues = TResidueSet::Standard;
     const TPKSet* PKSet = &BjellqvistPKSet;
     const TResidueScale* GravyScale = nullptr; // nullptr: Kyte–Doolittle
+    // With the extended set, selenocysteine's selenol as a negative group of this pK (about 5.2:
+    // Huber & Criddle, Arch. Biochem. Biophys. 1967, 122:164) in the pI, the charges and the
+    // titration curve; NaN (the default): no charge, as EMBOSS and the pK sets have it.
+    double SecPK = std::numeric_limits<double>::quiet_NaN();
 };
 
 // How the extended codes enter each value: U and O have masses and formulas; B, Z, J and X have
 // average masses only, so a chain that holds one has no formula, monoisotopic mass or atom count.
-// None of the six carries a charge, absorbs at 280 nm, has a scale value (GRAVY is the mean over
+// None of the six carries a charge (but U with SecPK), absorbs at 280 nm, has a scale value (GRAVY is the mean over
 // the residues that have one) or a dipeptide weight (a pair with one adds nothing to the
 // instability sum). J counts as I or L in the aliphatic index (both weigh 3.9). Every fraction
 // and mean per residue divides by all the residues, the six included; a chain that begins with one
