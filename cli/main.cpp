@@ -52,6 +52,11 @@ CLI::Validator NameOf(const char* what, TFind find, std::string (*names)())
 
 // The options of `ormidex-stats profile`.
 // Its options but those it shares with the main command.
+// What the scales' names do not say.
+const std::string ScaleNotes =
+    " (Engelman: the GES scale with hydrophobic residues positive, which Biopython and "
+    "AAindex's ENGD860101 store negated; Janin: AAindex's JANJ790102)";
+
 CLI::App* AddProfile(CLI::App& app, TProfileOptions& options, std::string& scale)
 {
     CLI::App* profile =
@@ -60,7 +65,7 @@ CLI::App* AddProfile(CLI::App& app, TProfileOptions& options, std::string& scale
                            "one row per window (id, position of the window's centre, value)");
     profile->add_option("files", options.Inputs, "FASTA files, plain or gzip-compressed; - is standard input")
         ->type_name("FILE");
-    profile->add_option("--scale", scale, "The residue scale: " + ResidueScaleNames())
+    profile->add_option("--scale", scale, "The residue scale: " + ResidueScaleNames() + ScaleNotes)
         ->check(NameOf("scale", FindResidueScale, ResidueScaleNames))
         ->capture_default_str();
     profile->add_option("--window", options.Window, "Residues in each window: odd, 3 to 41")
@@ -173,7 +178,9 @@ int main(int argc, char** argv)
         ->check(CLI::Range(1u, 64u));
     std::string pkSet(BjellqvistPKSet.Name);
     CLI::Option* pkSetOption =
-        app.add_option("--pk-set", pkSet, "pK set of the pI and the net charges (properties): " + PKSetNames())
+        app.add_option("--pk-set", pkSet,
+                       "pK set of the pI and the net charges (properties): " + PKSetNames() +
+                           " (EMBOSS's N-terminus is 7.5, as Debian's EMBOSS Epk.dat has it; IPC's table lists 8.6)")
             ->check(NameOf("pK set", FindPKSet, PKSetNames))
             ->capture_default_str();
     std::vector<double> pHs;
@@ -185,7 +192,8 @@ int main(int argc, char** argv)
                                 ->allow_extra_args(false);
     std::string gravyScale(KyteDoolittleScale.Name);
     CLI::Option* gravyOption =
-        app.add_option("--gravy-scale", gravyScale, "Residue scale of GRAVY (properties): " + ResidueScaleNames())
+        app.add_option("--gravy-scale", gravyScale,
+                       "Residue scale of GRAVY (properties): " + ResidueScaleNames() + ScaleNotes)
             ->check(NameOf("scale", FindResidueScale, ResidueScaleNames))
             ->capture_default_str();
     double secPK = 0.0;
