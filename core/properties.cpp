@@ -657,10 +657,16 @@ TProteinProperties ComputeProperties(const TPairFacts& facts, const TAminoAcids&
         if (scale == nullptr || scale == &KyteDoolittleScale) {
             p.Gravy = static_cast<double>(hydropathyTenths) / (10.0 * static_cast<double>(scaled));
         } else {
+            // A residue the scale has no value for (NaN, as AAindex's NA) is left out of both.
             double sum = 0.0;
-            for (std::size_t c = 1; c < Standard; ++c)
+            int64_t valued = 0;
+            for (std::size_t c = 1; c < Standard; ++c) {
+                if (std::isnan(scale->Values[c - 1]))
+                    continue;
                 sum += static_cast<double>(counts[c]) * scale->Values[c - 1];
-            p.Gravy = sum / static_cast<double>(scaled);
+                valued += counts[c];
+            }
+            p.Gravy = valued > 0 ? sum / static_cast<double>(valued) : std::numeric_limits<double>::quiet_NaN();
         }
     }
     const auto molePercent = [&](char letter) { return 100.0 * static_cast<double>(count(letter)) / residueCount; };
