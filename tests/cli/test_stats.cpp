@@ -594,6 +594,41 @@ TEST(StatsRun, UbiquitinsPropertiesLandInTheirColumns)
         EXPECT_EQ(rows[0].at(column), value) << column;
 }
 
+// Ubiquitin's peptide values as EMBOSS 6.6 prints them: pepstats (average residue weight,
+// charge, "Improbability of expression in inclusion bodies = 0.559" with CV above 1.71, the
+// classes' numbers and mole percents) and hmoment -window 11 (Max uH at 100 and 160 degrees).
+TEST(StatsRun, UbiquitinsPeptideValuesLandInTheirColumns)
+{
+    const std::vector<TRowMap> counts = RunOnRealProteins("peptide");
+    ASSERT_FALSE(counts.empty());
+    const TRowMap expected = {
+        {"avg_residue_weight", "112.695"},
+        {"formal_charge", "0.5"},
+        {"inclusion_body_probability", "0.559"},
+        {"hmoment_alpha", "0.416"},
+        {"hmoment_beta", "0.593"},
+        {"tiny", "18"},
+        {"small", "32"},
+        {"aliphatic", "22"},
+        {"aromatic", "4"},
+        {"nonpolar", "35"},
+        {"polar", "41"},
+        {"charged", "23"},
+        {"basic", "12"},
+        {"acidic", "11"},
+    };
+    for (const auto& [column, value] : expected)
+        EXPECT_EQ(counts[0].at(column), value) << column;
+    EXPECT_GT(std::stod(counts[0].at("solubility_cv")), 1.71);
+    const std::vector<TRowMap> percents = RunOnRealProteins("peptide", true);
+    ASSERT_FALSE(percents.empty());
+    // pepstats: 23.684, 5.263, 53.947 to three places.
+    EXPECT_EQ(percents[0].at("tiny_pct"), "23.68");
+    EXPECT_EQ(percents[0].at("aromatic_pct"), "5.26");
+    EXPECT_EQ(percents[0].at("polar_pct"), "53.95");
+    EXPECT_EQ(percents[0].count("tiny"), 0u);
+}
+
 TEST(StatsRun, PercentagesAreTheWindowsPercentages)
 {
     const std::vector<TRowMap> rows = RunOnRealProteins("number", true);
