@@ -9,6 +9,7 @@ Every column of ``ormidex-stats`` comes from the same C++ code, with numbers as 
 """
 
 import io
+import math
 import os
 import threading
 import warnings
@@ -147,7 +148,7 @@ class _Feeder:
 
 
 def _rows(path_or_file, statistics, percent, three_letter, lowercase, threads, data, chunk_size, line_offset=0,
-          residues="standard", pk_set="Bjellqvist", ph=(7.0,)):
+          residues="standard", pk_set="Bjellqvist", ph=(7.0,), hmoment_window=11, sec_pka=None):
     feeder = None
     if hasattr(path_or_file, "read"):
         feeder = _Feeder(path_or_file)
@@ -162,7 +163,7 @@ def _rows(path_or_file, statistics, percent, three_letter, lowercase, threads, d
     try:
         rows = _core.FastaRows(path, _statistics_text(statistics), bool(percent), bool(three_letter),
                                bool(lowercase), int(threads), _data_file(data), str(residues), str(pk_set),
-                               _phs(ph))
+                               _phs(ph), int(hmoment_window), math.nan if sec_pka is None else float(sec_pka))
     except BaseException:
         if feeder is not None:
             feeder.close()
@@ -201,7 +202,8 @@ def _raise_or_warn(status, messages, path, name):
 
 
 def read_fasta(path_or_file, *, statistics=("number",), residues="standard", pk_set="Bjellqvist", ph=(7.0,),
-               three_letter=False, lowercase=False, percent=False, threads=0, data=None):
+               three_letter=False, lowercase=False, percent=False, threads=0, data=None, hmoment_window=11,
+               sec_pka=None):
     """The rows of ``ormidex-stats`` for one FASTA input, as a :class:`pandas.DataFrame`.
 
     ``path_or_file``: a path (plain or gzip-compressed, known by its content; ``"-"`` is standard
@@ -219,15 +221,19 @@ def read_fasta(path_or_file, *, statistics=("number",), residues="standard", pk_
     raises ``ValueError``; one without records gives an empty frame and a warning.
 
     ``residues``, ``pk_set`` and ``ph`` as for :func:`analyze`; ``pk_set`` and ``ph`` need the
-    ``properties`` statistic.
+    ``properties`` statistic. ``hmoment_window`` (1 to 1000, the peptide statistic's
+    ``--hmoment-window``) sets the windows of the hydrophobic moments; ``sec_pka`` (with
+    ``residues="extended"`` and the properties, ``--sec-pka``) gives selenocysteine a negative side
+    chain of that pK, about 5.2 (Huber & Criddle 1967); by default U carries no charge.
     """
     frames = list(_rows(path_or_file, statistics, percent, three_letter, lowercase, threads, data, 0,
-                        residues=residues, pk_set=pk_set, ph=ph))
+                        residues=residues, pk_set=pk_set, ph=ph, hmoment_window=hmoment_window, sec_pka=sec_pka))
     return frames[0]
 
 
 def iter_fasta(path_or_file, *, statistics=("number",), residues="standard", pk_set="Bjellqvist", ph=(7.0,),
-               three_letter=False, lowercase=False, percent=False, threads=0, data=None, chunk_size=100_000):
+               three_letter=False, lowercase=False, percent=False, threads=0, data=None, chunk_size=100_000,
+               hmoment_window=11, sec_pka=None):
     """:func:`read_fasta` in DataFrames of at most ``chunk_size`` rows, for inputs larger than
     memory: memory stays bounded by a chunk and the rows read ahead of it. The index runs on
     over the chunks. Closing the generator early stops the reading."""
@@ -235,7 +241,7 @@ def iter_fasta(path_or_file, *, statistics=("number",), residues="standard", pk_
         raise ValueError("chunk_size must be at least 1")
     start = 0
     for frame in _rows(path_or_file, statistics, percent, three_letter, lowercase, threads, data, int(chunk_size),
-                       residues=residues, pk_set=pk_set, ph=ph):
+                       residues=residues, pk_set=pk_set, ph=ph, hmoment_window=hmoment_window, sec_pka=sec_pka):
         frame.index = pd.RangeIndex(start, start + len(frame))
         start += len(frame)
         yield frame

@@ -72,6 +72,9 @@ def assert_same_rows(frame, rows):
     ("real_proteins.fa", {"statistics": ["all"], "percent": True}, ["--statistics", "all", "--percent"]),
     ("escaping.fa", {}, []),
     ("mixed.fa", {"statistics": "structure,properties"}, ["--statistics", "structure,properties"]),
+    ("real_proteins.fa", {"statistics": ["peptide"], "hmoment_window": 5}, ["-s", "peptide", "--hmoment-window", "5"]),
+    ("extended_proteome.fa", {"statistics": ["all"], "residues": "extended", "sec_pka": 5.2},
+     ["-s", "all", "--residues", "extended", "--sec-pka", "5.2"]),
 ])
 def test_rows_equal_ormidex_stats(stats_program, source_dir, tmp_path, name, options, args):
     path = fixture_path(name)
@@ -79,6 +82,13 @@ def test_rows_equal_ormidex_stats(stats_program, source_dir, tmp_path, name, opt
         path = tmp_path / name
         path.write_bytes(MIXED)
     assert_same_rows(ormidex.read_fasta(path, **options), cli_rows(stats_program, source_dir, str(path), *args))
+
+
+def test_peptide_options_are_checked():
+    with pytest.raises(ValueError, match="hmoment_window"):
+        ormidex.read_fasta(io.BytesIO(MIXED), statistics=["peptide"], hmoment_window=0)
+    with pytest.raises(ValueError, match="sec_pka"):
+        ormidex.read_fasta(io.BytesIO(MIXED), statistics=["properties"], sec_pka=5.2)
 
 
 def test_dtypes():
