@@ -63,7 +63,7 @@ TOptionResult ReadFeatureOptions(const TGiven& given, TFeatureRunOptions& option
     }
     for (const std::string& list : given.All("properties"))
         for (const std::string& accession : Names(list)) {
-            if (!FindAaindex(accession))
+            if (!FindAAindexEntry(accession))
                 return TOptionError{"--properties", accession, "unknown AAindex accession \"" + accession + "\""};
             f.Properties.push_back(accession);
         }

@@ -286,11 +286,28 @@ TOptionResult ReadRowOptions(const TGiven& given, TStatsOptions& options)
     if (given.Has("gravy-scale"))
         if (auto error = ParseScale(given.Last("gravy-scale"), options.Properties.GravyScale, "--gravy-scale"))
             return error;
+    if (given.Has("sec-pka")) {
+        double pK = 0.0;
+        if (auto error = ParseNumber(given.Last("sec-pka"), pK, MinPH, MaxPH, "--sec-pka"))
+            return error;
+        if (options.Walk.Residues != TResidueSet::Extended)
+            return TOptionError{"--sec-pka", given.Last("sec-pka"),
+                                "needs --residues extended (U is no residue otherwise)"};
+        options.Properties.SecPK = pK;
+    }
     if (!options.Columns.Properties)
-        for (const char* key : {"pk-set", "ph", "gravy-scale"})
+        for (const char* key : {"pk-set", "ph", "gravy-scale", "sec-pka"})
             if (given.Has(key))
                 return TOptionError{"--" + std::string(key), given.Last(key),
                                     "needs the properties statistic (--statistics properties or all)"};
+    if (given.Has("hmoment-window")) {
+        if (auto error =
+                ParseWholeNumber(given.Last("hmoment-window"), options.HMomentWindow, 1, 1000, "--hmoment-window"))
+            return error;
+        if (!options.Columns.Peptide)
+            return TOptionError{"--hmoment-window", given.Last("hmoment-window"),
+                                "needs the peptide statistic (--statistics peptide or all)"};
+    }
     if (given.Has("on-invalid"))
         if (auto error = ParseOnInvalid(given.Last("on-invalid"), options.OnInvalid))
             return error;

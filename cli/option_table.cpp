@@ -85,7 +85,7 @@ const std::array<TCommandSpec, 4> Commands{{
 }};
 
 // In the order of the help.
-const std::array<TOptionSpec, 39> Options{{
+const std::array<TOptionSpec, 41> Options{{
     {"files", "files", TValueKind::File, "FILE", FilesHelp, Every},
     {"output", "-o,--output", TValueKind::File, "FILE",
      "Write the rows to FILE instead of standard output (- is standard output; NAME.gz is written as gzip, "
@@ -119,7 +119,8 @@ const std::array<TOptionSpec, 39> Options{{
     {"data", "--data", TValueKind::File, "FILE", DataHelp, Every},
     {"statistics", "-s,--statistics", TValueKind::Text, "LIST",
      "Comma-separated: number (the 20 counts), structure, volume, polarity, charge, hydropathy, diet, "
-     "metabolism, properties (pI, charge, extinction, GRAVY, indices), or all (default: number)",
+     "metabolism, properties (pI, charge, extinction, GRAVY, indices), peptide (pepstats' values and classes, "
+     "Boman index, hydrophobic moments, flexibility, residue descriptors), or all (default: number)",
      CommandRows, false, StatisticChoices},
     {"percent", "-p,--percent", TValueKind::Flag, "", "Percentages of the residues instead of counts", CommandRows},
     {"columns", "-c,--columns", TValueKind::Text, "LIST",
@@ -134,18 +135,28 @@ const std::array<TOptionSpec, 39> Options{{
     {"threads", "-j,--threads", TValueKind::Number, "N", ThreadsHelp, Every},
     {"pk-set", "--pk-set", TValueKind::Word, "NAME",
      "pK set of the pI and the net charges (properties; the report's pI and charge), by default "
-     "Bjellqvist: ",
+     "Bjellqvist (EMBOSS's N-terminus is 7.5, as Debian's EMBOSS Epk.dat has it; IPC's table lists 8.6): ",
      CommandRows | CommandReport | CommandFeatures, false, PKSetChoices},
     {"ph", "--ph", TValueKind::Number, "X",
      "Add a column of the net charge at pH X, 0 to 14 (properties), e.g. charge_ph7.4; may be given more "
      "than once",
      CommandRows, true},
     {"gravy-scale", "--gravy-scale", TValueKind::Word, "NAME",
-     "Residue scale of GRAVY (properties), by default KyteDoolittle; Biopython's short names too: ", CommandRows, false,
-     ScaleNameList},
+     "Residue scale of GRAVY (properties), by default KyteDoolittle, or an AAindex accession (Engelman: the GES "
+     "scale with hydrophobic residues positive, which Biopython and AAindex's ENGD860101 store negated; Janin: "
+     "AAindex's JANJ790102); Biopython's short names too: ",
+     CommandRows, false, ScaleNameList},
+    {"sec-pka", "--sec-pka", TValueKind::Number, "X",
+     "Give selenocysteine (U, with --residues extended) a negative side chain of pK X in the pI and the charges "
+     "(properties); about 5.2 (Huber & Criddle 1967). By default U carries no charge, as in EMBOSS",
+     CommandRows},
+    {"hmoment-window", "--hmoment-window", TValueKind::Number, "N",
+     "Residues in each window of the hydrophobic moments (peptide): 1 to 1000 (default 11)", CommandRows},
     {"scale", "--scale", TValueKind::Word, "NAME",
-     "The residue scale, by default KyteDoolittle; Biopython's short names too: ", CommandProfile, false,
-     ScaleNameList},
+     "The residue scale, by default KyteDoolittle, or an AAindex accession (Engelman: the GES scale with "
+     "hydrophobic residues positive, which Biopython and AAindex's ENGD860101 store negated; Janin: AAindex's "
+     "JANJ790102); Biopython's short names too: ",
+     CommandProfile, false, ScaleNameList},
     {"window", "--window", TValueKind::Number, "N", "Residues in each window: odd, 3 to 41 (default 9)",
      CommandProfile},
     {"edge", "--edge", TValueKind::Number, "W",

@@ -1,17 +1,38 @@
 #include "number_text.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <string_view>
 
 namespace {
 
+constexpr std::array<double, 10> PowersOfTen{1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+
+// |value| · 10^decimals split into its whole part and the rest, where the rule for halves holds.
+bool Scaled(double value, int decimals, double& whole, double& fraction) noexcept
+{
+    if (decimals < 0 || decimals >= static_cast<int>(PowersOfTen.size()))
+        return false;
+    const double scaled = std::fabs(value) * PowersOfTen[static_cast<std::size_t>(decimals)];
+    if (!(scaled < HalfRuleBelow)) // infinities and NaN too
+        return false;
+    whole = std::floor(scaled);
+    fraction = scaled - whole;
+    return true;
+}
+
+bool NearHalf(double whole, double fraction) noexcept
+{
+    return std::fabs(fraction - 0.5) <= HalfTolerance * std::max(1.0, whole);
+}
+
 // Plain fixed-point digits with '.' as the decimal mark ("-1234.57", "inf", "nan").
 std::string_view FixedDigits(double value, int decimals, std::array<char, 400>& buffer)
 {
-    const auto [end, error] =
-        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, decimals);
-    if (error != std::errc{})
+    char* const end = WriteFixedDigits(buffer.data(), buffer.data() + buffer.size(), value, decimals);
+    if (end == nullptr)
         return "?"; // cannot happen: the buffer holds the widest double
     return {buffer.data(), static_cast<std::size_t>(end - buffer.data())};
 }
@@ -27,6 +48,45 @@ std::string Blanks(int count, std::string text)
 }
 
 } // namespace
+
+bool OnDecimalHalf(double value, int decimals) noexcept
+{
+    double whole = 0.0, fraction = 0.0;
+    return Scaled(value, decimals, whole, fraction) && NearHalf(whole, fraction);
+}
+
+char* WriteFixedDigits(char* first, char* last, double value, int decimals) noexcept
+{
+    double whole = 0.0, fraction = 0.0;
+    if (!Scaled(value, decimals, whole, fraction) || !NearHalf(whole, fraction)) {
+        const auto [end, error] = std::to_chars(first, last, value, std::chars_format::fixed, decimals);
+        return error == std::errc{} ? end : nullptr;
+    }
+    // A half: to the even neighbour.
+    const auto n = static_cast<int64_t>(whole) + (static_cast<int64_t>(whole) % 2);
+    const auto unit = static_cast<int64_t>(PowersOfTen[static_cast<std::size_t>(decimals)]);
+    std::array<char, 32> digits{};
+    const auto [end, error] = std::to_chars(digits.data(), digits.data() + digits.size(), n / unit);
+    const std::size_t size = (std::signbit(value) ? 1 : 0) + static_cast<std::size_t>(end - digits.data()) +
+                             (decimals > 0 ? 1 + static_cast<std::size_t>(decimals) : 0);
+    if (error != std::errc{} || static_cast<std::size_t>(last - first) < size)
+        return nullptr;
+    char* at = first;
+    if (std::signbit(value))
+        *at++ = '-';
+    for (const char* d = digits.data(); d != end; ++d)
+        *at++ = *d;
+    if (decimals > 0) {
+        *at++ = '.';
+        int64_t rest = n % unit;
+        for (int place = decimals - 1; place >= 0; --place) {
+            at[place] = static_cast<char>('0' + rest % 10);
+            rest /= 10;
+        }
+        at += decimals;
+    }
+    return at;
+}
 
 std::string GroupedNumberText(double value, int decimals, const TNumberFormat& format)
 {

@@ -13,6 +13,22 @@ struct TNumberFormat {
     std::string DecimalSeparator = ".";
 };
 
+// Every value a front end prints is rounded by this rule: to nearest, and a value that is a half
+// in decimal (7/80 = 0.0875 to 3 places) to the even digit (0.088), though its nearest double lies a
+// little off the half (0.08749999999999999). A value counts as a half when, scaled to its last place
+// and below 1e9 there, its double lies within HalfTolerance (relative) of one: sums and quotients of
+// counts and table values are off their exact value by far less, and a quotient of counts that is
+// no half lies farther from one (k / n at 3 places by at least 1 / (2000 n), a percentage at 2
+// places by 1 / (2 n): apart for every length up to 2^31). Larger values keep the binary value's
+// rounding. Writes plain fixed digits with '.' as the decimal mark into [first, last), as
+// std::to_chars(…, std::chars_format::fixed, decimals) writes them ("-0.00" included) but on a half;
+// nullptr when they do not fit.
+inline constexpr double HalfTolerance = 1e-14;
+inline constexpr double HalfRuleBelow = 1e9;
+char* WriteFixedDigits(char* first, char* last, double value, int decimals) noexcept;
+// Whether `value` with `decimals` places lies on a half by the rule above.
+bool OnDecimalHalf(double value, int decimals) noexcept;
+
 // Rounded to `decimals` places, no exponent, integer digits grouped in threes.
 std::string GroupedNumberText(double value, int decimals, const TNumberFormat& format);
 

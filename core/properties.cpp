@@ -178,6 +178,8 @@ double NetCharge(const TIonizableGroups& groups, double pH)
         n(groups.K) * Protonated(pH, pk.K) + n(groups.R) * Protonated(pH, pk.R) + n(groups.H) * Protonated(pH, pk.H);
     double negative = n(groups.D) * Deprotonated(pH, pk.D) + n(groups.E) * Deprotonated(pH, pk.E) +
                       n(groups.C) * Deprotonated(pH, pk.C) + n(groups.Y) * Deprotonated(pH, pk.Y);
+    if (groups.U > 0)
+        negative += n(groups.U) * Deprotonated(pH, groups.UPK);
     if (groups.HasTermini) {
         positive += Protonated(pH, groups.NTermPK);
         negative += Deprotonated(pH, groups.CTermPK);
@@ -198,7 +200,7 @@ TIonizableGroups IonizableWithPKSet(TIonizableGroups groups, const TPKSet& set) 
 namespace {
 
 // NetCharge at many pH values of one protein with one power of ten per pH: 10^(pH - pK) is
-// 10^pH · 10^-pK, and the groups' 10^-pK are worked out once. The bisection below asks it 18
+// 10^pH · 10^-pK, and the groups' 10^-pK are worked out once. The bisection below asks it 28
 // times per protein whether the charge is positive, which made the pI the costliest value of a
 // proteome's rows.
 class TChargeAtPH {
@@ -216,6 +218,7 @@ public:
         Add(m_negative, m_negativeCount, n(groups.Y), pk.Y);
         Add(m_positive, m_positiveCount, 1.0, groups.NTermPK);
         Add(m_negative, m_negativeCount, 1.0, groups.CTermPK);
+        Add(m_negative, m_negativeCount, n(groups.U), groups.UPK);
     }
 
     double operator()(double pH) const noexcept
@@ -250,7 +253,9 @@ public:
             positive += m_positive[i].Count * q;
             positiveFall += m_positive[i].Count * (x * q) * q;
         }
-        for (std::size_t i = 0; i < m_negative.size(); ++i) {
+        // The sixth slot only for a charged selenocysteine with all five others.
+        const std::size_t negatives = m_negativeCount > 5 ? 6 : 5;
+        for (std::size_t i = 0; i < negatives; ++i) {
             const double x = tenToPH * m_negative[i].TenToMinusPK;
             const double q = 1.0 / (1.0 + x);
             negative += m_negative[i].Count * (x * q);
@@ -273,14 +278,15 @@ private:
         double Count = 0.0;
         double TenToMinusPK = 0.0;
     };
-    static void Add(std::array<TGroup, 5>& groups, std::size_t& count, double n, double pK)
+    template <std::size_t N>
+    static void Add(std::array<TGroup, N>& groups, std::size_t& count, double n, double pK)
     {
         if (n > 0.0)
             groups[count++] = {n, PowerOfTen(-pK)};
     }
 
     std::array<TGroup, 5> m_positive{}; // K, R, H, N-terminus
-    std::array<TGroup, 5> m_negative{}; // D, E, C, Y, C-terminus
+    std::array<TGroup, 6> m_negative{}; // D, E, C, Y, C-terminus, U (when it is charged)
     std::size_t m_positiveCount = 0;
     std::size_t m_negativeCount = 0;
 };
@@ -313,7 +319,7 @@ double FindIsoelectricPoint(const TIonizableGroups& groups)
     };
     constexpr double tLowest = 1.0, tHighest = 1e14; // pH 0 and 14
     double t = 1e7;
-    for (int newton = 0; newton < 12 && !(negativeFrom <= positiveUpTo * (1.0 + 1e-6)); ++newton) {
+    for (int newton = 0; newton < 12 && !(negativeFrom <= positiveUpTo * (1.0 + 1e-9)); ++newton) {
         const TChargeAtPH::TValue value = learn(t);
         // The step and, within `unsure` of the zero, where only the charge itself tells its
         // sign, both in ln t.
@@ -344,8 +350,8 @@ double FindIsoelectricPoint(const TIonizableGroups& groups)
 
     // 10^middle follows from 10^low and the half width, 14 / 2^(step + 1), whose powers are
     // the same for every protein.
-    static const std::array<double, 24> halfWidthPowers = [] {
-        std::array<double, 24> powers{};
+    static const std::array<double, 32> halfWidthPowers = [] {
+        std::array<double, 32> powers{};
         double halfWidth = 14.0;
         for (double& power : powers)
             power = std::pow(10.0, halfWidth /= 2.0);
@@ -354,7 +360,7 @@ double FindIsoelectricPoint(const TIonizableGroups& groups)
     double low = 0.0, high = 14.0;
     double tenToLow = 1.0;
     double expectedHalf = 7.0;
-    for (std::size_t step = 0; high - low > 0.0001; ++step, expectedHalf /= 2.0) {
+    for (std::size_t step = 0; high - low > IsoelectricBracket; ++step, expectedHalf /= 2.0) {
         const double middle = (low + high) / 2.0;
         const double halfWidth = middle - low;
         const double tenToMiddle =
@@ -528,15 +534,21 @@ void AcceptedResidues1(std::string_view body, std::size_t count, bool lowercase,
 
 } // namespace
 
-TProteinProperties ComputeWalkedProperties(std::string_view body, const TWalkOptions& walk,
-                                           const TCounterBlock& counters, const TAminoAcids& table,
-                                           const TPropertyOptions& options, std::string& residues)
+void WalkedResidues(std::string_view body, const TWalkOptions& walk, const TCounterBlock& counters,
+                    const TAminoAcids& table, std::string& residues)
 {
     if (walk.Code3)
         residues = DecodeResidues(PrepareRecordSequence(body), walk, table);
     else
         AcceptedResidues1(body, static_cast<std::size_t>(std::max(counters.ResidueCount, 0)), walk.LowercaseCode1,
                           residues);
+}
+
+TProteinProperties ComputeWalkedProperties(std::string_view body, const TWalkOptions& walk,
+                                           const TCounterBlock& counters, const TAminoAcids& table,
+                                           const TPropertyOptions& options, std::string& residues)
+{
+    WalkedResidues(body, walk, counters, table, residues);
     TResidueCounts counted;
     for (std::size_t i = 1; i < counted.Standard.size(); ++i)
         counted.Standard[i] = counters.AACounts[i];
@@ -614,6 +626,10 @@ TProteinProperties ComputeProperties(const TPairFacts& facts, const TAminoAcids&
     TIonizableGroups& g = p.Ionizable;
     g.K = count('K'), g.R = count('R'), g.H = count('H');
     g.D = count('D'), g.E = count('E'), g.C = count('C'), g.Y = count('Y');
+    if (extended && std::isfinite(options.SecPK)) {
+        g.U = count('U');
+        g.UPK = options.SecPK;
+    }
     g.HasTermini = true;
     g.First = LetterOf(firstCode);
     g.Last = LetterOf(lastCode);
@@ -637,10 +653,16 @@ TProteinProperties ComputeProperties(const TPairFacts& facts, const TAminoAcids&
         if (scale == nullptr || scale == &KyteDoolittleScale) {
             p.Gravy = static_cast<double>(hydropathyTenths) / (10.0 * static_cast<double>(scaled));
         } else {
+            // A residue the scale has no value for (NaN, as AAindex's NA) is left out of both.
             double sum = 0.0;
-            for (std::size_t c = 1; c < Standard; ++c)
+            int64_t valued = 0;
+            for (std::size_t c = 1; c < Standard; ++c) {
+                if (std::isnan(scale->Values[c - 1]))
+                    continue;
                 sum += static_cast<double>(counts[c]) * scale->Values[c - 1];
-            p.Gravy = sum / static_cast<double>(scaled);
+                valued += counts[c];
+            }
+            p.Gravy = valued > 0 ? sum / static_cast<double>(valued) : std::numeric_limits<double>::quiet_NaN();
         }
     }
     const auto molePercent = [&](char letter) { return 100.0 * static_cast<double>(count(letter)) / residueCount; };

@@ -15,6 +15,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,9 @@ struct TFormula {
 struct TIonizableGroups {
     int64_t K = 0, R = 0, H = 0;        // positive side chains
     int64_t D = 0, E = 0, C = 0, Y = 0; // negative side chains
+    // Selenocysteines that carry a charge, with their pK: none unless asked for (SecPK).
+    int64_t U = 0;
+    double UPK = 0.0;
     const TPKSet* PKs = &BjellqvistPKSet;
     bool HasTermini = false;
     double NTermPK = 0.0;
@@ -51,7 +55,12 @@ TIonizableGroups IonizableWithPKSet(TIonizableGroups groups, const TPKSet& set) 
 // Henderson–Hasselbalch net charge with the groups' pK set.
 double NetCharge(const TIonizableGroups& groups, double pH);
 
-// The pH in 0..14 where the net charge is 0, by bisection to 0.0001. The charge falls with the
+// The bisection of the pI stops at a bracket this narrow: the result lies within 5e-8 of the root,
+// so its printed second decimal is the root's unless the root lies that close to a half (a bracket
+// of 1e-4 flipped that decimal for about one pI in a few hundred).
+inline constexpr double IsoelectricBracket = 1e-7;
+
+// The pH in 0..14 where the net charge is 0, by bisection to IsoelectricBracket. The charge falls with the
 // pH; when it keeps one sign over the whole range (a very long poly-Asp, poly-Arg) the result is
 // the nearer end of the range. 0 without termini.
 double FindIsoelectricPoint(const TIonizableGroups& groups);
@@ -74,11 +83,15 @@ struct TPropertyOptions {
     TResidueSet Residues = TResidueSet::Standard;
     const TPKSet* PKSet = &BjellqvistPKSet;
     const TResidueScale* GravyScale = nullptr; // nullptr: Kyte–Doolittle
+    // With the extended set, selenocysteine's selenol as a negative group of this pK (about 5.2:
+    // Huber & Criddle, Arch. Biochem. Biophys. 1967, 122:164) in the pI, the charges and the
+    // titration curve; NaN (the default): no charge, as EMBOSS and the pK sets have it.
+    double SecPK = std::numeric_limits<double>::quiet_NaN();
 };
 
 // How the extended codes enter each value: U and O have masses and formulas; B, Z, J and X have
 // average masses only, so a chain that holds one has no formula, monoisotopic mass or atom count.
-// None of the six carries a charge, absorbs at 280 nm, has a scale value (GRAVY is the mean over
+// None of the six carries a charge (but U with SecPK), absorbs at 280 nm, has a scale value (GRAVY is the mean over
 // the residues that have one) or a dipeptide weight (a pair with one adds nothing to the
 // instability sum). J counts as I or L in the aliphatic index (both weigh 3.9). Every fraction
 // and mean per residue divides by all the residues, the six included; a chain that begins with one
@@ -159,6 +172,10 @@ TProteinProperties ComputeCountedProperties(std::string_view residues, const TRe
 TProteinProperties ComputeWalkedProperties(std::string_view body, const TWalkOptions& walk,
                                            const TCounterBlock& counters, const TAminoAcids& table,
                                            const TPropertyOptions& options, std::string& residues);
+// The residues of such a body as upper-case one-letter codes, into `residues`: what
+// ComputeWalkedProperties computes from.
+void WalkedResidues(std::string_view body, const TWalkOptions& walk, const TCounterBlock& counters,
+                    const TAminoAcids& table, std::string& residues);
 // The same with the thread's own memory for the residues.
 TProteinProperties ComputeWalkedProperties(std::string_view body, const TWalkOptions& walk,
                                            const TCounterBlock& counters, const TAminoAcids& table,

@@ -10,7 +10,7 @@
 namespace {
 
 constexpr double Na = std::numeric_limits<double>::quiet_NaN();
-constexpr std::string_view Order = AaindexResidues;
+constexpr std::string_view Order = AAindexResidues;
 
 struct TCtdAttribute {
     std::string_view Name;
@@ -140,17 +140,17 @@ std::optional<std::string> TFeaturePlan::Make(const TFeatureOptions& options, TF
         if (accessions.empty())
             accessions.assign(DefaultAutocorrelationProperties.begin(), DefaultAutocorrelationProperties.end());
         for (const std::string& accession : accessions) {
-            const TAaindexEntry* entry = FindAaindex(accession);
+            const TAAindexEntry* entry = FindAAindexEntry(accession);
             if (!entry)
                 return "unknown AAindex accession \"" + accession + "\"";
-            if (!AaindexComplete(*entry))
-                return "AAindex " + std::string(entry->Accession) + " lacks a value for some amino acid";
+            if (!AAindexComplete(*entry))
+                return "AAindex " + std::string(entry->Scale.Name) + " lacks a value for some amino acid";
             for (const TProperty& p : plan.m_properties)
-                if (p.Accession == entry->Accession)
+                if (p.Accession == entry->Scale.Name)
                     return "the property " + p.Accession + " is given twice";
             TProperty& p = plan.m_properties.emplace_back();
-            p.Accession = entry->Accession;
-            Standardise(entry->Values.data(), p.Z);
+            p.Accession = entry->Scale.Name;
+            Standardise(entry->Scale.Values.data(), p.Z);
         }
     }
     double z[3][20];

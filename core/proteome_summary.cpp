@@ -19,16 +19,18 @@ void THistogram::Add(double value, int64_t n) noexcept
     Count += n;
     if (std::isfinite(value))
         Sum += static_cast<TFixedSum>(std::llround(value * FixedOne)) * n;
-    if (!(value >= Low)) { // NaN too: no bin
+    // A value on an edge belongs to the bin above it, though its double and the division may put
+    // it a hair below.
+    const double at = (value - Low) / Width() + EdgeTolerance;
+    if (!(at >= 0.0)) { // NaN too: no bin
         Below += n;
         return;
     }
-    if (value >= High) {
+    if (at >= static_cast<double>(Bins.size())) {
         Above += n;
         return;
     }
-    const auto bin = static_cast<std::size_t>((value - Low) / Width());
-    Bins[std::min(bin, Bins.size() - 1)] += n;
+    Bins[std::min(static_cast<std::size_t>(at), Bins.size() - 1)] += n;
 }
 
 void THistogram::Merge(const THistogram& other) noexcept
@@ -71,7 +73,7 @@ void THistogram2D::Add(double x, double y) noexcept
     if (Cells.empty() || std::isnan(x) || std::isnan(y))
         return;
     const auto bin = [](double v, double low, double high, std::size_t bins) {
-        const double at = (v - low) / (high - low) * static_cast<double>(bins);
+        const double at = (v - low) / (high - low) * static_cast<double>(bins) + THistogram::EdgeTolerance;
         return static_cast<std::size_t>(std::clamp(at, 0.0, static_cast<double>(bins - 1)));
     };
     ++Cells[bin(y, YLow, YHigh, YBins) * XBins + bin(x, XLow, XHigh, XBins)];

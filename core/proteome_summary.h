@@ -44,6 +44,11 @@ struct TSummaryOptions {
 struct THistogram {
     __extension__ typedef __int128 TFixedSum;
     static constexpr double FixedOne = 4294967296.0;
+    // A value within this many bin widths below an edge lies on it and goes into the bin above.
+    // The values binned are decimal sums and quotients of counts, whose doubles lie within about
+    // 1e-13 widths of their exact value; one that is not on an edge lies farther off it (a GRAVY
+    // of n residues by at least 1 / (10 n) widths of 0.05, an aromaticity by 1 / n widths).
+    static constexpr double EdgeTolerance = 1e-9;
 
     double Low = 0.0;
     double High = 1.0;

@@ -1,5 +1,6 @@
 #include "residue_scales.h"
 
+#include "aaindex.h"
 #include "amino_acids.h"
 #include "profile_paths.h"
 #include "pk_sets.h" // SameNameAnyCase
@@ -28,6 +29,8 @@ const TResidueScale* FindResidueScale(std::string_view name) noexcept
     for (const TResidueScale& scale : ResidueScales)
         if (SameNameAnyCase(scale.Name, name))
             return &scale;
+    if (const TAAindexEntry* entry = FindAAindexEntry(name))
+        return &entry->Scale;
     return nullptr;
 }
 
@@ -36,7 +39,7 @@ std::string ResidueScaleNames()
     std::string names;
     for (const TResidueScale& scale : ResidueScales)
         names += (names.empty() ? "" : ", ") + std::string(scale.Name);
-    return names;
+    return names + ", or any AAindex accession (e.g. KYTJ820101)";
 }
 
 std::vector<TCurvePoint> ScaleProfile(std::string_view residues, const TResidueScale& scale, int window, double edge,

@@ -73,9 +73,10 @@ inline constexpr std::array<TResidueScale, 15> ResidueScales{{
 
 inline constexpr const TResidueScale& KyteDoolittleScale = ResidueScales[0];
 
-// The scale of that name, matched without regard to case.
+// The scale of that name, matched without regard to case: one of the 15 above, or an AAindex
+// index by its accession (aaindex.h).
 const TResidueScale* FindResidueScale(std::string_view name) noexcept;
-// "KyteDoolittle, HoppWoods, …": every name, for messages.
+// "KyteDoolittle, HoppWoods, …, or any AAindex accession (e.g. KYTJ820101)": for messages.
 std::string ResidueScaleNames();
 
 inline constexpr int MinScaleWindow = 3;

@@ -100,6 +100,15 @@ void ReferenceRow(const TFastaRecord& record, const TStatsOptions& options, cons
         properties = ComputeProperties(DecodeResidues(prepared, options.Walk, table), table, options.Properties);
         row.Properties = &properties;
     }
+    TPeptideProperties peptide;
+    if (options.Columns.Peptide) {
+        TPeptideOptions peptideOptions;
+        peptideOptions.HMomentWindow = options.HMomentWindow;
+        peptideOptions.Extended = options.Properties.Residues == TResidueSet::Extended;
+        peptide = ComputePeptideProperties(DecodeResidues(prepared, options.Walk, table), ProteinMolWeight(counters),
+                                           peptideOptions);
+        row.Peptide = &peptide;
+    }
     writer.AppendRow(row, out.Text);
 }
 

@@ -57,6 +57,12 @@ const TRow* TRecordRows::Make(const TFastaRecord& record, TRowsOut& out, bool& g
     m_walker.Feed(record.Body, !record.Continues);
     if (digests)
         Digest(record.Body);
+    const bool peptide = m_options.Columns.Peptide;
+    if (peptide && (record.Continued || record.Continues)) {
+        if (!record.Continued)
+            m_body.clear();
+        m_body.append(record.Body);
+    }
     if (record.Continues)
         return nullptr;
     const TRecordWalk walk = m_walker.End();
@@ -110,6 +116,24 @@ const TRow* TRecordRows::Make(const TFastaRecord& record, TRowsOut& out, bool& g
     if (m_options.Columns.Properties) {
         m_properties = ComputeProperties(m_pairs, m_table, m_options.Properties);
         row.Properties = &m_properties;
+    }
+    if (peptide) {
+        // The residues the walk accepted, without the trailing stop the extended set drops.
+        std::string_view body = record.Continued ? std::string_view(m_body) : record.Body;
+        if (walk.Stop)
+            body = body.substr(0, TrailingStopAt(body, m_options.Walk.Residues));
+        WalkedResidues(body, m_options.Walk, m_counters, m_table, m_residues);
+        const std::string& residues = m_residues;
+        TPeptideOptions options;
+        options.HMomentWindow = m_options.HMomentWindow;
+        options.Extended = m_options.Properties.Residues == TResidueSet::Extended;
+        TResidueCounts counted;
+        for (std::size_t i = 1; i < counted.Standard.size(); ++i)
+            counted.Standard[i] = m_counters.AACounts[i];
+        for (std::size_t i = 0; i < counted.Extended.size(); ++i)
+            counted.Extended[i] = m_counters.ExtendedCounts[i];
+        m_peptide = ComputePeptideProperties(residues, ProteinMolWeight(m_counters), options, &counted);
+        row.Peptide = &m_peptide;
     }
     return &row;
 }

@@ -79,6 +79,9 @@ private:
     TCounterBlock m_counters;
     TPairFacts m_pairs;
     TProteinProperties m_properties;
+    TPeptideProperties m_peptide;
+    std::string m_body;     // a body in pieces, with the peptide statistic
+    std::string m_residues; // its residues, kept from record to record
     std::string_view m_file;
     TRow m_row;
     // The identifier columns' digests of the record's kept bytes, fed piece by piece.

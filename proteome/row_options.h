@@ -31,7 +31,8 @@ struct TRowOptions {
     TWalkOptions Walk;           // the coding and the residue set
     TPropertyOptions Properties; // the residue set again, the pK set and GRAVY's scale
     TOnInvalid OnInvalid = TOnInvalid::Report;
-    bool Header = true; // the header row of TSV and CSV
+    bool Header = true;     // the header row of TSV and CSV
+    int HMomentWindow = 11; // of the peptide statistic's hydrophobic moments
 };
 
 // What a command does with its rows.

@@ -2,6 +2,7 @@
 
 // ormidex-stats without its command line: inputs in, rows out, an exit status back.
 
+#include "peptide_properties.h"
 #include "properties.h"
 #include "protein.h"
 #include "row_options.h"

@@ -2,6 +2,7 @@
 
 #include "amino_acids.h"
 #include "number_text.h"
+#include "peptide_properties.h"
 #include "properties.h"
 
 #include <nlohmann/json.hpp>
@@ -196,6 +197,7 @@ std::optional<std::string> ParseStatistics(std::string_view list, TColumnChoice&
         {"diet", &TColumnChoice::Diet},
         {"metabolism", &TColumnChoice::Metabolism},
         {"properties", &TColumnChoice::Properties},
+        {"peptide", &TColumnChoice::Peptide},
     };
     bool any = false;
     while (true) {
@@ -212,7 +214,7 @@ std::optional<std::string> ParseStatistics(std::string_view list, TColumnChoice&
             if (!known)
                 return "unknown statistic \"" + std::string(name) +
                        "\" (choose from number, structure, volume, polarity, charge, hydropathy, diet, "
-                       "metabolism, properties, all)";
+                       "metabolism, properties, peptide, all)";
         }
         any = true;
         if (comma == std::string_view::npos)
@@ -227,9 +229,9 @@ std::optional<std::string> ParseStatistics(std::string_view list, TColumnChoice&
 std::optional<std::string> ParseColumns(std::string_view list, TColumnChoice& choice)
 {
     static constexpr bool TColumnChoice::*statistics[] = {
-        &TColumnChoice::Number,   &TColumnChoice::Structure,  &TColumnChoice::Volume,
-        &TColumnChoice::Polarity, &TColumnChoice::Charge,     &TColumnChoice::Hydropathy,
-        &TColumnChoice::Diet,     &TColumnChoice::Metabolism, &TColumnChoice::Properties,
+        &TColumnChoice::Number,     &TColumnChoice::Structure,  &TColumnChoice::Volume, &TColumnChoice::Polarity,
+        &TColumnChoice::Charge,     &TColumnChoice::Hydropathy, &TColumnChoice::Diet,   &TColumnChoice::Metabolism,
+        &TColumnChoice::Properties, &TColumnChoice::Peptide,
     };
     // The columns of each statistic alone, and of all of them (every name there is).
     const auto namesOf = [&choice](std::span<bool TColumnChoice::*const> flags) {
@@ -328,7 +330,8 @@ namespace {
 // `value` with `decimals` places as to_chars writes it (the exact binary value, rounded), from
 // the scaled double: below 2^52 every half is a double, and rounding to nearest never carries a
 // product past one, so the scaled value lies on the exact product's side of each half, or on the
-// half itself. False on a half, for large values (infinities and NaN too) and for many places.
+// half itself. False near a half (WriteFixedDigits rounds those to even), for large values
+// (infinities and NaN too) and for many places.
 bool WriteFixedQuickly(double value, int decimals, char*& at) noexcept
 {
     static constexpr std::array<double, 4> scales{1, 10, 100, 1000};
@@ -340,8 +343,9 @@ bool WriteFixedQuickly(double value, int decimals, char*& at) noexcept
         return false;
     const double whole = std::floor(scaled);
     const double fraction = scaled - whole;
-    if (fraction == 0.5)
-        return false;
+    if (fraction == 0.5 ||
+        (scaled < HalfRuleBelow && std::fabs(fraction - 0.5) <= HalfTolerance * std::max(1.0, whole)))
+        return false; // a binary half, or OnDecimalHalf
     const auto n = static_cast<int64_t>(whole) + (fraction > 0.5 ? 1 : 0);
     if (n != 0 && std::signbit(value))
         *at++ = '-'; // no "-0.00"
@@ -361,23 +365,37 @@ bool WriteFixedQuickly(double value, int decimals, char*& at) noexcept
 
 } // namespace
 
-void AppendFixed(double value, int decimals, TTextBuffer& out)
+namespace {
+
+// Any finite double fits in fixed notation with the few decimals used here.
+constexpr std::size_t MostFixedChars = 330;
+
+// AppendFixed at `at`, which has room for MostFixedChars; returns the end.
+char* WriteFixed(double value, int decimals, char* at) noexcept
 {
-    // Any finite double fits in fixed notation with the few decimals used here.
-    constexpr std::size_t most = 330;
-    char* const start = out.Room(most);
-    if (char* at = start; WriteFixedQuickly(value, decimals, at)) {
-        out.Advance(static_cast<std::size_t>(at - start));
-        return;
-    }
-    const auto result = std::to_chars(start, start + most, value, std::chars_format::fixed, decimals);
-    std::string_view text(start, result.ec == std::errc{} ? static_cast<std::size_t>(result.ptr - start) : 0);
+    char* const start = at;
+    if (WriteFixedQuickly(value, decimals, at))
+        return at;
+    const char* const end = WriteFixedDigits(start, start + MostFixedChars, value, decimals);
+    std::string_view text(start, end != nullptr ? static_cast<std::size_t>(end - start) : 0);
     if (!text.empty() && text.front() == '-' && text.find_first_not_of("-0.") == std::string_view::npos) {
         std::memmove(start, start + 1, text.size() - 1);
         text.remove_suffix(1);
     }
-    out.Advance(text.size());
+    return start + text.size();
 }
+
+} // namespace
+
+void AppendFixed(double value, int decimals, TTextBuffer& out)
+{
+    char* const start = out.Room(MostFixedChars);
+    out.Advance(static_cast<std::size_t>(WriteFixed(value, decimals, start) - start));
+}
+
+namespace {
+constexpr std::size_t PeptideColumnCount = 4 + PeptideClassCount + 4 + DescriptorCount;
+} // namespace
 
 class TTableWriter::TRowBuilder {
 public:
@@ -540,6 +558,48 @@ public:
         Fixed(p->SheetFraction, 3);
     }
 
+    // pepstats' values, the Boman index, the hydrophobic moments, the flexibility and the
+    // descriptors; all empty without residues, the flexibility without a window of 9.
+    void Peptide(const TPeptideProperties* p)
+    {
+        if (p == nullptr || p->ResidueCount == 0) {
+            for (std::size_t i = 0; i < PeptideColumnCount; ++i)
+                Empty();
+            return;
+        }
+        Fixed(p->AvgResidueWeight, 3);
+        Fixed(p->FormalCharge, 1);
+        Fixed(p->SolubilityCV, 3);
+        Fixed(p->InclusionBodyProbability, 3);
+        for (const int32_t n : p->Classes) {
+            if (m_writer.m_choice.Percent)
+                Fixed(Percentage(n, p->ResidueCount), 2);
+            else
+                Integer(n);
+        }
+        Fixed(p->BomanIndex, 3);
+        Fixed(p->HMomentAlpha, 3);
+        Fixed(p->HMomentBeta, 3);
+        if (p->FlexibilityDefined)
+            Fixed(p->FlexibilityMean, 3);
+        else
+            Empty();
+        if (m_writer.m_leadChar != '\0' && m_starts == nullptr) {
+            // The descriptors of a TSV or CSV row in one go, as the counts are.
+            char* const start = m_out.Room(DescriptorCount * (1 + MostFixedChars));
+            char* at = start;
+            for (const double d : p->Descriptors) {
+                *at++ = m_writer.m_leadChar;
+                at = WriteFixed(d, 3, at);
+            }
+            m_out.Advance(static_cast<std::size_t>(at - start));
+            m_column += DescriptorCount;
+        } else {
+            for (const double d : p->Descriptors)
+                Fixed(d, 3);
+        }
+    }
+
 private:
     void Tag(TValueTag tag)
     {
@@ -641,6 +701,16 @@ TTableWriter::TTableWriter(TFormat format, const TColumnChoice& choice) : m_form
                                  "negative_count", "positive_count", "half_life_mammalian", "half_life_yeast",
                                  "half_life_ecoli", "atoms", "helix_fraction", "turn_fraction", "sheet_fraction"})
             AddColumn(name);
+    }
+    if (choice.Peptide) {
+        for (const char* name : {"avg_residue_weight", "formal_charge", "solubility_cv", "inclusion_body_probability"})
+            AddColumn(name);
+        for (const std::string_view name : PeptideClassNames)
+            AddColumn(std::string(name) + suffix);
+        for (const char* name : {"boman_index", "hmoment_alpha", "hmoment_beta", "flexibility_mean"})
+            AddColumn(name);
+        for (const std::string_view name : DescriptorNames())
+            AddColumn(std::string(name));
     }
     if (choice.Crc64)
         AddColumn("crc64");
@@ -761,6 +831,8 @@ void TTableWriter::AppendValues(const TRow& row, TTextBuffer& out, std::vector<s
         b.Counts(c ? &c->MetabolismCounts : nullptr, residues);
     if (m_choice.Properties)
         b.Properties(c ? row.Properties : nullptr);
+    if (m_choice.Peptide)
+        b.Peptide(c ? row.Peptide : nullptr);
     for (const auto& [asked, hex] : {std::pair{m_choice.Crc64, row.Crc64}, std::pair{m_choice.Md5, row.Md5}})
         if (asked) {
             if (c)

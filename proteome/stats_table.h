@@ -15,6 +15,7 @@
 #include <vector>
 
 struct TProteinProperties;
+struct TPeptideProperties;
 
 // Typed: each value as a tag byte and its binary form (see TValueTag), for front ends that want
 // numbers as numbers; no header, no separators.
@@ -71,6 +72,7 @@ struct TColumnChoice {
     bool Diet = false;
     bool Metabolism = false;
     bool Properties = false;
+    bool Peptide = false;    // the peer values of TPeptideProperties and the mean residue descriptors
     bool Percent = false;    // percentages of the residues instead of counts
     bool FileColumn = false; // a first column naming the input file
     // Only these columns, in this order (names as the header writes them); empty: every column of
@@ -91,7 +93,8 @@ struct TColumnChoice {
     }
 };
 
-// Sets the statistics from a comma-separated list of names ("number", …, "properties", "all");
+// Sets the statistics from a comma-separated list of names ("number", …, "properties", "peptide",
+// "all");
 // the message names the first unknown one.
 std::optional<std::string> ParseStatistics(std::string_view list, TColumnChoice& choice);
 
@@ -111,6 +114,7 @@ struct TRow {
     std::string_view Description;
     const TCounterBlock* Counters = nullptr;
     const TProteinProperties* Properties = nullptr; // only when asked for and counted
+    const TPeptideProperties* Peptide = nullptr;    // the same
     bool Stop = false;                              // a trailing stop was dropped
     std::string_view Crc64;                         // with the identifier columns: the digests' hex texts
     std::string_view Md5;

@@ -5,6 +5,7 @@
 #include "amino_acids.h"
 #include "feature_rows.h"
 #include "build_info.h"
+#include "peptide_properties.h"
 #include "pk_sets.h"
 #include "properties.h"
 #include "protein.h"
@@ -22,6 +23,7 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -212,13 +214,23 @@ class TFastaRows {
 public:
     TFastaRows(const std::string& path, const std::string& statistics, bool percent, bool threeLetter, bool lowercase,
                unsigned threads, const std::string& dataFile, const std::string& residues, const std::string& pkSet,
-               const std::vector<double>& pHs)
+               const std::vector<double>& pHs, int hmomentWindow, double secPK)
     {
         m_options.Inputs = {path};
         m_options.Format = TFormat::Typed;
         m_options.Properties = PropertyOptions(ResidueSetNamed(residues), pkSet);
         m_options.Columns =
             Choice(statistics, percent, m_options.Properties.Residues, *m_options.Properties.PKSet, pHs);
+        if (hmomentWindow < 1 || hmomentWindow > 1000)
+            throw std::invalid_argument("hmoment_window " + std::to_string(hmomentWindow) + ": give 1 to 1000");
+        m_options.HMomentWindow = hmomentWindow;
+        if (!std::isnan(secPK)) {
+            if (!(secPK >= 0.0 && secPK <= 14.0))
+                throw std::invalid_argument("sec_pka: give a pK from 0 to 14");
+            if (m_options.Properties.Residues != TResidueSet::Extended || !m_options.Columns.Properties)
+                throw std::invalid_argument("sec_pka needs residues=\"extended\" and the properties statistic");
+            m_options.Properties.SecPK = secPK;
+        }
         m_options.Walk = WalkOptions(threeLetter, lowercase, m_options.Properties.Residues);
         m_options.DataFile = dataFile;
         m_options.Threads = ThreadsChecked(threads);
@@ -429,6 +441,12 @@ py::dict Analyze(const std::string& text, const std::string& statistics, bool pe
         row.Stop = walked.Stop;
         if (choice.Properties)
             row.Properties = &properties;
+        TPeptideOptions peptideOptions;
+        peptideOptions.Extended = options.Residues == TResidueSet::Extended;
+        const TPeptideProperties peptide =
+            ComputePeptideProperties(walked.Residues, ProteinMolWeight(walked.Counters), peptideOptions);
+        if (choice.Peptide)
+            row.Peptide = &peptide;
         TTextBuffer out;
         writer.AppendRow(row, out);
         typed = TTypedTable(writer.ColumnNames(), {});
@@ -700,9 +718,10 @@ PYBIND11_MODULE(_core, m)
 
     py::class_<TFastaRows>(m, "FastaRows")
         .def(py::init<const std::string&, const std::string&, bool, bool, bool, unsigned, const std::string&,
-                      const std::string&, const std::string&, const std::vector<double>&>(),
+                      const std::string&, const std::string&, const std::vector<double>&, int, double>(),
              py::arg("path"), py::arg("statistics"), py::arg("percent"), py::arg("three_letter"), py::arg("lowercase"),
-             py::arg("threads"), py::arg("data"), py::arg("residues"), py::arg("pk_set"), py::arg("ph"))
+             py::arg("threads"), py::arg("data"), py::arg("residues"), py::arg("pk_set"), py::arg("ph"),
+             py::arg("hmoment_window"), py::arg("sec_pka"))
         .def("next", &TFastaRows::Next, py::arg("max_rows"),
              "The next rows as [(name, kind, values, missing)], or None at the end.")
         .def("close", &TFastaRows::Close, "Stops the run and waits for it.")

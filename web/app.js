@@ -113,6 +113,13 @@ const PROPERTY_ROWS = [
   ['Aliphatic index', 'aliphatic_index', 2, ''],
   ['GRAVY', 'gravy', 3, ''],
   ['Aromaticity', 'aromaticity', 3, ''],
+  ['Average residue weight', 'avg_residue_weight', 3, 'Da'],
+  ['Formal charge (pepstats)', 'formal_charge', 1, ''],
+  ['Inclusion bodies (Wilkinson–Harrison)', 'inclusion_body_probability', 3, ''],
+  ['Boman index', 'boman_index', 3, 'kcal/mol'],
+  ['Hydrophobic moment, helix (100°)', 'hmoment_alpha', 3, ''],
+  ['Hydrophobic moment, strand (160°)', 'hmoment_beta', 3, ''],
+  ['Flexibility (Vihinen)', 'flexibility_mean', 3, ''],
 ];
 
 // The residue scales as the window titles them, in the core's order of its scales.

@@ -7,6 +7,7 @@
 #include "gunzip.h"
 #include "number_text.h"
 #include "pk_sets.h"
+#include "peptide_properties.h"
 #include "properties.h"
 #include "protein.h"
 #include "proteome_summary.h"
@@ -152,8 +153,8 @@ TWebOptions ReadOptions(const val& from)
 
 // Every column of ormidex-stats --statistics all (with --residues, --pk-set and --ph as chosen) for
 // one counted protein, as it writes them in TSV.
-val RowValues(const TCounterBlock& counters, const TProteinProperties& properties, std::string_view name, bool stop,
-              const TWebOptions& options)
+val RowValues(const TCounterBlock& counters, const TProteinProperties& properties, const TPeptideProperties& peptide,
+              std::string_view name, bool stop, const TWebOptions& options)
 {
     TColumnChoice choice;
     ParseStatistics("all", choice);
@@ -164,6 +165,7 @@ val RowValues(const TCounterBlock& counters, const TProteinProperties& propertie
     SplitHeader(name, row.Id, row.Description);
     row.Counters = &counters;
     row.Properties = &properties;
+    row.Peptide = &peptide;
     row.Stop = stop;
     TTextBuffer text;
     writer.AppendRow(row, text);
@@ -241,7 +243,10 @@ val CountProtein(const std::string& text, const val& choices)
     result.set("hydropathy", Counts(counters.HydropathyCounts));
     result.set("diet", Counts(counters.DietCounts));
     result.set("metabolism", Counts(counters.MetabolismCounts));
-    result.set("values", RowValues(counters, properties, prepared.ProteinName, stop, options));
+    TPeptideOptions peptideOptions;
+    peptideOptions.Extended = options.Walk.Residues == TResidueSet::Extended;
+    const TPeptideProperties peptide = ComputePeptideProperties(residues, properties.MolWeight, peptideOptions);
+    result.set("values", RowValues(counters, properties, peptide, prepared.ProteinName, stop, options));
     result.set("chargeKey", ChargeColumnName(options.PH));
     result.set("ph", options.PH);
     result.set("chargeAtPH", properties.Empty() ? 0.0 : NetCharge(properties.Ionizable, options.PH));

@@ -9,6 +9,7 @@ Every column of ``ormidex-stats`` comes from the same C++ code, with numbers as 
 """
 
 import io
+import math
 import os
 import threading
 import warnings
@@ -56,7 +57,7 @@ def _statistics_text(statistics):
     names = [str(s) for s in statistics]
     if not names:
         raise ValueError("statistics: give at least one of number, structure, volume, polarity, "
-                         "charge, hydropathy, diet, metabolism, properties, all")
+                         "charge, hydropathy, diet, metabolism, properties, peptide, all")
     return ",".join(names)
 
 
@@ -151,7 +152,7 @@ class _Feeder:
 
 
 def _rows(path_or_file, statistics, percent, three_letter, lowercase, threads, data, chunk_size, line_offset=0,
-          residues="extended", pk_set="Bjellqvist", ph=(7.0,)):
+          residues="extended", pk_set="Bjellqvist", ph=(7.0,), hmoment_window=11, sec_pka=None):
     feeder = None
     if hasattr(path_or_file, "read"):
         feeder = _Feeder(path_or_file)
@@ -166,7 +167,7 @@ def _rows(path_or_file, statistics, percent, three_letter, lowercase, threads, d
     try:
         rows = _core.FastaRows(path, _statistics_text(statistics), bool(percent), bool(three_letter),
                                bool(lowercase), int(threads), _data_file(data), str(residues), str(pk_set),
-                               _phs(ph))
+                               _phs(ph), int(hmoment_window), math.nan if sec_pka is None else float(sec_pka))
     except BaseException:
         if feeder is not None:
             feeder.close()
@@ -205,14 +206,15 @@ def _raise_or_warn(status, messages, path, name):
 
 
 def read_fasta(path_or_file, *, statistics=("number",), residues="extended", pk_set="Bjellqvist", ph=(7.0,),
-               three_letter=False, lowercase=False, percent=False, threads=0, data=None):
+               three_letter=False, lowercase=False, percent=False, threads=0, data=None, hmoment_window=11,
+               sec_pka=None):
     """The rows of ``ormidex-stats`` for one FASTA input, as a :class:`pandas.DataFrame`.
 
     ``path_or_file``: a path (plain or compressed with gzip, xz, zstd or bzip2, known by its
     content; ``"-"`` is standard input) or a binary file object (``open(..., "rb")``,
     ``gzip.open(...)``, ``io.BytesIO``).
-    ``statistics``: names of ``--statistics`` (``"number"``, ``"structure"``, …, ``"properties"``
-    or ``"all"``). ``percent`` gives class columns as percentages of the residues. ``threads``
+    ``statistics``: names of ``--statistics`` (``"number"``, ``"structure"``, …, ``"properties"``,
+    ``"peptide"`` or ``"all"``). ``percent`` gives class columns as percentages of the residues. ``threads``
     counts a large plain file in parts (0: one per CPU this process may use, at most 64). The GIL is released while
     the file is read and counted.
 
@@ -224,15 +226,19 @@ def read_fasta(path_or_file, *, statistics=("number",), residues="extended", pk_
     raises ``ValueError``; one without records gives an empty frame and a warning.
 
     ``residues``, ``pk_set`` and ``ph`` as for :func:`analyze`; ``pk_set`` and ``ph`` need the
-    ``properties`` statistic.
+    ``properties`` statistic. ``hmoment_window`` (1 to 1000, the peptide statistic's
+    ``--hmoment-window``) sets the windows of the hydrophobic moments; ``sec_pka`` (with
+    ``residues="extended"`` and the properties, ``--sec-pka``) gives selenocysteine a negative side
+    chain of that pK, about 5.2 (Huber & Criddle 1967); by default U carries no charge.
     """
     frames = list(_rows(path_or_file, statistics, percent, three_letter, lowercase, threads, data, 0,
-                        residues=residues, pk_set=pk_set, ph=ph))
+                        residues=residues, pk_set=pk_set, ph=ph, hmoment_window=hmoment_window, sec_pka=sec_pka))
     return frames[0]
 
 
 def iter_fasta(path_or_file, *, statistics=("number",), residues="extended", pk_set="Bjellqvist", ph=(7.0,),
-               three_letter=False, lowercase=False, percent=False, threads=0, data=None, chunk_size=100_000):
+               three_letter=False, lowercase=False, percent=False, threads=0, data=None, chunk_size=100_000,
+               hmoment_window=11, sec_pka=None):
     """:func:`read_fasta` in DataFrames of at most ``chunk_size`` rows, for inputs larger than
     memory: memory stays bounded by a chunk and the rows read ahead of it. The index runs on
     over the chunks. Closing the generator early stops the reading."""
@@ -240,7 +246,7 @@ def iter_fasta(path_or_file, *, statistics=("number",), residues="extended", pk_
         raise ValueError("chunk_size must be at least 1")
     start = 0
     for frame in _rows(path_or_file, statistics, percent, three_letter, lowercase, threads, data, int(chunk_size),
-                       residues=residues, pk_set=pk_set, ph=ph):
+                       residues=residues, pk_set=pk_set, ph=ph, hmoment_window=hmoment_window, sec_pka=sec_pka):
         frame.index = pd.RangeIndex(start, start + len(frame))
         start += len(frame)
         yield frame

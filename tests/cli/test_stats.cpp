@@ -284,24 +284,20 @@ TEST(StatsTable, FixedNumbersRoundTheDoubleAsWritten)
         const char* text;
     };
     const Case cases[] = {
-        {8564.8436, 2, "8564.84"},
-        {0.125, 2, "0.12"},
-        {0.375, 2, "0.38"}, // exact binary halves go to even
-        {2.675, 2, "2.67"},
-        {-0.004, 2, "0.00"},
-        {-1.5, 2, "-1.50"}, // 2.675 is 2.67499... as a double
-        {1e15, 2, "1000000000000000.00"},
-        {100, 2, "100.00"},
-        {6.5555, 3, "6.556"},
-        {0, 2, "0.00"},
+        {8564.8436, 2, "8564.84"}, {0.125, 2, "0.12"},         {0.375, 2, "0.38"}, // halves go to even
+        {2.675, 2, "2.68"}, // a half in decimal, though 2.67499... as a double
+        {7.0 / 80.0, 3, "0.088"},  {-7.0 / 80.0, 3, "-0.088"}, {-0.0005, 3, "0.000"},
+        {-0.004, 2, "0.00"},       {-1.5, 2, "-1.50"},         {1e15, 2, "1000000000000000.00"},
+        {100, 2, "100.00"},        {6.5555, 3, "6.556"},       {0, 2, "0.00"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Fixed(c.value, c.decimals), c.text) << c.value;
 }
 
 // Fixed numbers are written from a scaled double where that is sure, so they are checked against
-// glibc's printf, which rounds the exact binary value: values of every size, and values a few
-// units in the last place from a half, where the scaling's own error could tip them.
+// glibc's printf, which rounds the exact binary value: values of every size; and values a few
+// units in the last place from a decimal half, where the scaling's own error could tip them and
+// which are halves by the rule, rounded to even.
 TEST(StatsTable, FixedNumbersAgreeWithPrintfEverywhere)
 {
     const auto printed = [](double value, int decimals) {
@@ -322,20 +318,23 @@ TEST(StatsTable, FixedNumbersAgreeWithPrintfEverywhere)
     for (int i = 0; i < 200'000; ++i) {
         const int decimals = static_cast<int>(next() % 5);
         const double scale = std::pow(10.0, decimals);
-        double value;
+        double value, even = 0.0;
         if (i % 2 == 0) {
             // Anywhere from 1e-6 to 1e18, either sign.
             value = std::ldexp(static_cast<double>(next() >> 11) / 0x1p53, static_cast<int>(next() % 80) - 20);
         } else {
-            // A few ulps from a half: (k + 1/2) / 10^decimals.
-            const double half = (static_cast<double>(next() % 100'000'000) + 0.5) / scale;
-            value = half;
+            // A few ulps from a half: (k + 1/2) / 10^decimals, which is (k + k % 2) / 10^decimals.
+            const auto k = static_cast<double>(next() % 100'000'000);
+            value = (k + 0.5) / scale;
+            even = (k + std::fmod(k, 2.0)) / scale;
             for (int step = static_cast<int>(next() % 9) - 4; step != 0; step += step > 0 ? -1 : 1)
                 value = std::nextafter(value, step > 0 ? INFINITY : -INFINITY);
         }
-        if (next() % 2 == 0)
-            value = -value;
-        ASSERT_EQ(Fixed(value, decimals), printed(value, decimals)) << std::hexfloat << value << " " << decimals;
+        const bool negative = next() % 2 == 0;
+        if (negative)
+            value = -value, even = -even;
+        const std::string expected = i % 2 == 0 ? printed(value, decimals) : printed(even, decimals);
+        ASSERT_EQ(Fixed(value, decimals), expected) << std::hexfloat << value << " " << decimals;
     }
 }
 
@@ -357,14 +356,14 @@ TEST(StatsTable, ColumnsFollowTheStatisticsAskedFor)
     TColumnChoice all;
     ASSERT_FALSE(ParseStatistics("all", all));
     // id, description, length, weight; 20 letters; 7 + 5 + 2 + 3 + 4 + 3 + 3 + 3 classes; 22 properties;
-    // error, line, column
-    EXPECT_EQ(TTableWriter(TFormat::Csv, all).ColumnNames().size(), 4u + 20u + 30u + 22u + 3u);
+    // 4 + 9 + 4 + 66 peptide values; error, line, column
+    EXPECT_EQ(TTableWriter(TFormat::Csv, all).ColumnNames().size(), 4u + 20u + 30u + 22u + 83u + 3u);
     // The extended set adds six counts and a stop column after the 20, which keep columns 5 to 24;
     // each pH a charge column after charge_ph7.
     all.Extended = true;
     all.ChargePHs = ChargeColumnPHs({7.4, 7.0, 5.0, 7.4, -0.0});
     const std::vector<std::string> names = TTableWriter(TFormat::Csv, all).ColumnNames();
-    EXPECT_EQ(names.size(), 4u + 1u + 26u + 30u + 25u + 3u);
+    EXPECT_EQ(names.size(), 4u + 1u + 26u + 30u + 25u + 83u + 3u);
     const std::vector<std::string> standard = TTableWriter(TFormat::Csv, TColumnChoice()).ColumnNames();
     EXPECT_EQ(std::vector<std::string>(names.begin() + 4, names.begin() + 24),
               std::vector<std::string>(standard.begin() + 4, standard.begin() + 24));
@@ -398,9 +397,10 @@ TEST(StatsTable, ChosenColumnsComeInTheirOrderWithTheirStatistics)
         ASSERT_TRUE(error) << list;
         EXPECT_NE(error->find("id,description,length,mol_weight,A,C,"), std::string::npos) << *error;
         EXPECT_NE(error->find("positive_count,half_life_mammalian,half_life_yeast,half_life_ecoli,atoms,helix_fraction,"
-                              "turn_fraction,sheet_fraction,crc64,md5,error,line,column)"),
+                              "turn_fraction,sheet_fraction,avg_residue_weight,"),
                   std::string::npos)
             << *error;
+        EXPECT_NE(error->find(",protfp8,pp1,pp2,pp3,crc64,md5,error,line,column)"), std::string::npos) << *error;
     }
 }
 
@@ -603,6 +603,41 @@ TEST(StatsRun, UbiquitinsPropertiesLandInTheirColumns)
                               {"extinction_reduced", "1490"}, {"unstable", "false"}};
     for (const auto& [column, value] : expected)
         EXPECT_EQ(rows[0].at(column), value) << column;
+}
+
+// Ubiquitin's peptide values as EMBOSS 6.6 prints them: pepstats (average residue weight,
+// charge, "Improbability of expression in inclusion bodies = 0.559" with CV above 1.71, the
+// classes' numbers and mole percents) and hmoment -window 11 (Max uH at 100 and 160 degrees).
+TEST(StatsRun, UbiquitinsPeptideValuesLandInTheirColumns)
+{
+    const std::vector<TRowMap> counts = RunOnRealProteins("peptide");
+    ASSERT_FALSE(counts.empty());
+    const TRowMap expected = {
+        {"avg_residue_weight", "112.695"},
+        {"formal_charge", "0.5"},
+        {"inclusion_body_probability", "0.559"},
+        {"hmoment_alpha", "0.416"},
+        {"hmoment_beta", "0.593"},
+        {"tiny", "18"},
+        {"small", "32"},
+        {"aliphatic", "22"},
+        {"aromatic", "4"},
+        {"nonpolar", "35"},
+        {"polar", "41"},
+        {"charged", "23"},
+        {"basic", "12"},
+        {"acidic", "11"},
+    };
+    for (const auto& [column, value] : expected)
+        EXPECT_EQ(counts[0].at(column), value) << column;
+    EXPECT_GT(std::stod(counts[0].at("solubility_cv")), 1.71);
+    const std::vector<TRowMap> percents = RunOnRealProteins("peptide", true);
+    ASSERT_FALSE(percents.empty());
+    // pepstats: 23.684, 5.263, 53.947 to three places.
+    EXPECT_EQ(percents[0].at("tiny_pct"), "23.68");
+    EXPECT_EQ(percents[0].at("aromatic_pct"), "5.26");
+    EXPECT_EQ(percents[0].at("polar_pct"), "53.95");
+    EXPECT_EQ(percents[0].count("tiny"), 0u);
 }
 
 TEST(StatsRun, PercentagesAreTheWindowsPercentages)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <limits>
 #include <optional>
 #include <string>
@@ -145,4 +146,50 @@ TEST(NumberText, PlainForOtherPrograms)
             EXPECT_EQ(PlainNumberText(GroupedNumberText(value, 2, *format), *format),
                       GroupedNumberText(value, 2, TNumberFormat{"", "."}))
                 << value;
+}
+
+// A value that is a half in decimal rounds to the even digit, whichever side of the half its double
+// lies; every other value rounds as its double does. The quotients are the values the columns
+// compute (an aromaticity of 7 in 80 residues, a percentage of 7 in 800, a GRAVY of -7 tenths in
+// 80 residues at 3 places).
+TEST(NumberText, DecimalHalvesRoundToEven)
+{
+    struct Case {
+        double value;
+        int decimals;
+        std::string text;
+    };
+    const Case cases[] = {
+        {7.0 / 80.0, 3, "0.088"}, // 0.0875, its double 0.08749999999999999
+        {9.0 / 80.0, 3, "0.112"}, // 0.1125, its double just above the half
+        {0.125, 2, "0.12"},       // a half in binary too
+        {0.375, 2, "0.38"},
+        {2.675, 2, "2.68"}, // the double 2.67499999999999982236431605997495353221893310546875
+        {1.005, 2, "1.00"}, // the double just below, the even digit below too
+        {-7.0 / 80.0, 3, "-0.088"},
+        {-0.0005, 3, "-0.000"},                          // as to_chars writes it; the columns drop the sign
+        {static_cast<double>(7) / 800 * 100, 2, "0.88"}, // Percentage(7, 800)
+        {-7.0 / (10.0 * 80.0), 3, "-0.009"},             // -0.00875 at 3 places: no half
+        {-7.0 / (10.0 * 80.0), 4, "-0.0088"},            // at 4 places a half
+        {0.5, 0, "0"},
+        {1.5, 0, "2"},
+        {2.5, 0, "2"},
+        {0.08751, 3, "0.088"}, // near a half, but not one
+        {0.08749, 3, "0.087"},
+        {0.0875 + 1e-12, 3, "0.088"},
+        {0.0865 + 1e-12, 3, "0.087"}, // 1e-9 of the last place above the half: no half
+        {0.0865 - 1e-12, 3, "0.086"},
+        {123456789.125, 2, "123456789.12"}, // above the rule's range: the binary value's rounding
+        {std::numeric_limits<double>::infinity(), 2, "inf"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(GroupedNumberText(c.value, c.decimals, TNumberFormat{"", "."}), c.text) << c.value;
+        std::array<char, 64> text{};
+        const char* end = WriteFixedDigits(text.data(), text.data() + text.size(), c.value, c.decimals);
+        ASSERT_NE(end, nullptr);
+        EXPECT_EQ(std::string(text.data(), static_cast<std::size_t>(end - text.data())), c.text) << c.value;
+    }
+    // Too little room: nothing written past it.
+    std::array<char, 4> small{};
+    EXPECT_EQ(WriteFixedDigits(small.data(), small.data() + small.size(), 7.0 / 80.0, 3), nullptr);
 }

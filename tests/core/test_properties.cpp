@@ -301,13 +301,13 @@ double NetChargeAsBisected(const TIonizableGroups& g, double pH)
 
 } // namespace
 
-// The pI is a bisection of the charge over pH 0..14 to 0.0001: the search that finds it must give
+// The pI is a bisection of the charge over pH 0..14 to IsoelectricBracket: the search that finds it must give
 // the very bits of the plain bisection, down to the sign of a charge within rounding of 0.
 TEST(Properties, IsoelectricPointIsThePlainBisectionsToTheBit)
 {
     const auto bisection = [](const TIonizableGroups& g) {
         double low = 0.0, high = 14.0;
-        while (high - low > 0.0001) {
+        while (high - low > IsoelectricBracket) {
             const double middle = (low + high) / 2.0;
             if (NetChargeAsBisected(g, middle) > 0.0)
                 low = middle;
@@ -421,6 +421,32 @@ TEST(Properties, WalkedBodiesGiveTheirDecodedResiduesProperties)
         EXPECT_EQ(walked.Gravy, expected.Gravy) << c.body;
         EXPECT_EQ(walked.HalfLifeMammalian, expected.HalfLifeMammalian) << c.body;
     }
+}
+
+// Selenocysteine's charge, off by default (as EMBOSS); with a pK its selenol counts as a negative
+// group by Henderson–Hasselbalch: -1 / (1 + 10^(pK - pH)) each, -1/2 at its pK.
+TEST(Properties, SelenocysteineChargesOnlyWithItsPK)
+{
+    TPropertyOptions options;
+    options.Residues = TResidueSet::Extended;
+    const TProteinProperties plain = ComputeProperties("MKUUDE", ShippedTable(), options);
+    options.SecPK = 5.2;
+    const TProteinProperties charged = ComputeProperties("MKUUDE", ShippedTable(), options);
+    EXPECT_EQ(plain.Ionizable.U, 0);
+    EXPECT_EQ(charged.Ionizable.U, 2);
+    for (const double pH : {3.0, 5.2, 7.0, 9.0})
+        EXPECT_NEAR(NetCharge(charged.Ionizable, pH) - NetCharge(plain.Ionizable, pH),
+                    -2.0 / (1.0 + std::pow(10.0, 5.2 - pH)), 1e-12)
+            << pH;
+    EXPECT_NEAR(NetCharge(charged.Ionizable, 5.2) - NetCharge(plain.Ionizable, 5.2), -1.0, 1e-12);
+    // Two more acid groups: a lower pI, the charge still 0 there, and the curve follows.
+    EXPECT_LT(charged.IsoelectricPoint, plain.IsoelectricPoint - 0.1);
+    EXPECT_NEAR(NetCharge(charged.Ionizable, charged.IsoelectricPoint), 0.0, 1e-5);
+    EXPECT_NEAR(TitrationCurve(charged.Ionizable)[140].Y, NetCharge(charged.Ionizable, 7.0), 1e-12);
+    // The standard set has no U to charge.
+    TPropertyOptions standard;
+    standard.SecPK = 5.2;
+    EXPECT_EQ(ComputeProperties("MKDE", ShippedTable(), standard).Ionizable.U, 0);
 }
 
 TEST(Properties, TitrationCurve)

@@ -3,6 +3,7 @@
 // structure fractions). Expected values come from Biopython 1.80 (Debian python3-biopython),
 // EMBOSS 6.6 (Debian emboss) or the published tables, each run or read once; the comments say which.
 
+#include "aaindex.h"
 #include "pk_sets.h"
 #include "profile_paths.h"
 #include "properties.h"
@@ -373,3 +374,40 @@ TEST(ExtendedResidues, EveryWalkAcceptsTheSameCodes)
 }
 
 } // namespace
+
+// Every AAindex index is a scale by its accession; one with NA leaves that residue out of GRAVY's
+// sum and divisor and out of the profile's windows. Values from the database's own rows.
+TEST(ResidueScales, AAindexAccessionsAreScales)
+{
+    EXPECT_EQ(AAindexEntries().size(), 566u);
+    const TResidueScale* kd = FindResidueScale("kytj820101");
+    ASSERT_NE(kd, nullptr);
+    EXPECT_EQ(kd->Name, "KYTJ820101");
+    EXPECT_EQ(kd->Values, KyteDoolittleScale.Values); // the alias holds the same values
+    EXPECT_NE(FindAAindexEntry("HOPT810101"), nullptr);
+    EXPECT_EQ(FindAAindexEntry("HOPT81010"), nullptr);
+    // The names of the 15 come first.
+    EXPECT_EQ(FindResidueScale("Engelman"), &ResidueScales[4]);
+
+    // ROSM880104 (Roseman 1988, neutral form): no value for P and R. "MRPA": (0.96 + 0.39) / 2.
+    TPropertyOptions options;
+    options.GravyScale = FindResidueScale("ROSM880104");
+    ASSERT_NE(options.GravyScale, nullptr);
+    EXPECT_NEAR(ComputeProperties("MRPA", ShippedTable(), options).Gravy, (0.96 + 0.39) / 2.0, 1e-12);
+    // Only residues without a value: no GRAVY (an empty column).
+    EXPECT_TRUE(std::isnan(ComputeProperties("PRRP", ShippedTable(), options).Gravy));
+    // The profile's windows of 3 over "MRPAW": M R P -> 0.96; R P A -> 0.39; P A W -> (0.39 + 2.13) / 2.
+    const std::vector<TCurvePoint> profile = ScaleProfile("MRPAW", *options.GravyScale, 3);
+    ASSERT_EQ(profile.size(), 3u);
+    EXPECT_NEAR(profile[0].Y, 0.96, 1e-12);
+    EXPECT_NEAR(profile[1].Y, 0.39, 1e-12);
+    EXPECT_NEAR(profile[2].Y, (0.39 + 2.13) / 2.0, 1e-12);
+
+    // Searchable by words of the description, source or accession, in any case.
+    const std::vector<const TAAindexEntry*> found = SearchAAindex("hydropathy kyte");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0]->Scale.Name, "KYTJ820101");
+    EXPECT_GT(SearchAAindex("hydrophobicity").size(), 20u);
+    EXPECT_EQ(SearchAAindex("").size(), 566u);
+    EXPECT_NE(ResidueScaleNames().find("AAindex accession"), std::string::npos);
+}

@@ -93,7 +93,7 @@ std::string RandomProtein(std::size_t length, unsigned seed)
     std::mt19937 random(seed);
     std::string protein;
     for (std::size_t i = 0; i < length; ++i)
-        protein += AaindexResidues[random() % 20];
+        protein += AAindexResidues[random() % 20];
     return protein;
 }
 
@@ -187,19 +187,19 @@ TEST(FeatureColumns, OptionsOutOfRangeAreRefused)
 TEST(Aaindex, LookupByAccessionGivesThePublishedValues)
 {
     // Kyte & Doolittle 1982 hydropathy, AAindex KYTJ820101, in the order A C D … Y.
-    const TAaindexEntry* kd = FindAaindex("kytj820101");
+    const TAAindexEntry* kd = FindAAindexEntry("kytj820101");
     ASSERT_NE(kd, nullptr);
-    EXPECT_EQ(kd->Accession, "KYTJ820101");
+    EXPECT_EQ(kd->Scale.Name, "KYTJ820101");
     const double expected[20] = {1.8, 2.5,  -3.5, -3.5, 2.8,  -0.4, -3.2, 4.5, -3.9, 3.8,
                                  1.9, -3.5, -1.6, -3.5, -4.5, -0.8, -0.7, 4.2, -0.9, -1.3};
     for (int r = 0; r < 20; ++r)
-        EXPECT_DOUBLE_EQ(kd->Values[static_cast<std::size_t>(r)], expected[r]) << r;
-    const TAaindexEntry* gapped = FindAaindex("AVBF000101");
+        EXPECT_DOUBLE_EQ(kd->Scale.Values[static_cast<std::size_t>(r)], expected[r]) << r;
+    const TAAindexEntry* gapped = FindAAindexEntry("AVBF000101");
     ASSERT_NE(gapped, nullptr);
-    EXPECT_TRUE(std::isnan(gapped->Values[12])); // P
-    EXPECT_FALSE(AaindexComplete(*gapped));
-    EXPECT_EQ(AaindexEntries().size(), 566u);
-    EXPECT_EQ(FindAaindex("KYTJ82010"), nullptr);
+    EXPECT_TRUE(std::isnan(gapped->Scale.Values[12])); // P
+    EXPECT_FALSE(AAindexComplete(*gapped));
+    EXPECT_EQ(AAindexEntries().size(), 566u);
+    EXPECT_EQ(FindAAindexEntry("KYTJ82010"), nullptr);
 }
 
 TEST(Compositions, HandComputedFractions)

@@ -33,6 +33,20 @@ def cli_rows(stats_program, source_dir, path, *args):
     return list(csv.reader(io.StringIO(done.stdout.decode("utf-8"), newline="")))
 
 
+def fixed_text(value, decimals):
+    """The value as the rows write it: rounded to nearest, a decimal half (within 1e-14 of one,
+    relative, below 1e9 in its last place) to even, and no sign on a zero."""
+    scaled = abs(value) * 10 ** decimals
+    whole = math.floor(scaled)
+    if scaled < 1e9 and abs(scaled - whole - 0.5) <= 1e-14 * max(1.0, whole):
+        n = whole + whole % 2
+        text = f"{n // 10 ** decimals}" + (f".{n % 10 ** decimals:0{decimals}d}" if decimals else "")
+        text = ("-" if value < 0 else "") + text
+    else:
+        text = f"{value:.{decimals}f}"
+    return text[1:] if text.startswith("-") and set(text[1:]) <= set("0.") else text
+
+
 def assert_same_rows(frame, rows):
     header, *body = rows
     assert list(frame.columns) == header
@@ -49,7 +63,7 @@ def assert_same_rows(frame, rows):
                 assert text == str(int(value)), where
             elif isinstance(value, (float, np.floating)):
                 decimals = len(text.partition(".")[2])
-                assert text == f"{value:.{decimals}f}".replace("-0.00", "0.00"), where
+                assert text == fixed_text(float(value), decimals), where
             else:
                 assert text == value, where
 
@@ -59,6 +73,9 @@ def assert_same_rows(frame, rows):
     ("real_proteins.fa", {"statistics": ["all"], "percent": True}, ["--statistics", "all", "--percent"]),
     ("escaping.fa", {}, []),
     ("mixed.fa", {"statistics": "structure,properties"}, ["--statistics", "structure,properties"]),
+    ("real_proteins.fa", {"statistics": ["peptide"], "hmoment_window": 5}, ["-s", "peptide", "--hmoment-window", "5"]),
+    ("extended_proteome.fa", {"statistics": ["all"], "residues": "extended", "sec_pka": 5.2},
+     ["-s", "all", "--residues", "extended", "--sec-pka", "5.2"]),
 ])
 def test_rows_equal_ormidex_stats(stats_program, source_dir, tmp_path, name, options, args):
     path = fixture_path(name)
@@ -66,6 +83,13 @@ def test_rows_equal_ormidex_stats(stats_program, source_dir, tmp_path, name, opt
         path = tmp_path / name
         path.write_bytes(MIXED)
     assert_same_rows(ormidex.read_fasta(path, **options), cli_rows(stats_program, source_dir, str(path), *args))
+
+
+def test_peptide_options_are_checked():
+    with pytest.raises(ValueError, match="hmoment_window"):
+        ormidex.read_fasta(io.BytesIO(MIXED), statistics=["peptide"], hmoment_window=0)
+    with pytest.raises(ValueError, match="sec_pka"):
+        ormidex.read_fasta(io.BytesIO(MIXED), statistics=["properties"], residues="standard", sec_pka=5.2)
 
 
 def test_dtypes():
@@ -171,7 +195,7 @@ def test_run_messages_come_as_data(tmp_path):
                           (True, [{"input": str(tmp_path / "none.fa"), "line": 0, "column": 0, "id": "",
                                    "text": "No such file or directory"}])]:
         run = ormidex._core.FastaRows(str(tmp_path / "none.fa") if missing else str(path), "number", False, False,
-                                      False, 1, table, "standard", "Bjellqvist", [7.0])
+                                      False, 1, table, "standard", "Bjellqvist", [7.0], 11, float("nan"))
         while run.next(0)[1]:
             pass
         assert run.messages() == want

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -198,6 +199,61 @@ TEST(ProteomeSummary, HistogramQuantileWithinOneBin)
     h.Add(11.0);
     EXPECT_EQ(h.Below, 1);
     EXPECT_EQ(h.Above, 1);
+}
+
+// A value on a bin edge goes into the bin above, for every edge of the report's histograms, the
+// edges written as the decimal quotients the values are (a GRAVY of 43 tenths over 10 residues
+// is 0.43, whose double lies below the edge's).
+TEST(ProteomeSummary, HistogramValuesOnEveryEdgeGoIntoTheBinAbove)
+{
+    struct Case {
+        double low, high;
+        std::size_t bins;
+        int denominator; // the edges are (low · d + i · step) / d with integer numerators
+    };
+    const Case cases[] = {
+        {-2.5, 2.5, 100, 20},  // GRAVY by 0.05
+        {0.0, 14.0, 140, 10},  // pI by 0.1
+        {0.0, 0.3, 60, 200},   // aromaticity by 0.005
+        {0.0, 300.0, 150, 1},  // kDa by 2
+        {-50.0, 50.0, 100, 1}, // charge by 1
+        {0.0, 120.0, 120, 1},  // instability by 1
+        {0.0, 200.0, 100, 1},  // aliphatic index by 2
+    };
+    for (const Case& c : cases) {
+        THistogram h(c.low, c.high, c.bins);
+        const double step = (c.high - c.low) / static_cast<double>(c.bins) * c.denominator;
+        const double lowNumerator = c.low * c.denominator;
+        for (std::size_t i = 0; i < c.bins; ++i) {
+            const double numerator = std::round(lowNumerator + static_cast<double>(i) * step);
+            h.Add(numerator / c.denominator);                 // the edge's nearest double
+            h.Add(numerator * 10.0 / (c.denominator * 10.0)); // the same quotient another way
+            h.Add(numerator * 3.0 / (c.denominator * 3.0));
+        }
+        h.Add(c.high); // the upper end is above the bins
+        for (std::size_t i = 0; i < c.bins; ++i)
+            EXPECT_EQ(h.Bins[i], 3) << c.low << ".." << c.high << " bin " << i;
+        EXPECT_EQ(h.Below, 0);
+        EXPECT_EQ(h.Above, 1);
+        // Just inside a bin's top stays in it.
+        THistogram inside(c.low, c.high, c.bins);
+        inside.Add(c.low + h.Width() * (1.0 - 1e-6));
+        EXPECT_EQ(inside.Bins[0], 1) << c.low;
+    }
+}
+
+// Through the summary: the GRAVY of "A" is 1.8, an edge whose quotient (1.8 + 2.5) / 0.05 the
+// division gives as 85.99999999999999; its aliphatic index 100 and aromaticity 0 are edges too.
+TEST(ProteomeSummary, RecordsOnAnEdgeGoIntoTheBinAbove)
+{
+    TProteomeSummary s;
+    Summarize(">a\nA\n>b\nAAAAAAAAAF\n", s);
+    EXPECT_EQ(s.Gravy().Bins[86], 1);          // 1.8: the bin 1.80..1.85
+    EXPECT_EQ(s.Gravy().Bins[88], 1);          // (9 · 1.8 + 2.8) / 10 = 1.9
+    EXPECT_EQ(s.AliphaticIndex().Bins[45], 1); // 90: the bin 90..92
+    EXPECT_EQ(s.AliphaticIndex().Bins[50], 1); // 100
+    EXPECT_EQ(s.Aromaticity().Bins[20], 1);    // 0.1: the bin 0.100..0.105
+    EXPECT_EQ(s.Aromaticity().Bins[0], 1);
 }
 
 TEST(Report, HtmlHasEverySectionAndFetchesNothing)
