@@ -10,6 +10,8 @@ namespace {
 constexpr std::size_t Window = 32768;
 constexpr std::size_t FlushAt = std::size_t{1} << 20;
 constexpr std::size_t MaxMatch = 258;
+// What a wrong header CRC is called: as ormidex-stats calls it.
+constexpr const char* HeaderCrcMessage = "corrupt gzip data (incorrect data check)";
 
 constexpr uint16_t LengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
                                      31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
@@ -315,8 +317,16 @@ TGunzip::TStep TGunzip::Header()
         }
         ++at;
     }
-    if (flags & 2) // header CRC
+    if (flags & 2) { // header CRC: the low 16 bits of the CRC-32 of the header before it
+        if (have < at + 2)
+            return TStep::NeedInput;
+        const uint32_t crc = Crc32(0, p, at) & 0xffff;
+        if (crc != (uint32_t{p[at]} | uint32_t{p[at + 1]} << 8)) {
+            Fail(HeaderCrcMessage);
+            return TStep::Corrupt;
+        }
         at += 2;
+    }
     if (at > have)
         return TStep::NeedInput;
     m_bit += at * 8;
@@ -373,7 +383,8 @@ TGunzip::TStep TGunzip::Block()
             return needInput();
         if (m_out.size() < end + length)
             m_out.resize(std::max(m_out.size() * 2, end + length));
-        std::memcpy(m_out.data() + end, m_in.data() + at + 4, length);
+        if (length > 0) // an empty stored block: the buffers may hold nothing yet
+            std::memcpy(m_out.data() + end, m_in.data() + at + 4, length);
         end += length;
         m_bit = (at + 4 + length) * 8;
     } else {
