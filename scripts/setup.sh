@@ -66,3 +66,11 @@ if ((${#missing[@]})); then
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
 fi
+
+# The browser tests' npm packages (puppeteer-core, axe-core), at the versions of their lock file:
+# installed once here, not at every test run.
+for group in "${groups[@]}"; do
+  if [ "$group" = web ]; then
+    (cd "$(dirname "$0")/../web/tests" && npm ci --no-audit --no-fund)
+  fi
+done
