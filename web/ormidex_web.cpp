@@ -15,14 +15,17 @@
 #include "report.h"
 #include "residue_scales.h"
 #include "source_position.h"
+#include "stats_input.h"
 #include "stats_run.h"
 #include "stats_table.h"
+#include "statistic_texts.h"
 
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -220,6 +223,16 @@ val CountProtein(const std::string& text, const val& choices)
     result.set("hydropathy", Counts(counters.HydropathyCounts));
     result.set("diet", Counts(counters.DietCounts));
     result.set("metabolism", Counts(counters.MetabolismCounts));
+    // The classes' counts by statistic, as the page shows them.
+    val byStatistic = val::array();
+    for (const val& counts :
+         {val::null(), Counts(counters.ClassCounts), Counts(counters.VolumeCounts), Counts(counters.PolarityCounts),
+          Counts(counters.ChargeCounts), Counts(counters.HydropathyCounts), Counts(counters.DietCounts),
+          Counts(counters.MetabolismCounts), val::null()})
+        byStatistic.call<void>("push", counts);
+    result.set("classCounts", byStatistic);
+    result.set("residues", std::string(options.Walk.Residues == TResidueSet::Extended ? "extended" : "standard"));
+    result.set("pkSet", std::string(options.Properties.PKSet->Name));
     result.set("values", RowValues(counters, properties, prepared.ProteinName, stop, options));
     result.set("chargeKey", ChargeColumnName(options.PH));
     result.set("ph", options.PH);
@@ -240,6 +253,144 @@ val Names(auto list)
     for (const auto& item : list)
         names.call<void>("push", std::string(item.Name));
     return names;
+}
+
+val Texts(auto list)
+{
+    val texts = val::array();
+    for (const auto& text : list)
+        texts.call<void>("push", std::string(text));
+    return texts;
+}
+
+val Colors(std::span<const uint32_t> colors)
+{
+    val list = val::array();
+    for (const uint32_t color : colors)
+        list.call<void>("push", color);
+    return list;
+}
+
+// The ormidex-stats columns of one classification's classes, in class order: the block of
+// columns that begins with the prefix, as the row writer names them.
+val ClassKeys(std::string_view prefix, std::size_t count)
+{
+    TColumnChoice choice;
+    ParseStatistics("all", choice);
+    const std::vector<std::string> names = TTableWriter(TFormat::Tsv, choice).ColumnNames();
+    val keys = val::array();
+    const std::string lead = std::string(prefix) + "_";
+    const auto first =
+        std::find_if(names.begin(), names.end(), [&](const std::string& name) { return name.starts_with(lead); });
+    for (auto at = first; at != names.end() && static_cast<std::size_t>(at - first) < count; ++at)
+        keys.call<void>("push", *at);
+    return keys;
+}
+
+std::string_view ColumnPrefix(TStatistic statistic)
+{
+    switch (statistic) {
+    case TStatistic::Structure:
+        return "structure";
+    case TStatistic::Volume:
+        return "volume";
+    case TStatistic::Polarity:
+        return "polarity";
+    case TStatistic::Charge:
+        return "charge";
+    case TStatistic::Hydropathy:
+        return "hydropathy";
+    case TStatistic::Diet:
+        return "diet";
+    case TStatistic::Metabolism:
+        return "metabolism";
+    default:
+        return "";
+    }
+}
+
+// What the windows show for each statistic, from the core's one home of these texts, so that
+// the page never types them a second time.
+val StatisticTexts()
+{
+    namespace st = statistic_texts;
+    val all = val::object();
+    all.set("statistics", Texts(StatisticNames));
+    all.set("count", std::string(st::CountTitle));
+    all.set("percent", std::string(st::PercentTitle));
+
+    val number = val::object();
+    number.set("heading", std::string(st::NumberHeading));
+    number.set("titles", Texts(st::NumberTitles));
+    number.set("code3", Texts(st::Code3s));
+    number.set("names", Texts(st::AminoAcidNames));
+    number.set("color", st::NumberBarColor);
+    val extended = val::array();
+    for (const TExtendedResidue& r : ExtendedResidues) {
+        val residue = val::array();
+        residue.call<void>("push", std::string(1, r.Code));
+        residue.call<void>("push", std::string(r.ThreeLetter));
+        residue.call<void>("push", std::string(r.Name));
+        extended.call<void>("push", residue);
+    }
+    number.set("extended", extended);
+    all.set("number", number);
+
+    val classes = val::object();
+    for (const st::TClassTexts& t : st::ClassStatistics) {
+        val view = val::object();
+        view.set("heading", std::string(t.Heading));
+        view.set("titles", Texts(t.Titles));
+        view.set("rowTitles", Texts(t.RowTitles));
+        view.set("words", Texts(t.Words));
+        view.set("labels", Texts(t.Labels));
+        view.set("colors", Colors(t.Colors));
+        view.set("keys", ClassKeys(ColumnPrefix(t.Statistic), t.Vocabulary->Count()));
+        classes.set(static_cast<int>(t.Statistic), view);
+    }
+    all.set("classes", classes);
+
+    val twoGrids = val::object();
+    for (const st::TTwoGridTexts& t : st::TwoGridStatistics) {
+        val view = val::object();
+        view.set("heading", std::string(t.Heading));
+        view.set("title", std::string(t.Title));
+        view.set("words", Texts(t.Words));
+        view.set("colors", Colors(t.Colors));
+        view.set("keys", ClassKeys(ColumnPrefix(t.Statistic), t.Vocabulary->Count()));
+        view.set("titles2", Texts(t.Titles2));
+        val rows2 = val::array();
+        for (const auto& row : t.Rows2)
+            rows2.call<void>("push", Texts(row));
+        view.set("rows2", rows2);
+        view.set("labels2", Texts(t.Labels2));
+        view.set("colors2", Colors(t.Colors2));
+        view.set("keys2", ClassKeys("charge_polarity", ChargePolarityClassNames.Count()));
+        view.set("heading2", std::string(st::ChargePolarityHeading));
+        twoGrids.set(static_cast<int>(t.Statistic), view);
+    }
+    all.set("twoGrids", twoGrids);
+
+    val properties = val::object();
+    val rows = val::array();
+    for (const st::TPropertyRow& r : st::PropertyRows) {
+        val row = val::object();
+        row.set("name", std::string(r.Name));
+        row.set("unit", std::string(r.Unit));
+        row.set("key", std::string(r.Column));
+        row.set("decimals", r.Decimals);
+        rows.call<void>("push", row);
+    }
+    properties.set("rows", rows);
+    properties.set("titles", Texts(st::PropertyTitles));
+    properties.set("chargeName", std::string(st::ChargeRowName));
+    properties.set("instabilityKey", std::string(st::InstabilityColumn));
+    properties.set("stable", std::string(st::Stable));
+    properties.set("unstable", std::string(st::Unstable));
+    properties.set("undefined", std::string(st::Undefined));
+    properties.set("scaleTitles", Texts(st::ScaleTitles));
+    all.set("properties", properties);
+    return all;
 }
 
 // One input file read in pieces, gzip or plain, into rows of one format and, when asked, into the
@@ -277,7 +428,12 @@ public:
         }
         if (choices["gzip"].isTrue())
             m_gunzip = std::make_unique<TGunzip>([this](std::string_view bytes) { Take(bytes); });
+        if (choices["pick"].isNumber())
+            m_pick = static_cast<int64_t>(choices["pick"].as<double>());
     }
+
+    // The FASTA text of the record asked for by its row (from 0), once it was read; else null.
+    val Picked() const { return m_pickDone ? val(m_picked) : val::null(); }
 
     std::string Problem() const { return m_problem; }
     val Columns() const
@@ -301,6 +457,16 @@ public:
         m_emitted.Clear();
         try {
             const auto count = bytes["length"].as<std::size_t>();
+            if (m_fed == 0 && count > 0) {
+                std::string head(std::min<std::size_t>(count, 8), '\0');
+                val(emscripten::typed_memory_view(head.size(), reinterpret_cast<unsigned char*>(head.data())))
+                    .call<void>("set", bytes.call<val>("subarray", 0, static_cast<int>(head.size())));
+                if (const std::string_view format = UnreadFormat(head); !format.empty())
+                    m_problem = std::string(format) + "-compressed data is not read; decompress it first";
+            }
+            m_fed += count;
+            if (!m_problem.empty())
+                return View();
             if (m_gunzip) {
                 m_compressed.resize(count);
                 val(emscripten::typed_memory_view(count, m_compressed.data())).call<void>("set", bytes);
@@ -310,8 +476,10 @@ public:
                 const std::span<char> space = m_reader.Space(count);
                 val(emscripten::typed_memory_view(count, reinterpret_cast<unsigned char*>(space.data())))
                     .call<void>("set", bytes);
-                m_reader.Commit(count);
-                Drain();
+                if (!Binary(std::string_view(space.data(), count))) {
+                    m_reader.Commit(count);
+                    Drain();
+                }
             }
         } catch (const std::exception& e) {
             m_problem = e.what();
@@ -322,6 +490,8 @@ public:
     val Finish()
     {
         m_emitted.Clear();
+        if (!m_problem.empty())
+            return View();
         try {
             if (m_gunzip && !m_gunzip->Finish())
                 m_problem = m_gunzip->Error();
@@ -368,9 +538,37 @@ private:
         return val(emscripten::typed_memory_view(text.size(), reinterpret_cast<const unsigned char*>(text.data())));
     }
 
+    // Compressed formats that ormidex-stats recognises and does not read.
+    static std::string_view UnreadFormat(std::string_view head) noexcept
+    {
+        for (const auto& [magic, name] : {std::pair<std::string_view, std::string_view>{"BZh", "bzip2"},
+                                          {"\xFD"
+                                           "7zXZ",
+                                           "xz"},
+                                          {"\x28\xB5\x2F\xFD", "zstd"},
+                                          {"PK\x03\x04", "zip"}})
+            if (head.starts_with(magic))
+                return name;
+        return {};
+    }
+
+    // NUL bytes near the start: binary data, refused as ormidex-stats refuses it.
+    bool Binary(std::string_view bytes)
+    {
+        if (m_decoded < BinaryProbe &&
+            std::memchr(bytes.data(), '\0', std::min<uint64_t>(bytes.size(), BinaryProbe - m_decoded)) != nullptr) {
+            m_problem = "binary data (NUL bytes), not a FASTA file";
+            return true;
+        }
+        m_decoded += bytes.size();
+        return false;
+    }
+
     // Decoded bytes of a gzip file.
     void Take(std::string_view bytes)
     {
+        if (!m_problem.empty() || Binary(bytes))
+            return;
         const std::span<char> space = m_reader.Space(bytes.size());
         std::copy(bytes.begin(), bytes.end(), space.begin());
         m_reader.Commit(bytes.size());
@@ -381,7 +579,13 @@ private:
     {
         TFastaRecord record;
         while (m_reader.Next(record)) {
+            if (m_pick >= 0 && !m_pickDone)
+                Pick(record);
             m_rows->Take(record, m_out);
+            if (m_picking && m_records + m_out.Records > m_pick) {
+                m_picking = false;
+                m_pickDone = true;
+            }
             if (m_counter)
                 m_counter->Take(record, m_summary);
             if (m_out.Text.Size() >= FlushAt) {
@@ -391,6 +595,22 @@ private:
         }
         Emit();
         m_out.Clear();
+    }
+
+    // Keeps the text of the record whose row is the one asked for; rows are counted as the rows
+    // are made, so blank lines before the first header make none.
+    void Pick(const TFastaRecord& record)
+    {
+        if (!record.Continued) {
+            m_picking = m_records + m_out.Records == m_pick;
+            if (m_picking) {
+                m_picked.clear();
+                if (record.HasHeader)
+                    m_picked.append(">").append(record.Header).append("\n");
+            }
+        }
+        if (m_picking)
+            m_picked.append(record.Body);
     }
 
     // The counted rows with the refused ones in their places; line numbers run over the whole input.
@@ -435,6 +655,12 @@ private:
     TSummaryOptions m_summaryOptions;
     std::unique_ptr<TProteomeCounter> m_counter;
     TProteomeSummary m_summary;
+    uint64_t m_fed = 0;
+    uint64_t m_decoded = 0;
+    int64_t m_pick = -1;
+    bool m_picking = false;
+    bool m_pickDone = false;
+    std::string m_picked;
 };
 
 } // namespace
@@ -444,6 +670,7 @@ EMSCRIPTEN_BINDINGS(ormidex)
     emscripten::function("loadTable", &LoadTable);
     emscripten::function("countProtein", &CountProtein);
     emscripten::function("grouped", &Grouped);
+    emscripten::function("texts", &StatisticTexts);
     emscripten::function(
         "pkSets", +[] { return Names(PKSets); });
     emscripten::function(
@@ -458,5 +685,6 @@ EMSCRIPTEN_BINDINGS(ormidex)
         .function("records", &TWebRows::Records)
         .function("invalid", &TWebRows::Invalid)
         .function("headerlessRefused", &TWebRows::HeaderlessRefused)
-        .function("report", &TWebRows::Report);
+        .function("report", &TWebRows::Report)
+        .function("picked", &TWebRows::Picked);
 }

@@ -4,7 +4,9 @@
 //     ({type: 'rows'}), numbers as numbers, empty values as null; and at the end the proteome
 //     report of the file, as HTML and as the JSON summary;
 //   {type: 'rows', format, file, options}: the rows of ormidex-stats --statistics all in that
-//     format, as one Blob.
+//     format, as one Blob;
+//   {type: 'record', file, index, options}: the FASTA text of the record of that row (from 0),
+//     read no further than that record.
 // `options` holds the coding, the window's two settings and the residue set. Both post
 // {type: 'progress'} as the file is read and {type: 'done'} or {type: 'error'} at the end.
 'use strict';
@@ -72,11 +74,11 @@ function parseTyped(bytes, names, decoder) {
 
 async function run(message) {
   const core = await ready;
-  const table = message.type === 'table';
+  const table = message.type === 'table', record = message.type === 'record';
   const rows = new core.Rows({
-    ...message.options, format: table ? 'typed' : message.format, statistics: 'all',
-    columns: table ? message.columns.join(',') : '', file: message.file.name,
-    gzip: await isGzip(message.file), summary: table,
+    ...message.options, format: table || record ? 'typed' : message.format, statistics: record ? 'number' : 'all',
+    columns: table ? message.columns.join(',') : record ? 'id' : '', file: message.file.name,
+    gzip: await isGzip(message.file), summary: table, pick: record ? message.index : undefined,
   });
   try {
     const problem = rows.problem();
@@ -88,9 +90,9 @@ async function run(message) {
     const take = (view) => {
       if (view.length === 0) return;
       if (table) postMessage({ type: 'rows', ...parseTyped(view, names, decoder) });
-      else parts.push(view.slice()); // the view is the module's memory, reused by the next call
+      else if (!record) parts.push(view.slice()); // the view is the module's memory, reused by the next call
     };
-    if (!table) take(rows.header());
+    if (!table && !record) take(rows.header());
     const reader = pieces(message.file, (read) => {
       const now = performance.now();
       if (now - lastPost > 100) {
@@ -105,7 +107,18 @@ async function run(message) {
       for (let at = 0; at < value.length; at += 1 << 22) {
         take(rows.feed(value.subarray(at, at + (1 << 22))));
         if (rows.problem()) throw new Error(rows.problem());
+        if (record && rows.picked() !== null) break;
       }
+      if (record && rows.picked() !== null) break;
+    }
+    if (record) {
+      if (rows.picked() === null) take(rows.finish());
+      if (rows.problem()) throw new Error(rows.problem());
+      const text = rows.picked();
+      if (text === null) throw new Error(`no record ${message.index + 1} in the file`);
+      reader.cancel();
+      postMessage({ type: 'done', text });
+      return;
     }
     take(rows.finish());
     if (rows.problem()) throw new Error(rows.problem());

@@ -13,7 +13,10 @@ import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
-import puppeteer from 'puppeteer-core';
+
+const puppeteer = (await import('puppeteer-core').catch(() => {
+  throw new Error('the tests\' npm packages are missing: run scripts/setup.sh web');
+})).default;
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '../..');
@@ -23,7 +26,8 @@ fs.mkdirSync(shots, { recursive: true });
 const fixture = path.join(here, 'fixtures', 'proteome.fa');
 const UBIQUITIN = 'MQIFVKTLTGKTITLEVEPSDTIENVKAKIQDKEGIPPDQQRLIFAGKQLEDGRTLSDYNIQKESTLHLVLRLRGG';
 
-const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm', '.png': 'image/png' };
+const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm', '.png': 'image/png',
+  '.svg': 'image/svg+xml', '.webmanifest': 'application/manifest+json' };
 
 let server, origin, browser, profile;
 const served = [];
@@ -49,7 +53,7 @@ function serve() {
 }
 
 // A page with its console errors, failed requests and requests to any other origin recorded.
-async function openPage(hash = '') {
+async function openPage(hash = '', width = 1280) {
   const page = await browser.newPage();
   page.problems = [];
   page.on('console', (message) => {
@@ -63,7 +67,7 @@ async function openPage(hash = '') {
     }
   });
   page.on('requestfailed', (request) => page.problems.push(`failed: ${request.url()}`));
-  await page.setViewport({ width: 1280, height: 900 });
+  await page.setViewport({ width, height: 900 });
   const started = Date.now();
   await page.goto(`${origin}/index.html${hash}`);
   await page.waitForSelector('body[data-ready="true"]', { timeout: 10000 });
@@ -102,9 +106,9 @@ async function readProteome(page, file, how) {
 }
 
 // A screenshot of the page's full width from the top of one element down.
-async function shotFrom(page, selector, height, name) {
+async function shotFrom(page, selector, height, name, width = 1280) {
   const top = await page.$eval(selector, (node) => node.getBoundingClientRect().top + window.scrollY);
-  await page.screenshot({ path: path.join(shots, name), clip: { x: 0, y: Math.max(0, top - 12), width: 1280, height }, captureBeyondViewport: true });
+  await page.screenshot({ path: path.join(shots, name), clip: { x: 0, y: Math.max(0, top - 12), width, height }, captureBeyondViewport: true });
 }
 
 async function downloadRows(page, format, folder, file = `proteome.${format}`) {
@@ -425,22 +429,94 @@ describe('a proteome', () => {
     await readProteome(page, fixture, 'choose');
     assert.equal(await page.$eval('#summary [data-key="records"]', (node) => node.dataset.value), '5');
     fs.rmSync(folder, { recursive: true, force: true });
-    assert.deepEqual(page.problems, []);
+    // The stopped worker's own requests may end unfinished.
+    assert.deepEqual(page.problems.filter((p) => !p.startsWith('failed: ')), []);
     await page.close();
   });
 });
 
 describe('the page as a whole', () => {
-  test('no serious accessibility violation, with a result and a proteome shown', async () => {
-    const page = await openPage(`#seq=${encodeURIComponent(UBIQUITIN)}`);
-    await readProteome(page, fixture, 'choose');
+  // Nothing scrolls sideways but boxes the keyboard can reach; axe finds nothing (WCAG 2.x A and AA
+  // and its best practices), with one protein's statistic shown and after a proteome was read.
+  async function layoutProblems(page, width, what) {
+    const wide = await page.evaluate(() => document.documentElement.scrollWidth);
+    assert.ok(wide <= width, `${what}: the page is ${wide} px wide at ${width} px`);
+    // Whatever is wider than the window must be inside a box that scrolls and takes the focus.
+    const loose = await page.evaluate((limit) => [...document.querySelectorAll('body *')].filter((node) => {
+      const box = node.getBoundingClientRect();
+      if (box.width === 0 || box.right <= limit + 1) return false;
+      for (let up = node.parentElement; up; up = up.parentElement) {
+        const style = getComputedStyle(up);
+        if (['auto', 'scroll'].includes(style.overflowX) && up.tabIndex >= 0) return false;
+        if (style.overflowX === 'hidden' || style.overflowX === 'clip') return false;
+      }
+      return true;
+    }).map((node) => `${node.tagName.toLowerCase()}#${node.id}.${node.className.baseVal ?? node.className}`).slice(0, 5), width);
+    assert.deepEqual(loose, [], `${what}: past the right edge at ${width} px`);
     await page.evaluate(fs.readFileSync(path.join(here, 'node_modules/axe-core/axe.min.js'), 'utf8'));
-    const results = await page.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }));
-    const serious = results.violations.filter((v) => v.impact === 'serious' || v.impact === 'critical')
-      .map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(' ')).slice(0, 3).join(', ')})`);
-    assert.deepEqual(serious, []);
-    assert.deepEqual(page.problems, []);
-    await page.close();
+    const results = await page.evaluate(() => window.axe.run(document, {
+      runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa', 'best-practice'] },
+      resultTypes: ['violations'],
+    }));
+    return results.violations.map((v) => `${v.id} (${v.impact}): ${v.help} (${v.nodes.map((n) => n.target.join(' ')).slice(0, 3).join(', ')})`);
+  }
+
+  for (const width of [390, 1280]) {
+    test(`at ${width} px: no sideways scrolling and no accessibility violation`, async () => {
+      const page = await openPage(`#seq=${encodeURIComponent(UBIQUITIN)}`, width);
+      assert.deepEqual(await layoutProblems(page, width, 'the Properties'), []);
+      await page.screenshot({ path: path.join(shots, `web-${width}-properties.png`), fullPage: true });
+      for (const statistic of [0, 1, 3]) {
+        await page.select('#statistic', String(statistic));
+        await page.click('#counts');
+        assert.deepEqual(await layoutProblems(page, width, `statistic ${statistic}`), []);
+      }
+      await page.screenshot({ path: path.join(shots, `web-${width}-polarity.png`), fullPage: true });
+      await readProteome(page, fixture, 'choose');
+      assert.deepEqual(await layoutProblems(page, width, 'after a proteome'), []);
+      await page.screenshot({ path: path.join(shots, `web-${width}-proteome.png`), fullPage: true });
+      await page.type('#filter', 'ubiquitin');
+      await shotFrom(page, '#rows-heading', 400, `web-${width}-filtered.png`, width);
+      assert.deepEqual(page.problems, []);
+      await page.close();
+    });
+  }
+
+  test('the bar charts\' labels never overlap, at 390 and at 1280 px', async () => {
+    const protein = '>all\nAACCDDEEFFGGHHIIKKLLMMNNPPQQRRSSTTVVWWYY';
+    for (const width of [390, 1280]) {
+      const page = await openPage('', width);
+      await page.select('#residues', 'extended');
+      for (let statistic = 0; statistic < 8; ++statistic) {
+        await countProtein(page, protein, statistic);
+        const overlaps = await page.$$eval('#result svg.chart', (charts) => charts.flatMap((chart, c) => {
+          const boxes = [...chart.querySelectorAll('text.bar-label')].map((label) => [label.textContent, label.getBoundingClientRect()]);
+          const found = [];
+          for (let i = 0; i < boxes.length; ++i) {
+            for (let j = i + 1; j < boxes.length; ++j) {
+              const [a, p] = boxes[i], [b, q] = boxes[j];
+              if (p.left < q.right && q.left < p.right && p.top < q.bottom && q.top < p.bottom) found.push(`chart ${c}: "${a}" and "${b}"`);
+            }
+          }
+          return found;
+        }));
+        assert.deepEqual(overlaps, [], `statistic ${statistic} at ${width} px`);
+        // Every bar keeps its label, and each label stays inside its chart.
+        const outside = await page.$$eval('#result svg.chart', (charts) => charts.flatMap((chart) => {
+          const frame = chart.getBoundingClientRect();
+          return [...chart.querySelectorAll('text.bar-label')].filter((label) => {
+            const box = label.getBoundingClientRect();
+            return box.left < frame.left - 0.5 || box.right > frame.right + 0.5 || box.bottom > frame.bottom + 0.5;
+          }).map((label) => label.textContent);
+        }));
+        assert.deepEqual(outside, [], `statistic ${statistic} at ${width} px`);
+      }
+      await page.select('#statistic', '2');
+      await page.click('#counts');
+      await page.screenshot({ path: path.join(shots, `web-${width}-volume.png`), fullPage: true });
+      assert.deepEqual(page.problems, []);
+      await page.close();
+    }
   });
 
   test('the WebAssembly and the scripts: under 1.5 MB gzip-compressed', () => {
