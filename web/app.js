@@ -552,7 +552,8 @@ function sortBy(key) {
   const sign = p.descending ? -1 : 1;
   order.sort((a, b) => {
     const x = values[a], y = values[b];
-    if (!text && (x === null || y === null)) return (x === null) - (y === null) || a - b; // empty values last
+    const xEmpty = x === null || x === '', yEmpty = y === null || y === '';
+    if (xEmpty || yEmpty) return (xEmpty - yEmpty) || a - b; // empty values last, either way
     const d = text ? (x < y ? -1 : x > y ? 1 : 0) : x - y;
     return d === 0 ? a - b : sign * d;
   });

@@ -259,6 +259,97 @@ describe('the Properties\' choices and the extended residue set', () => {
   });
 });
 
+describe('the Properties\' rows, the inputs and the links', () => {
+  test('every Properties row of the window, in its order, with the values of ormidex-stats', async () => {
+    const page = await openPage(`#seq=${encodeURIComponent(UBIQUITIN)}`);
+    const rows = await page.$$eval('#result table.grid tbody tr', (trs) => trs.map((tr) => [tr.cells[0].textContent,
+      tr.querySelector('[data-key]').dataset.key]));
+    // The window's rows (gui/windows/properties), under the command line's column names.
+    assert.deepEqual(rows.map(([, key]) => key), ['length', 'mol_weight', 'monoisotopic_mass', 'formula', 'atoms', 'pi',
+      'charge_ph7', 'negative_count', 'positive_count', 'extinction_cystines', 'extinction_reduced', 'abs01_cystines',
+      'abs01_reduced', 'instability_index', 'aliphatic_index', 'gravy', 'aromaticity', 'half_life_mammalian',
+      'half_life_yeast', 'half_life_ecoli', 'helix_fraction', 'turn_fraction', 'sheet_fraction']);
+    assert.equal(rows[6][0], 'Net charge at pH 7.0');
+    // Each data-value is what ormidex-stats writes in that column for the same protein.
+    if (process.env.ORMIDEX_STATS) {
+      const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'ormidex-props-'));
+      const fasta = path.join(folder, 'ubiquitin.fa');
+      fs.writeFileSync(fasta, `>ubiquitin\n${UBIQUITIN}\n`);
+      const [header, line] = execFileSync(process.env.ORMIDEX_STATS, ['--data', process.env.ORMIDEX_DATA || path.join(root, 'aa.txt'),
+        '--statistics', 'all', '--quiet', fasta]).toString('utf8').trimEnd().split('\n');
+      const cli = Object.fromEntries(header.split('\t').map((name, i) => [name, line.split('\t')[i]]));
+      const shown = await page.$$eval('#result [data-key]', (nodes) => nodes.map((n) => [n.dataset.key, n.dataset.value]));
+      for (const [key, value] of shown) if (key !== 'id') assert.equal(value, cli[key], key);
+      assert.ok(shown.some(([key]) => key === 'unstable'));
+      fs.rmSync(folder, { recursive: true, force: true });
+    }
+    // The extended residues' names are the core's.
+    await page.select('#residues', 'extended');
+    await countProtein(page, 'MKB', 0);
+    assert.ok((await page.$eval('#result', (area) => area.textContent)).includes('Aspartic acid or asparagine'));
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  test('a pH or window out of range or empty is an error beside its field, not clamped', async () => {
+    const page = await openPage(`#seq=${encodeURIComponent(UBIQUITIN)}`);
+    const cases = [
+      // field, text, shown beside it
+      ['ph', '15', 'Enter a pH from 0 to 14.'], ['ph', '-0.5', 'Enter a pH from 0 to 14.'], ['ph', '', 'Enter a pH from 0 to 14.'],
+      ['ph', 'seven', 'Enter a pH from 0 to 14.'], ['window', '8', 'Enter an odd number of residues from 3 to 41.'],
+      ['window', '1', 'Enter an odd number of residues from 3 to 41.'], ['window', '43', 'Enter an odd number of residues from 3 to 41.'],
+      ['window', '', 'Enter an odd number of residues from 3 to 41.'],
+    ];
+    for (const [id, text, message] of cases) {
+      await page.$eval(`#${id}`, (field, value) => { field.value = value; field.dispatchEvent(new Event('change')); }, text);
+      assert.equal(await page.$eval(`#${id}-error`, (note) => (note.hidden ? '' : note.textContent)), message, `${id} ${text}`);
+      assert.equal(await page.$eval(`#${id}`, (field) => field.getAttribute('aria-invalid')), 'true');
+      assert.equal(await page.$eval('#result', (area) => area.children.length), 0, `${id} ${text}: no values shown`);
+      await page.$eval(`#${id}`, (field) => { field.value = field.id === 'ph' ? '14' : '41'; field.dispatchEvent(new Event('change')); });
+      assert.equal(await page.$eval(`#${id}-error`, (note) => note.hidden), true);
+    }
+    // The edges are allowed: pH 14 and a window of 41.
+    const shown = await page.$eval('#result', (area) => area.textContent);
+    assert.match(shown, /Net charge at pH 14\.0/);
+    assert.match(shown, /window of 41/);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  test('the address after Counts holds the whole view, and opens it again', async () => {
+    const page = await openPage();
+    await page.click('#code3');
+    await page.click('#uppercase3'); // off
+    await page.select('#residues', 'extended');
+    await countProtein(page, '>three\nMetLysSecGlyArg', 8);
+    await page.select('#pk-set', 'EMBOSS');
+    await page.$eval('#ph', (field) => { field.value = '7.4'; field.dispatchEvent(new Event('change')); });
+    await page.select('#scale', 'HoppWoods');
+    await page.$eval('#window', (field) => { field.value = '3'; field.dispatchEvent(new Event('change')); });
+    const hash = await page.evaluate(() => location.hash);
+    const view = (p) => p.evaluate(() => ({
+      text: document.getElementById('protein').value, code3: document.getElementById('code3').checked,
+      lowercase: document.getElementById('lowercase').checked, uppercase3: document.getElementById('uppercase3').checked,
+      residues: document.getElementById('residues').value, statistic: document.getElementById('statistic').value,
+      pk: document.getElementById('pk-set').value, ph: document.getElementById('ph').value, scale: document.getElementById('scale').value,
+      window: document.getElementById('window').value,
+      shown: [...document.querySelectorAll('#result [data-key]')].map((n) => `${n.dataset.key}=${n.dataset.value}`).join(' '),
+      charts: [...document.querySelectorAll('#result svg title')].map((t) => t.textContent).join('|'),
+    }));
+    const before = await view(page);
+    assert.equal(before.pk, 'EMBOSS');
+    assert.match(before.shown, /charge_ph7\.4=/);
+    const again = await openPage(hash);
+    assert.deepEqual(await view(again), before);
+    // The sequence and the choices never go to the server: only the page was asked for.
+    assert.ok(!served.some((name) => name.includes('MetLys')));
+    for (const p of [page, again]) {
+      assert.deepEqual(p.problems, []);
+      await p.close();
+    }
+  });
+});
+
 describe('a proteome', () => {
   test('plain, two gzip members and bgzip (BGZF) give every record', async () => {
     const page = await openPage();
@@ -414,6 +505,142 @@ describe('a proteome', () => {
     await page.close();
   });
 
+  test('the table: filter, ranges, sort by any column, and a row opens its protein', async () => {
+    const page = await openPage();
+    await page.select('#residues', 'extended'); // the proteome's residue set goes with its rows
+    await readProteome(page, fixture, 'choose');
+    const ids = () => page.$$eval('#rows-window .row [data-key="id"]', (cells) => cells.map((cell) => cell.textContent));
+    // Extended residues: U and X are counted, the digit is still refused.
+    assert.deepEqual(await ids(), ['sp|P0CG48|UBI', 'selenoprotein', 'unknown', 'broken', 'short']);
+    const cases = [
+      // filter, range column, from, to, ids shown
+      ['UBIQUITIN', null, '', '', ['sp|P0CG48|UBI']], // any case, in the description
+      ['p0cg', null, '', '', ['sp|P0CG48|UBI']], // in the id
+      ['', 'length', '5', '8', ['selenoprotein', 'unknown']], // MKCUGRT 7, MKXLV 5; the refused digit has no length
+      ['', 'length', '10', '', ['sp|P0CG48|UBI', 'short']],
+      ['short', 'length', '10', '', ['short']], // both at once
+      ['nothing like it', null, '', '', []],
+    ];
+    for (const [filter, column, from, to, expected] of cases) {
+      await page.click('#clear-ranges');
+      await page.$eval('#filter', (field, text) => { field.value = text; field.dispatchEvent(new Event('input')); }, filter);
+      if (column) {
+        await page.select('#range-column', column);
+        await page.$eval('#range-from', (field, text) => { field.value = text; field.dispatchEvent(new Event('input')); }, from);
+        await page.$eval('#range-to', (field, text) => { field.value = text; field.dispatchEvent(new Event('input')); }, to);
+      }
+      assert.deepEqual(await ids(), expected, `${filter} ${column} ${from}-${to}`);
+      assert.equal(await page.$eval('#rows-shown', (node) => node.dataset.value), String(expected.length));
+    }
+    await page.click('#clear-ranges');
+    await page.$eval('#filter', (field) => { field.value = ''; field.dispatchEvent(new Event('input')); });
+    // Every column sorts, both ways, empty values last.
+    const columns = await page.$$eval('#rows-head button', (buttons) => buttons.map((b) => b.dataset.sort));
+    for (const key of columns) {
+      for (const descending of [false, true]) {
+        await page.click(`#rows-head button[data-sort="${key}"]`);
+        const { shown, sort } = await page.evaluate((k) => ({
+          shown: [...document.querySelectorAll(`#rows-window .row [data-key="${k}"]`)].map((cell) => cell.textContent),
+          sort: document.querySelector(`#rows-head [aria-sort] button[data-sort="${k}"]`).parentElement.getAttribute('aria-sort'),
+        }), key);
+        assert.equal(sort, descending ? 'descending' : 'ascending', key);
+        const filled = shown.filter((text) => text !== '');
+        assert.deepEqual(shown.slice(0, filled.length), filled, `${key}: empty values last`);
+        const number = (text) => Number(text.replace(/,/g, ''));
+        const numeric = filled.every((text) => Number.isFinite(number(text)));
+        const sorted = [...filled].sort((a, b) => (numeric ? number(a) - number(b) : a < b ? -1 : a > b ? 1 : 0));
+        if (descending) sorted.reverse();
+        assert.deepEqual(filled, sorted, `${key} ${descending ? 'descending' : 'ascending'}`);
+      }
+    }
+    // Columns as wide as their content: no id cut, and the empty error column narrower than the description.
+    const widths = await page.$$eval('#rows-head .cell', (cells) => Object.fromEntries(cells.map((c) => [c.querySelector('button').dataset.sort, c.getBoundingClientRect().width])));
+    assert.ok(widths.description > widths.line, JSON.stringify(widths));
+    const cutIds = await page.$$eval('#rows-window .open-row', (buttons) => buttons.filter((b) => b.scrollWidth > b.clientWidth + 1).map((b) => b.textContent));
+    assert.deepEqual(cutIds, []);
+
+    // A row opens its protein in the one-protein view, counted with the proteome's residue set.
+    await page.click('#rows-head button[data-sort="id"]'); // file order is not needed: the row knows its record
+    await page.select('#residues', 'standard');
+    await page.select('#statistic', '0');
+    await page.evaluate(() => [...document.querySelectorAll('#rows-window .open-row')].find((b) => b.textContent === 'selenoprotein').click());
+    await page.waitForFunction(() => document.getElementById('protein').value.startsWith('>selenoprotein'));
+    assert.equal(await page.$eval('#protein', (field) => field.value), '>selenoprotein with U\nMKCUGRT\n');
+    assert.equal(await page.$eval('#residues', (field) => field.value), 'extended');
+    assert.deepEqual(await values(page, ['length', 'U', 'K']), { length: '7', U: '1', K: '1' });
+    await page.screenshot({ path: path.join(shots, 'web-opened-row.png') });
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  test('ids and descriptions of 5,000 characters are shown cut at 1,000', async () => {
+    const page = await openPage();
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'ormidex-long-'));
+    const file = path.join(folder, 'long.fa');
+    const id = 'i'.repeat(5000), description = 'd'.repeat(5000);
+    fs.writeFileSync(file, `>${id} ${description}\nMKV\n`);
+    await readProteome(page, file, 'choose');
+    const shown = await page.$eval('#rows-window .row', (row) => ({
+      id: row.querySelector('[data-key="id"]').textContent, description: row.querySelector('[data-key="description"]').textContent,
+      title: row.querySelector('[data-key="description"]').title,
+    }));
+    assert.deepEqual([shown.id.length, shown.id.at(-1), shown.description.length, shown.title.length], [1001, '…', 1001, 1001]);
+    // The whole header is kept for the one-protein view.
+    await page.click('#rows-window .open-row');
+    await page.waitForFunction(() => document.getElementById('protein').value.length > 0);
+    assert.equal(await page.$eval('#protein', (field) => field.value.length), 1 + 5000 + 1 + 5000 + 1 + 4);
+    fs.rmSync(folder, { recursive: true, force: true });
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  test('bzip2, xz, zstd and binary input: refused as ormidex-stats refuses them; gzip header CRCs checked', async () => {
+    const page = await openPage();
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'ormidex-refused-'));
+    const text = fs.readFileSync(fixture);
+    // A gzip member whose header carries a CRC-16 (FHCRC), right or wrong.
+    const member = (crcFix) => {
+      const header = Buffer.from([0x1f, 0x8b, 8, 2, 0, 0, 0, 0, 0, 3]);
+      const crc = zlib.crc32 ? zlib.crc32(header) & 0xffff : null;
+      const trailer = Buffer.alloc(8);
+      trailer.writeUInt32LE(zlib.crc32(text), 0);
+      trailer.writeUInt32LE(text.length, 4);
+      const check = Buffer.alloc(2);
+      check.writeUInt16LE(crc ^ crcFix);
+      return Buffer.concat([header, check, zlib.deflateRawSync(text), trailer]);
+    };
+    const cases = [
+      // name, bytes, expected message (null: read)
+      ['hcrc.fa.gz', member(0), null],
+      ['badhcrc.fa.gz', member(0x1234), 'corrupt gzip data (incorrect data check)'],
+      ['binary.fa', Buffer.from('>a\nMK\0V\n'), 'binary data (NUL bytes), not a FASTA file'],
+      ['p.fa.bz2', Buffer.concat([Buffer.from('BZh91AY&SY'), Buffer.alloc(20)]), 'bzip2-compressed data is not read; decompress it first'],
+      ['p.fa.xz', Buffer.concat([Buffer.from([0xfd, 0x37, 0x7a, 0x58, 0x5a, 0]), Buffer.alloc(20)]), 'xz-compressed data is not read; decompress it first'],
+      ['p.fa.zst', Buffer.concat([Buffer.from([0x28, 0xb5, 0x2f, 0xfd]), Buffer.alloc(20)]), 'zstd-compressed data is not read; decompress it first'],
+    ];
+    for (const [name, bytes, message] of cases) {
+      const file = path.join(folder, name);
+      fs.writeFileSync(file, bytes);
+      await readProteome(page, file, 'choose');
+      assert.equal(await page.$eval('#proteome-error', (box) => (box.hidden ? '' : box.textContent)), message ? `${name}: ${message}` : '', name);
+      if (!message) assert.equal(await page.$eval('#summary [data-key="records"]', (node) => node.dataset.value), '5');
+    }
+    // ormidex-stats says the same of the damaged header and of the binary file.
+    if (process.env.ORMIDEX_STATS) {
+      for (const [name, expected] of [['badhcrc.fa.gz', 'corrupt gzip data (incorrect data check)'], ['binary.fa', 'binary data (NUL bytes), not a FASTA file']]) {
+        let stderr = '';
+        try {
+          execFileSync(process.env.ORMIDEX_STATS, ['--data', process.env.ORMIDEX_DATA || path.join(root, 'aa.txt'), '--quiet', name], { cwd: folder, stdio: 'pipe' });
+        } catch (error) {
+          stderr = error.stderr.toString('utf8');
+        }
+        assert.equal(stderr.trim(), `ormidex-stats: ${name}: ${expected}`);
+      }
+    }
+    fs.rmSync(folder, { recursive: true, force: true });
+    await page.close();
+  });
+
   test('Cancel stops a long read and the page stays usable', async () => {
     const page = await openPage();
     const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'ormidex-big-'));
@@ -517,6 +744,56 @@ describe('the page as a whole', () => {
       assert.deepEqual(page.problems, []);
       await page.close();
     }
+  });
+
+  test('after one visit the page starts and reads a proteome without the network', async () => {
+    const page = await openPage();
+    await page.evaluate(() => navigator.serviceWorker.ready.then(() => undefined));
+    // The worker keeps every file of the page, the module included.
+    const kept = await page.evaluate(async () => {
+      const names = [];
+      for (const name of await caches.keys()) for (const request of await (await caches.open(name)).keys()) names.push(new URL(request.url).pathname);
+      return names.sort();
+    });
+    for (const name of ['/app.js', '/charts.js', '/icon.svg', '/index.html', '/manifest.webmanifest', '/ormidex.js', '/ormidex.wasm', '/proteome_worker.js', '/style.css']) {
+      assert.ok(kept.includes(name), `${name} kept`);
+    }
+    await page.setOfflineMode(true);
+    await page.goto(`${origin}/index.html#seq=${encodeURIComponent(UBIQUITIN)}`);
+    await page.waitForSelector('body[data-ready="true"]', { timeout: 10000 });
+    assert.deepEqual(await values(page, ['pi', 'mol_weight']), { pi: '6.56', mol_weight: '8,564.84' });
+    await readProteome(page, fixture, 'choose');
+    assert.equal(await page.$eval('#summary [data-key="records"]', (node) => node.dataset.value), '5');
+    // It is the service worker that answers: without it the same address does not load.
+    const bare = await browser.newPage();
+    await bare.setBypassServiceWorker(true);
+    await bare.setOfflineMode(true);
+    await assert.rejects(bare.goto(`${origin}/index.html`), /ERR_INTERNET_DISCONNECTED/);
+    await bare.close();
+    await page.setOfflineMode(false);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  test('installable: a manifest with a FASTA file handler', async () => {
+    const manifest = JSON.parse(fs.readFileSync(path.join(webDir, 'manifest.webmanifest'), 'utf8'));
+    assert.equal(manifest.display, 'standalone');
+    assert.ok(manifest.icons.every((icon) => fs.existsSync(path.join(webDir, icon.src))));
+    const accepted = manifest.file_handlers.flatMap((handler) => Object.values(handler.accept).flat());
+    for (const suffix of ['.fa', '.fasta', '.faa', '.gz']) assert.ok(accepted.includes(suffix), suffix);
+    const page = await openPage();
+    assert.equal(await page.$eval('link[rel="manifest"]', (link) => link.href), `${origin}/manifest.webmanifest`);
+    await page.close();
+  });
+
+  test('opened as a file, the page says in one line how to serve it', async () => {
+    const page = await browser.newPage();
+    await page.goto(`file://${path.join(webDir, 'index.html')}`);
+    await page.waitForSelector('#error:not([hidden])', { timeout: 10000 });
+    const message = await page.$eval('#error', (box) => box.textContent);
+    assert.ok(message.includes('python3 -m http.server --bind 127.0.0.1 -d build-web'), message);
+    assert.ok(!message.includes('\n'));
+    await page.close();
   });
 
   test('the WebAssembly and the scripts: under 1.5 MB gzip-compressed', () => {
