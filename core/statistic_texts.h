@@ -27,9 +27,9 @@ inline constexpr std::array<std::string_view, 20> Code3s{"Ala", "Cys", "Asp", "G
                                                          "Ile", "Lys", "Leu", "Met", "Asn", "Pro", "Gln",
                                                          "Arg", "Ser", "Thr", "Val", "Trp", "Tyr"};
 inline constexpr std::array<std::string_view, 20> AminoAcidNames{
-    "Alanine",    "Cysteine",  "Aspartic acid", "Glutamic acid", "Phenylalanine", "Glycine",    "Histidine",
-    "Isoleucine", "Lysine",    "Leucine",       "Methionine",    "Asparagine",    "Proline",    "Glutamine",
-    "Arginine",   "Serine",    "Threonine",     "Valine",        "Tryptophan",    "Tyrosine"};
+    "Alanine",    "Cysteine", "Aspartic acid", "Glutamic acid", "Phenylalanine", "Glycine", "Histidine",
+    "Isoleucine", "Lysine",   "Leucine",       "Methionine",    "Asparagine",    "Proline", "Glutamine",
+    "Arginine",   "Serine",   "Threonine",     "Valine",        "Tryptophan",    "Tyrosine"};
 inline constexpr uint32_t NumberBarColor = 0xFF0000; // blue
 
 inline constexpr std::string_view CountTitle = "Count";
@@ -67,7 +67,7 @@ namespace detail {
 inline constexpr std::array<std::string_view, 1> ClassTitle{"Class"};
 inline constexpr std::array<std::string_view, 2> StructureTitles{"Class", "Structure"};
 inline constexpr std::array<std::string_view, 7> StructureRowTitles{"Class I", "Class II", "Class III", "Class IV",
-                                                                    "Class V", "Class VI",  "Class VII"};
+                                                                    "Class V", "Class VI", "Class VII"};
 // The structure words are too long for the marks under the bars.
 inline constexpr std::array<std::string_view, 7> StructureLabels{"aliph", "sulf", "arom", "neut",
                                                                  "acid",  "bas",  "cycl"};
@@ -88,8 +88,7 @@ inline constexpr std::array<std::string_view, 3> MetabolismWords{vocabulary_word
 inline constexpr std::array<uint32_t, 3> MetabolismColors{0xFF8000, 0xFF0080, 0xFF8080};
 
 inline constexpr std::array<uint32_t, 2> PolarityColors{0x0000FF, 0xFFFFFF};
-inline constexpr std::array<std::string_view, 4> PolarityLabels2{"polar pos.", "polar neg.", "polar unch.",
-                                                                 "nonpolar"};
+inline constexpr std::array<std::string_view, 4> PolarityLabels2{"polar pos.", "polar neg.", "polar unch.", "nonpolar"};
 inline constexpr std::array<uint32_t, 4> PolarityColors2{0x0080FF, 0x8000FF, 0x8080FF, 0xFFFFFF};
 inline constexpr std::array<std::string_view, 3> ChargeWords{"positive", "negative", "uncharged"};
 inline constexpr std::array<uint32_t, 3> ChargeColors{0x0080FF, 0x8000FF, 0xFF0000};
@@ -101,15 +100,39 @@ inline constexpr std::string_view Polar = vocabulary_words::Polarity[0], Nonpola
 inline constexpr std::array<TClassTexts, 5> ClassStatistics{{
     {TStatistic::Structure, "Amino acids by structure", detail::StructureTitles, detail::StructureRowTitles,
      vocabulary_words::Structure, detail::StructureLabels, detail::StructureColors, &StructureClassNames},
-    {TStatistic::Volume, "Amino acids by volume", detail::VolumeTitles, {}, vocabulary_words::Volume,
-     vocabulary_words::Volume, detail::VolumeColors, &VolumeClassNames},
+    {TStatistic::Volume,
+     "Amino acids by volume",
+     detail::VolumeTitles,
+     {},
+     vocabulary_words::Volume,
+     vocabulary_words::Volume,
+     detail::VolumeColors,
+     &VolumeClassNames},
     // The last three share one window, whose heading names the classification.
-    {TStatistic::Hydropathy, "Classification by hydropathy", detail::HydropathyTitles, {},
-     vocabulary_words::Hydropathy, vocabulary_words::Hydropathy, detail::HydropathyColors, &HydropathyClassNames},
-    {TStatistic::Diet, "Classification by diet-requirement", detail::DietTitles, {}, vocabulary_words::Diet,
-     detail::DietLabels, detail::DietColors, &DietClassNames},
-    {TStatistic::Metabolism, "Classification by metabolism", detail::MetabolismTitles, {}, detail::MetabolismWords,
-     detail::MetabolismWords, detail::MetabolismColors, &MetabolismClassNames},
+    {TStatistic::Hydropathy,
+     "Classification by hydropathy",
+     detail::HydropathyTitles,
+     {},
+     vocabulary_words::Hydropathy,
+     vocabulary_words::Hydropathy,
+     detail::HydropathyColors,
+     &HydropathyClassNames},
+    {TStatistic::Diet,
+     "Classification by diet-requirement",
+     detail::DietTitles,
+     {},
+     vocabulary_words::Diet,
+     detail::DietLabels,
+     detail::DietColors,
+     &DietClassNames},
+    {TStatistic::Metabolism,
+     "Classification by metabolism",
+     detail::MetabolismTitles,
+     {},
+     detail::MetabolismWords,
+     detail::MetabolismWords,
+     detail::MetabolismColors,
+     &MetabolismClassNames},
 }};
 
 inline constexpr std::array<TTwoGridTexts, 2> TwoGridStatistics{{
