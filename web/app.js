@@ -533,11 +533,11 @@ function sizeColumns() {
 
 function buildTableHead() {
   const head = $('rows-head');
-  head.replaceChildren(...TABLE_COLUMNS.map(([key, title]) => {
+  head.replaceChildren(...TABLE_COLUMNS.map(([key, title, kind]) => {
     const sorted = proteome.sortKey === key;
     const button = element('button', { type: 'button', 'data-sort': key },
       title, sorted ? (proteome.descending ? ' ▼' : ' ▲') : '');
-    return element('div', { role: 'columnheader', className: `cell col-${key}`,
+    return element('div', { role: 'columnheader', className: `cell col-${key}${kind === 'text' ? '' : ' num'}`,
       'aria-sort': sorted ? (proteome.descending ? 'descending' : 'ascending') : 'none' }, button);
   }));
 }
