@@ -13,10 +13,8 @@ import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
-
-const puppeteer = (await import('puppeteer-core').catch(() => {
-  throw new Error('the tests\' npm packages are missing: run scripts/setup.sh web');
-})).default;
+// puppeteer-core and axe-core: installed by scripts/setup.sh web (npm ci in this folder).
+import puppeteer from 'puppeteer-core';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '../..');
