@@ -515,7 +515,7 @@ function sizeColumns() {
     if (kind === 'text') {
       let longest = 0;
       for (let i = 0; i < p.count; ++i) if (values[i].length > longest) longest = values[i].length;
-      chars = Math.max(chars, Math.min(longest, key === 'description' ? 60 : 32));
+      chars = Math.max(chars, Math.min(longest, key === 'id' ? 32 : 60));
     } else {
       let low = Infinity, high = -Infinity;
       for (let i = 0; i < p.count; ++i) {
