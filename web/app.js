@@ -306,36 +306,43 @@ const TABLE_COLUMNS = [
 ];
 const ROW_HEIGHT = 28;
 
-let worker = null;
 let proteome = null; // { file, columns: {key: array}, count, order, view, sortKey, descending, ranges, needle }
-let job = null; // the running worker job: { resolve, reject, onRows }
+// Two workers: the first reads the rows (and shows the progress), the second the report's summary
+// of the same file at the same time. Each runs one job at a time: { resolve, reject, onRows }.
+const workers = [null, null];
+const jobs = [null, null];
+const busy = () => jobs.some(Boolean);
 
-function workerJob(message, onRows) {
-  if (!worker) {
-    worker = new Worker('proteome_worker.js');
+function workerJob(message, onRows, slot = 0) {
+  if (!workers[slot]) {
+    const worker = new Worker('proteome_worker.js');
+    const settle = (how, value) => { const j = jobs[slot]; jobs[slot] = null; j[how](value); };
     worker.onmessage = (event) => {
       const data = event.data;
-      if (!job) return;
-      if (data.type === 'progress') showProgress(data.done, data.total);
-      else if (data.type === 'rows') job.onRows && job.onRows(data);
-      else if (data.type === 'done') { const j = job; job = null; j.resolve(data); }
-      else if (data.type === 'error') { const j = job; job = null; j.reject(new Error(data.message)); }
+      if (!jobs[slot]) return;
+      if (data.type === 'progress') { if (slot === 0) showProgress(data.done, data.total); }
+      else if (data.type === 'rows') jobs[slot].onRows && jobs[slot].onRows(data);
+      else if (data.type === 'done') settle('resolve', data);
+      else if (data.type === 'error') settle('reject', new Error(data.message));
     };
     worker.onerror = (event) => {
       event.preventDefault();
-      if (job) { const j = job; job = null; j.reject(new Error(event.message || 'The reader stopped')); }
+      if (jobs[slot]) settle('reject', new Error(event.message || 'The reader stopped'));
     };
+    workers[slot] = worker;
   }
   return new Promise((resolve, reject) => {
-    job = { resolve, reject, onRows };
-    worker.postMessage(message);
+    jobs[slot] = { resolve, reject, onRows };
+    workers[slot].postMessage(message);
   });
 }
 
 function cancelJob() {
-  if (worker) worker.terminate();
-  worker = null;
-  if (job) { const j = job; job = null; j.reject(new Error('cancelled')); }
+  for (let slot = 0; slot < workers.length; ++slot) {
+    if (workers[slot]) workers[slot].terminate();
+    workers[slot] = null;
+    if (jobs[slot]) { const j = jobs[slot]; jobs[slot] = null; j.reject(new Error('cancelled')); }
+  }
 }
 
 function showProgress(done, total) {
@@ -354,8 +361,9 @@ function settings() {
 }
 
 async function readProteome(file) {
-  if (job) cancelJob();
-  const columns = Object.fromEntries(TABLE_COLUMNS.map(([key, , kind]) => [key, kind === 'text' ? [] : []]));
+  if (busy()) cancelJob();
+  // Texts in arrays; numbers in the workers' Float64Arrays (NaN where empty), joined at the end.
+  const columns = Object.fromEntries(TABLE_COLUMNS.map(([key]) => [key, []]));
   proteome = { file, columns, count: 0, order: null, view: null, sortKey: null, descending: false, ranges: {}, needle: '', settings: settings() };
   $('proteome-error').hidden = true;
   $('proteome-result').hidden = true;
@@ -363,29 +371,47 @@ async function readProteome(file) {
   showProgress(0, file.size);
   const started = performance.now();
   try {
-    const done = await workerJob({ type: 'table', file, columns: TABLE_COLUMNS.map(([key]) => key), options: proteome.settings },
+    const table = workerJob({ type: 'table', file, columns: TABLE_COLUMNS.map(([key]) => key), options: proteome.settings },
       (batch) => {
-        for (const [key] of TABLE_COLUMNS) {
-          const target = columns[key];
-          for (const value of batch.columns[key]) target.push(value);
+        for (const [key, , kind] of TABLE_COLUMNS) {
+          const target = columns[key], values = batch.columns[key];
+          if (kind !== 'text') target.push(values);
+          else for (let i = 0; i < values.length; ++i) target.push(values[i]);
         }
         proteome.count += batch.count;
       });
+    const summary = workerJob({ type: 'summary', file, options: proteome.settings }, null, 1);
+    // The rows' error is the one shown; the summary's reader meets the same one.
+    summary.catch(() => {});
+    const done = await table;
+    const report = await summary;
+    for (const [key, , kind] of TABLE_COLUMNS) if (kind !== 'text') columns[key] = joined(columns[key], proteome.count);
     proteome.seconds = (performance.now() - started) / 1000;
     proteome.records = done.records;
     proteome.invalid = done.invalid;
     proteome.warnings = done.warnings;
-    proteome.reportHtml = done.html;
-    proteome.summaryJson = done.json;
+    proteome.reportHtml = report.html;
+    proteome.summaryJson = report.json;
     document.body.dataset.proteomeSeconds = proteome.seconds.toFixed(3);
     showProteome();
   } catch (error) {
+    cancelJob(); // the other worker's job too
     if (error.message !== 'cancelled') showProteomeError(`${file.name}: ${error.message}`);
     else showProteomeError(`Reading ${file.name} was cancelled.`);
   } finally {
     $('progress-area').hidden = true;
   }
 }
+
+// The Float64Arrays of one number column as one.
+function joined(chunks, count) {
+  const all = new Float64Array(count);
+  let at = 0;
+  for (const chunk of chunks) { all.set(chunk, at); at += chunk.length; }
+  return all;
+}
+
+const isEmpty = (value) => value === '' || value === null || value === undefined || Number.isNaN(value);
 
 function showProteomeError(message) {
   $('proteome-error').textContent = message;
@@ -520,7 +546,8 @@ function sizeColumns() {
       let low = Infinity, high = -Infinity;
       for (let i = 0; i < p.count; ++i) {
         const v = values[i];
-        if (v !== null) { if (v < low) low = v; if (v > high) high = v; }
+        if (v < low) low = v; // NaN, an empty value, is neither
+        if (v > high) high = v;
       }
       for (const v of [low, high]) if (Number.isFinite(v)) chars = Math.max(chars, cellText(key, kind, v).length);
     }
@@ -552,7 +579,7 @@ function sortBy(key) {
   const sign = p.descending ? -1 : 1;
   order.sort((a, b) => {
     const x = values[a], y = values[b];
-    const xEmpty = x === null || x === '', yEmpty = y === null || y === '';
+    const xEmpty = isEmpty(x), yEmpty = isEmpty(y);
     if (xEmpty || yEmpty) return (xEmpty - yEmpty) || a - b; // empty values last, either way
     const d = text ? (x < y ? -1 : x > y ? 1 : 0) : x - y;
     return d === 0 ? a - b : sign * d;
@@ -577,7 +604,7 @@ function refilter() {
     let inside = true;
     for (const [key, [low, high]] of ranges) {
       const v = p.columns[key][i];
-      if (v === null || (low !== null && v < low) || (high !== null && v > high)) { inside = false; break; }
+      if (Number.isNaN(v) || (low !== null && v < low) || (high !== null && v > high)) { inside = false; break; }
     }
     if (inside) view.push(i);
   }
@@ -609,7 +636,7 @@ function takeRange() {
 }
 
 function cellText(key, kind, value) {
-  if (value === null || value === undefined || value === '') return '';
+  if (isEmpty(value)) return '';
   if (kind === 'text') return cut(value);
   if (key === 'line') return String(value);
   return grouped(value, kind);
@@ -641,7 +668,7 @@ function renderRows() {
 // settings and residue set.
 async function openProtein(index) {
   const p = proteome;
-  if (!p || job) return;
+  if (!p || busy()) return;
   try {
     const done = await workerJob({ type: 'record', file: p.file, index, options: p.settings });
     $(p.settings.code3 ? 'code3' : 'code1').checked = true;
@@ -672,7 +699,7 @@ function baseName(file) {
 
 async function download(format) {
   const p = proteome;
-  if (!p || job) return;
+  if (!p || busy()) return;
   if (format === 'report-html') {
     save(new Blob([p.reportHtml], { type: 'text/html' }), `${baseName(p.file)}.report.html`);
     return;

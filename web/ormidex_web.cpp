@@ -18,6 +18,7 @@
 #include "stats_input.h"
 #include "stats_run.h"
 #include "stats_table.h"
+#include "typed_rows.h"
 #include "statistic_texts.h"
 
 #include <emscripten/bind.h>
@@ -428,6 +429,8 @@ public:
         }
         if (choices["gzip"].isTrue())
             m_gunzip = std::make_unique<TGunzip>([this](std::string_view bytes) { Take(bytes); });
+        // A reader of the summary alone makes no rows.
+        m_makeRows = !choices["rows"].isFalse();
         if (choices["pick"].isNumber())
             m_pick = static_cast<int64_t>(choices["pick"].as<double>());
     }
@@ -436,6 +439,53 @@ public:
     val Picked() const { return m_pickDone ? val(m_picked) : val::null(); }
 
     std::string Problem() const { return m_problem; }
+
+    // The Typed rows of the last feed or finish, read into columns by the one reader of the
+    // format: {count, columns: {name: column}}, a number column a Float64Array (NaN where
+    // empty), a text column {bytes: Uint8Array, ends: Uint32Array, ascii}, its values' UTF-8
+    // one after another. Copies, which the page's worker hands on without copying again.
+    val Batch(const val& view)
+    {
+        if (!m_typed) {
+            m_typed =
+                std::make_unique<TTypedTable>(m_writer->ColumnNames(), ProbeColumnKinds(m_options, Table(), *m_writer));
+        }
+        m_typed->Clear();
+        const auto count = view["length"].as<std::size_t>();
+        m_batchBytes.resize(count);
+        val(emscripten::typed_memory_view(count, reinterpret_cast<unsigned char*>(m_batchBytes.data())))
+            .call<void>("set", view);
+        m_typed->Append(m_batchBytes);
+        val columns = val::object();
+        const val float64 = val::global("Float64Array"), uint8 = val::global("Uint8Array"),
+                  uint32 = val::global("Uint32Array");
+        for (TTypedColumn& c : m_typed->Columns()) {
+            if (c.Kind == TColumnKind::Text) {
+                static_assert(sizeof(std::size_t) == sizeof(uint32_t), "wasm32 offsets");
+                val text = val::object();
+                text.set("bytes",
+                         uint8.new_(val(emscripten::typed_memory_view(
+                             c.TextBytes.size(), reinterpret_cast<const unsigned char*>(c.TextBytes.data())))));
+                text.set("ends", uint32.new_(val(emscripten::typed_memory_view(
+                                     c.TextEnds.size(), reinterpret_cast<const uint32_t*>(c.TextEnds.data())))));
+                text.set("ascii", std::none_of(c.TextBytes.begin(), c.TextBytes.end(),
+                                               [](char b) { return static_cast<unsigned char>(b) >= 0x80; }));
+                columns.set(c.Name, text);
+                continue;
+            }
+            std::vector<double>& numbers = m_batchNumbers;
+            numbers.resize(m_typed->Rows());
+            for (std::size_t i = 0; i < numbers.size(); ++i) {
+                const bool real = c.Kind == TColumnKind::Real || c.Kind == TColumnKind::Unknown;
+                numbers[i] = c.Missing[i] ? std::nan("") : real ? c.Reals[i] : static_cast<double>(c.Integers[i]);
+            }
+            columns.set(c.Name, float64.new_(val(emscripten::typed_memory_view(numbers.size(), numbers.data()))));
+        }
+        val batch = val::object();
+        batch.set("count", static_cast<double>(m_typed->Rows()));
+        batch.set("columns", columns);
+        return batch;
+    }
     val Columns() const
     {
         val names = val::array();
@@ -581,7 +631,8 @@ private:
         while (m_reader.Next(record)) {
             if (m_pick >= 0 && !m_pickDone)
                 Pick(record);
-            m_rows->Take(record, m_out);
+            if (m_makeRows)
+                m_rows->Take(record, m_out);
             if (m_picking && m_records + m_out.Records > m_pick) {
                 m_picking = false;
                 m_pickDone = true;
@@ -657,6 +708,10 @@ private:
     TProteomeSummary m_summary;
     uint64_t m_fed = 0;
     uint64_t m_decoded = 0;
+    bool m_makeRows = true;
+    std::unique_ptr<TTypedTable> m_typed;
+    std::string m_batchBytes;
+    std::vector<double> m_batchNumbers;
     int64_t m_pick = -1;
     bool m_picking = false;
     bool m_pickDone = false;
@@ -686,5 +741,6 @@ EMSCRIPTEN_BINDINGS(ormidex)
         .function("invalid", &TWebRows::Invalid)
         .function("headerlessRefused", &TWebRows::HeaderlessRefused)
         .function("report", &TWebRows::Report)
-        .function("picked", &TWebRows::Picked);
+        .function("picked", &TWebRows::Picked)
+        .function("batch", &TWebRows::Batch);
 }
