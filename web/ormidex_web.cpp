@@ -440,22 +440,19 @@ public:
 
     std::string Problem() const { return m_problem; }
 
-    // The Typed rows of the last feed or finish, read into columns by the one reader of the
+    // The Typed rows of the last feed or finish (read from the module's own copy: a view of it
+    // in JavaScript would be detached if the memory grew meanwhile), read into columns by the one reader of the
     // format: {count, columns: {name: column}}, a number column a Float64Array (NaN where
     // empty), a text column {bytes: Uint8Array, ends: Uint32Array, ascii}, its values' UTF-8
     // one after another. Copies, which the page's worker hands on without copying again.
-    val Batch(const val& view)
+    val Batch()
     {
         if (!m_typed) {
             m_typed =
                 std::make_unique<TTypedTable>(m_writer->ColumnNames(), ProbeColumnKinds(m_options, Table(), *m_writer));
         }
         m_typed->Clear();
-        const auto count = view["length"].as<std::size_t>();
-        m_batchBytes.resize(count);
-        val(emscripten::typed_memory_view(count, reinterpret_cast<unsigned char*>(m_batchBytes.data())))
-            .call<void>("set", view);
-        m_typed->Append(m_batchBytes);
+        m_typed->Append(m_emitted.View());
         val columns = val::object();
         const val float64 = val::global("Float64Array"), uint8 = val::global("Uint8Array"),
                   uint32 = val::global("Uint32Array");
@@ -710,7 +707,6 @@ private:
     uint64_t m_decoded = 0;
     bool m_makeRows = true;
     std::unique_ptr<TTypedTable> m_typed;
-    std::string m_batchBytes;
     std::vector<double> m_batchNumbers;
     int64_t m_pick = -1;
     bool m_picking = false;

@@ -81,7 +81,7 @@ async function run(message) {
     const take = (view) => {
       if (view.length === 0) return;
       if (table) {
-        const { columns, count, transfer } = batchColumns(rows.batch(view), decoder);
+        const { columns, count, transfer } = batchColumns(rows.batch(), decoder);
         postMessage({ type: 'rows', columns, count }, transfer);
       }
       else if (!record && !summary) parts.push(view.slice()); // the view is the module's memory, reused by the next call
