@@ -393,6 +393,45 @@ describe('a proteome', () => {
     await page.close();
   });
 
+  test('a 14 MB file: every row, line and length, and the report, as ormidex-stats gives them', async () => {
+    const page = await openPage();
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'ormidex-large-'));
+    const big = path.join(folder, 'large.fa');
+    // 300,000 records in many batches of the module's columns, a refused one every few records.
+    fs.writeFileSync(big, fs.readFileSync(fixture, 'utf8').repeat(60000));
+    await readProteome(page, big, 'choose');
+    assert.equal(await page.$eval('#proteome-error', (box) => (box.hidden ? '' : box.textContent)), '');
+    const table = await page.evaluate(() => ({ ids: proteome.columns.id,
+      lines: Array.from(proteome.columns.line, (v) => (Number.isNaN(v) ? '' : String(v))),
+      lengths: Array.from(proteome.columns.length, (v) => (Number.isNaN(v) ? '' : String(v))) }));
+    if (process.env.ORMIDEX_STATS) {
+      const data = process.env.ORMIDEX_DATA || path.join(root, 'aa.txt');
+      let tsv;
+      try {
+        tsv = execFileSync(process.env.ORMIDEX_STATS, ['--data', data, '--columns', 'id,length,line', '--quiet', big], { maxBuffer: 1 << 28 });
+      } catch (error) {
+        tsv = error.stdout; // exit status 1: some records were refused
+      }
+      const rows = tsv.toString('utf8').replace(/\n$/, '').split('\n').slice(1).map((line) => line.split('\t'));
+      assert.equal(table.ids.length, rows.length);
+      assert.deepEqual(table.ids, rows.map((r) => r[0]));
+      assert.deepEqual(table.lengths, rows.map((r) => r[1]));
+      assert.deepEqual(table.lines, rows.map((r) => r[2]));
+      // The report, read on a worker of its own, is the one of ormidex-stats report.
+      const cli = path.join(folder, 'cli.json');
+      execFileSync(process.env.ORMIDEX_STATS, ['report', '--data', data, 'large.fa', '-o', path.join(folder, 'cli.html'), '--json', cli], { cwd: folder, stdio: 'ignore' });
+      const json = JSON.parse((await downloadRows(page, 'summary-json', folder, 'large.summary.json')).toString('utf8'));
+      const expected = JSON.parse(fs.readFileSync(cli, 'utf8'));
+      for (const made of [json, expected]) for (const key of ['program', 'command_line', 'date']) delete made[key];
+      assert.deepEqual(json, expected);
+    } else {
+      assert.equal(table.ids.length, 300000);
+    }
+    fs.rmSync(folder, { recursive: true, force: true });
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
   test('a damaged gzip file: the message, and no rows', async () => {
     const page = await openPage();
     const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'ormidex-bad-'));
