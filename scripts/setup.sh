@@ -68,9 +68,14 @@ if ((${#missing[@]})); then
 fi
 
 # The browser tests' npm packages (puppeteer-core, axe-core), at the versions of their lock file:
-# installed once here, not at every test run.
+# installed here, not at every test run, and again only when the lock file is newer than the
+# installed packages (npm keeps their list in node_modules/.package-lock.json).
 for group in "${groups[@]}"; do
   if [ "$group" = web ]; then
-    (cd "$(dirname "$0")/../web/tests" && npm ci --no-audit --no-fund)
+    tests="$(dirname "$0")/../web/tests"
+    installed="$tests/node_modules/.package-lock.json"
+    if [ ! -f "$installed" ] || [ "$tests/package-lock.json" -nt "$installed" ] || [ "$tests/package.json" -nt "$installed" ]; then
+      (cd "$tests" && npm ci --no-audit --no-fund)
+    fi
   fi
 done
