@@ -77,8 +77,9 @@ function figure(caption, chart) {
 // The result area.
 
 function proteinHeading(result) {
+  // A long name is shown cut, as in the table.
   return element('h3', { className: 'protein-name', 'data-key': 'id', 'data-value': result.values.id },
-    result.name || 'Unknown protein');
+    cut(result.name || 'Unknown protein'));
 }
 
 function showNumber(result, area) {
@@ -252,6 +253,7 @@ function propertyChoices(check) {
 
 // The address's fragment holds the whole view: the sequence and every choice. It stays in the
 // browser: a fragment is never sent to a server.
+const MOST_LINKED = 1 << 20;
 function toAddress() {
   const params = new URLSearchParams();
   params.set('seq', $('protein').value);
@@ -264,8 +266,10 @@ function toAddress() {
   params.set('ph', $('ph').value.trim());
   params.set('scale', $('scale').value);
   params.set('window', $('window').value.trim());
-  const hash = `#${params}`;
-  if (location.hash !== hash) history.replaceState(null, '', hash);
+  // Browsers keep addresses of some megabytes at most: a longer view gets no link, and the address
+  // keeps no other view's.
+  const hash = params.get('seq').length > MOST_LINKED ? '' : `#${params}`;
+  if (location.hash !== hash) history.replaceState(null, '', hash || `${location.pathname}${location.search}`);
 }
 
 function chooseOption(id, value) {
