@@ -401,6 +401,11 @@ describe('a proteome', () => {
     fs.writeFileSync(big, fs.readFileSync(fixture, 'utf8').repeat(60000));
     await readProteome(page, big, 'choose');
     assert.equal(await page.$eval('#proteome-error', (box) => (box.hidden ? '' : box.textContent)), '');
+    // Scrolled to the end, the table shows the last rows, and only some dozens of rows are made.
+    await page.$eval('#rows-scroll', (box) => { box.scrollTop = box.scrollHeight; });
+    await page.waitForFunction(() => document.querySelector('#rows-window .row:last-child')?.getAttribute('aria-rowindex') === '300001');
+    assert.ok(await page.$$eval('#rows-window .row', (rows) => rows.length) < 100);
+    assert.equal(await page.$eval('#rows-window .row:last-child [data-key="id"]', (cell) => cell.textContent), 'short');
     const table = await page.evaluate(() => ({ ids: proteome.columns.id,
       lines: Array.from(proteome.columns.line, (v) => (Number.isNaN(v) ? '' : String(v))),
       lengths: Array.from(proteome.columns.length, (v) => (Number.isNaN(v) ? '' : String(v))) }));
