@@ -311,11 +311,16 @@ const TABLE_COLUMNS = [
 const ROW_HEIGHT = 28;
 
 let proteome = null; // { file, columns: {key: array}, count, order, view, sortKey, descending, ranges, needle }
-// Two workers: the first reads the rows (and shows the progress), the second the report's summary
-// of the same file at the same time. Each runs one job at a time: { resolve, reject, onRows }.
-const workers = [null, null];
-const jobs = [null, null];
+// Workers, each with one job at a time ({ resolve, reject, onRows }). A proteome in one part (gzip,
+// or small) is read on two at once: its rows in slot 0, its report's summary in slot 1. A large
+// plain file is cut at record starts into parts, each read whole (rows and summary) on a worker
+// of its own, slot 0 and slots 2 and on.
+const workers = [];
+const jobs = [];
+const progress = []; // bytes read by each slot's table job
+const SUMMARY_SLOT = 1;
 const busy = () => jobs.some(Boolean);
+let reading = 0; // counts reads begun and cancelled, so that a cancelled one stops
 
 function workerJob(message, onRows, slot = 0) {
   if (!workers[slot]) {
@@ -324,7 +329,12 @@ function workerJob(message, onRows, slot = 0) {
     worker.onmessage = (event) => {
       const data = event.data;
       if (!jobs[slot]) return;
-      if (data.type === 'progress') { if (slot === 0) showProgress(data.done, data.total); }
+      if (data.type === 'progress') {
+        if (slot !== SUMMARY_SLOT) {
+          progress[slot] = data.done;
+          showProgress(progress.reduce((sum, done) => sum + (done || 0), 0), proteome ? proteome.file.size : data.total);
+        }
+      }
       else if (data.type === 'rows') jobs[slot].onRows && jobs[slot].onRows(data);
       else if (data.type === 'done') settle('resolve', data);
       else if (data.type === 'error') settle('reject', new Error(data.message));
@@ -342,6 +352,8 @@ function workerJob(message, onRows, slot = 0) {
 }
 
 function cancelJob() {
+  ++reading;
+  progress.length = 0;
   for (let slot = 0; slot < workers.length; ++slot) {
     if (workers[slot]) workers[slot].terminate();
     workers[slot] = null;
@@ -375,25 +387,46 @@ async function readProteome(file) {
   showProgress(0, file.size);
   const started = performance.now();
   try {
-    const table = workerJob({ type: 'table', file, columns: TABLE_COLUMNS.map(([key]) => key), options: proteome.settings },
-      (batch) => {
-        for (const [key, , kind] of TABLE_COLUMNS) {
-          const target = columns[key], values = batch.columns[key];
-          if (kind !== 'text') target.push(values);
-          else for (let i = 0; i < values.length; ++i) target.push(values[i]);
-        }
-        proteome.count += batch.count;
-      });
-    const summary = workerJob({ type: 'summary', file, options: proteome.settings }, null, 1);
+    const read = ++reading;
+    const parts = await cutIntoParts(file);
+    if (read !== reading) throw new Error('cancelled');
+    progress.length = 0;
+    const partColumns = parts.map(() => Object.fromEntries(TABLE_COLUMNS.map(([key]) => [key, []])));
+    const several = parts.length > 1;
+    const tables = parts.map(([from, to], k) => workerJob({
+      type: 'table', file: several ? file.slice(from, to) : file, name: file.name, part: k > 0, withSummary: several,
+      columns: TABLE_COLUMNS.map(([key]) => key), options: proteome.settings,
+    }, (batch) => {
+      for (const [key, , kind] of TABLE_COLUMNS) {
+        const target = partColumns[k][key], values = batch.columns[key];
+        if (kind !== 'text') target.push(values);
+        else for (let i = 0; i < values.length; ++i) target.push(values[i]);
+      }
+      proteome.count += batch.count;
+    }, k === 0 ? 0 : k + 1));
+    const summary = several ? null : workerJob({ type: 'summary', file, options: proteome.settings }, null, SUMMARY_SLOT);
     // The rows' error is the one shown; the summary's reader meets the same one.
-    summary.catch(() => {});
-    const done = await table;
-    const report = await summary;
-    for (const [key, , kind] of TABLE_COLUMNS) if (kind !== 'text') columns[key] = joined(columns[key], proteome.count);
+    if (summary) summary.catch(() => {});
+    const done = await Promise.all(tables);
+    // The parts' rows in the file's order, their lines counted from the file's first; their
+    // summaries merged so, into the report of the whole.
+    const shifts = [];
+    let lineShift = 0;
+    for (let k = 0; k < parts.length; ++k) {
+      shifts.push(lineShift);
+      if (lineShift) for (const chunk of partColumns[k].line) for (let i = 0; i < chunk.length; ++i) chunk[i] += lineShift;
+      lineShift += done[k].lineEnds;
+    }
+    for (const [key, , kind] of TABLE_COLUMNS) {
+      columns[key] = kind === 'text' ? [].concat(...partColumns.map((c) => c[key]))
+        : joined(partColumns.flatMap((c) => c[key]), proteome.count);
+    }
+    const report = summary ? await summary : mergedReport(file, done, shifts);
+    proteome.records = done.reduce((sum, d) => sum + d.records, 0);
+    proteome.invalid = done.reduce((sum, d) => sum + d.invalid, 0);
+    proteome.warnings = done[0].warnings;
+    if (several && proteome.records === 0) proteome.warnings.unshift(`${file.name}: no FASTA records`);
     proteome.seconds = (performance.now() - started) / 1000;
-    proteome.records = done.records;
-    proteome.invalid = done.invalid;
-    proteome.warnings = done.warnings;
     proteome.reportHtml = report.html;
     proteome.summaryJson = report.json;
     document.body.dataset.proteomeSeconds = proteome.seconds.toFixed(3);
@@ -404,6 +437,45 @@ async function readProteome(file) {
     else showProteomeError(`Reading ${file.name} was cancelled.`);
   } finally {
     $('progress-area').hidden = true;
+  }
+}
+
+// A plain file of some megabytes is read in parts, one for each core (at most eight), each
+// beginning with a record's '>' at the start of a line; a gzip file (whose members cannot be
+// found without decoding) and a small one in one part.
+const PART_BYTES = 4 << 20;
+async function cutIntoParts(file) {
+  const cores = Math.min(8, navigator.hardwareConcurrency || 1);
+  const count = Math.min(cores, Math.floor(file.size / PART_BYTES));
+  const head = new Uint8Array(await file.slice(0, 2).arrayBuffer());
+  if (count < 2 || (head[0] === 0x1f && head[1] === 0x8b)) return [[0, file.size]];
+  const cuts = [0];
+  for (let k = 1; k < count; ++k) {
+    const from = Math.floor((file.size * k) / count);
+    if (from <= cuts[cuts.length - 1]) continue;
+    const bytes = new Uint8Array(await file.slice(from, from + (1 << 20)).arrayBuffer());
+    for (let i = 0; i + 1 < bytes.length; ++i) {
+      if (bytes[i] === 10 && bytes[i + 1] === 62) { cuts.push(from + i + 1); break; }
+    }
+  }
+  return cuts.map((at, k) => [at, k + 1 < cuts.length ? cuts[k + 1] : file.size]);
+}
+
+// The date as ormidex-stats report writes it: "2024-06-01 12:00:00 UTC".
+const reportDate = () => new Date().toISOString().replace('T', ' ').replace(/\.\d+Z$/, ' UTC');
+const REPORT_COMMAND = 'none: read in the browser by the Ormidex web page';
+
+// The report of a file read in parts: their summaries merged in the file's order.
+function mergedReport(file, done, shifts) {
+  const report = new core.Report({ ...proteome.settings, file: file.name });
+  try {
+    done.forEach((part, k) => {
+      const problem = report.merge(part.summary, shifts[k]);
+      if (problem) throw new Error(problem);
+    });
+    return report.report(file.size, reportDate(), REPORT_COMMAND);
+  } finally {
+    report.delete();
   }
 }
 

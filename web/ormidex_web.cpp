@@ -394,6 +394,64 @@ val StatisticTexts()
     return all;
 }
 
+// The report of a summary as ormidex-stats report writes it: {html, json}.
+val ReportOf(const TProteomeSummary& summary, const TSummaryOptions& options, const std::string& file,
+             double inputBytes, const std::string& date, const std::string& commandLine)
+{
+    TReportInput input;
+    TReportSeries series;
+    series.Name = file;
+    series.Summary = &summary;
+    series.InputBytes = static_cast<uint64_t>(inputBytes);
+    input.Series.push_back(series);
+    input.All = &summary;
+    input.Table = &Table();
+    input.Options = options;
+    input.Program = "Ormidex web page";
+    input.Version = OrmidexWebVersion;
+    input.CommandLine = commandLine;
+    input.Date = date;
+    val result = val::object();
+    result.set("html", ReportHtml(input));
+    result.set("json", ReportJson(input));
+    return result;
+}
+
+// The summaries of a file's parts, read on several workers, merged in the file's order as
+// ormidex-stats merges the summaries of its parts; then the report of the whole.
+class TWebReport {
+public:
+    // choices: {file, and the options that ReadOptions reads}.
+    explicit TWebReport(const val& choices) : m_file(choices["file"].as<std::string>())
+    {
+        m_options.Walk = ReadOptions(choices).Walk;
+    }
+    // A part's TWebRows.summaryBytes(); `lineShift`: the line ends of the parts before it. The
+    // message of bytes that are no summary, or "".
+    std::string Merge(const val& bytes, double lineShift)
+    {
+        const auto count = bytes["length"].as<std::size_t>();
+        std::string copy(count, '\0');
+        val(emscripten::typed_memory_view(count, reinterpret_cast<unsigned char*>(copy.data())))
+            .call<void>("set", bytes);
+        try {
+            m_summary.Merge(TProteomeSummary::FromSerialized(copy), static_cast<int64_t>(lineShift));
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return {};
+    }
+    val Report(double inputBytes, const std::string& date, const std::string& commandLine) const
+    {
+        return ReportOf(m_summary, m_options, m_file, inputBytes, date, commandLine);
+    }
+
+private:
+    std::string m_file;
+    TSummaryOptions m_options;
+    TProteomeSummary m_summary;
+};
+
 // One input file read in pieces, gzip or plain, into rows of one format and, when asked, into the
 // proteome report's summary; refused records get their rows (with the message, line and column)
 // in their places, as ormidex-stats --on-invalid report writes them.
@@ -431,6 +489,9 @@ public:
             m_gunzip = std::make_unique<TGunzip>([this](std::string_view bytes) { Take(bytes); });
         // A reader of the summary alone makes no rows.
         m_makeRows = !choices["rows"].isFalse();
+        // A part after the first: the file's start was looked at for binary data already.
+        if (choices["part"].isTrue())
+            m_fed = m_decoded = BinaryProbe;
         if (choices["pick"].isNumber())
             m_pick = static_cast<int64_t>(choices["pick"].as<double>());
     }
@@ -557,26 +618,20 @@ public:
     // The proteome report of what was read, as ormidex-stats report writes it: {html, json}.
     val Report(double inputBytes, const std::string& date, const std::string& commandLine) const
     {
-        val result = val::object();
         if (!m_counter)
-            return result;
-        TReportInput input;
-        TReportSeries series;
-        series.Name = m_file;
-        series.Summary = &m_summary;
-        series.InputBytes = static_cast<uint64_t>(inputBytes);
-        input.Series.push_back(series);
-        input.All = &m_summary;
-        input.Table = &Table();
-        input.Options = m_summaryOptions;
-        input.Program = "Ormidex web page";
-        input.Version = OrmidexWebVersion;
-        input.CommandLine = commandLine;
-        input.Date = date;
-        result.set("html", ReportHtml(input));
-        result.set("json", ReportJson(input));
-        return result;
+            return val::object();
+        return ReportOf(m_summary, m_summaryOptions, m_file, inputBytes, date, commandLine);
     }
+
+    // The summary of what was read, as bytes for merging elsewhere (TWebReport).
+    val SummaryBytes() const
+    {
+        const std::string bytes = m_summary.Serialized();
+        return val::global("Uint8Array")
+            .new_(
+                val(emscripten::typed_memory_view(bytes.size(), reinterpret_cast<const unsigned char*>(bytes.data()))));
+    }
+    double LineEnds() const { return static_cast<double>(m_out.LineEnds); }
 
 private:
     val View() const
@@ -726,6 +781,10 @@ EMSCRIPTEN_BINDINGS(ormidex)
         "pkSets", +[] { return Names(PKSets); });
     emscripten::function(
         "scales", +[] { return Names(ResidueScales); });
+    emscripten::class_<TWebReport>("Report")
+        .constructor<val>()
+        .function("merge", &TWebReport::Merge)
+        .function("report", &TWebReport::Report);
     emscripten::class_<TWebRows>("Rows")
         .constructor<val>()
         .function("problem", &TWebRows::Problem)
@@ -738,5 +797,7 @@ EMSCRIPTEN_BINDINGS(ormidex)
         .function("headerlessRefused", &TWebRows::HeaderlessRefused)
         .function("report", &TWebRows::Report)
         .function("picked", &TWebRows::Picked)
+        .function("summaryBytes", &TWebRows::SummaryBytes)
+        .function("lineEnds", &TWebRows::LineEnds)
         .function("batch", &TWebRows::Batch);
 }

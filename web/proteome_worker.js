@@ -1,7 +1,9 @@
 // Reads a FASTA file (plain or gzip, every member of it) in pieces with the core, off the page's
 // thread.
-//   {type: 'table', file, columns, options}: the values of those columns, posted in batches
-//     ({type: 'rows'}), numbers as numbers, empty values as null;
+//   {type: 'table', file, columns, options, name, part, withSummary}: the values of those
+//     columns, posted in batches ({type: 'rows'}): numbers in Float64Arrays (NaN where empty),
+//     texts as strings. `file` may be a part of the file named `name` (`part`: one after the
+//     first), whose lines count from 1; `withSummary`: also the report's summary of it as bytes;
 //   {type: 'summary', file, options}: the proteome report of the file, as HTML and as the JSON
 //     summary (the page runs it on a second worker beside the table's);
 //   {type: 'rows', format, file, options}: the rows of ormidex-stats --statistics all in that
@@ -69,7 +71,8 @@ async function run(message) {
   const rows = new core.Rows({
     ...message.options, format: table || record || summary ? 'typed' : message.format,
     statistics: table || record || summary ? 'number' : 'all', columns: table ? message.columns.join(',') : record || summary ? 'id' : '',
-    file: message.file.name, gzip: await isGzip(message.file), summary, rows: !summary,
+    file: message.name || message.file.name, gzip: await isGzip(message.file), summary: summary || Boolean(message.withSummary),
+    rows: !summary, part: Boolean(message.part),
     pick: record ? message.index : undefined,
   });
   try {
@@ -118,11 +121,17 @@ async function run(message) {
     if (rows.problem()) throw new Error(rows.problem());
     postMessage({ type: 'progress', done: message.file.size, total: message.file.size });
     const warnings = [];
-    if (rows.records() === 0) warnings.push(`${message.file.name}: no FASTA records`);
+    const name = message.name || message.file.name;
+    if (rows.records() === 0 && !message.part) warnings.push(`${name}: no FASTA records`);
     if (rows.headerlessRefused()) {
-      warnings.push(`${message.file.name}: does not begin with a '>' header line; its text before the first header was read as one protein`);
+      warnings.push(`${name}: does not begin with a '>' header line; its text before the first header was read as one protein`);
     }
-    const result = { type: 'done', records: rows.records(), invalid: rows.invalid(), warnings };
+    const result = { type: 'done', records: rows.records(), invalid: rows.invalid(), lineEnds: rows.lineEnds(), warnings };
+    const transfer = [];
+    if (message.withSummary) { // a part's summary, merged by the page with the other parts'
+      result.summary = rows.summaryBytes();
+      transfer.push(result.summary.buffer);
+    }
     if (summary) {
       // The date as ormidex-stats report writes it: "2024-06-01 12:00:00 UTC".
       const date = new Date().toISOString().replace('T', ' ').replace(/\.\d+Z$/, ' UTC');
@@ -134,7 +143,7 @@ async function run(message) {
       const types = { tsv: 'text/tab-separated-values', csv: 'text/csv', jsonl: 'application/jsonl' };
       result.blob = new Blob(parts, { type: types[message.format] || 'text/plain' });
     }
-    postMessage(result);
+    postMessage(result, transfer);
   } finally {
     rows.delete();
   }

@@ -393,7 +393,7 @@ describe('a proteome', () => {
     await page.close();
   });
 
-  test('a 14 MB file: every row, line and length, and the report, as ormidex-stats gives them', async () => {
+  test('a 14 MB file in parts on several workers: every row, line and length, and the report, as ormidex-stats gives them', async () => {
     const page = await openPage();
     const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'ormidex-large-'));
     const big = path.join(folder, 'large.fa');
@@ -406,6 +406,8 @@ describe('a proteome', () => {
     await page.waitForFunction(() => document.querySelector('#rows-window .row:last-child')?.getAttribute('aria-rowindex') === '300001');
     assert.ok(await page.$$eval('#rows-window .row', (rows) => rows.length) < 100);
     assert.equal(await page.$eval('#rows-window .row:last-child [data-key="id"]', (cell) => cell.textContent), 'short');
+    // Read in parts on a worker each (the headless browser tells of more cores than two).
+    assert.ok(await page.evaluate(() => workers.filter(Boolean).length) >= 3);
     const table = await page.evaluate(() => ({ ids: proteome.columns.id,
       lines: Array.from(proteome.columns.line, (v) => (Number.isNaN(v) ? '' : String(v))),
       lengths: Array.from(proteome.columns.length, (v) => (Number.isNaN(v) ? '' : String(v))) }));
@@ -422,7 +424,7 @@ describe('a proteome', () => {
       assert.deepEqual(table.ids, rows.map((r) => r[0]));
       assert.deepEqual(table.lengths, rows.map((r) => r[1]));
       assert.deepEqual(table.lines, rows.map((r) => r[2]));
-      // The report, read on a worker of its own, is the one of ormidex-stats report.
+      // The parts' summaries merged are the report of ormidex-stats report.
       const cli = path.join(folder, 'cli.json');
       execFileSync(process.env.ORMIDEX_STATS, ['report', '--data', data, 'large.fa', '-o', path.join(folder, 'cli.html'), '--json', cli], { cwd: folder, stdio: 'ignore' });
       const json = JSON.parse((await downloadRows(page, 'summary-json', folder, 'large.summary.json')).toString('utf8'));
