@@ -365,7 +365,7 @@ function showProgress(done, total) {
   const bar = $('progress');
   bar.max = total || 1;
   bar.value = Math.min(done, total || 1);
-  const percentDone = total ? Math.floor((done / total) * 100) : 0;
+  const percentDone = total ? Math.min(100, Math.floor((done / total) * 100)) : 0; // parts of BGZF overlap
   $('progress-label').textContent = `Reading ${proteome ? proteome.file.name : ''}: ${percentDone} %`;
 }
 
@@ -393,8 +393,10 @@ async function readProteome(file) {
     progress.length = 0;
     const partColumns = parts.map(() => Object.fromEntries(TABLE_COLUMNS.map(([key]) => [key, []])));
     const several = parts.length > 1;
-    const tables = parts.map(([from, to], k) => workerJob({
+    proteome.parts = parts.length;
+    const tables = parts.map(([from, to, begin, end], k) => workerJob({
       type: 'table', file: several ? file.slice(from, to) : file, name: file.name, part: k > 0, withSummary: several,
+      begin, end,
       columns: TABLE_COLUMNS.map(([key]) => key), options: proteome.settings,
     }, (batch) => {
       for (const [key, , kind] of TABLE_COLUMNS) {
@@ -440,15 +442,19 @@ async function readProteome(file) {
   }
 }
 
-// A plain file of some megabytes is read in parts, one for each core (at most eight), each
-// beginning with a record's '>' at the start of a line; a gzip file (whose members cannot be
-// found without decoding) and a small one in one part.
+// A file of some megabytes is read in parts, one for each core (at most eight): a plain file cut
+// where a line begins with '>', a BGZF file at its blocks (each part's worker finds its records'
+// start and end in the decoded bytes). Another gzip file (whose members cannot be found without
+// decoding) and a small one are read in one part. Each part: [from, to, begin, end] (see the
+// worker's 'table').
 const PART_BYTES = 4 << 20;
 async function cutIntoParts(file) {
   const cores = Math.min(8, navigator.hardwareConcurrency || 1);
   const count = Math.min(cores, Math.floor(file.size / PART_BYTES));
-  const head = new Uint8Array(await file.slice(0, 2).arrayBuffer());
-  if (count < 2 || (head[0] === 0x1f && head[1] === 0x8b)) return [[0, file.size]];
+  const head = new Uint8Array(await file.slice(0, 18).arrayBuffer());
+  const whole = [[0, file.size]];
+  if (count < 2) return whole;
+  if (head[0] === 0x1f && head[1] === 0x8b) return isBgzfBlock(head) ? bgzfParts(file, count) : whole;
   const cuts = [0];
   for (let k = 1; k < count; ++k) {
     const from = Math.floor((file.size * k) / count);
@@ -459,6 +465,55 @@ async function cutIntoParts(file) {
     }
   }
   return cuts.map((at, k) => [at, k + 1 < cuts.length ? cuts[k + 1] : file.size]);
+}
+
+// A BGZF block's header: gzip with an extra field whose first subfield is BC, of 2 bytes.
+function isBgzfBlock(b) {
+  return b.length >= 18 && b[0] === 0x1f && b[1] === 0x8b && b[2] === 8 && (b[3] & 4) !== 0
+    && b[12] === 66 && b[13] === 67 && b[14] === 2 && b[15] === 0;
+}
+
+// The blocks of a BGZF file walked by their sizes (BSIZE, and ISIZE at each block's end); parts
+// of about equal compressed size, each given from the block before its own. Anything that is no
+// BGZF block chain: one part.
+async function bgzfParts(file, count) {
+  const starts = [], decoded = []; // of each block
+  const window = 16 << 20;
+  let at = 0, buffer = new Uint8Array(0), bufferAt = 0;
+  while (at < file.size) {
+    if (at + 18 > bufferAt + buffer.length || at < bufferAt) {
+      bufferAt = at;
+      buffer = new Uint8Array(await file.slice(at, at + window).arrayBuffer());
+    }
+    const b = buffer.subarray(at - bufferAt);
+    if (!isBgzfBlock(b)) return [[0, file.size]];
+    const size = (b[16] | (b[17] << 8)) + 1;
+    if (at + size > file.size) return [[0, file.size]];
+    if (at + size > bufferAt + buffer.length) {
+      bufferAt = at;
+      buffer = new Uint8Array(await file.slice(at, at + window).arrayBuffer());
+    }
+    const end = at + size - bufferAt;
+    starts.push(at);
+    decoded.push((buffer[end - 4] | (buffer[end - 3] << 8) | (buffer[end - 2] << 16) | (buffer[end - 1] << 24)) >>> 0);
+    at += size;
+  }
+  // The first block of each part; a part k > 0 is given from the block before.
+  const firsts = [0];
+  for (let k = 1, block = 0; k < count; ++k) {
+    const goal = (file.size * k) / count;
+    while (block < starts.length && starts[block] < goal) ++block;
+    if (block < starts.length && block > firsts[firsts.length - 1]) firsts.push(block);
+  }
+  if (firsts.length < 2) return [[0, file.size]];
+  const decodedAt = [0]; // decoded offset of each block's start
+  for (const n of decoded) decodedAt.push(decodedAt[decodedAt.length - 1] + n);
+  return firsts.map((first, k) => {
+    const given = k === 0 ? 0 : first - 1; // the block whose last byte tells where a line begins
+    const next = firsts[k + 1];
+    return [starts[given], file.size, decodedAt[first] - decodedAt[given],
+      next === undefined ? undefined : decodedAt[next] - decodedAt[given]];
+  });
 }
 
 // The date as ormidex-stats report writes it: "2024-06-01 12:00:00 UTC".

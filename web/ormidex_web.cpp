@@ -492,6 +492,13 @@ public:
         // A part after the first: the file's start was looked at for binary data already.
         if (choices["part"].isTrue())
             m_fed = m_decoded = BinaryProbe;
+        // A part of a BGZF file, given from a block before its own: see Window.
+        if (choices["begin"].isNumber()) {
+            m_windowed = true;
+            m_begin = static_cast<uint64_t>(choices["begin"].as<double>());
+            m_end = choices["end"].isNumber() ? static_cast<int64_t>(choices["end"].as<double>()) : -1;
+            m_inside = m_begin == 0; // the first part: from the file's first byte, headerless text too
+        }
         if (choices["pick"].isNumber())
             m_pick = static_cast<int64_t>(choices["pick"].as<double>());
     }
@@ -601,7 +608,7 @@ public:
         if (!m_problem.empty())
             return View();
         try {
-            if (m_gunzip && !m_gunzip->Finish())
+            if (m_gunzip && !m_stopped && !m_gunzip->Finish())
                 m_problem = m_gunzip->Error();
             m_reader.Finish();
             Drain();
@@ -632,6 +639,8 @@ public:
                 val(emscripten::typed_memory_view(bytes.size(), reinterpret_cast<const unsigned char*>(bytes.data()))));
     }
     double LineEnds() const { return static_cast<double>(m_out.LineEnds); }
+    // The part's window ended: the worker reads no further.
+    bool Stopped() const { return m_stopped; }
 
 private:
     val View() const
@@ -654,6 +663,41 @@ private:
         return {};
     }
 
+    // The decoded bytes of this part's records: from the first record start ('>' at a line's
+    // start) at or after m_begin, up to the first one at or after m_end (if any), where reading
+    // stops; what comes before is the previous part's, only looked at for its last byte. A part
+    // so begins and ends where its neighbours end and begin, whatever blocks it was given.
+    std::string_view Window(std::string_view bytes)
+    {
+        const uint64_t at = m_seen;
+        m_seen += bytes.size();
+        std::size_t from = 0, to = bytes.size();
+        const auto recordStartFrom = [&](uint64_t least) -> std::size_t {
+            for (std::size_t i = least > at ? static_cast<std::size_t>(least - at) : 0; i < bytes.size(); ++i) {
+                const char before = i > 0 ? bytes[i - 1] : m_lastByte;
+                if (bytes[i] == '>' && (at + i == 0 || before == '\n' || before == '\r'))
+                    return i;
+            }
+            return bytes.size();
+        };
+        if (!m_inside) {
+            from = recordStartFrom(m_begin);
+            m_inside = from < bytes.size();
+            // A record that covers the whole window is the next part's first: this part has none.
+            if (m_inside && m_end >= 0 && at + from >= static_cast<uint64_t>(m_end)) {
+                m_stopped = true;
+                return {};
+            }
+        }
+        if (m_inside && m_end >= 0) {
+            to = recordStartFrom(static_cast<uint64_t>(m_end));
+            m_stopped = to < bytes.size();
+        }
+        if (!bytes.empty())
+            m_lastByte = bytes.back();
+        return m_inside ? bytes.substr(from, to - from) : std::string_view();
+    }
+
     // NUL bytes near the start: binary data, refused as ormidex-stats refuses it.
     bool Binary(std::string_view bytes)
     {
@@ -669,8 +713,10 @@ private:
     // Decoded bytes of a gzip file.
     void Take(std::string_view bytes)
     {
-        if (!m_problem.empty() || Binary(bytes))
+        if (!m_problem.empty() || m_stopped || Binary(bytes))
             return;
+        if (m_windowed)
+            bytes = Window(bytes);
         const std::span<char> space = m_reader.Space(bytes.size());
         std::copy(bytes.begin(), bytes.end(), space.begin());
         m_reader.Commit(bytes.size());
@@ -761,6 +807,13 @@ private:
     uint64_t m_fed = 0;
     uint64_t m_decoded = 0;
     bool m_makeRows = true;
+    bool m_windowed = false;
+    bool m_inside = false;  // the window's first record started
+    bool m_stopped = false; // the window's end was met: nothing more is read
+    uint64_t m_begin = 0;
+    int64_t m_end = -1;
+    uint64_t m_seen = 0; // decoded bytes looked at by Window
+    char m_lastByte = '\n';
     std::unique_ptr<TTypedTable> m_typed;
     std::vector<double> m_batchNumbers;
     int64_t m_pick = -1;
@@ -799,5 +852,6 @@ EMSCRIPTEN_BINDINGS(ormidex)
         .function("picked", &TWebRows::Picked)
         .function("summaryBytes", &TWebRows::SummaryBytes)
         .function("lineEnds", &TWebRows::LineEnds)
+        .function("stopped", &TWebRows::Stopped)
         .function("batch", &TWebRows::Batch);
 }

@@ -4,6 +4,8 @@
 //     columns, posted in batches ({type: 'rows'}): numbers in Float64Arrays (NaN where empty),
 //     texts as strings. `file` may be a part of the file named `name` (`part`: one after the
 //     first), whose lines count from 1; `withSummary`: also the report's summary of it as bytes;
+//     `begin`, `end`: for a part of a BGZF file, given from the block before its own to the
+//     file's end, where its records begin and end in the decoded bytes (see the module's Window);
 //   {type: 'summary', file, options}: the proteome report of the file, as HTML and as the JSON
 //     summary (the page runs it on a second worker beside the table's);
 //   {type: 'rows', format, file, options}: the rows of ormidex-stats --statistics all in that
@@ -72,7 +74,7 @@ async function run(message) {
     ...message.options, format: table || record || summary ? 'typed' : message.format,
     statistics: table || record || summary ? 'number' : 'all', columns: table ? message.columns.join(',') : record || summary ? 'id' : '',
     file: message.name || message.file.name, gzip: await isGzip(message.file), summary: summary || Boolean(message.withSummary),
-    rows: !summary, part: Boolean(message.part),
+    rows: !summary, part: Boolean(message.part), begin: message.begin, end: message.end,
     pick: record ? message.index : undefined,
   });
   try {
@@ -105,9 +107,11 @@ async function run(message) {
         take(rows.feed(value.subarray(at, at + (1 << 22))));
         if (rows.problem()) throw new Error(rows.problem());
         if (record && rows.picked() !== null) break;
+        if (rows.stopped()) break;
       }
-      if (record && rows.picked() !== null) break;
+      if ((record && rows.picked() !== null) || rows.stopped()) break;
     }
+    if (rows.stopped()) reader.cancel(); // a part of a BGZF file ends inside the next part's blocks
     if (record) {
       if (rows.picked() === null) take(rows.finish());
       if (rows.problem()) throw new Error(rows.problem());

@@ -14,6 +14,8 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
 // puppeteer-core and axe-core: installed by scripts/setup.sh web (npm ci in this folder).
+// The page's own state, read in page.evaluate:
+/* global proteome */
 import puppeteer from 'puppeteer-core';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -393,21 +395,36 @@ describe('a proteome', () => {
     await page.close();
   });
 
-  test('a 14 MB file in parts on several workers: every row, line and length, and the report, as ormidex-stats gives them', async () => {
+  test('a 33 MB file in parts on several workers, plain and BGZF: every row, line and length, and the report, as ormidex-stats gives them', async () => {
     const page = await openPage();
     const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'ormidex-large-'));
-    const big = path.join(folder, 'large.fa');
-    // 300,000 records in many batches of the module's columns, a refused one every few records.
-    fs.writeFileSync(big, fs.readFileSync(fixture, 'utf8').repeat(60000));
+    const plain = path.join(folder, 'large.fa');
+    // 300,000 records in many batches of the module's columns, a refused one every few records,
+    // and random sequences between them, so that the BGZF twin too is large enough for parts.
+    let seed = 2463534242; // xorshift32 (Marsaglia 2003)
+    const random = () => {
+      seed ^= seed << 13; seed >>>= 0; seed ^= seed >>> 17; seed ^= seed << 5; seed >>>= 0;
+      return seed / 4294967296;
+    };
+    const letters = 'ACDEFGHIKLMNPQRSTVWY';
+    const filler = (n) => Array.from({ length: n }, () => letters[Math.floor(random() * 20)]).join('');
+    const fixtureText = fs.readFileSync(fixture, 'utf8');
+    const chunks = [];
+    for (let i = 0; i < 60000; ++i) chunks.push(fixtureText, `>random${i} filler\n${filler(150)}\n${filler(150)}\n`);
+    fs.writeFileSync(plain, chunks.join(''));
+    // Its BGZF twin, some 10 MB: cut at its blocks.
+    const bgzf = path.join(folder, 'large.fa.gz');
+    fs.writeFileSync(bgzf, execFileSync('bgzip', ['-c', '-l', '1', plain], { maxBuffer: 1 << 28 }));
+    for (const big of [plain, bgzf]) {
     await readProteome(page, big, 'choose');
     assert.equal(await page.$eval('#proteome-error', (box) => (box.hidden ? '' : box.textContent)), '');
     // Scrolled to the end, the table shows the last rows, and only some dozens of rows are made.
     await page.$eval('#rows-scroll', (box) => { box.scrollTop = box.scrollHeight; });
-    await page.waitForFunction(() => document.querySelector('#rows-window .row:last-child')?.getAttribute('aria-rowindex') === '300001');
+    await page.waitForFunction(() => document.querySelector('#rows-window .row:last-child')?.getAttribute('aria-rowindex') === '360001');
     assert.ok(await page.$$eval('#rows-window .row', (rows) => rows.length) < 100);
-    assert.equal(await page.$eval('#rows-window .row:last-child [data-key="id"]', (cell) => cell.textContent), 'short');
+    assert.equal(await page.$eval('#rows-window .row:last-child [data-key="id"]', (cell) => cell.textContent), 'random59999');
     // Read in parts on a worker each (the headless browser tells of more cores than two).
-    assert.ok(await page.evaluate(() => workers.filter(Boolean).length) >= 3);
+    assert.ok(await page.evaluate(() => proteome.parts) >= 2, path.basename(big));
     const table = await page.evaluate(() => ({ ids: proteome.columns.id,
       lines: Array.from(proteome.columns.line, (v) => (Number.isNaN(v) ? '' : String(v))),
       lengths: Array.from(proteome.columns.length, (v) => (Number.isNaN(v) ? '' : String(v))) }));
@@ -426,13 +443,15 @@ describe('a proteome', () => {
       assert.deepEqual(table.lines, rows.map((r) => r[2]));
       // The parts' summaries merged are the report of ormidex-stats report.
       const cli = path.join(folder, 'cli.json');
-      execFileSync(process.env.ORMIDEX_STATS, ['report', '--data', data, 'large.fa', '-o', path.join(folder, 'cli.html'), '--json', cli], { cwd: folder, stdio: 'ignore' });
+      execFileSync(process.env.ORMIDEX_STATS, ['report', '--data', data, path.basename(big), '-o', path.join(folder, 'cli.html'), '--json', cli], { cwd: folder, stdio: 'ignore' });
       const json = JSON.parse((await downloadRows(page, 'summary-json', folder, 'large.summary.json')).toString('utf8'));
+      fs.rmSync(path.join(folder, 'large.summary.json'));
       const expected = JSON.parse(fs.readFileSync(cli, 'utf8'));
       for (const made of [json, expected]) for (const key of ['program', 'command_line', 'date']) delete made[key];
       assert.deepEqual(json, expected);
     } else {
-      assert.equal(table.ids.length, 300000);
+      assert.equal(table.ids.length, 360000);
+    }
     }
     fs.rmSync(folder, { recursive: true, force: true });
     assert.deepEqual(page.problems, []);
