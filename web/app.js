@@ -424,6 +424,12 @@ async function readProteome(file) {
         : joined(partColumns.flatMap((c) => c[key]), proteome.count);
     }
     const report = summary ? await summary : mergedReport(file, done, shifts);
+    // The other workers' memory goes back (a module's memory only grows); the first stays, for
+    // the downloads and the proteins opened from the table.
+    for (let slot = 1; slot < workers.length; ++slot) {
+      if (workers[slot] && !jobs[slot]) workers[slot].terminate();
+      if (!jobs[slot]) workers[slot] = null;
+    }
     proteome.records = done.reduce((sum, d) => sum + d.records, 0);
     proteome.invalid = done.reduce((sum, d) => sum + d.invalid, 0);
     proteome.warnings = done[0].warnings;
