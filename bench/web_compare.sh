@@ -6,11 +6,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-3}
-scripts/setup.sh app web
+scripts/setup.sh app web  # web: also the tests' npm packages, which bench.mjs uses
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORMIDEX_GUI=OFF -DORMIDEX_SANITIZED_CORE=OFF >/dev/null
 cmake --build build-bench --target ormidex-stats -j"$(nproc)"
 scripts/build.sh web
-(cd web/tests && npm ci --no-audit --no-fund >/dev/null)
 mkdir -p build-bench/compare
 fasta=build-bench/compare/proteome.fa
 [ -f "$fasta" ] || /usr/bin/python3 bench/make_fasta.py "$fasta"

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <numeric>
+#include <stdexcept>
 
 // ---- histograms ----
 
@@ -609,3 +610,200 @@ void TProteomeCounter::Take(const TFastaRecord& record, TProteomeSummary& summar
     facts.Lowercase = lowercase;
     summary.AddCounted(facts);
 }
+
+namespace {
+
+// Plain bytes of fixed-size values, strings and vectors with their lengths first.
+class TSummaryWriter {
+public:
+    template <class T>
+    void Put(const T& value)
+    {
+        static_assert(std::is_trivially_copyable_v<T>);
+        m_bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+    }
+    void Put(const std::string& text)
+    {
+        Put(static_cast<uint64_t>(text.size()));
+        m_bytes.append(text);
+    }
+    template <class T>
+    void Put(const std::vector<T>& values)
+    {
+        Put(static_cast<uint64_t>(values.size()));
+        for (const T& value : values)
+            Put(value);
+    }
+    std::string Take() { return std::move(m_bytes); }
+
+private:
+    std::string m_bytes;
+};
+
+class TSummaryReader {
+public:
+    explicit TSummaryReader(std::string_view bytes) : m_bytes(bytes) {}
+    template <class T>
+    void Get(T& value)
+    {
+        static_assert(std::is_trivially_copyable_v<T>);
+        Need(sizeof value);
+        std::memcpy(&value, m_bytes.data() + m_at, sizeof value);
+        m_at += sizeof value;
+    }
+    void Get(std::string& text)
+    {
+        const uint64_t size = Size(1);
+        text.assign(m_bytes.substr(m_at, size));
+        m_at += size;
+    }
+    template <class T>
+    void Get(std::vector<T>& values)
+    {
+        values.resize(Size(1));
+        for (T& value : values)
+            Get(value);
+    }
+    bool AtEnd() const noexcept { return m_at == m_bytes.size(); }
+
+private:
+    // A count of items at least `least` bytes each, checked against the bytes left.
+    uint64_t Size(std::size_t least)
+    {
+        uint64_t n = 0;
+        Get(n);
+        if (n > (m_bytes.size() - m_at) / least)
+            throw std::runtime_error("damaged proteome summary bytes");
+        return n;
+    }
+    void Need(std::size_t n) const
+    {
+        if (m_bytes.size() - m_at < n)
+            throw std::runtime_error("damaged proteome summary bytes");
+    }
+    std::string_view m_bytes;
+    std::size_t m_at = 0;
+};
+
+template <class TIo, class THist>
+void Histogram(TIo& io, THist& h)
+{
+    io(h.Low);
+    io(h.High);
+    io(h.Bins);
+    io(h.Below);
+    io(h.Above);
+    io(h.Count);
+    io(h.Sum);
+    io(h.Min);
+    io(h.Max);
+}
+
+} // namespace
+
+// Every member but the cache of Identical(), in one order for both directions.
+#define ORMIDEX_SUMMARY_FIELDS(io, s, refusals, topRecords)                                                            \
+    io(s.m_counted);                                                                                                   \
+    io(s.m_refused);                                                                                                   \
+    io(s.m_residues);                                                                                                  \
+    io(s.m_composition);                                                                                               \
+    refusals(s.m_refusedByKind, s.m_firstRefused);                                                                     \
+    io(s.m_minLength);                                                                                                 \
+    io(s.m_maxLength);                                                                                                 \
+    io(s.m_lengthCounts);                                                                                              \
+    io(s.m_lengthResidues);                                                                                            \
+    for (auto* h :                                                                                                     \
+         {&s.m_molWeight, &s.m_pI, &s.m_charge, &s.m_gravy, &s.m_instability, &s.m_aliphatic, &s.m_aromaticity})       \
+        Histogram(io, *h);                                                                                             \
+    io(s.m_gel.XLow);                                                                                                  \
+    io(s.m_gel.XHigh);                                                                                                 \
+    io(s.m_gel.YLow);                                                                                                  \
+    io(s.m_gel.YHigh);                                                                                                 \
+    io(s.m_gel.XBins);                                                                                                 \
+    io(s.m_gel.YBins);                                                                                                 \
+    io(s.m_gel.Cells);                                                                                                 \
+    io(s.m_notM);                                                                                                      \
+    io(s.m_withStop);                                                                                                  \
+    io(s.m_lowercase);                                                                                                 \
+    for (auto* records :                                                                                               \
+         {&s.m_longest, &s.m_shortest, &s.m_lowestPI, &s.m_highestPI, &s.m_highestGravy, &s.m_highestInstability})     \
+        topRecords(*records);                                                                                          \
+    io(s.m_files);                                                                                                     \
+    io(s.m_keys);                                                                                                      \
+    io(s.m_ids)
+
+std::string TProteomeSummary::Serialized() const
+{
+    TSummaryWriter out;
+    const auto io = [&](const auto& value) { out.Put(value); };
+    const auto refusals = [&](const auto& kinds, const std::vector<TRefusal>& first) {
+        out.Put(static_cast<uint64_t>(kinds.size()));
+        for (const auto& [kind, n] : kinds) {
+            out.Put(kind);
+            out.Put(n);
+        }
+        out.Put(static_cast<uint64_t>(first.size()));
+        for (const TRefusal& r : first) {
+            out.Put(r.File);
+            out.Put(r.Id);
+            out.Put(r.Line);
+            out.Put(r.Column);
+            out.Put(r.Message);
+        }
+    };
+    const auto top = [&](const TTopRecords& t) {
+        out.Put(static_cast<uint64_t>(t.m_records.size()));
+        for (const TNamedRecord& r : t.m_records) {
+            out.Put(r.Value);
+            out.Put(r.File);
+            out.Put(r.Id);
+            out.Put(r.Ordinal);
+        }
+    };
+    ORMIDEX_SUMMARY_FIELDS(io, (*this), refusals, top);
+    return out.Take();
+}
+
+TProteomeSummary TProteomeSummary::FromSerialized(std::string_view bytes)
+{
+    TProteomeSummary s;
+    TSummaryReader in(bytes);
+    const auto io = [&](auto& value) { in.Get(value); };
+    const auto count = [&] {
+        uint64_t n = 0;
+        in.Get(n);
+        if (n > bytes.size())
+            throw std::runtime_error("damaged proteome summary bytes");
+        return n;
+    };
+    const auto refusals = [&](auto& kinds, std::vector<TRefusal>& first) {
+        kinds.resize(count());
+        for (auto& [kind, n] : kinds) {
+            in.Get(kind);
+            in.Get(n);
+        }
+        first.resize(count());
+        for (TRefusal& r : first) {
+            in.Get(r.File);
+            in.Get(r.Id);
+            in.Get(r.Line);
+            in.Get(r.Column);
+            in.Get(r.Message);
+        }
+    };
+    const auto top = [&](TTopRecords& t) {
+        t.m_records.resize(count());
+        for (TNamedRecord& r : t.m_records) {
+            in.Get(r.Value);
+            in.Get(r.File);
+            in.Get(r.Id);
+            in.Get(r.Ordinal);
+        }
+    };
+    ORMIDEX_SUMMARY_FIELDS(io, s, refusals, top);
+    if (!in.AtEnd())
+        throw std::runtime_error("damaged proteome summary bytes");
+    return s;
+}
+
+#undef ORMIDEX_SUMMARY_FIELDS

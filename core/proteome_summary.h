@@ -114,6 +114,7 @@ public:
     bool Highest() const noexcept { return m_highest; }
 
 private:
+    friend class TProteomeSummary; // its bytes (Serialized) hold the records
     bool Before(const TNamedRecord& a, const TNamedRecord& b) const noexcept;
 
     bool m_highest;
@@ -239,6 +240,12 @@ public:
     // Appends the summary of the records that follow this one's; `lineShift` is added to its
     // refused records' lines (a part counted on its own numbers its lines from 1).
     void Merge(const TProteomeSummary& later, int64_t lineShift = 0);
+
+    // The whole summary as bytes and back, for a part counted in another address space (a Web
+    // Worker's module) and merged where the others are. Only a summary's own bytes read back
+    // (std::runtime_error otherwise); they are no file format, and change with this class.
+    std::string Serialized() const;
+    static TProteomeSummary FromSerialized(std::string_view bytes);
 
 private:
     struct TSequenceKey {

@@ -28,112 +28,12 @@ function platformColor(bbggrr) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// What each statistic shows: its rows' names, the column keys, the axis labels and the colours,
-// as the windows have them.
+// What each statistic shows (headings, class words, labels, colours, the Properties' rows, the
+// scales' titles) comes from the module, the core's one home of the windows' texts.
+let TEXTS = null;
 
-const AMINO_ACIDS = [
-  ['A', 'Ala', 'Alanine'], ['C', 'Cys', 'Cysteine'], ['D', 'Asp', 'Aspartic acid'], ['E', 'Glu', 'Glutamic acid'],
-  ['F', 'Phe', 'Phenylalanine'], ['G', 'Gly', 'Glycine'], ['H', 'His', 'Histidine'], ['I', 'Ile', 'Isoleucine'],
-  ['K', 'Lys', 'Lysine'], ['L', 'Leu', 'Leucine'], ['M', 'Met', 'Methionine'], ['N', 'Asn', 'Asparagine'],
-  ['P', 'Pro', 'Proline'], ['Q', 'Gln', 'Glutamine'], ['R', 'Arg', 'Arginine'], ['S', 'Ser', 'Serine'],
-  ['T', 'Thr', 'Threonine'], ['V', 'Val', 'Valine'], ['W', 'Trp', 'Tryptophan'], ['Y', 'Tyr', 'Tyrosine'],
-];
-
-const keyOf = (prefix, word) => `${prefix}_${word.replace(/[^a-z]+/g, '_').replace(/_+$/, '')}`;
-
-const CLASS_STATISTICS = {
-  1: {
-    heading: 'Amino acids by structure', counts: 'structure', prefix: 'structure', title: 'Structure',
-    titles: ['Class', 'Structure'],
-    words: ['aliphatic', 'sulfur-containing', 'aromatic', 'neutral', 'acidic', 'basic', 'cyclic'],
-    rowTitles: ['Class I', 'Class II', 'Class III', 'Class IV', 'Class V', 'Class VI', 'Class VII'],
-    labels: ['aliph', 'sulf', 'arom', 'neut', 'acid', 'bas', 'cycl'],
-    colors: [0x0080ff, 0x00ffff, 0x00ff00, 0xffffff, 0x0000ff, 0xff0000, 0x008000],
-  },
-  2: {
-    heading: 'Amino acids by volume', counts: 'volume', prefix: 'volume', title: 'Volume', titles: ['Volume'],
-    words: ['very small', 'small', 'medium', 'large', 'very large'],
-    colors: [0x00ff00, 0x008000, 0x00ffff, 0x0080ff, 0x0000ff],
-  },
-  5: {
-    heading: 'Classification by hydropathy', counts: 'hydropathy', prefix: 'hydropathy', title: 'Hydropathy',
-    titles: ['Hydropathy'], words: ['hydrophobic', 'hydrophilic', 'neutral'],
-    colors: [0xff8080, 0xff80ff, 0xffffff],
-  },
-  6: {
-    heading: 'Classification by diet-requirement', counts: 'diet', prefix: 'diet', title: 'Diet-requirement',
-    titles: ['Diet-requirement'], words: ['essential', 'semi-essential', 'non-essential'],
-    labels: ['essential', 'semi-ess.', 'non-ess.'], colors: [0x0080ff, 0x00ffff, 0xffffff],
-  },
-  7: {
-    heading: 'Classification by metabolism', counts: 'metabolism', prefix: 'metabolism', title: 'Metabolism',
-    titles: ['Metabolism'], words: ['glucogenic', 'ketogenic', 'glucogenic & ketogenic'],
-    shown: ['glucogenic', 'ketogenic', 'gluco/keto'], colors: [0xff8000, 0xff0080, 0xff8080],
-  },
-};
-
-const CHARGE_POLARITY_KEYS = ['positively charged', 'negatively charged', 'uncharged polar', 'nonpolar']
-  .map((word) => keyOf('charge_polarity', word));
-
-const TWO_GRID_STATISTICS = {
-  3: {
-    heading: 'Amino acids by polarity', counts: 'polarity', title: 'Polarity',
-    keys: ['polarity_polar', 'polarity_nonpolar'], names: ['polar', 'nonpolar'], colors: [0x0000ff, 0xffffff],
-    titles2: ['Polarity', 'Charge'],
-    rows2: [['polar', 'positive'], ['', 'negative'], ['', 'uncharged'], ['nonpolar', 'uncharged']],
-    labels2: ['polar pos.', 'polar neg.', 'polar unch.', 'nonpolar'],
-    colors2: [0x0080ff, 0x8000ff, 0x8080ff, 0xffffff],
-  },
-  4: {
-    heading: 'Amino acids by charge', counts: 'charge', title: 'Charge',
-    keys: ['charge_positively_charged', 'charge_negatively_charged', 'charge_uncharged'],
-    names: ['positive', 'negative', 'uncharged'], colors: [0x0080ff, 0x8000ff, 0xff0000],
-    titles2: ['Charge', 'Polarity'],
-    rows2: [['positive', 'polar'], ['negative', 'polar'], ['uncharged', 'polar'], ['', 'nonpolar']],
-    labels2: ['positive', 'negative', 'unch. polar', 'unch. nonp.'],
-    colors2: [0x0080ff, 0x8000ff, 0xff8000, 0xff0080],
-  },
-};
-
-// The Properties: label, column key, decimals (null: a text), unit.
-const PROPERTY_ROWS = [
-  ['Amino acids', 'length', 0, ''],
-  ['Molecular weight', 'mol_weight', 2, 'Da'],
-  ['Monoisotopic mass', 'monoisotopic_mass', 2, 'Da'],
-  ['Formula', 'formula', null, ''],
-  ['Isoelectric point (pI)', 'pi', 2, ''],
-  ['Net charge at pH 7.0', 'charge_ph7', 2, ''],
-  ['Negative (Asp + Glu)', 'negative_count', 0, ''],
-  ['Positive (Arg + Lys)', 'positive_count', 0, ''],
-  ['Ext. coeff., cystines', 'extinction_cystines', 0, 'M⁻¹ cm⁻¹'],
-  ['Ext. coeff., reduced Cys', 'extinction_reduced', 0, 'M⁻¹ cm⁻¹'],
-  ['Abs 0.1 %, cystines', 'abs01_cystines', 3, ''],
-  ['Abs 0.1 %, reduced Cys', 'abs01_reduced', 3, ''],
-  ['Instability index', 'instability_index', 2, 'unstable'],
-  ['Aliphatic index', 'aliphatic_index', 2, ''],
-  ['GRAVY', 'gravy', 3, ''],
-  ['Aromaticity', 'aromaticity', 3, ''],
-  ['Average residue weight', 'avg_residue_weight', 3, 'Da'],
-  ['Formal charge (pepstats)', 'formal_charge', 1, ''],
-  ['Inclusion bodies (Wilkinson–Harrison)', 'inclusion_body_probability', 3, ''],
-  ['Boman index', 'boman_index', 3, 'kcal/mol'],
-  ['Hydrophobic moment, helix (100°)', 'hmoment_alpha', 3, ''],
-  ['Hydrophobic moment, strand (160°)', 'hmoment_beta', 3, ''],
-  ['Flexibility (Vihinen)', 'flexibility_mean', 3, ''],
-];
-
-// The residue scales as the window titles them, in the core's order of its scales.
-const SCALE_TITLES = [
-  'Kyte–Doolittle', 'Hopp–Woods, hydrophilicity', 'Eisenberg', 'Janin', 'Engelman GES', 'Abraham–Leo',
-  'Black–Mould', 'Bull–Breese', 'Fauchère–Pliska', 'Guy', 'Miyazawa–Jernigan', 'Roseman', 'Sweet–Eisenberg OMH',
-  'Rose', 'Parker, hydrophilicity',
-];
-
-// The residues beyond the 20 in the extended set, in the core's order.
-const EXTENDED_RESIDUES = [
-  ['U', 'Sec', 'Selenocysteine'], ['O', 'Pyl', 'Pyrrolysine'], ['B', 'Asx', 'Asp or Asn'],
-  ['Z', 'Glx', 'Glu or Gln'], ['J', 'Xle', 'Leu or Ile'], ['X', 'Xaa', 'Any amino acid'],
-];
+const STATISTIC = { number: 0, properties: 8 };
+const AMINO_LETTERS = 'ACDEFGHIKLMNPQRSTVWY';
 
 // ---------------------------------------------------------------------------------------------
 // Number texts: the window's English forms, from the core.
@@ -165,7 +65,8 @@ function grid(caption, titles, rows) {
   const body = element('tbody');
   for (const cells of rows) body.append(element('tr', {}, ...cells));
   table.append(body);
-  return table;
+  // A table wider than a phone's screen scrolls in its own box, which the keyboard can reach.
+  return element('div', { className: 'table-scroll', tabindex: 0, role: 'region', 'aria-label': caption }, table);
 }
 
 function figure(caption, chart) {
@@ -176,26 +77,27 @@ function figure(caption, chart) {
 // The result area.
 
 function proteinHeading(result) {
+  // A long name is shown cut, as in the table.
   return element('h3', { className: 'protein-name', 'data-key': 'id', 'data-value': result.values.id },
-    result.name || 'Unknown protein');
+    cut(result.name || 'Unknown protein'));
 }
 
 function showNumber(result, area) {
-  const n = result.residueCount;
+  const n = result.residueCount, t = TEXTS.number;
   area.append(proteinHeading(result), element('p', { className: 'totals' },
     'Amino acids ', valueCell('output', 'length', grouped(n, 0), result.values.length),
     ' Molecular weight ', valueCell('output', 'mol_weight', grouped(result.molWeight, 2), result.values.mol_weight), ' Da'));
-  const rows = AMINO_ACIDS.map(([c1, c3, name], i) => {
+  const rows = [...AMINO_LETTERS].map((c1, i) => {
     const count = result.aa[i];
-    const cells = [element('th', { scope: 'row' }, c1), element('td', {}, c3), element('td', {}, name)];
+    const cells = [element('th', { scope: 'row' }, c1), element('td', {}, t.code3[i]), element('td', {}, t.names[i])];
     const [countCell, pctCell] = countCells(c1, count, n);
     const weight = count ? grouped(result.aaWeights[i], 2) : '';
     return [...cells, countCell,
       element('td', { 'data-key': `mol_weight_${c1}`, 'data-value': count ? result.aaWeights[i].toFixed(2) : '', className: 'num' }, weight),
       pctCell];
   });
-  if ($('residues').value === 'extended') {
-    EXTENDED_RESIDUES.forEach(([c1, c3, name], i) => {
+  if (result.residues === 'extended') {
+    t.extended.forEach(([c1, c3, name], i) => {
       const count = result.extended[i];
       const [countCell, pctCell] = countCells(c1, count, n);
       rows.push([element('th', { scope: 'row' }, c1), element('td', {}, c3), element('td', {}, name), countCell,
@@ -205,9 +107,9 @@ function showNumber(result, area) {
       element('td', { 'data-key': 'stop', 'data-value': result.values.stop, className: 'num' }, result.values.stop === 'true' ? 'yes' : 'no'),
       element('td', {}, ''), element('td', {}, '')]);
   }
-  const bars = AMINO_ACIDS.map(([, c3], i) => ({ label: c3, value: result.aa[i], color: platformColor(0xff0000) }));
+  const bars = t.code3.map((c3, i) => ({ label: c3, value: result.aa[i], color: platformColor(t.color) }));
   area.append(element('div', { className: 'panels' },
-    grid('Amino acids by number', ['Code1', 'Code3', 'Name', 'Count', 'Mol. Weight', '%'], rows),
+    grid(t.heading, t.titles, rows),
     figure('Residues per amino acid', barChart(bars, 'Bar chart of the residues per amino acid'))));
 }
 
@@ -224,56 +126,61 @@ function pieItems(counts, labels, colors, total) {
     text: `${grouped(percent(count, total), 2)} %` }));
 }
 
-function showClasses(result, view, area) {
-  const counts = result[view.counts], n = result.residueCount;
+const countTitles = () => [TEXTS.count, TEXTS.percent];
+
+function showClasses(result, view, counts, area) {
+  const n = result.residueCount;
   const rows = view.words.map((word, i) => {
-    const cells = view.rowTitles ? [element('th', { scope: 'row' }, view.rowTitles[i]), element('td', {}, word)]
-      : [element('th', { scope: 'row' }, (view.shown || view.words)[i])];
-    return [...cells, ...countCells(keyOf(view.prefix, word), counts[i], n)];
+    const cells = view.rowTitles.length ? [element('th', { scope: 'row' }, view.rowTitles[i]), element('td', {}, word)]
+      : [element('th', { scope: 'row' }, word)];
+    return [...cells, ...countCells(view.keys[i], counts[i], n)];
   });
-  const labels = view.labels || view.shown || view.words;
   area.append(proteinHeading(result), element('div', { className: 'panels' },
-    grid(view.heading, [...view.titles, 'Count', '%'], rows),
-    figure('Residues per class', barChart(classItems(counts, labels, view.colors, n), `Bar chart: ${view.heading}`)),
-    figure('Share of the residues', pieChart(pieItems(counts, labels, view.colors, n), `Pie chart: ${view.heading}`))));
+    grid(view.heading, [...view.titles, ...countTitles()], rows),
+    figure('Residues per class', barChart(classItems(counts, view.labels, view.colors, n), `Bar chart: ${view.heading}`)),
+    figure('Share of the residues', pieChart(pieItems(counts, view.labels, view.colors, n), `Pie chart: ${view.heading}`))));
 }
 
-function showTwoGrids(result, view, area) {
-  const counts = result[view.counts], pairs = result.chargePolarity, n = result.residueCount;
-  const rows = view.names.map((name, i) => [element('th', { scope: 'row' }, name), ...countCells(view.keys[i], counts[i], n)]);
-  const rows2 = view.rows2.map(([a, b], i) => [element('th', { scope: 'row' }, a), element('td', {}, b),
-    ...countCells(CHARGE_POLARITY_KEYS[i], pairs[i], n)]);
+function showTwoGrids(result, view, counts, area) {
+  const pairs = result.chargePolarity, n = result.residueCount;
+  const rows = view.words.map((name, i) => [element('th', { scope: 'row' }, name), ...countCells(view.keys[i], counts[i], n)]);
+  // A blank first cell goes on with the class above it: no header of its own.
+  const rows2 = view.rows2.map(([a, b], i) => [a ? element('th', { scope: 'row' }, a) : element('td', {}, ''), element('td', {}, b),
+    ...countCells(view.keys2[i], pairs[i], n)]);
   area.append(proteinHeading(result), element('div', { className: 'panels' },
-    element('div', {}, grid(view.heading, [view.title, 'Count', '%'], rows), grid('Charge and polarity', [...view.titles2, 'Count', '%'], rows2)),
-    figure(`Residues by ${view.title.toLowerCase()}`, barChart(classItems(counts, view.names, view.colors, n), `Bar chart: ${view.heading}`)),
-    figure('Residues by charge and polarity', barChart(classItems(pairs, view.labels2, view.colors2, n), 'Bar chart of the charge and polarity classes')),
-    figure('Share of the residues', pieChart(pieItems(pairs, view.labels2, view.colors2, n), 'Pie chart of the charge and polarity classes'))));
+    element('div', {}, grid(view.heading, [view.title, ...countTitles()], rows),
+      grid(view.heading2, [...view.titles2, ...countTitles()], rows2)),
+    figure(`Residues by ${view.title.toLowerCase()}`, barChart(classItems(counts, view.words, view.colors, n), `Bar chart: ${view.heading}`)),
+    figure(`Residues by ${view.heading2.toLowerCase()}`, barChart(classItems(pairs, view.labels2, view.colors2, n), `Bar chart: ${view.heading2}`)),
+    figure('Share of the residues', pieChart(pieItems(pairs, view.labels2, view.colors2, n), `Pie chart: ${view.heading2}`))));
 }
 
 function showProperties(result, area) {
-  const v = result.values;
-  const rows = PROPERTY_ROWS.map(([label, key, decimals, unit]) => {
+  const v = result.values, t = TEXTS.properties;
+  const rows = t.rows.map(({ name, unit, key, decimals }) => {
     if (key === 'charge_ph7') { // the net charge at the chosen pH, as ormidex-stats --ph writes its column
       key = result.chargeKey;
-      label = `Net charge at pH ${grouped(result.ph, 1)}`;
+      name = `${t.chargeName}${grouped(result.ph, 1)}`;
     }
     const raw = v[key] ?? '';
     let text = raw;
-    if (decimals !== null && raw !== '') text = grouped(Number(raw), decimals);
-    if (key === 'instability_index' && raw === '' && result.residueCount > 0) text = '–';
-    const unitCell = unit === 'unstable'
-      ? element('td', { 'data-key': 'unstable', 'data-value': v.unstable }, raw === '' ? '' : (v.unstable === 'true' ? 'unstable' : 'stable'))
-      : element('td', {}, unit);
-    return [element('th', { scope: 'row' }, label), valueCell('td', key, text, raw), unitCell];
+    if (decimals >= 0 && raw !== '') text = grouped(Number(raw), decimals);
+    let unitCell = element('td', {}, unit);
+    if (key === 'instability_index') {
+      if (raw === '' && result.residueCount > 0) text = t.undefined; // no dipeptide: no index, no class
+      unitCell = element('td', { 'data-key': t.instabilityKey, 'data-value': v[t.instabilityKey] },
+        raw === '' ? '' : (v[t.instabilityKey] === 'true' ? t.unstable : t.stable));
+    }
+    return [element('th', { scope: 'row' }, name), valueCell('td', key, text, raw), unitCell];
   });
   const pi = v.pi === '' ? undefined : { x: Number(v.pi), text: `pI ${grouped(Number(v.pi), 2)}` };
   const charge = v[result.chargeKey];
   const point = charge === '' || charge === undefined ? undefined
     : { x: result.ph, y: result.chargeAtPH, text: `pH ${grouped(result.ph, 1)}: ${grouped(Number(charge), 2)}` };
-  const scaleTitle = SCALE_TITLES[core.scales().indexOf(result.scale)] || result.scale;
+  const scaleTitle = t.scaleTitles[core.scales().indexOf(result.scale)] || result.scale;
   area.append(proteinHeading(result), element('div', { className: 'panels' },
-    grid('Properties', ['Property', 'Value', 'Unit'], rows),
-    figure(`Titration curve (pK set ${$('pk-set').value})`, lineChart(result.titration, {
+    grid('Properties', t.titles, rows),
+    figure(`Titration curve (pK set ${result.pkSet})`, lineChart(result.titration, {
       title: 'Net charge against pH', xTitle: 'pH', yTitle: 'Net charge', color: '#d00000', xRange: [0, 14],
       zeroLine: true, mark: pi, point, empty: 'A titration curve needs at least one residue', width: 600, height: 340,
     }))),
@@ -297,47 +204,97 @@ function showError(message, range) {
 
 function count() {
   if (!core) return;
+  const statistic = Number($('statistic').value);
+  const choices = propertyChoices(statistic === STATISTIC.properties);
+  $('property-options').hidden = statistic !== STATISTIC.properties;
+  if (!choices) {
+    $('error').hidden = true;
+    $('result').replaceChildren();
+    return;
+  }
   const text = $('protein').value;
-  const result = core.countProtein(text, { ...settings(), ...propertyChoices() });
+  const result = core.countProtein(text, { ...settings(), ...choices });
   if (!result.ok) {
     showError(result.message, result.begin !== undefined ? { begin: result.begin, end: result.end } : null);
     return;
   }
   $('error').hidden = true;
-  const statistic = Number($('statistic').value);
-  const area = element('div', { className: 'statistic', 'data-statistic': $('statistic').selectedOptions[0].text });
-  if (statistic === 0) showNumber(result, area);
-  else if (statistic === 8) showProperties(result, area);
-  else if (TWO_GRID_STATISTICS[statistic]) showTwoGrids(result, TWO_GRID_STATISTICS[statistic], area);
-  else showClasses(result, CLASS_STATISTICS[statistic], area);
+  const area = element('div', { className: 'statistic', 'data-statistic': TEXTS.statistics[statistic] });
+  if (statistic === STATISTIC.number) showNumber(result, area);
+  else if (statistic === STATISTIC.properties) showProperties(result, area);
+  else if (TEXTS.twoGrids[statistic]) showTwoGrids(result, TEXTS.twoGrids[statistic], result.classCounts[statistic], area);
+  else showClasses(result, TEXTS.classes[statistic], result.classCounts[statistic], area);
   $('result').replaceChildren(area);
-  $('property-options').hidden = statistic !== 8;
+  toAddress();
 }
 
-// The Properties' choices; a pH or window typed out of range counts as the nearest one allowed.
-function propertyChoices() {
-  const ph = Number($('ph').value);
-  let window = Math.round(Number($('window').value));
-  if (!Number.isFinite(window)) window = 9;
-  window = Math.min(41, Math.max(3, window % 2 ? window : window - 1));
-  return {
-    pkSet: $('pk-set').value, ph: Number.isFinite(ph) ? Math.min(14, Math.max(0, ph)) : 7,
-    scale: $('scale').value, window,
-  };
+// A field's problem shown beside it, or cleared.
+function fieldProblem(id, message) {
+  const field = $(id), note = $(`${id}-error`);
+  note.textContent = message || '';
+  note.hidden = !message;
+  if (message) field.setAttribute('aria-invalid', 'true');
+  else field.removeAttribute('aria-invalid');
+  return !message;
 }
 
-// #seq=… in the address fills the field and shows the Properties.
+// The Properties' choices, or null when the pH or the window is not one allowed (each says so
+// beside its field; nothing is clamped). Unchecked when the Properties are not shown.
+function propertyChoices(check) {
+  const phText = $('ph').value.trim(), windowText = $('window').value.trim();
+  const ph = Number(phText), window = Number(windowText);
+  const phOk = !check || fieldProblem('ph', phText === '' || !Number.isFinite(ph) || ph < 0 || ph > 14
+    ? 'Enter a pH from 0 to 14.' : '');
+  const windowOk = !check || fieldProblem('window', windowText === '' || !Number.isInteger(window) || window < 3 || window > 41 || window % 2 === 0
+    ? 'Enter an odd number of residues from 3 to 41.' : '');
+  if (!phOk || !windowOk) return null;
+  return { pkSet: $('pk-set').value, ph: check ? ph : 7, scale: $('scale').value, window: check ? window : 9 };
+}
+
+// The address's fragment holds the whole view: the sequence and every choice. It stays in the
+// browser: a fragment is never sent to a server.
+const MOST_LINKED = 1 << 20;
+function toAddress() {
+  const params = new URLSearchParams();
+  params.set('seq', $('protein').value);
+  params.set('coding', $('code3').checked ? '3' : '1');
+  params.set('lowercase', $('lowercase').checked ? '1' : '0');
+  params.set('uppercase3', $('uppercase3').checked ? '1' : '0');
+  params.set('residues', $('residues').value);
+  params.set('statistic', TEXTS.statistics[Number($('statistic').value)]);
+  params.set('pk', $('pk-set').value);
+  params.set('ph', $('ph').value.trim());
+  params.set('scale', $('scale').value);
+  params.set('window', $('window').value.trim());
+  // Browsers keep addresses of some megabytes at most: a longer view gets no link, and the address
+  // keeps no other view's.
+  const hash = params.get('seq').length > MOST_LINKED ? '' : `#${params}`;
+  if (location.hash !== hash) history.replaceState(null, '', hash || `${location.pathname}${location.search}`);
+}
+
+function chooseOption(id, value) {
+  if (value === null) return;
+  const option = [...$(id).options].find((o) => o.value.toLowerCase() === value.toLowerCase());
+  if (option) $(id).value = option.value;
+}
+
+// A fragment made by toAddress (or an older one of #seq= alone, which shows the Properties)
+// sets every choice it names and counts.
 function fromAddress() {
-  const match = /(?:^#|&)seq=([^&]*)/.exec(location.hash);
-  if (!match) return false;
-  let text;
-  try {
-    text = decodeURIComponent(match[1].replace(/\+/g, ' '));
-  } catch {
-    text = match[1];
-  }
-  $('protein').value = text;
-  $('statistic').value = '8';
+  const params = new URLSearchParams(location.hash.slice(1));
+  if (!params.has('seq')) return false;
+  $('protein').value = params.get('seq');
+  const flag = (name, id) => { if (params.has(name)) $(id).checked = params.get(name) === '1'; };
+  if (params.has('coding')) $(params.get('coding') === '3' ? 'code3' : 'code1').checked = true;
+  flag('lowercase', 'lowercase');
+  flag('uppercase3', 'uppercase3');
+  chooseOption('residues', params.get('residues'));
+  const statistic = TEXTS.statistics.findIndex((name) => name.toLowerCase() === (params.get('statistic') || 'properties').toLowerCase());
+  $('statistic').value = String(statistic >= 0 ? statistic : STATISTIC.properties);
+  chooseOption('pk-set', params.get('pk'));
+  chooseOption('scale', params.get('scale'));
+  if (params.has('ph')) $('ph').value = params.get('ph');
+  if (params.has('window')) $('window').value = params.get('window');
   count();
   return true;
 }
@@ -353,43 +310,62 @@ const TABLE_COLUMNS = [
 ];
 const ROW_HEIGHT = 28;
 
-let worker = null;
-let proteome = null; // { file, columns: {key: array}, count, order, sortKey, descending }
-let job = null; // the running worker job: { resolve, reject, onRows }
+let proteome = null; // { file, columns: {key: array}, count, order, view, sortKey, descending, ranges, needle }
+// Workers, each with one job at a time ({ resolve, reject, onRows }). A proteome in one part (gzip,
+// or small) is read on two at once: its rows in slot 0, its report's summary in slot 1. A large
+// plain file is cut at record starts into parts, each read whole (rows and summary) on a worker
+// of its own, slot 0 and slots 2 and on.
+const workers = [];
+const jobs = [];
+const progress = []; // bytes read by each slot's table job
+const SUMMARY_SLOT = 1;
+const busy = () => jobs.some(Boolean);
+let reading = 0; // counts reads begun and cancelled, so that a cancelled one stops
 
-function workerJob(message, onRows) {
-  if (!worker) {
-    worker = new Worker('proteome_worker.js');
+function workerJob(message, onRows, slot = 0) {
+  if (!workers[slot]) {
+    const worker = new Worker('proteome_worker.js');
+    const settle = (how, value) => { const j = jobs[slot]; jobs[slot] = null; j[how](value); };
     worker.onmessage = (event) => {
       const data = event.data;
-      if (!job) return;
-      if (data.type === 'progress') showProgress(data.done, data.total);
-      else if (data.type === 'rows') job.onRows && job.onRows(data);
-      else if (data.type === 'done') { const j = job; job = null; j.resolve(data); }
-      else if (data.type === 'error') { const j = job; job = null; j.reject(new Error(data.message)); }
+      if (!jobs[slot]) return;
+      if (data.type === 'progress') {
+        if (slot !== SUMMARY_SLOT) {
+          progress[slot] = data.done;
+          showProgress(progress.reduce((sum, done) => sum + (done || 0), 0), proteome ? proteome.file.size : data.total);
+        }
+      }
+      else if (data.type === 'rows') jobs[slot].onRows && jobs[slot].onRows(data);
+      else if (data.type === 'done') settle('resolve', data);
+      else if (data.type === 'error') settle('reject', new Error(data.message));
     };
     worker.onerror = (event) => {
       event.preventDefault();
-      if (job) { const j = job; job = null; j.reject(new Error(event.message || 'The reader stopped')); }
+      if (jobs[slot]) settle('reject', new Error(event.message || 'The reader stopped'));
     };
+    workers[slot] = worker;
   }
   return new Promise((resolve, reject) => {
-    job = { resolve, reject, onRows };
-    worker.postMessage(message);
+    jobs[slot] = { resolve, reject, onRows };
+    workers[slot].postMessage(message);
   });
 }
 
 function cancelJob() {
-  if (worker) worker.terminate();
-  worker = null;
-  if (job) { const j = job; job = null; j.reject(new Error('cancelled')); }
+  ++reading;
+  progress.length = 0;
+  for (let slot = 0; slot < workers.length; ++slot) {
+    if (workers[slot]) workers[slot].terminate();
+    workers[slot] = null;
+    if (jobs[slot]) { const j = jobs[slot]; jobs[slot] = null; j.reject(new Error('cancelled')); }
+  }
 }
 
 function showProgress(done, total) {
   const bar = $('progress');
   bar.max = total || 1;
   bar.value = Math.min(done, total || 1);
-  const percentDone = total ? Math.floor((done / total) * 100) : 0;
+  const percentDone = total ? Math.min(100, Math.floor((done / total) * 100)) : 0; // parts of BGZF overlap
   $('progress-label').textContent = `Reading ${proteome ? proteome.file.name : ''}: ${percentDone} %`;
 }
 
@@ -401,38 +377,178 @@ function settings() {
 }
 
 async function readProteome(file) {
-  if (job) cancelJob();
-  const columns = Object.fromEntries(TABLE_COLUMNS.map(([key, , kind]) => [key, kind === 'text' ? [] : []]));
-  proteome = { file, columns, count: 0, order: null, sortKey: null, descending: false, settings: settings() };
+  if (busy()) cancelJob();
+  // Texts in arrays; numbers in the workers' Float64Arrays (NaN where empty), joined at the end.
+  const columns = Object.fromEntries(TABLE_COLUMNS.map(([key]) => [key, []]));
+  proteome = { file, columns, count: 0, order: null, view: null, sortKey: null, descending: false, ranges: {}, needle: '', settings: settings() };
   $('proteome-error').hidden = true;
   $('proteome-result').hidden = true;
   $('progress-area').hidden = false;
   showProgress(0, file.size);
   const started = performance.now();
   try {
-    const done = await workerJob({ type: 'table', file, columns: TABLE_COLUMNS.map(([key]) => key), options: proteome.settings },
-      (batch) => {
-        for (const [key] of TABLE_COLUMNS) {
-          const target = columns[key];
-          for (const value of batch.columns[key]) target.push(value);
-        }
-        proteome.count += batch.count;
-      });
+    const read = ++reading;
+    const parts = await cutIntoParts(file);
+    if (read !== reading) throw new Error('cancelled');
+    progress.length = 0;
+    const partColumns = parts.map(() => Object.fromEntries(TABLE_COLUMNS.map(([key]) => [key, []])));
+    const several = parts.length > 1;
+    proteome.parts = parts.length;
+    const tables = parts.map(([from, to, begin, end], k) => workerJob({
+      type: 'table', file: several ? file.slice(from, to) : file, name: file.name, part: k > 0, withSummary: several,
+      begin, end,
+      columns: TABLE_COLUMNS.map(([key]) => key), options: proteome.settings,
+    }, (batch) => {
+      for (const [key, , kind] of TABLE_COLUMNS) {
+        const target = partColumns[k][key], values = batch.columns[key];
+        if (kind !== 'text') target.push(values);
+        else for (let i = 0; i < values.length; ++i) target.push(values[i]);
+      }
+      proteome.count += batch.count;
+    }, k === 0 ? 0 : k + 1));
+    const summary = several ? null : workerJob({ type: 'summary', file, options: proteome.settings }, null, SUMMARY_SLOT);
+    // The rows' error is the one shown; the summary's reader meets the same one.
+    if (summary) summary.catch(() => {});
+    const done = await Promise.all(tables);
+    // The parts' rows in the file's order, their lines counted from the file's first; their
+    // summaries merged so, into the report of the whole.
+    const shifts = [];
+    let lineShift = 0;
+    for (let k = 0; k < parts.length; ++k) {
+      shifts.push(lineShift);
+      if (lineShift) for (const chunk of partColumns[k].line) for (let i = 0; i < chunk.length; ++i) chunk[i] += lineShift;
+      lineShift += done[k].lineEnds;
+    }
+    for (const [key, , kind] of TABLE_COLUMNS) {
+      columns[key] = kind === 'text' ? [].concat(...partColumns.map((c) => c[key]))
+        : joined(partColumns.flatMap((c) => c[key]), proteome.count);
+    }
+    const report = summary ? await summary : mergedReport(file, done, shifts);
+    // The other workers' memory goes back (a module's memory only grows); the first stays, for
+    // the downloads and the proteins opened from the table.
+    for (let slot = 1; slot < workers.length; ++slot) {
+      if (workers[slot] && !jobs[slot]) workers[slot].terminate();
+      if (!jobs[slot]) workers[slot] = null;
+    }
+    proteome.records = done.reduce((sum, d) => sum + d.records, 0);
+    proteome.invalid = done.reduce((sum, d) => sum + d.invalid, 0);
+    proteome.warnings = done[0].warnings;
+    if (several && proteome.records === 0) proteome.warnings.unshift(`${file.name}: no FASTA records`);
     proteome.seconds = (performance.now() - started) / 1000;
-    proteome.records = done.records;
-    proteome.invalid = done.invalid;
-    proteome.warnings = done.warnings;
-    proteome.reportHtml = done.html;
-    proteome.summaryJson = done.json;
+    proteome.reportHtml = report.html;
+    proteome.summaryJson = report.json;
     document.body.dataset.proteomeSeconds = proteome.seconds.toFixed(3);
     showProteome();
   } catch (error) {
+    cancelJob(); // the other worker's job too
     if (error.message !== 'cancelled') showProteomeError(`${file.name}: ${error.message}`);
     else showProteomeError(`Reading ${file.name} was cancelled.`);
   } finally {
     $('progress-area').hidden = true;
   }
 }
+
+// A file of some megabytes is read in parts, one for each core (at most eight): a plain file cut
+// where a line begins with '>', a BGZF file at its blocks (each part's worker finds its records'
+// start and end in the decoded bytes). Another gzip file (whose members cannot be found without
+// decoding) and a small one are read in one part. Each part: [from, to, begin, end] (see the
+// worker's 'table').
+const PART_BYTES = 4 << 20;
+async function cutIntoParts(file) {
+  const cores = Math.min(8, navigator.hardwareConcurrency || 1);
+  const count = Math.min(cores, Math.floor(file.size / PART_BYTES));
+  const head = new Uint8Array(await file.slice(0, 18).arrayBuffer());
+  const whole = [[0, file.size]];
+  if (count < 2) return whole;
+  if (head[0] === 0x1f && head[1] === 0x8b) return isBgzfBlock(head) ? bgzfParts(file, count) : whole;
+  const cuts = [0];
+  for (let k = 1; k < count; ++k) {
+    const from = Math.floor((file.size * k) / count);
+    if (from <= cuts[cuts.length - 1]) continue;
+    const bytes = new Uint8Array(await file.slice(from, from + (1 << 20)).arrayBuffer());
+    for (let i = 0; i + 1 < bytes.length; ++i) {
+      if (bytes[i] === 10 && bytes[i + 1] === 62) { cuts.push(from + i + 1); break; }
+    }
+  }
+  return cuts.map((at, k) => [at, k + 1 < cuts.length ? cuts[k + 1] : file.size]);
+}
+
+// A BGZF block's header: gzip with an extra field whose first subfield is BC, of 2 bytes.
+function isBgzfBlock(b) {
+  return b.length >= 18 && b[0] === 0x1f && b[1] === 0x8b && b[2] === 8 && (b[3] & 4) !== 0
+    && b[12] === 66 && b[13] === 67 && b[14] === 2 && b[15] === 0;
+}
+
+// The blocks of a BGZF file walked by their sizes (BSIZE, and ISIZE at each block's end); parts
+// of about equal compressed size, each given from the block before its own. Anything that is no
+// BGZF block chain: one part.
+async function bgzfParts(file, count) {
+  const starts = [], decoded = []; // of each block
+  const window = 16 << 20;
+  let at = 0, buffer = new Uint8Array(0), bufferAt = 0;
+  while (at < file.size) {
+    if (at + 18 > bufferAt + buffer.length || at < bufferAt) {
+      bufferAt = at;
+      buffer = new Uint8Array(await file.slice(at, at + window).arrayBuffer());
+    }
+    const b = buffer.subarray(at - bufferAt);
+    if (!isBgzfBlock(b)) return [[0, file.size]];
+    const size = (b[16] | (b[17] << 8)) + 1;
+    if (at + size > file.size) return [[0, file.size]];
+    if (at + size > bufferAt + buffer.length) {
+      bufferAt = at;
+      buffer = new Uint8Array(await file.slice(at, at + window).arrayBuffer());
+    }
+    const end = at + size - bufferAt;
+    starts.push(at);
+    decoded.push((buffer[end - 4] | (buffer[end - 3] << 8) | (buffer[end - 2] << 16) | (buffer[end - 1] << 24)) >>> 0);
+    at += size;
+  }
+  // The first block of each part; a part k > 0 is given from the block before.
+  const firsts = [0];
+  for (let k = 1, block = 0; k < count; ++k) {
+    const goal = (file.size * k) / count;
+    while (block < starts.length && starts[block] < goal) ++block;
+    if (block < starts.length && block > firsts[firsts.length - 1]) firsts.push(block);
+  }
+  if (firsts.length < 2) return [[0, file.size]];
+  const decodedAt = [0]; // decoded offset of each block's start
+  for (const n of decoded) decodedAt.push(decodedAt[decodedAt.length - 1] + n);
+  return firsts.map((first, k) => {
+    const given = k === 0 ? 0 : first - 1; // the block whose last byte tells where a line begins
+    const next = firsts[k + 1];
+    return [starts[given], file.size, decodedAt[first] - decodedAt[given],
+      next === undefined ? undefined : decodedAt[next] - decodedAt[given]];
+  });
+}
+
+// The date as ormidex-stats report writes it: "2024-06-01 12:00:00 UTC".
+const reportDate = () => new Date().toISOString().replace('T', ' ').replace(/\.\d+Z$/, ' UTC');
+const REPORT_COMMAND = 'none: read in the browser by the Ormidex web page';
+
+// The report of a file read in parts: their summaries merged in the file's order.
+function mergedReport(file, done, shifts) {
+  const report = new core.Report({ ...proteome.settings, file: file.name });
+  try {
+    done.forEach((part, k) => {
+      const problem = report.merge(part.summary, shifts[k]);
+      if (problem) throw new Error(problem);
+    });
+    return report.report(file.size, reportDate(), REPORT_COMMAND);
+  } finally {
+    report.delete();
+  }
+}
+
+// The Float64Arrays of one number column as one.
+function joined(chunks, count) {
+  const all = new Float64Array(count);
+  let at = 0;
+  for (const chunk of chunks) { all.set(chunk, at); at += chunk.length; }
+  return all;
+}
+
+const isEmpty = (value) => value === '' || value === null || value === undefined || Number.isNaN(value);
 
 function showProteomeError(message) {
   $('proteome-error').textContent = message;
@@ -462,11 +578,14 @@ function showProteome() {
   $('summary').replaceChildren(element('h3', {}, p.file.name), list, ...warnings);
   showReport(p.reportHtml);
   p.order = null;
+  p.ready = true;
+  p.ranges = {};
+  p.needle = $('filter').value.trim().toLowerCase();
+  sizeColumns();
   buildTableHead();
-  $('rows-spacer').style.height = `${p.count * ROW_HEIGHT}px`;
+  showRange();
   $('proteome-result').hidden = false;
-  $('rows-scroll').scrollTop = 0;
-  renderRows();
+  refilter();
 }
 
 // The report's sections as ormidex-stats report writes them, taken from its HTML page with their
@@ -496,6 +615,24 @@ function showReport(html) {
   for (const section of sections) {
     section.id = `report-${section.id}`;
     for (const link of section.querySelectorAll('a[href^="#"]')) link.setAttribute('href', `#report-${link.getAttribute('href').slice(1)}`);
+    // Its tables scroll sideways in boxes of their own on a narrow screen.
+    // The keyboard reaches them; each is named by its table.
+    const names = new Map();
+    for (const table of section.querySelectorAll('table')) {
+      let box = table.closest('.scroll');
+      if (!box) {
+        box = page.createElement('div');
+        box.className = 'scroll';
+        table.replaceWith(box);
+        box.append(table);
+      }
+      let name = table.querySelector('caption')?.textContent || section.querySelector('h2')?.textContent || 'Table';
+      names.set(name, (names.get(name) || 0) + 1);
+      if (names.get(name) > 1) name = `${name}, table ${names.get(name)}`;
+      box.setAttribute('tabindex', '0');
+      box.setAttribute('role', 'region');
+      box.setAttribute('aria-label', name);
+    }
   }
   $('report').replaceChildren(...sections.map((section) => document.adoptNode(section)));
 }
@@ -513,16 +650,60 @@ function scopeRules(rules, scope) {
   }
 }
 
+// Long ids and descriptions are shown cut (a cell or a tooltip of a 100 MB header would stop the
+// page); the whole text stays in the table for sending a protein on.
+const SHOWN_TEXT = 1000;
+function cut(text) {
+  if (text.length <= SHOWN_TEXT) return text;
+  const end = /[\uD800-\uDBFF]/.test(text[SHOWN_TEXT - 1]) ? SHOWN_TEXT - 1 : SHOWN_TEXT;
+  return `${text.slice(0, end)}…`;
+}
+
+let titleMeasure = null;
+function titleWidth(text) {
+  if (!titleMeasure) {
+    titleMeasure = document.createElement('canvas').getContext('2d');
+    titleMeasure.font = '600 13px system-ui, "DejaVu Sans", sans-serif'; // as .rows-head button
+  }
+  return titleMeasure.measureText(text).width;
+}
+
+// Each column as wide as its widest text (titles with their sort arrow), in characters of the
+// table's fixed-pitch font; the texts' columns at most a screen's width.
+function sizeColumns() {
+  const p = proteome, c = p.columns;
+  const widths = TABLE_COLUMNS.map(([key, title, kind]) => {
+    let chars = 1;
+    const values = c[key];
+    if (kind === 'text') {
+      let longest = 0;
+      for (let i = 0; i < p.count; ++i) if (values[i].length > longest) longest = values[i].length;
+      chars = Math.max(chars, Math.min(longest, key === 'id' ? 32 : 60));
+    } else {
+      let low = Infinity, high = -Infinity;
+      for (let i = 0; i < p.count; ++i) {
+        const v = values[i];
+        if (v < low) low = v; // NaN, an empty value, is neither
+        if (v > high) high = v;
+      }
+      for (const v of [low, high]) if (Number.isFinite(v)) chars = Math.max(chars, cellText(key, kind, v).length);
+    }
+    // The title's own font is not the cells': its width with the arrow is measured.
+    const head = Math.ceil(titleWidth(`${title} ▼`)) + 16;
+    return `max(calc(${chars}ch + 14px), ${head}px)`;
+  });
+  $('rows-table').style.setProperty('--columns', widths.join(' '));
+}
+
 function buildTableHead() {
   const head = $('rows-head');
-  head.replaceChildren(...TABLE_COLUMNS.map(([key, title]) => {
+  head.replaceChildren(...TABLE_COLUMNS.map(([key, title, kind]) => {
     const sorted = proteome.sortKey === key;
     const button = element('button', { type: 'button', 'data-sort': key },
       title, sorted ? (proteome.descending ? ' ▼' : ' ▲') : '');
-    return element('div', { role: 'columnheader', className: `cell col-${key}`,
+    return element('div', { role: 'columnheader', className: `cell col-${key}${kind === 'text' ? '' : ' num'}`,
       'aria-sort': sorted ? (proteome.descending ? 'descending' : 'ascending') : 'none' }, button);
   }));
-  $('rows-table').setAttribute('aria-rowcount', String(proteome.count + 1));
 }
 
 function sortBy(key) {
@@ -535,42 +716,109 @@ function sortBy(key) {
   const sign = p.descending ? -1 : 1;
   order.sort((a, b) => {
     const x = values[a], y = values[b];
-    let d;
-    if (text) d = x < y ? -1 : x > y ? 1 : 0;
-    else if (x === null || y === null) d = (x === null) - (y === null); // empty values last
-    else d = x - y;
-    return d === 0 ? a - b : (x === null || y === null) && !text ? d : sign * d;
+    const xEmpty = isEmpty(x), yEmpty = isEmpty(y);
+    if (xEmpty || yEmpty) return (xEmpty - yEmpty) || a - b; // empty values last, either way
+    const d = text ? (x < y ? -1 : x > y ? 1 : 0) : x - y;
+    return d === 0 ? a - b : sign * d;
   });
   p.order = order;
   buildTableHead();
+  refilter();
+}
+
+// The rows shown: those whose id or description holds the filter's text (in any case) and whose
+// values lie in every range set, in the order chosen.
+function refilter() {
+  const p = proteome;
+  if (!p || !p.ready) return;
+  p.needle = $('filter').value.trim().toLowerCase();
+  const ranges = Object.entries(p.ranges).filter(([, [low, high]]) => low !== null || high !== null);
+  const ids = p.columns.id, descriptions = p.columns.description;
+  const view = [];
+  for (let r = 0; r < p.count; ++r) {
+    const i = p.order ? p.order[r] : r;
+    if (p.needle && !ids[i].toLowerCase().includes(p.needle) && !descriptions[i].toLowerCase().includes(p.needle)) continue;
+    let inside = true;
+    for (const [key, [low, high]] of ranges) {
+      const v = p.columns[key][i];
+      if (Number.isNaN(v) || (low !== null && v < low) || (high !== null && v > high)) { inside = false; break; }
+    }
+    if (inside) view.push(i);
+  }
+  p.view = view;
+  $('rows-table').setAttribute('aria-rowcount', String(view.length + 1));
+  $('rows-spacer').style.height = `${view.length * ROW_HEIGHT}px`;
+  $('rows-shown').textContent = view.length === p.count ? `${grouped(p.count, 0)} proteins`
+    : `${grouped(view.length, 0)} of ${grouped(p.count, 0)} proteins shown`;
+  $('rows-shown').dataset.value = String(view.length);
+  $('rows-scroll').scrollTop = 0;
   renderRows();
 }
 
+// The range boxes show the chosen column's range; each column keeps its own.
+function showRange() {
+  const range = (proteome && proteome.ranges[$('range-column').value]) || [null, null];
+  $('range-from').value = range[0] ?? '';
+  $('range-to').value = range[1] ?? '';
+}
+
+function takeRange() {
+  if (!proteome) return;
+  const bound = (id) => {
+    const text = $(id).value.trim();
+    return text === '' || !Number.isFinite(Number(text)) ? null : Number(text);
+  };
+  proteome.ranges[$('range-column').value] = [bound('range-from'), bound('range-to')];
+  refilter();
+}
+
 function cellText(key, kind, value) {
-  if (value === null || value === undefined || value === '') return '';
-  if (kind === 'text') return value;
+  if (isEmpty(value)) return '';
+  if (kind === 'text') return cut(value);
   if (key === 'line') return String(value);
   return grouped(value, kind);
 }
 
 function renderRows() {
   const p = proteome;
-  if (!p) return;
+  if (!p || !p.view) return;
   const scroll = $('rows-scroll');
   const first = Math.max(0, Math.floor(scroll.scrollTop / ROW_HEIGHT) - 5);
-  const last = Math.min(p.count, first + Math.ceil(scroll.clientHeight / ROW_HEIGHT) + 10);
+  const last = Math.min(p.view.length, first + Math.ceil(scroll.clientHeight / ROW_HEIGHT) + 10);
   const rows = [];
   for (let r = first; r < last; ++r) {
-    const i = p.order ? p.order[r] : r;
-    rows.push(element('div', { role: 'row', className: p.columns.error[i] ? 'row refused' : 'row', 'aria-rowindex': r + 2 },
+    const i = p.view[r];
+    rows.push(element('div', { role: 'row', className: p.columns.error[i] ? 'row refused' : 'row', 'aria-rowindex': r + 2, 'data-index': i },
       ...TABLE_COLUMNS.map(([key, , kind]) => {
         const text = cellText(key, kind, p.columns[key][i]);
-        return element('div', { role: 'cell', className: `cell col-${key}${kind === 'text' ? '' : ' num'}`, 'data-key': key, title: kind === 'text' ? text : null }, text);
+        const content = key === 'id' ? element('button', { type: 'button', className: 'open-row', title: `Open ${text || 'this protein'} in the one-protein view` }, text) : text;
+        return element('div', { role: 'cell', className: `cell col-${key}${kind === 'text' ? '' : ' num'}`, 'data-key': key,
+          title: kind === 'text' && key !== 'id' ? text : null }, content);
       })));
   }
   const windowBox = $('rows-window');
   windowBox.style.transform = `translateY(${first * ROW_HEIGHT}px)`;
   windowBox.replaceChildren(...rows);
+}
+
+// A row's protein in the one-protein view, read again from the file with the proteome's coding,
+// settings and residue set.
+async function openProtein(index) {
+  const p = proteome;
+  if (!p || busy()) return;
+  try {
+    const done = await workerJob({ type: 'record', file: p.file, index, options: p.settings });
+    $(p.settings.code3 ? 'code3' : 'code1').checked = true;
+    $('lowercase').checked = p.settings.lowercase;
+    $('uppercase3').checked = p.settings.uppercase3;
+    $('residues').value = p.settings.residues;
+    $('protein').value = done.text;
+    count();
+    $('one-heading').scrollIntoView();
+    $('protein').focus({ preventScroll: true });
+  } catch (error) {
+    if (error.message !== 'cancelled') showProteomeError(`${p.file.name}: ${error.message}`);
+  }
 }
 
 // Hands a Blob to the browser as a file of that name.
@@ -588,7 +836,7 @@ function baseName(file) {
 
 async function download(format) {
   const p = proteome;
-  if (!p || job) return;
+  if (!p || busy()) return;
   if (format === 'report-html') {
     save(new Blob([p.reportHtml], { type: 'text/html' }), `${baseName(p.file)}.report.html`);
     return;
@@ -630,24 +878,54 @@ function start() {
     const button = event.target.closest('button[data-sort]');
     if (button) sortBy(button.dataset.sort);
   });
+  $('rows-window').addEventListener('click', (event) => {
+    const row = event.target.closest('[data-index]');
+    if (row) openProtein(Number(row.dataset.index));
+  });
   $('downloads').addEventListener('click', (event) => {
     const button = event.target.closest('button[data-format]');
     if (button) download(button.dataset.format);
   });
+  $('filter').addEventListener('input', () => refilter());
+  $('range-column').addEventListener('change', showRange);
+  for (const id of ['range-from', 'range-to']) $(id).addEventListener('input', takeRange);
+  $('clear-ranges').addEventListener('click', () => {
+    if (proteome) proteome.ranges = {};
+    showRange();
+    refilter();
+  });
 
-  $('statistic').addEventListener('change', () => { $('property-options').hidden = $('statistic').value !== '8'; });
+  $('statistic').addEventListener('change', () => { $('property-options').hidden = $('statistic').value !== String(STATISTIC.properties); });
   for (const id of ['pk-set', 'ph', 'scale', 'window', 'residues']) {
-    $(id).addEventListener('change', () => { if ($('result').children.length) count(); });
+    $(id).addEventListener('change', () => { if ($('result').children.length || !$(`${id}-error`)?.hidden) count(); });
   }
+
+  // Opened from a file the browser fetches nothing beside the page: say how to serve it.
+  if (location.protocol === 'file:') {
+    showError('Opened as a file, the page cannot load its parts: serve its folder, e.g. python3 -m http.server --bind 127.0.0.1 -d build-web, and open http://127.0.0.1:8000/');
+    return;
+  }
+  // Kept by the browser after one visit, so that the page starts without the network.
+  if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch(() => {});
 
   OrmidexModule().then((module) => {
     const problem = module.loadTable();
     if (problem) { showError(problem); return; }
     core = module;
+    TEXTS = module.texts();
+    $('statistic').replaceChildren(...TEXTS.statistics.map((name, i) => element('option', { value: i }, name)));
     $('pk-set').replaceChildren(...module.pkSets().map((name) => element('option', { value: name }, name)));
-    $('scale').replaceChildren(...module.scales().map((name, i) => element('option', { value: name }, SCALE_TITLES[i] || name)));
+    $('scale').replaceChildren(...module.scales().map((name, i) => element('option', { value: name }, TEXTS.properties.scaleTitles[i] || name)));
+    $('range-column').replaceChildren(...TABLE_COLUMNS.filter(([key, , kind]) => kind !== 'text' && key !== 'line')
+      .map(([key, title]) => element('option', { value: key }, title)));
     document.body.dataset.ready = 'true';
     fromAddress();
+    // A FASTA file opened with the installed page.
+    if ('launchQueue' in window) {
+      window.launchQueue.setConsumer(async (params) => {
+        if (params.files && params.files.length) readProteome(await params.files[0].getFile());
+      });
+    }
   }, (error) => showError(`The page could not start: ${error}`));
 }
 

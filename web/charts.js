@@ -18,24 +18,74 @@ function chartFrame(width, height, title) {
   return svg;
 }
 
+// The labels' font, as the style sheet sets it for .bar-label, to measure them before they are shown.
+const LABEL_FONT = '12px system-ui, "DejaVu Sans", "Liberation Sans", sans-serif';
+const LABEL_LINE = 14;
+let measure = null;
+function textWidth(text) {
+  if (!measure) {
+    measure = document.createElement('canvas').getContext('2d');
+    measure.font = LABEL_FONT;
+  }
+  return measure.measureText(text).width;
+}
+
+// A label's words on lines no wider than `room` where they can be split at blanks.
+function wrapLabel(label, room) {
+  const lines = [];
+  for (const word of String(label).split(' ')) {
+    const last = lines.length - 1;
+    if (last >= 0 && textWidth(`${lines[last]} ${word}`) <= room) lines[last] += ` ${word}`;
+    else lines.push(word);
+  }
+  return lines;
+}
+
+// Where the labels under the bars go so that none overlaps another: on one row where they fit
+// their slots (wrapped at blanks), else taking turns on two rows, else in wider slots.
+function labelLayout(items, slot) {
+  const gap = 6;
+  let lines = items.map((item) => wrapLabel(item.label, slot - gap));
+  let widest = Math.max(0, ...lines.flat().map(textWidth));
+  let stagger = false;
+  if (widest > slot - gap) {
+    if (widest <= 2 * slot - gap) {
+      stagger = true;
+    } else {
+      slot = Math.ceil(widest + gap);
+      lines = items.map((item) => wrapLabel(item.label, slot - gap));
+      widest = Math.max(0, ...lines.flat().map(textWidth));
+    }
+  }
+  const rows = Math.max(1, ...lines.map((l) => l.length));
+  // Room at the sides for a first or last label wider than its slot.
+  const side = Math.max(8, Math.ceil((widest - slot) / 2) + 10);
+  return { slot, lines, stagger, rows, side, height: rows * LABEL_LINE * (stagger ? 2 : 1) + 10 };
+}
+
 // One bar per item, 70 % of a slot wide, labelled below; no value axis, as in the windows.
 function barChart(items, title) {
-  const slot = 44, top = 12, plot = 220, bottom = 34;
-  const width = Math.max(items.length * slot + 16, 160);
+  const top = 12, plot = 220;
+  const layout = labelLayout(items, 44);
+  const slot = layout.slot, bottom = layout.height;
+  const side = layout.side;
+  const width = Math.max(items.length * slot + 2 * side, 160);
   const svg = chartFrame(width, top + plot + bottom, title);
   const highest = Math.max(1, ...items.map((item) => item.value));
   items.forEach((item, i) => {
     const height = (item.value / highest) * plot;
-    const x = 8 + i * slot + slot * 0.15;
+    const x = side + i * slot + slot * 0.15;
     const bar = svgElement('rect', {
       x: x.toFixed(1), y: (top + plot - height).toFixed(1), width: (slot * 0.7).toFixed(1),
       height: height.toFixed(1), fill: item.color, class: 'bar',
     });
     bar.appendChild(svgElement('title', {}, `${item.label}: ${item.text ?? item.value}`));
     svg.appendChild(bar);
-    svg.appendChild(svgElement('text', {
-      x: (8 + i * slot + slot / 2).toFixed(1), y: top + plot + 18, class: 'bar-label', 'text-anchor': 'middle',
-    }, item.label));
+    const centre = (side + i * slot + slot / 2).toFixed(1);
+    const down = layout.stagger && i % 2 ? layout.rows * LABEL_LINE : 0;
+    const label = svgElement('text', { x: centre, y: top + plot + 16 + down, class: 'bar-label', 'text-anchor': 'middle' });
+    layout.lines[i].forEach((line, n) => label.appendChild(svgElement('tspan', { x: centre, dy: n ? LABEL_LINE : 0 }, line)));
+    svg.appendChild(label);
   });
   svg.appendChild(svgElement('line', { x1: 4, x2: width - 4, y1: top + plot, y2: top + plot, class: 'axis' }));
   return svg;

@@ -10,6 +10,8 @@ namespace {
 constexpr std::size_t Window = 32768;
 constexpr std::size_t FlushAt = std::size_t{1} << 20;
 constexpr std::size_t MaxMatch = 258;
+// What a wrong header CRC is called: as ormidex-stats calls it.
+constexpr const char* HeaderCrcMessage = "corrupt gzip data (incorrect data check)";
 
 constexpr uint16_t LengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
                                      31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
@@ -104,19 +106,26 @@ uint32_t Crc32(uint32_t crc, const uint8_t* data, std::size_t size) noexcept
     return ~crc;
 }
 
-bool TGunzip::TCode::Build(const uint8_t* lengths, int n)
+bool TGunzip::TCode::Build(const uint8_t* lengths, int n, TRoomLeft roomLeft)
 {
     std::fill(std::begin(Count), std::end(Count), uint16_t{0});
     for (int s = 0; s < n; ++s)
         ++Count[lengths[s]];
-    // More codes of a length than it has room for: no prefix code. A code with room left is
-    // allowed (a lone distance code has one); its unused codes are refused when met.
+    // More codes of a length than it has room for: no prefix code. A code with room left is taken
+    // only where zlib (and so gzip -d) takes it; its unused codes are refused when met. No code at
+    // all is taken too: a block of literals only needs no distance.
     int left = 1;
+    int longest = 0;
     for (int len = 1; len <= 15; ++len) {
         left = left * 2 - Count[len];
         if (left < 0)
             return false;
+        if (Count[len] != 0)
+            longest = len;
     }
+    if (left > 0 && longest > 0 &&
+        (roomLeft == TRoomLeft::Refused || (roomLeft == TRoomLeft::LoneCode && longest != 1)))
+        return false;
     uint16_t offsets[16] = {};
     for (int len = 1; len < 15; ++len)
         offsets[len + 1] = static_cast<uint16_t>(offsets[len] + Count[len]);
@@ -176,9 +185,9 @@ TGunzip::TGunzip(TEmit emit) : m_emit(std::move(emit))
     std::fill(lengths + 144, lengths + 256, uint8_t{9});
     std::fill(lengths + 256, lengths + 280, uint8_t{7});
     std::fill(lengths + 280, lengths + 288, uint8_t{8});
-    m_fixedLengths.Build(lengths, 288);
+    m_fixedLengths.Build(lengths, 288, TCode::TRoomLeft::Allowed);
     std::fill(lengths, lengths + 30, uint8_t{5});
-    m_fixedDistances.Build(lengths, 30);
+    m_fixedDistances.Build(lengths, 30, TCode::TRoomLeft::Allowed);
 }
 
 bool TGunzip::Fail(std::string message)
@@ -315,8 +324,16 @@ TGunzip::TStep TGunzip::Header()
         }
         ++at;
     }
-    if (flags & 2) // header CRC
+    if (flags & 2) { // header CRC: the low 16 bits of the CRC-32 of the header before it
+        if (have < at + 2)
+            return TStep::NeedInput;
+        const uint32_t crc = Crc32(0, p, at) & 0xffff;
+        if (crc != (uint32_t{p[at]} | uint32_t{p[at + 1]} << 8)) {
+            Fail(HeaderCrcMessage);
+            return TStep::Corrupt;
+        }
         at += 2;
+    }
     if (at > have)
         return TStep::NeedInput;
     m_bit += at * 8;
@@ -373,7 +390,8 @@ TGunzip::TStep TGunzip::Block()
             return needInput();
         if (m_out.size() < end + length)
             m_out.resize(std::max(m_out.size() * 2, end + length));
-        std::memcpy(m_out.data() + end, m_in.data() + at + 4, length);
+        if (length > 0) // an empty stored block: the buffers may hold nothing yet
+            std::memcpy(m_out.data() + end, m_in.data() + at + 4, length);
         end += length;
         m_bit = (at + 4 + length) * 8;
     } else {
@@ -394,7 +412,7 @@ TGunzip::TStep TGunzip::Block()
                 lengths[LengthOrder[i]] = static_cast<uint8_t>(bits.Take(3));
             }
             TCode codeLengths;
-            if (!codeLengths.Build(lengths, 19))
+            if (!codeLengths.Build(lengths, 19, TCode::TRoomLeft::Refused))
                 return corrupt("invalid code lengths set");
             std::fill(std::begin(lengths), std::end(lengths), uint8_t{0});
             for (int i = 0; i < lengthCount + distanceCount;) {
@@ -429,9 +447,9 @@ TGunzip::TStep TGunzip::Block()
                 return needInput();
             if (lengths[256] == 0)
                 return corrupt("invalid code -- missing end-of-block");
-            if (!m_lengths.Build(lengths, lengthCount))
+            if (!m_lengths.Build(lengths, lengthCount, TCode::TRoomLeft::LoneCode))
                 return corrupt("invalid literal/lengths set");
-            if (!m_distances.Build(lengths + lengthCount, distanceCount))
+            if (!m_distances.Build(lengths + lengthCount, distanceCount, TCode::TRoomLeft::LoneCode))
                 return corrupt("invalid distances set");
             lengthCode = &m_lengths;
             distanceCode = &m_distances;

@@ -36,7 +36,11 @@ private:
         std::vector<uint16_t> Fast; // symbol << 4 | length; 0: a longer code
         uint16_t Count[16] = {};
         std::vector<uint16_t> Symbols;
-        bool Build(const uint8_t* lengths, int n);
+        // Which codes with room left are taken, as zlib takes them: the fixed ones, any; a dynamic
+        // block's literal/length and distance codes, only a lone code of one bit; its code of the
+        // code lengths, none.
+        enum class TRoomLeft { Allowed, LoneCode, Refused };
+        bool Build(const uint8_t* lengths, int n, TRoomLeft roomLeft);
     };
 
     void Run();

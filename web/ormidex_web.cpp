@@ -17,14 +17,18 @@
 #include "residue_scales.h"
 #include "row_options.h"
 #include "source_position.h"
+#include "stats_input.h"
 #include "stats_run.h"
 #include "stats_table.h"
+#include "typed_rows.h"
+#include "statistic_texts.h"
 
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -243,6 +247,16 @@ val CountProtein(const std::string& text, const val& choices)
     result.set("hydropathy", Counts(counters.HydropathyCounts));
     result.set("diet", Counts(counters.DietCounts));
     result.set("metabolism", Counts(counters.MetabolismCounts));
+    // The classes' counts by statistic, as the page shows them.
+    val byStatistic = val::array();
+    for (const val& counts :
+         {val::null(), Counts(counters.ClassCounts), Counts(counters.VolumeCounts), Counts(counters.PolarityCounts),
+          Counts(counters.ChargeCounts), Counts(counters.HydropathyCounts), Counts(counters.DietCounts),
+          Counts(counters.MetabolismCounts), val::null()})
+        byStatistic.call<void>("push", counts);
+    result.set("classCounts", byStatistic);
+    result.set("residues", std::string(options.Walk.Residues == TResidueSet::Extended ? "extended" : "standard"));
+    result.set("pkSet", std::string(options.Properties.PKSet->Name));
     TPeptideOptions peptideOptions;
     peptideOptions.Extended = options.Walk.Residues == TResidueSet::Extended;
     const TPeptideProperties peptide = ComputePeptideProperties(residues, properties.MolWeight, peptideOptions);
@@ -264,6 +278,204 @@ val Names(auto list)
         names.call<void>("push", std::string(item.Name));
     return names;
 }
+
+val Texts(auto list)
+{
+    val texts = val::array();
+    for (const auto& text : list)
+        texts.call<void>("push", std::string(text));
+    return texts;
+}
+
+val Colors(std::span<const uint32_t> colors)
+{
+    val list = val::array();
+    for (const uint32_t color : colors)
+        list.call<void>("push", color);
+    return list;
+}
+
+// The ormidex-stats columns of one classification's classes, in class order: the block of
+// columns that begins with the prefix, as the row writer names them.
+val ClassKeys(std::string_view prefix, std::size_t count)
+{
+    TColumnChoice choice;
+    ParseStatistics("all", choice);
+    const std::vector<std::string> names = TTableWriter(TFormat::Tsv, choice).ColumnNames();
+    val keys = val::array();
+    const std::string lead = std::string(prefix) + "_";
+    const auto first =
+        std::find_if(names.begin(), names.end(), [&](const std::string& name) { return name.starts_with(lead); });
+    for (auto at = first; at != names.end() && static_cast<std::size_t>(at - first) < count; ++at)
+        keys.call<void>("push", *at);
+    return keys;
+}
+
+std::string_view ColumnPrefix(TStatistic statistic)
+{
+    switch (statistic) {
+    case TStatistic::Structure:
+        return "structure";
+    case TStatistic::Volume:
+        return "volume";
+    case TStatistic::Polarity:
+        return "polarity";
+    case TStatistic::Charge:
+        return "charge";
+    case TStatistic::Hydropathy:
+        return "hydropathy";
+    case TStatistic::Diet:
+        return "diet";
+    case TStatistic::Metabolism:
+        return "metabolism";
+    default:
+        return "";
+    }
+}
+
+// What the windows show for each statistic, from the core's one home of these texts, so that
+// the page never types them a second time.
+val StatisticTexts()
+{
+    namespace st = statistic_texts;
+    val all = val::object();
+    all.set("statistics", Texts(StatisticNames));
+    all.set("count", std::string(st::CountTitle));
+    all.set("percent", std::string(st::PercentTitle));
+
+    val number = val::object();
+    number.set("heading", std::string(st::NumberHeading));
+    number.set("titles", Texts(st::NumberTitles));
+    number.set("code3", Texts(st::Code3s));
+    number.set("names", Texts(st::AminoAcidNames));
+    number.set("color", st::NumberBarColor);
+    val extended = val::array();
+    for (const TExtendedResidue& r : ExtendedResidues) {
+        val residue = val::array();
+        residue.call<void>("push", std::string(1, r.Code));
+        residue.call<void>("push", std::string(r.ThreeLetter));
+        residue.call<void>("push", std::string(r.Name));
+        extended.call<void>("push", residue);
+    }
+    number.set("extended", extended);
+    all.set("number", number);
+
+    val classes = val::object();
+    for (const st::TClassTexts& t : st::ClassStatistics) {
+        val view = val::object();
+        view.set("heading", std::string(t.Heading));
+        view.set("titles", Texts(t.Titles));
+        view.set("rowTitles", Texts(t.RowTitles));
+        view.set("words", Texts(t.Words));
+        view.set("labels", Texts(t.Labels));
+        view.set("colors", Colors(t.Colors));
+        view.set("keys", ClassKeys(ColumnPrefix(t.Statistic), t.Vocabulary->Count()));
+        classes.set(static_cast<int>(t.Statistic), view);
+    }
+    all.set("classes", classes);
+
+    val twoGrids = val::object();
+    for (const st::TTwoGridTexts& t : st::TwoGridStatistics) {
+        val view = val::object();
+        view.set("heading", std::string(t.Heading));
+        view.set("title", std::string(t.Title));
+        view.set("words", Texts(t.Words));
+        view.set("colors", Colors(t.Colors));
+        view.set("keys", ClassKeys(ColumnPrefix(t.Statistic), t.Vocabulary->Count()));
+        view.set("titles2", Texts(t.Titles2));
+        val rows2 = val::array();
+        for (const auto& row : t.Rows2)
+            rows2.call<void>("push", Texts(row));
+        view.set("rows2", rows2);
+        view.set("labels2", Texts(t.Labels2));
+        view.set("colors2", Colors(t.Colors2));
+        view.set("keys2", ClassKeys("charge_polarity", ChargePolarityClassNames.Count()));
+        view.set("heading2", std::string(st::ChargePolarityHeading));
+        twoGrids.set(static_cast<int>(t.Statistic), view);
+    }
+    all.set("twoGrids", twoGrids);
+
+    val properties = val::object();
+    val rows = val::array();
+    std::vector<st::TPropertyRow> shown(st::PropertyRows.begin(), st::PropertyRows.end());
+    shown.insert(shown.end(), st::PeptideRows.begin(), st::PeptideRows.end());
+    for (const st::TPropertyRow& r : shown) {
+        val row = val::object();
+        row.set("name", std::string(r.Name));
+        row.set("unit", std::string(r.Unit));
+        row.set("key", std::string(r.Column));
+        row.set("decimals", r.Decimals);
+        rows.call<void>("push", row);
+    }
+    properties.set("rows", rows);
+    properties.set("titles", Texts(st::PropertyTitles));
+    properties.set("chargeName", std::string(st::ChargeRowName));
+    properties.set("instabilityKey", std::string(st::InstabilityColumn));
+    properties.set("stable", std::string(st::Stable));
+    properties.set("unstable", std::string(st::Unstable));
+    properties.set("undefined", std::string(st::Undefined));
+    properties.set("scaleTitles", Texts(st::ScaleTitles));
+    all.set("properties", properties);
+    return all;
+}
+
+// The report of a summary as ormidex-stats report writes it: {html, json}.
+val ReportOf(const TProteomeSummary& summary, const TSummaryOptions& options, const std::string& file,
+             double inputBytes, const std::string& date, const std::string& commandLine)
+{
+    TReportInput input;
+    TReportSeries series;
+    series.Name = file;
+    series.Summary = &summary;
+    series.InputBytes = static_cast<uint64_t>(inputBytes);
+    input.Series.push_back(series);
+    input.All = &summary;
+    input.Table = &Table();
+    input.Options = options;
+    input.Program = "Ormidex web page";
+    input.Version = OrmidexWebVersion;
+    input.CommandLine = commandLine;
+    input.Date = date;
+    val result = val::object();
+    result.set("html", ReportHtml(input));
+    result.set("json", ReportJson(input));
+    return result;
+}
+
+// The summaries of a file's parts, read on several workers, merged in the file's order as
+// ormidex-stats merges the summaries of its parts; then the report of the whole.
+class TWebReport {
+public:
+    // choices: {file, and the options that ReadOptions reads}.
+    explicit TWebReport(const val& choices) : m_file(choices["file"].as<std::string>())
+    {
+        m_options.Walk = ReadOptions(choices).Walk;
+    }
+    // A part's TWebRows.summaryBytes(); `lineShift`: the line ends of the parts before it. The
+    // message of bytes that are no summary, or "".
+    std::string Merge(const val& bytes, double lineShift)
+    {
+        const auto count = bytes["length"].as<std::size_t>();
+        std::string copy(count, '\0');
+        val(emscripten::typed_memory_view(count, reinterpret_cast<unsigned char*>(copy.data())))
+            .call<void>("set", bytes);
+        try {
+            m_summary.Merge(TProteomeSummary::FromSerialized(copy), static_cast<int64_t>(lineShift));
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return {};
+    }
+    val Report(double inputBytes, const std::string& date, const std::string& commandLine) const
+    {
+        return ReportOf(m_summary, m_options, m_file, inputBytes, date, commandLine);
+    }
+
+private:
+    std::string m_file;
+    TSummaryOptions m_options;
+    TProteomeSummary m_summary;
+};
 
 // One input file read in pieces, gzip or plain, into rows of one format and, when asked, into the
 // proteome report's summary; refused records get their rows (with the message, line and column)
@@ -301,9 +513,70 @@ public:
         }
         if (choices["gzip"].isTrue())
             m_gunzip = std::make_unique<TGunzip>([this](std::string_view bytes) { Take(bytes); });
+        // A reader of the summary alone makes no rows.
+        m_makeRows = !choices["rows"].isFalse();
+        // A part after the first: the file's start was looked at for binary data already.
+        if (choices["part"].isTrue())
+            m_fed = m_decoded = BinaryProbe;
+        // A part of a BGZF file, given from a block before its own: see Window.
+        if (choices["begin"].isNumber()) {
+            m_windowed = true;
+            m_begin = static_cast<uint64_t>(choices["begin"].as<double>());
+            m_end = choices["end"].isNumber() ? static_cast<int64_t>(choices["end"].as<double>()) : -1;
+            m_inside = m_begin == 0; // the first part: from the file's first byte, headerless text too
+        }
+        if (choices["pick"].isNumber())
+            m_pick = static_cast<int64_t>(choices["pick"].as<double>());
     }
 
+    // The FASTA text of the record asked for by its row (from 0), once it was read; else null.
+    val Picked() const { return m_pickDone ? val(m_picked) : val::null(); }
+
     std::string Problem() const { return m_problem; }
+
+    // The Typed rows of the last feed or finish (read from the module's own copy: a view of it
+    // in JavaScript would be detached if the memory grew meanwhile), read into columns by the one reader of the
+    // format: {count, columns: {name: column}}, a number column a Float64Array (NaN where
+    // empty), a text column {bytes: Uint8Array, ends: Uint32Array, ascii}, its values' UTF-8
+    // one after another. Copies, which the page's worker hands on without copying again.
+    val Batch()
+    {
+        if (!m_typed) {
+            m_typed =
+                std::make_unique<TTypedTable>(m_writer->ColumnNames(), ProbeColumnKinds(m_options, Table(), *m_writer));
+        }
+        m_typed->Clear();
+        m_typed->Append(m_emitted.View());
+        val columns = val::object();
+        const val float64 = val::global("Float64Array"), uint8 = val::global("Uint8Array"),
+                  uint32 = val::global("Uint32Array");
+        for (TTypedColumn& c : m_typed->Columns()) {
+            if (c.Kind == TColumnKind::Text) {
+                static_assert(sizeof(std::size_t) == sizeof(uint32_t), "wasm32 offsets");
+                val text = val::object();
+                text.set("bytes",
+                         uint8.new_(val(emscripten::typed_memory_view(
+                             c.TextBytes.size(), reinterpret_cast<const unsigned char*>(c.TextBytes.data())))));
+                text.set("ends", uint32.new_(val(emscripten::typed_memory_view(
+                                     c.TextEnds.size(), reinterpret_cast<const uint32_t*>(c.TextEnds.data())))));
+                text.set("ascii", std::none_of(c.TextBytes.begin(), c.TextBytes.end(),
+                                               [](char b) { return static_cast<unsigned char>(b) >= 0x80; }));
+                columns.set(c.Name, text);
+                continue;
+            }
+            std::vector<double>& numbers = m_batchNumbers;
+            numbers.resize(m_typed->Rows());
+            for (std::size_t i = 0; i < numbers.size(); ++i) {
+                const bool real = c.Kind == TColumnKind::Real || c.Kind == TColumnKind::Unknown;
+                numbers[i] = c.Missing[i] ? std::nan("") : real ? c.Reals[i] : static_cast<double>(c.Integers[i]);
+            }
+            columns.set(c.Name, float64.new_(val(emscripten::typed_memory_view(numbers.size(), numbers.data()))));
+        }
+        val batch = val::object();
+        batch.set("count", static_cast<double>(m_typed->Rows()));
+        batch.set("columns", columns);
+        return batch;
+    }
     val Columns() const
     {
         val names = val::array();
@@ -325,6 +598,16 @@ public:
         m_emitted.Clear();
         try {
             const auto count = bytes["length"].as<std::size_t>();
+            if (m_fed == 0 && count > 0) {
+                std::string head(std::min<std::size_t>(count, 8), '\0');
+                val(emscripten::typed_memory_view(head.size(), reinterpret_cast<unsigned char*>(head.data())))
+                    .call<void>("set", bytes.call<val>("subarray", 0, static_cast<int>(head.size())));
+                if (const std::string_view format = UnreadFormat(head); !format.empty())
+                    m_problem = std::string(format) + "-compressed data is not read; decompress it first";
+            }
+            m_fed += count;
+            if (!m_problem.empty())
+                return View();
             if (m_gunzip) {
                 m_compressed.resize(count);
                 val(emscripten::typed_memory_view(count, m_compressed.data())).call<void>("set", bytes);
@@ -334,8 +617,10 @@ public:
                 const std::span<char> space = m_reader.Space(count);
                 val(emscripten::typed_memory_view(count, reinterpret_cast<unsigned char*>(space.data())))
                     .call<void>("set", bytes);
-                m_reader.Commit(count);
-                Drain();
+                if (!Binary(std::string_view(space.data(), count))) {
+                    m_reader.Commit(count);
+                    Drain();
+                }
             }
         } catch (const std::exception& e) {
             m_problem = e.what();
@@ -346,8 +631,10 @@ public:
     val Finish()
     {
         m_emitted.Clear();
+        if (!m_problem.empty())
+            return View();
         try {
-            if (m_gunzip && !m_gunzip->Finish())
+            if (m_gunzip && !m_stopped && !m_gunzip->Finish())
                 m_problem = m_gunzip->Error();
             m_reader.Finish();
             Drain();
@@ -364,26 +651,22 @@ public:
     // The proteome report of what was read, as ormidex-stats report writes it: {html, json}.
     val Report(double inputBytes, const std::string& date, const std::string& commandLine) const
     {
-        val result = val::object();
         if (!m_counter)
-            return result;
-        TReportInput input;
-        TReportSeries series;
-        series.Name = m_file;
-        series.Summary = &m_summary;
-        series.InputBytes = static_cast<uint64_t>(inputBytes);
-        input.Series.push_back(series);
-        input.All = &m_summary;
-        input.Table = &Table();
-        input.Options = m_summaryOptions;
-        input.Program = "Ormidex web page";
-        input.Version = OrmidexWebVersion;
-        input.CommandLine = commandLine;
-        input.Date = date;
-        result.set("html", ReportHtml(input));
-        result.set("json", ReportJson(input));
-        return result;
+            return val::object();
+        return ReportOf(m_summary, m_summaryOptions, m_file, inputBytes, date, commandLine);
     }
+
+    // The summary of what was read, as bytes for merging elsewhere (TWebReport).
+    val SummaryBytes() const
+    {
+        const std::string bytes = m_summary.Serialized();
+        return val::global("Uint8Array")
+            .new_(
+                val(emscripten::typed_memory_view(bytes.size(), reinterpret_cast<const unsigned char*>(bytes.data()))));
+    }
+    double LineEnds() const { return static_cast<double>(m_out.LineEnds); }
+    // The part's window ended: the worker reads no further.
+    bool Stopped() const { return m_stopped; }
 
 private:
     val View() const
@@ -392,9 +675,74 @@ private:
         return val(emscripten::typed_memory_view(text.size(), reinterpret_cast<const unsigned char*>(text.data())));
     }
 
+    // Compressed formats that ormidex-stats recognises and does not read.
+    static std::string_view UnreadFormat(std::string_view head) noexcept
+    {
+        for (const auto& [magic, name] : {std::pair<std::string_view, std::string_view>{"BZh", "bzip2"},
+                                          {"\xFD"
+                                           "7zXZ",
+                                           "xz"},
+                                          {"\x28\xB5\x2F\xFD", "zstd"},
+                                          {"PK\x03\x04", "zip"}})
+            if (head.starts_with(magic))
+                return name;
+        return {};
+    }
+
+    // The decoded bytes of this part's records: from the first record start ('>' at a line's
+    // start) at or after m_begin, up to the first one at or after m_end (if any), where reading
+    // stops; what comes before is the previous part's, only looked at for its last byte. A part
+    // so begins and ends where its neighbours end and begin, whatever blocks it was given.
+    std::string_view Window(std::string_view bytes)
+    {
+        const uint64_t at = m_seen;
+        m_seen += bytes.size();
+        std::size_t from = 0, to = bytes.size();
+        const auto recordStartFrom = [&](uint64_t least) -> std::size_t {
+            for (std::size_t i = least > at ? static_cast<std::size_t>(least - at) : 0; i < bytes.size(); ++i) {
+                const char before = i > 0 ? bytes[i - 1] : m_lastByte;
+                if (bytes[i] == '>' && (at + i == 0 || before == '\n' || before == '\r'))
+                    return i;
+            }
+            return bytes.size();
+        };
+        if (!m_inside) {
+            from = recordStartFrom(m_begin);
+            m_inside = from < bytes.size();
+            // A record that covers the whole window is the next part's first: this part has none.
+            if (m_inside && m_end >= 0 && at + from >= static_cast<uint64_t>(m_end)) {
+                m_stopped = true;
+                return {};
+            }
+        }
+        if (m_inside && m_end >= 0) {
+            to = recordStartFrom(static_cast<uint64_t>(m_end));
+            m_stopped = to < bytes.size();
+        }
+        if (!bytes.empty())
+            m_lastByte = bytes.back();
+        return m_inside ? bytes.substr(from, to - from) : std::string_view();
+    }
+
+    // NUL bytes near the start: binary data, refused as ormidex-stats refuses it.
+    bool Binary(std::string_view bytes)
+    {
+        if (m_decoded < BinaryProbe &&
+            std::memchr(bytes.data(), '\0', std::min<uint64_t>(bytes.size(), BinaryProbe - m_decoded)) != nullptr) {
+            m_problem = "binary data (NUL bytes), not a FASTA file";
+            return true;
+        }
+        m_decoded += bytes.size();
+        return false;
+    }
+
     // Decoded bytes of a gzip file.
     void Take(std::string_view bytes)
     {
+        if (!m_problem.empty() || m_stopped || Binary(bytes))
+            return;
+        if (m_windowed)
+            bytes = Window(bytes);
         const std::span<char> space = m_reader.Space(bytes.size());
         std::copy(bytes.begin(), bytes.end(), space.begin());
         m_reader.Commit(bytes.size());
@@ -405,7 +753,14 @@ private:
     {
         TFastaRecord record;
         while (m_reader.Next(record)) {
-            m_rows->Take(record, m_out);
+            if (m_pick >= 0 && !m_pickDone)
+                Pick(record);
+            if (m_makeRows)
+                m_rows->Take(record, m_out);
+            if (m_picking && m_records + m_out.Records > m_pick) {
+                m_picking = false;
+                m_pickDone = true;
+            }
             if (m_counter)
                 m_counter->Take(record, m_summary);
             if (m_out.Text.Size() >= FlushAt) {
@@ -415,6 +770,22 @@ private:
         }
         Emit();
         m_out.Clear();
+    }
+
+    // Keeps the text of the record whose row is the one asked for; rows are counted as the rows
+    // are made, so blank lines before the first header make none.
+    void Pick(const TFastaRecord& record)
+    {
+        if (!record.Continued) {
+            m_picking = m_records + m_out.Records == m_pick;
+            if (m_picking) {
+                m_picked.clear();
+                if (record.HasHeader)
+                    m_picked.append(">").append(record.Header).append("\n");
+            }
+        }
+        if (m_picking)
+            m_picked.append(record.Body);
     }
 
     // The counted rows with the refused ones in their places; line numbers run over the whole input.
@@ -459,6 +830,22 @@ private:
     TSummaryOptions m_summaryOptions;
     std::unique_ptr<TProteomeCounter> m_counter;
     TProteomeSummary m_summary;
+    uint64_t m_fed = 0;
+    uint64_t m_decoded = 0;
+    bool m_makeRows = true;
+    bool m_windowed = false;
+    bool m_inside = false;  // the window's first record started
+    bool m_stopped = false; // the window's end was met: nothing more is read
+    uint64_t m_begin = 0;
+    int64_t m_end = -1;
+    uint64_t m_seen = 0; // decoded bytes looked at by Window
+    char m_lastByte = '\n';
+    std::unique_ptr<TTypedTable> m_typed;
+    std::vector<double> m_batchNumbers;
+    int64_t m_pick = -1;
+    bool m_picking = false;
+    bool m_pickDone = false;
+    std::string m_picked;
 };
 
 } // namespace
@@ -468,10 +855,15 @@ EMSCRIPTEN_BINDINGS(ormidex)
     emscripten::function("loadTable", &LoadTable);
     emscripten::function("countProtein", &CountProtein);
     emscripten::function("grouped", &Grouped);
+    emscripten::function("texts", &StatisticTexts);
     emscripten::function(
         "pkSets", +[] { return Names(PKSets); });
     emscripten::function(
         "scales", +[] { return Names(ResidueScales); });
+    emscripten::class_<TWebReport>("Report")
+        .constructor<val>()
+        .function("merge", &TWebReport::Merge)
+        .function("report", &TWebReport::Report);
     emscripten::class_<TWebRows>("Rows")
         .constructor<val>()
         .function("problem", &TWebRows::Problem)
@@ -482,5 +874,10 @@ EMSCRIPTEN_BINDINGS(ormidex)
         .function("records", &TWebRows::Records)
         .function("invalid", &TWebRows::Invalid)
         .function("headerlessRefused", &TWebRows::HeaderlessRefused)
-        .function("report", &TWebRows::Report);
+        .function("report", &TWebRows::Report)
+        .function("picked", &TWebRows::Picked)
+        .function("summaryBytes", &TWebRows::SummaryBytes)
+        .function("lineEnds", &TWebRows::LineEnds)
+        .function("stopped", &TWebRows::Stopped)
+        .function("batch", &TWebRows::Batch);
 }

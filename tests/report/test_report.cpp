@@ -167,6 +167,35 @@ TEST(ProteomeSummary, MergedPartsEqualOnePass)
     }
 }
 
+// A part counted in another address space (a Web Worker of the page) comes as its bytes: read back
+// and merged, the parts give the report of one pass; damaged bytes are refused.
+TEST(ProteomeSummary, PartsSentAsBytesMergeAsTheParts)
+{
+    TProteomeSummary whole;
+    Summarize(Fixture, whole);
+    EXPECT_EQ(TProteomeSummary::FromSerialized(whole.Serialized()).Serialized(), whole.Serialized());
+    const std::string expected = ReportJson(Input(whole));
+
+    TProteomeSummary merged;
+    int64_t lines = 0;
+    std::size_t from = 0;
+    const std::size_t middle = Fixture.find("\n>", Fixture.size() / 2) + 1;
+    for (const std::size_t to : {middle, Fixture.size()}) {
+        TProteomeSummary part;
+        const int64_t partLines = Summarize(std::string_view(Fixture).substr(from, to - from), part);
+        merged.Merge(TProteomeSummary::FromSerialized(part.Serialized()), lines);
+        lines += partLines;
+        from = to;
+    }
+    EXPECT_EQ(ReportJson(Input(merged)), expected);
+    EXPECT_FALSE(merged.FirstRefused().empty());
+
+    const std::string bytes = whole.Serialized();
+    for (const std::size_t cut : {std::size_t{0}, std::size_t{7}, bytes.size() / 2, bytes.size() - 1})
+        EXPECT_THROW(TProteomeSummary::FromSerialized(std::string_view(bytes).substr(0, cut)), std::runtime_error);
+    EXPECT_THROW(TProteomeSummary::FromSerialized(bytes + "x"), std::runtime_error);
+}
+
 TEST(ProteomeSummary, LongLengthsAreBinnedWithinTheStatedError)
 {
     // Lengths above the exact range: quantiles within 1/64 of a doubling, min and max exact.

@@ -117,21 +117,50 @@ TEST(Gunzip, EveryMemberOfAConcatenation)
     }
 }
 
-TEST(Gunzip, HeaderFieldsAreSkipped)
+// A member with a name, a comment, an extra field (as bgzip writes one) and a header CRC (the low
+// 16 bits of zlib's CRC-32 of the header before it), changed by `damage`.
+std::string WithHeaderFields(const std::string& text, unsigned damage)
 {
-    // A name, a comment, an extra field (as bgzip writes one) and a header CRC before the data.
-    std::string data = Gzip("MKV\n", 6);
-    const std::string body = data.substr(10);
+    const std::string data = Gzip(text, 6);
     std::string header = data.substr(0, 10);
     header[3] = 2 | 4 | 8 | 16;
     header += std::string(
                   "\x06\x00"
                   "BC\x02\x00\x10\x00",
                   8) +
-              "name.fa" + '\0' + "a comment" + '\0' + "xx";
-    const TResult result = Gunzip(header + body, 1);
+              "name.fa" + '\0' + "a comment" + '\0';
+    const unsigned crc =
+        (crc32(0, reinterpret_cast<const Bytef*>(header.data()), static_cast<uInt>(header.size())) & 0xffff) ^ damage;
+    header += static_cast<char>(crc & 0xff);
+    header += static_cast<char>(crc >> 8);
+    return header + data.substr(10);
+}
+
+TEST(Gunzip, HeaderFieldsAreSkippedAndItsCrcChecked)
+{
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{0}}) {
+        const TResult result = Gunzip(WithHeaderFields("MKV\n", 0), piece);
+        EXPECT_TRUE(result.Ok) << result.Error;
+        EXPECT_EQ(result.Text, "MKV\n");
+        // A wrong header CRC, as gzip -t refuses it; ormidex-stats names it so.
+        const TResult damaged = Gunzip(WithHeaderFields("MKV\n", 0x0100), piece);
+        EXPECT_FALSE(damaged.Ok);
+        EXPECT_EQ(damaged.Error, "corrupt gzip data (incorrect data check)");
+        EXPECT_EQ(damaged.Text, "");
+    }
+}
+
+TEST(Gunzip, EmptyStoredBlocks)
+{
+    // A stored block of length 0 first (nothing decoded yet, so nothing to copy into), then one
+    // more after data: the member is still read whole. Raw deflate by hand: BFINAL 0, BTYPE 00.
+    const std::string text = "MKV\n";
+    std::string member = Gzip(text, 0); // level 0: one final stored block
+    const std::string empty("\x00\x00\x00\xff\xff", 5);
+    member.insert(10, empty);
+    const TResult result = Gunzip(member, 2);
     EXPECT_TRUE(result.Ok) << result.Error;
-    EXPECT_EQ(result.Text, "MKV\n");
+    EXPECT_EQ(result.Text, text);
 }
 
 TEST(Gunzip, DamagedStreamsAreRefusedWithAMessage)

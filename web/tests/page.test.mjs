@@ -13,6 +13,9 @@ import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
+// puppeteer-core and axe-core: installed by scripts/setup.sh web (npm ci in this folder).
+// The page's own state, read in page.evaluate:
+/* global proteome */
 import puppeteer from 'puppeteer-core';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -23,7 +26,8 @@ fs.mkdirSync(shots, { recursive: true });
 const fixture = path.join(here, 'fixtures', 'proteome.fa');
 const UBIQUITIN = 'MQIFVKTLTGKTITLEVEPSDTIENVKAKIQDKEGIPPDQQRLIFAGKQLEDGRTLSDYNIQKESTLHLVLRLRGG';
 
-const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm', '.png': 'image/png' };
+const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm', '.png': 'image/png',
+  '.svg': 'image/svg+xml', '.webmanifest': 'application/manifest+json' };
 
 let server, origin, browser, profile;
 const served = [];
@@ -49,7 +53,7 @@ function serve() {
 }
 
 // A page with its console errors, failed requests and requests to any other origin recorded.
-async function openPage(hash = '') {
+async function openPage(hash = '', width = 1280) {
   const page = await browser.newPage();
   page.problems = [];
   page.on('console', (message) => {
@@ -63,7 +67,7 @@ async function openPage(hash = '') {
     }
   });
   page.on('requestfailed', (request) => page.problems.push(`failed: ${request.url()}`));
-  await page.setViewport({ width: 1280, height: 900 });
+  await page.setViewport({ width, height: 900 });
   const started = Date.now();
   await page.goto(`${origin}/index.html${hash}`);
   await page.waitForSelector('body[data-ready="true"]', { timeout: 10000 });
@@ -102,9 +106,9 @@ async function readProteome(page, file, how) {
 }
 
 // A screenshot of the page's full width from the top of one element down.
-async function shotFrom(page, selector, height, name) {
+async function shotFrom(page, selector, height, name, width = 1280) {
   const top = await page.$eval(selector, (node) => node.getBoundingClientRect().top + window.scrollY);
-  await page.screenshot({ path: path.join(shots, name), clip: { x: 0, y: Math.max(0, top - 12), width: 1280, height }, captureBeyondViewport: true });
+  await page.screenshot({ path: path.join(shots, name), clip: { x: 0, y: Math.max(0, top - 12), width, height }, captureBeyondViewport: true });
 }
 
 async function downloadRows(page, format, folder, file = `proteome.${format}`) {
@@ -281,6 +285,100 @@ describe('the Properties\' choices and the extended residue set', () => {
   });
 });
 
+describe('the Properties\' rows, the inputs and the links', () => {
+  test('every Properties row of the window, in its order, with the values of ormidex-stats', async () => {
+    const page = await openPage(`#seq=${encodeURIComponent(UBIQUITIN)}`);
+    const rows = await page.$$eval('#result table.grid tbody tr', (trs) => trs.map((tr) => [tr.cells[0].textContent,
+      tr.querySelector('[data-key]').dataset.key]));
+    // The window's rows (gui/windows/properties), under the command line's column names,
+    assert.deepEqual(rows.map(([, key]) => key), ['length', 'mol_weight', 'monoisotopic_mass', 'formula', 'atoms', 'pi',
+      'charge_ph7', 'negative_count', 'positive_count', 'extinction_cystines', 'extinction_reduced', 'abs01_cystines',
+      'abs01_reduced', 'instability_index', 'aliphatic_index', 'gravy', 'aromaticity', 'half_life_mammalian',
+      'half_life_yeast', 'half_life_ecoli', 'helix_fraction', 'turn_fraction', 'sheet_fraction',
+      // then the peptide statistic's peer values
+      'avg_residue_weight', 'formal_charge', 'inclusion_body_probability', 'boman_index', 'hmoment_alpha',
+      'hmoment_beta', 'flexibility_mean']);
+    assert.equal(rows[6][0], 'Net charge at pH 7.0');
+    // Each data-value is what ormidex-stats writes in that column for the same protein.
+    if (process.env.ORMIDEX_STATS) {
+      const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'ormidex-props-'));
+      const fasta = path.join(folder, 'ubiquitin.fa');
+      fs.writeFileSync(fasta, `>ubiquitin\n${UBIQUITIN}\n`);
+      const [header, line] = execFileSync(process.env.ORMIDEX_STATS, ['--data', process.env.ORMIDEX_DATA || path.join(root, 'aa.txt'),
+        '--statistics', 'all', '--quiet', fasta]).toString('utf8').trimEnd().split('\n');
+      const cli = Object.fromEntries(header.split('\t').map((name, i) => [name, line.split('\t')[i]]));
+      const shown = await page.$$eval('#result [data-key]', (nodes) => nodes.map((n) => [n.dataset.key, n.dataset.value]));
+      for (const [key, value] of shown) if (key !== 'id') assert.equal(value, cli[key], key);
+      assert.ok(shown.some(([key]) => key === 'unstable'));
+      fs.rmSync(folder, { recursive: true, force: true });
+    }
+    // The extended residues' names are the core's.
+    await page.select('#residues', 'extended');
+    await countProtein(page, 'MKB', 0);
+    assert.ok((await page.$eval('#result', (area) => area.textContent)).includes('Aspartic acid or asparagine'));
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  test('a pH or window out of range or empty is an error beside its field, not clamped', async () => {
+    const page = await openPage(`#seq=${encodeURIComponent(UBIQUITIN)}`);
+    const cases = [
+      // field, text, shown beside it
+      ['ph', '15', 'Enter a pH from 0 to 14.'], ['ph', '-0.5', 'Enter a pH from 0 to 14.'], ['ph', '', 'Enter a pH from 0 to 14.'],
+      ['ph', 'seven', 'Enter a pH from 0 to 14.'], ['window', '8', 'Enter an odd number of residues from 3 to 41.'],
+      ['window', '1', 'Enter an odd number of residues from 3 to 41.'], ['window', '43', 'Enter an odd number of residues from 3 to 41.'],
+      ['window', '', 'Enter an odd number of residues from 3 to 41.'],
+    ];
+    for (const [id, text, message] of cases) {
+      await page.$eval(`#${id}`, (field, value) => { field.value = value; field.dispatchEvent(new Event('change')); }, text);
+      assert.equal(await page.$eval(`#${id}-error`, (note) => (note.hidden ? '' : note.textContent)), message, `${id} ${text}`);
+      assert.equal(await page.$eval(`#${id}`, (field) => field.getAttribute('aria-invalid')), 'true');
+      assert.equal(await page.$eval('#result', (area) => area.children.length), 0, `${id} ${text}: no values shown`);
+      await page.$eval(`#${id}`, (field) => { field.value = field.id === 'ph' ? '14' : '41'; field.dispatchEvent(new Event('change')); });
+      assert.equal(await page.$eval(`#${id}-error`, (note) => note.hidden), true);
+    }
+    // The edges are allowed: pH 14 and a window of 41.
+    const shown = await page.$eval('#result', (area) => area.textContent);
+    assert.match(shown, /Net charge at pH 14\.0/);
+    assert.match(shown, /window of 41/);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  test('the address after Counts holds the whole view, and opens it again', async () => {
+    const page = await openPage();
+    await page.click('#code3');
+    await page.click('#uppercase3'); // off
+    await page.select('#residues', 'extended');
+    await countProtein(page, '>three\nMetLysSecGlyArg', 8);
+    await page.select('#pk-set', 'EMBOSS');
+    await page.$eval('#ph', (field) => { field.value = '7.4'; field.dispatchEvent(new Event('change')); });
+    await page.select('#scale', 'HoppWoods');
+    await page.$eval('#window', (field) => { field.value = '3'; field.dispatchEvent(new Event('change')); });
+    const hash = await page.evaluate(() => location.hash);
+    const view = (p) => p.evaluate(() => ({
+      text: document.getElementById('protein').value, code3: document.getElementById('code3').checked,
+      lowercase: document.getElementById('lowercase').checked, uppercase3: document.getElementById('uppercase3').checked,
+      residues: document.getElementById('residues').value, statistic: document.getElementById('statistic').value,
+      pk: document.getElementById('pk-set').value, ph: document.getElementById('ph').value, scale: document.getElementById('scale').value,
+      window: document.getElementById('window').value,
+      shown: [...document.querySelectorAll('#result [data-key]')].map((n) => `${n.dataset.key}=${n.dataset.value}`).join(' '),
+      charts: [...document.querySelectorAll('#result svg title')].map((t) => t.textContent).join('|'),
+    }));
+    const before = await view(page);
+    assert.equal(before.pk, 'EMBOSS');
+    assert.match(before.shown, /charge_ph7\.4=/);
+    const again = await openPage(hash);
+    assert.deepEqual(await view(again), before);
+    // The sequence and the choices never go to the server: only the page was asked for.
+    assert.ok(!served.some((name) => name.includes('MetLys')));
+    for (const p of [page, again]) {
+      assert.deepEqual(p.problems, []);
+      await p.close();
+    }
+  });
+});
+
 describe('a proteome', () => {
   test('plain, two gzip members and bgzip (BGZF) give every record', async () => {
     const page = await openPage();
@@ -321,6 +419,72 @@ describe('a proteome', () => {
     await readProteome(page, gz, 'choose');
     const summary = await page.$$eval('#summary [data-key]', (nodes) => Object.fromEntries(nodes.map((n) => [n.dataset.key, n.dataset.value])));
     assert.deepEqual([summary.records, summary.counted, summary.invalid], ['5000', '2000', '3000']);
+    fs.rmSync(folder, { recursive: true, force: true });
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  test('a 33 MB file in parts on several workers, plain and BGZF: every row, line and length, and the report, as ormidex-stats gives them', async () => {
+    const page = await openPage();
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'ormidex-large-'));
+    const plain = path.join(folder, 'large.fa');
+    // 300,000 records in many batches of the module's columns, a refused one every few records,
+    // and random sequences between them, so that the BGZF twin too is large enough for parts.
+    let seed = 2463534242; // xorshift32 (Marsaglia 2003)
+    const random = () => {
+      seed ^= seed << 13; seed >>>= 0; seed ^= seed >>> 17; seed ^= seed << 5; seed >>>= 0;
+      return seed / 4294967296;
+    };
+    const letters = 'ACDEFGHIKLMNPQRSTVWY';
+    const filler = (n) => Array.from({ length: n }, () => letters[Math.floor(random() * 20)]).join('');
+    const fixtureText = fs.readFileSync(fixture, 'utf8');
+    const chunks = [];
+    for (let i = 0; i < 60000; ++i) chunks.push(fixtureText, `>random${i} filler\n${filler(150)}\n${filler(150)}\n`);
+    fs.writeFileSync(plain, chunks.join(''));
+    // Its BGZF twin, some 10 MB: cut at its blocks.
+    const bgzf = path.join(folder, 'large.fa.gz');
+    fs.writeFileSync(bgzf, execFileSync('bgzip', ['-c', '-l', '1', plain], { maxBuffer: 1 << 28 }));
+    for (const big of [plain, bgzf]) {
+    await readProteome(page, big, 'choose');
+    assert.equal(await page.$eval('#proteome-error', (box) => (box.hidden ? '' : box.textContent)), '');
+    // Scrolled to the end, the table shows the last rows, and only some dozens of rows are made.
+    await page.$eval('#rows-scroll', (box) => { box.scrollTop = box.scrollHeight; });
+    await page.waitForFunction(() => document.querySelector('#rows-window .row:last-child')?.getAttribute('aria-rowindex') === '360001');
+    assert.ok(await page.$$eval('#rows-window .row', (rows) => rows.length) < 100);
+    assert.equal(await page.$eval('#rows-window .row:last-child [data-key="id"]', (cell) => cell.textContent), 'random59999');
+    // Read in parts on a worker each (the headless browser tells of more cores than two).
+    assert.ok(await page.evaluate(() => proteome.parts) >= 2, path.basename(big));
+    const table = await page.evaluate(() => ({ ids: proteome.columns.id,
+      lines: Array.from(proteome.columns.line, (v) => (Number.isNaN(v) ? '' : String(v))),
+      lengths: Array.from(proteome.columns.length, (v) => (Number.isNaN(v) ? '' : String(v))) }));
+    if (process.env.ORMIDEX_STATS) {
+      const data = process.env.ORMIDEX_DATA || path.join(root, 'aa.txt');
+      let tsv;
+      try {
+        const residues = await page.$eval('#residues', (choice) => choice.value);
+        tsv = execFileSync(process.env.ORMIDEX_STATS, ['--data', data, '--residues', residues, '--columns', 'id,length,line', '--quiet', big],
+          { maxBuffer: 1 << 28 });
+      } catch (error) {
+        tsv = error.stdout; // exit status 1: some records were refused
+      }
+      const rows = tsv.toString('utf8').replace(/\n$/, '').split('\n').slice(1).map((line) => line.split('\t'));
+      assert.equal(table.ids.length, rows.length);
+      assert.deepEqual(table.ids, rows.map((r) => r[0]));
+      assert.deepEqual(table.lengths, rows.map((r) => r[1]));
+      assert.deepEqual(table.lines, rows.map((r) => r[2]));
+      // The parts' summaries merged are the report of ormidex-stats report.
+      const cli = path.join(folder, 'cli.json');
+      const json = JSON.parse((await downloadRows(page, 'summary-json', folder, 'large.summary.json')).toString('utf8'));
+      fs.rmSync(path.join(folder, 'large.summary.json'));
+      execFileSync(process.env.ORMIDEX_STATS, ['report', '--data', data, '--residues', json.options.residues, path.basename(big),
+        '-o', path.join(folder, 'cli.html'), '--json', cli], { cwd: folder, stdio: 'ignore' });
+      const expected = JSON.parse(fs.readFileSync(cli, 'utf8'));
+      for (const made of [json, expected]) for (const key of ['program', 'command_line', 'date', 'amino_acid_table']) delete made[key];
+      assert.deepEqual(json, expected);
+    } else {
+      assert.equal(table.ids.length, 360000);
+    }
+    }
     fs.rmSync(folder, { recursive: true, force: true });
     assert.deepEqual(page.problems, []);
     await page.close();
@@ -438,6 +602,142 @@ describe('a proteome', () => {
     await page.close();
   });
 
+  test('the table: filter, ranges, sort by any column, and a row opens its protein', async () => {
+    const page = await openPage();
+    await page.select('#residues', 'extended'); // the proteome's residue set goes with its rows
+    await readProteome(page, fixture, 'choose');
+    const ids = () => page.$$eval('#rows-window .row [data-key="id"]', (cells) => cells.map((cell) => cell.textContent));
+    // Extended residues: U and X are counted, the digit is still refused.
+    assert.deepEqual(await ids(), ['sp|P0CG48|UBI', 'selenoprotein', 'unknown', 'broken', 'short']);
+    const cases = [
+      // filter, range column, from, to, ids shown
+      ['UBIQUITIN', null, '', '', ['sp|P0CG48|UBI']], // any case, in the description
+      ['p0cg', null, '', '', ['sp|P0CG48|UBI']], // in the id
+      ['', 'length', '5', '8', ['selenoprotein', 'unknown']], // MKCUGRT 7, MKXLV 5; the refused digit has no length
+      ['', 'length', '10', '', ['sp|P0CG48|UBI', 'short']],
+      ['short', 'length', '10', '', ['short']], // both at once
+      ['nothing like it', null, '', '', []],
+    ];
+    for (const [filter, column, from, to, expected] of cases) {
+      await page.click('#clear-ranges');
+      await page.$eval('#filter', (field, text) => { field.value = text; field.dispatchEvent(new Event('input')); }, filter);
+      if (column) {
+        await page.select('#range-column', column);
+        await page.$eval('#range-from', (field, text) => { field.value = text; field.dispatchEvent(new Event('input')); }, from);
+        await page.$eval('#range-to', (field, text) => { field.value = text; field.dispatchEvent(new Event('input')); }, to);
+      }
+      assert.deepEqual(await ids(), expected, `${filter} ${column} ${from}-${to}`);
+      assert.equal(await page.$eval('#rows-shown', (node) => node.dataset.value), String(expected.length));
+    }
+    await page.click('#clear-ranges');
+    await page.$eval('#filter', (field) => { field.value = ''; field.dispatchEvent(new Event('input')); });
+    // Every column sorts, both ways, empty values last.
+    const columns = await page.$$eval('#rows-head button', (buttons) => buttons.map((b) => b.dataset.sort));
+    for (const key of columns) {
+      for (const descending of [false, true]) {
+        await page.click(`#rows-head button[data-sort="${key}"]`);
+        const { shown, sort } = await page.evaluate((k) => ({
+          shown: [...document.querySelectorAll(`#rows-window .row [data-key="${k}"]`)].map((cell) => cell.textContent),
+          sort: document.querySelector(`#rows-head [aria-sort] button[data-sort="${k}"]`).parentElement.getAttribute('aria-sort'),
+        }), key);
+        assert.equal(sort, descending ? 'descending' : 'ascending', key);
+        const filled = shown.filter((text) => text !== '');
+        assert.deepEqual(shown.slice(0, filled.length), filled, `${key}: empty values last`);
+        const number = (text) => Number(text.replace(/,/g, ''));
+        const numeric = filled.every((text) => Number.isFinite(number(text)));
+        const sorted = [...filled].sort((a, b) => (numeric ? number(a) - number(b) : a < b ? -1 : a > b ? 1 : 0));
+        if (descending) sorted.reverse();
+        assert.deepEqual(filled, sorted, `${key} ${descending ? 'descending' : 'ascending'}`);
+      }
+    }
+    // Columns as wide as their content: no id cut, and the empty error column narrower than the description.
+    const widths = await page.$$eval('#rows-head .cell', (cells) => Object.fromEntries(cells.map((c) => [c.querySelector('button').dataset.sort, c.getBoundingClientRect().width])));
+    assert.ok(widths.description > widths.line, JSON.stringify(widths));
+    const cutIds = await page.$$eval('#rows-window .open-row', (buttons) => buttons.filter((b) => b.scrollWidth > b.clientWidth + 1).map((b) => b.textContent));
+    assert.deepEqual(cutIds, []);
+
+    // A row opens its protein in the one-protein view, counted with the proteome's residue set.
+    await page.click('#rows-head button[data-sort="id"]'); // file order is not needed: the row knows its record
+    await page.select('#residues', 'standard');
+    await page.select('#statistic', '0');
+    await page.evaluate(() => [...document.querySelectorAll('#rows-window .open-row')].find((b) => b.textContent === 'selenoprotein').click());
+    await page.waitForFunction(() => document.getElementById('protein').value.startsWith('>selenoprotein'));
+    assert.equal(await page.$eval('#protein', (field) => field.value), '>selenoprotein with U\nMKCUGRT\n');
+    assert.equal(await page.$eval('#residues', (field) => field.value), 'extended');
+    assert.deepEqual(await values(page, ['length', 'U', 'K']), { length: '7', U: '1', K: '1' });
+    await page.screenshot({ path: path.join(shots, 'web-opened-row.png') });
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  test('ids and descriptions of 5,000 characters are shown cut at 1,000', async () => {
+    const page = await openPage();
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'ormidex-long-'));
+    const file = path.join(folder, 'long.fa');
+    const id = 'i'.repeat(5000), description = 'd'.repeat(5000);
+    fs.writeFileSync(file, `>${id} ${description}\nMKV\n`);
+    await readProteome(page, file, 'choose');
+    const shown = await page.$eval('#rows-window .row', (row) => ({
+      id: row.querySelector('[data-key="id"]').textContent, description: row.querySelector('[data-key="description"]').textContent,
+      title: row.querySelector('[data-key="description"]').title,
+    }));
+    assert.deepEqual([shown.id.length, shown.id.at(-1), shown.description.length, shown.title.length], [1001, '…', 1001, 1001]);
+    // The whole header is kept for the one-protein view.
+    await page.click('#rows-window .open-row');
+    await page.waitForFunction(() => document.getElementById('protein').value.length > 0);
+    assert.equal(await page.$eval('#protein', (field) => field.value.length), 1 + 5000 + 1 + 5000 + 1 + 4);
+    fs.rmSync(folder, { recursive: true, force: true });
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  test('bzip2, xz, zstd and binary input: refused as ormidex-stats refuses them; gzip header CRCs checked', async () => {
+    const page = await openPage();
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'ormidex-refused-'));
+    const text = fs.readFileSync(fixture);
+    // A gzip member whose header carries a CRC-16 (FHCRC), right or wrong.
+    const member = (crcFix) => {
+      const header = Buffer.from([0x1f, 0x8b, 8, 2, 0, 0, 0, 0, 0, 3]);
+      const crc = zlib.crc32 ? zlib.crc32(header) & 0xffff : null;
+      const trailer = Buffer.alloc(8);
+      trailer.writeUInt32LE(zlib.crc32(text), 0);
+      trailer.writeUInt32LE(text.length, 4);
+      const check = Buffer.alloc(2);
+      check.writeUInt16LE(crc ^ crcFix);
+      return Buffer.concat([header, check, zlib.deflateRawSync(text), trailer]);
+    };
+    const cases = [
+      // name, bytes, expected message (null: read)
+      ['hcrc.fa.gz', member(0), null],
+      ['badhcrc.fa.gz', member(0x1234), 'corrupt gzip data (incorrect data check)'],
+      ['binary.fa', Buffer.from('>a\nMK\0V\n'), 'binary data (NUL bytes), not a FASTA file'],
+      ['p.fa.bz2', Buffer.concat([Buffer.from('BZh91AY&SY'), Buffer.alloc(20)]), 'bzip2-compressed data is not read; decompress it first'],
+      ['p.fa.xz', Buffer.concat([Buffer.from([0xfd, 0x37, 0x7a, 0x58, 0x5a, 0]), Buffer.alloc(20)]), 'xz-compressed data is not read; decompress it first'],
+      ['p.fa.zst', Buffer.concat([Buffer.from([0x28, 0xb5, 0x2f, 0xfd]), Buffer.alloc(20)]), 'zstd-compressed data is not read; decompress it first'],
+    ];
+    for (const [name, bytes, message] of cases) {
+      const file = path.join(folder, name);
+      fs.writeFileSync(file, bytes);
+      await readProteome(page, file, 'choose');
+      assert.equal(await page.$eval('#proteome-error', (box) => (box.hidden ? '' : box.textContent)), message ? `${name}: ${message}` : '', name);
+      if (!message) assert.equal(await page.$eval('#summary [data-key="records"]', (node) => node.dataset.value), '5');
+    }
+    // ormidex-stats says the same of the damaged header and of the binary file.
+    if (process.env.ORMIDEX_STATS) {
+      for (const [name, expected] of [['badhcrc.fa.gz', 'corrupt gzip data (incorrect data check)'], ['binary.fa', 'binary data (NUL bytes), not a FASTA file']]) {
+        let stderr = '';
+        try {
+          execFileSync(process.env.ORMIDEX_STATS, ['--data', process.env.ORMIDEX_DATA || path.join(root, 'aa.txt'), '--quiet', name], { cwd: folder, stdio: 'pipe' });
+        } catch (error) {
+          stderr = error.stderr.toString('utf8');
+        }
+        assert.equal(stderr.trim(), `ormidex-stats: ${name}: ${expected}`);
+      }
+    }
+    fs.rmSync(folder, { recursive: true, force: true });
+    await page.close();
+  });
+
   test('Cancel stops a long read and the page stays usable', async () => {
     const page = await openPage();
     const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'ormidex-big-'));
@@ -453,21 +753,143 @@ describe('a proteome', () => {
     await readProteome(page, fixture, 'choose');
     assert.equal(await page.$eval('#summary [data-key="records"]', (node) => node.dataset.value), '5');
     fs.rmSync(folder, { recursive: true, force: true });
-    assert.deepEqual(page.problems, []);
+    // The stopped worker's own requests may end unfinished.
+    assert.deepEqual(page.problems.filter((p) => !p.startsWith('failed: ')), []);
     await page.close();
   });
 });
 
 describe('the page as a whole', () => {
-  test('no serious accessibility violation, with a result and a proteome shown', async () => {
-    const page = await openPage(`#seq=${encodeURIComponent(UBIQUITIN)}`);
-    await readProteome(page, fixture, 'choose');
+  // Nothing scrolls sideways but boxes the keyboard can reach; axe finds nothing (WCAG 2.x A and AA
+  // and its best practices), with one protein's statistic shown and after a proteome was read.
+  async function layoutProblems(page, width, what) {
+    const wide = await page.evaluate(() => document.documentElement.scrollWidth);
+    assert.ok(wide <= width, `${what}: the page is ${wide} px wide at ${width} px`);
+    // Whatever is wider than the window must be inside a box that scrolls and takes the focus.
+    const loose = await page.evaluate((limit) => [...document.querySelectorAll('body *')].filter((node) => {
+      const box = node.getBoundingClientRect();
+      if (box.width === 0 || box.right <= limit + 1) return false;
+      for (let up = node.parentElement; up; up = up.parentElement) {
+        const style = getComputedStyle(up);
+        if (['auto', 'scroll'].includes(style.overflowX) && up.tabIndex >= 0) return false;
+        if (style.overflowX === 'hidden' || style.overflowX === 'clip') return false;
+      }
+      return true;
+    }).map((node) => `${node.tagName.toLowerCase()}#${node.id}.${node.className.baseVal ?? node.className}`).slice(0, 5), width);
+    assert.deepEqual(loose, [], `${what}: past the right edge at ${width} px`);
     await page.evaluate(fs.readFileSync(path.join(here, 'node_modules/axe-core/axe.min.js'), 'utf8'));
-    const results = await page.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }));
-    const serious = results.violations.filter((v) => v.impact === 'serious' || v.impact === 'critical')
-      .map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(' ')).slice(0, 3).join(', ')})`);
-    assert.deepEqual(serious, []);
+    const results = await page.evaluate(() => window.axe.run(document, {
+      runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa', 'best-practice'] },
+      resultTypes: ['violations'],
+    }));
+    return results.violations.map((v) => `${v.id} (${v.impact}): ${v.help} (${v.nodes.map((n) => n.target.join(' ')).slice(0, 3).join(', ')})`);
+  }
+
+  for (const width of [390, 1280]) {
+    test(`at ${width} px: no sideways scrolling and no accessibility violation`, async () => {
+      const page = await openPage(`#seq=${encodeURIComponent(UBIQUITIN)}`, width);
+      assert.deepEqual(await layoutProblems(page, width, 'the Properties'), []);
+      await page.screenshot({ path: path.join(shots, `web-${width}-properties.png`), fullPage: true });
+      for (const statistic of [0, 1, 3]) {
+        await page.select('#statistic', String(statistic));
+        await page.click('#counts');
+        assert.deepEqual(await layoutProblems(page, width, `statistic ${statistic}`), []);
+      }
+      await page.screenshot({ path: path.join(shots, `web-${width}-polarity.png`), fullPage: true });
+      await readProteome(page, fixture, 'choose');
+      assert.deepEqual(await layoutProblems(page, width, 'after a proteome'), []);
+      await page.screenshot({ path: path.join(shots, `web-${width}-proteome.png`), fullPage: true });
+      await page.type('#filter', 'ubiquitin');
+      await shotFrom(page, '#rows-heading', 400, `web-${width}-filtered.png`, width);
+      assert.deepEqual(page.problems, []);
+      await page.close();
+    });
+  }
+
+  test('the bar charts\' labels never overlap, at 390 and at 1280 px', async () => {
+    const protein = '>all\nAACCDDEEFFGGHHIIKKLLMMNNPPQQRRSSTTVVWWYY';
+    for (const width of [390, 1280]) {
+      const page = await openPage('', width);
+      await page.select('#residues', 'extended');
+      for (let statistic = 0; statistic < 8; ++statistic) {
+        await countProtein(page, protein, statistic);
+        const overlaps = await page.$$eval('#result svg.chart', (charts) => charts.flatMap((chart, c) => {
+          const boxes = [...chart.querySelectorAll('text.bar-label')].map((label) => [label.textContent, label.getBoundingClientRect()]);
+          const found = [];
+          for (let i = 0; i < boxes.length; ++i) {
+            for (let j = i + 1; j < boxes.length; ++j) {
+              const [a, p] = boxes[i], [b, q] = boxes[j];
+              if (p.left < q.right && q.left < p.right && p.top < q.bottom && q.top < p.bottom) found.push(`chart ${c}: "${a}" and "${b}"`);
+            }
+          }
+          return found;
+        }));
+        assert.deepEqual(overlaps, [], `statistic ${statistic} at ${width} px`);
+        // Every bar keeps its label, and each label stays inside its chart.
+        const outside = await page.$$eval('#result svg.chart', (charts) => charts.flatMap((chart) => {
+          const frame = chart.getBoundingClientRect();
+          return [...chart.querySelectorAll('text.bar-label')].filter((label) => {
+            const box = label.getBoundingClientRect();
+            return box.left < frame.left - 0.5 || box.right > frame.right + 0.5 || box.bottom > frame.bottom + 0.5;
+          }).map((label) => label.textContent);
+        }));
+        assert.deepEqual(outside, [], `statistic ${statistic} at ${width} px`);
+      }
+      await page.select('#statistic', '2');
+      await page.click('#counts');
+      await page.screenshot({ path: path.join(shots, `web-${width}-volume.png`), fullPage: true });
+      assert.deepEqual(page.problems, []);
+      await page.close();
+    }
+  });
+
+  test('after one visit the page starts and reads a proteome without the network', async () => {
+    const page = await openPage();
+    await page.evaluate(() => navigator.serviceWorker.ready.then(() => undefined));
+    // The worker keeps every file of the page, the module included.
+    const kept = await page.evaluate(async () => {
+      const names = [];
+      for (const name of await caches.keys()) for (const request of await (await caches.open(name)).keys()) names.push(new URL(request.url).pathname);
+      return names.sort();
+    });
+    for (const name of ['/app.js', '/charts.js', '/icon.svg', '/index.html', '/manifest.webmanifest', '/ormidex.js', '/ormidex.wasm', '/proteome_worker.js', '/style.css']) {
+      assert.ok(kept.includes(name), `${name} kept`);
+    }
+    await page.setOfflineMode(true);
+    await page.goto(`${origin}/index.html#seq=${encodeURIComponent(UBIQUITIN)}`);
+    await page.waitForSelector('body[data-ready="true"]', { timeout: 10000 });
+    assert.deepEqual(await values(page, ['pi', 'mol_weight']), { pi: '6.56', mol_weight: '8,564.84' });
+    await readProteome(page, fixture, 'choose');
+    assert.equal(await page.$eval('#summary [data-key="records"]', (node) => node.dataset.value), '5');
+    // It is the service worker that answers: without it the same address does not load.
+    const bare = await browser.newPage();
+    await bare.setBypassServiceWorker(true);
+    await bare.setOfflineMode(true);
+    await assert.rejects(bare.goto(`${origin}/index.html`), /ERR_INTERNET_DISCONNECTED/);
+    await bare.close();
+    await page.setOfflineMode(false);
     assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  test('installable: a manifest with a FASTA file handler', async () => {
+    const manifest = JSON.parse(fs.readFileSync(path.join(webDir, 'manifest.webmanifest'), 'utf8'));
+    assert.equal(manifest.display, 'standalone');
+    assert.ok(manifest.icons.every((icon) => fs.existsSync(path.join(webDir, icon.src))));
+    const accepted = manifest.file_handlers.flatMap((handler) => Object.values(handler.accept).flat());
+    for (const suffix of ['.fa', '.fasta', '.faa', '.gz']) assert.ok(accepted.includes(suffix), suffix);
+    const page = await openPage();
+    assert.equal(await page.$eval('link[rel="manifest"]', (link) => link.href), `${origin}/manifest.webmanifest`);
+    await page.close();
+  });
+
+  test('opened as a file, the page says in one line how to serve it', async () => {
+    const page = await browser.newPage();
+    await page.goto(`file://${path.join(webDir, 'index.html')}`);
+    await page.waitForSelector('#error:not([hidden])', { timeout: 10000 });
+    const message = await page.$eval('#error', (box) => box.textContent);
+    assert.ok(message.includes('python3 -m http.server --bind 127.0.0.1 -d build-web'), message);
+    assert.ok(!message.includes('\n'));
     await page.close();
   });
 

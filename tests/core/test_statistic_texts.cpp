@@ -1,0 +1,44 @@
+// The windows' texts in the core: every class has its word, label and colour, and the texts
+// stay those of the core's vocabularies where the windows show the class words themselves.
+
+#include "residue_scales.h"
+#include "statistic_texts.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace st = statistic_texts;
+
+TEST(StatisticTexts, EveryClassHasItsWordLabelAndColour)
+{
+    for (const st::TClassTexts& t : st::ClassStatistics) {
+        const std::size_t n = t.Vocabulary->Count();
+        EXPECT_EQ(t.Words.size(), n) << t.Heading;
+        EXPECT_EQ(t.Labels.size(), n) << t.Heading;
+        EXPECT_EQ(t.Colors.size(), n) << t.Heading;
+        EXPECT_TRUE(t.RowTitles.empty() || t.RowTitles.size() == n) << t.Heading;
+        EXPECT_EQ(t.Titles.size(), t.RowTitles.empty() ? 1u : 2u) << t.Heading;
+    }
+    for (const st::TTwoGridTexts& t : st::TwoGridStatistics) {
+        EXPECT_EQ(t.Words.size(), t.Vocabulary->Count()) << t.Heading;
+        EXPECT_EQ(t.Colors.size(), t.Vocabulary->Count()) << t.Heading;
+        EXPECT_EQ(t.Labels2.size(), ChargePolarityClassNames.Count()) << t.Heading;
+        EXPECT_EQ(t.Colors2.size(), ChargePolarityClassNames.Count()) << t.Heading;
+    }
+    // The Structure and Volume grids show the vocabularies' own words.
+    EXPECT_EQ(st::ClassStatistics[0].Words[1], "sulfur-containing");
+    EXPECT_EQ(st::ClassStatistics[1].Words[0], "very small");
+}
+
+TEST(StatisticTexts, ThePropertiesRowsNameDistinctColumns)
+{
+    std::set<std::string> columns;
+    for (const st::TPropertyRow& row : st::PropertyRows) {
+        EXPECT_TRUE(columns.insert(std::string(row.Column)).second) << row.Column;
+        EXPECT_GE(row.Decimals, -1);
+    }
+    EXPECT_EQ(st::PropertyRows.size(), 23u); // the window's grid: 23 rows below its title row
+    EXPECT_EQ(st::ScaleTitles.size(), ResidueScales.size());
+}
