@@ -33,7 +33,9 @@ for group in "${groups[@]}"; do
                  python3-dev pybind11-dev python3-pybind11 # the Python module ormidex, for /usr/bin/python3
                  python3-numpy python3-pandas python3-setuptools python3-wheel python3-pip
                  python3-pytest python3-biopython python3-dask python3-distributed
-                 chromium multiqc) ;;                     # the report in a browser and in MultiQC
+                 chromium multiqc                         # the report in a browser and in MultiQC
+                 locales                                  # the Proteome window's exports in a German locale
+                 openbox poppler-utils) ;;                # screenshots under a window manager; PDF pages as images
     fuzz)
       packages+=(clang libclang-rt-dev) ;;
     web)
@@ -65,4 +67,13 @@ if ((${#missing[@]})); then
   # env carries the setting through sudo, which would otherwise drop it.
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+fi
+
+# The Proteome window's exports are tested under LANG=de_DE.UTF-8, which needs the locale built.
+if [[ " ${groups[*]} " == *" test "* ]] && ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+  sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    sudo=(sudo)
+  fi
+  "${sudo[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8
 fi

@@ -11,9 +11,13 @@
 #include "ui_support.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
+#include <QMimeData>
+#include <QProcess>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -22,6 +26,7 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTest>
 
 #include <cstdio>
@@ -413,6 +418,172 @@ TEST_F(ProteomeWindow, CancelWhileReadingKeepsWholeRowsAndTheWindowWorks)
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(watched.isNull());
+}
+
+// The rows of the program itself for the same file and columns.
+QByteArray StatsRows(const QString& path, const QString& columns, const QString& format)
+{
+    QProcess stats;
+    stats.start(QStringLiteral(ORMIDEX_STATS_PROGRAM),
+                {QStringLiteral("--data"), QStringLiteral(ORMIDEX_SOURCE_DIR "/aa.txt"), QStringLiteral("--columns"),
+                 columns, QStringLiteral("--format"), format, QStringLiteral("--on-invalid"), QStringLiteral("skip"),
+                 QStringLiteral("--quiet"), path});
+    if (!stats.waitForFinished(30000))
+        return {};
+    return stats.readAllStandardOutput();
+}
+
+QByteArray ReadBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The mixed fixture and a long protein after it: 2,358 residues (YeeJ's length) and an ε280 of
+// six figures, whose grouping a locale would write into the numbers.
+QString WriteRowsFixture(const QTemporaryDir& dir)
+{
+    const QString path = dir.filePath(QStringLiteral("rows.fa"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    QByteArray text = ReadBytes(Mixed);
+    if (!text.endsWith('\n'))
+        text += '\n';
+    text += ">long long one\twith a tab\n";
+    for (int i = 0; i < 2358; ++i) {
+        text += "WACDEFGHIKLMNPQRSTVY"[i % 20];
+        if (i % 60 == 59)
+            text += '\n';
+    }
+    text += '\n';
+    file.write(text);
+    return path;
+}
+
+class ProteomeRows : public ProteomeWindow {};
+
+TEST_F(ProteomeRows, SavedAndCopiedRowsAreThoseOfOrmidexStats)
+{
+    // The German run must really be German, or it would prove nothing.
+    if (qgetenv("ORMIDEX_TEST_LOCALE") == "de_DE") {
+        ASSERT_EQ(QLocale().decimalPoint(), QStringLiteral(","));
+        ASSERT_EQ(QLocale().toString(2358), QStringLiteral("2.358"));
+    }
+    QTemporaryDir dir;
+    const QString path = WriteRowsFixture(dir);
+    TfOrmidex& main = app.Main();
+    TfProteome* window = main.OpenProteome(path);
+    ASSERT_NE(window, nullptr);
+    WaitRead(window);
+    QTableView* table = window->tvProteins;
+    TProteomeModel* model = window->Model();
+    const int longRow = model->rowCount() - 1;
+    ASSERT_EQ(model->index(longRow, TProteomeModel::Id).data().toString().toStdString(), "long");
+    // On screen, in the user's locale; an integer column has no decimals.
+    EXPECT_EQ(model->index(longRow, TProteomeModel::Length).data().toString().toStdString(),
+              QLocale().toString(2358).toStdString());
+
+    // A count and a class column more, from the Columns menu, where the & is no mnemonic.
+    QAction* both = nullptr;
+    QAction* w = nullptr;
+    for (QAction* action : window->btColumns->menu()->actions()) {
+        if (action->text() == QStringLiteral("Metabolism: glucogenic && ketogenic"))
+            both = action;
+        if (action->text() == QStringLiteral("W"))
+            w = action;
+    }
+    ASSERT_NE(both, nullptr);
+    ASSERT_NE(w, nullptr);
+    both->trigger();
+    w->trigger();
+    const QString columns = QStringLiteral(
+        "id,description,length,mol_weight,pi,charge_ph7,gravy,instability_index,"
+        "aliphatic_index,aromaticity,extinction_cystines,W,"
+        "metabolism_glucogenic_ketogenic");
+
+    // Every row in the file's order, saved as TSV and as CSV: byte for byte the program's.
+    for (const char* format : {"tsv", "csv"}) {
+        SCOPED_TRACE(format);
+        const QString saved = dir.filePath(QStringLiteral("rows.") + QLatin1String(format));
+        TResultsOut::SetSaveDialog([&](QWidget*, const QString&, const QString&, const QString&) { return saved; });
+        ASSERT_TRUE(window->SaveRows(TfProteome::TRows::All));
+        TResultsOut::SetSaveDialog({});
+        const QByteArray expected = StatsRows(path, columns, QLatin1String(format));
+        ASSERT_FALSE(expected.isEmpty());
+        EXPECT_EQ(ReadBytes(saved).toStdString(), expected.toStdString());
+    }
+    const QList<QByteArray> lines = StatsRows(path, columns, QStringLiteral("tsv")).split('\n');
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_TRUE(lines.back().isEmpty());
+    EXPECT_TRUE(lines[lines.size() - 2].startsWith("long\tlong one\\twith a tab\t2358\t"))
+        << lines[lines.size() - 2].toStdString();
+
+    // The shown rows, filtered and sorted: the same rows, in the shown order.
+    window->Proxy()->SetRange(TProteomeModel::Length, 20, std::nullopt);
+    window->Proxy()->sort(TProteomeModel::Length, Qt::DescendingOrder);
+    const QString shownPath = dir.filePath(QStringLiteral("shown.tsv"));
+    TResultsOut::SetSaveDialog([&](QWidget*, const QString&, const QString&, const QString&) { return shownPath; });
+    ASSERT_TRUE(window->SaveRows(TfProteome::TRows::Shown));
+    TResultsOut::SetSaveDialog({});
+    const QList<QByteArray> shown = ReadBytes(shownPath).split('\n');
+    ASSERT_EQ(shown.size(), window->Proxy()->rowCount() + 2);
+    EXPECT_EQ(shown[0], lines[0]);
+    EXPECT_EQ(shown[1], lines[lines.size() - 2]) << "the longest first";
+    for (qsizetype i = 1; i + 1 < shown.size(); ++i) {
+        EXPECT_TRUE(lines.contains(shown[i])) << shown[i].toStdString();
+        EXPECT_GE(shown[i].split('\t')[2].toInt(), 20);
+    }
+    window->Proxy()->ClearRanges();
+
+    // Several rows selected with Ctrl-click, sorted by length: Ctrl+C copies them in the shown
+    // order, as TSV and as an HTML table.
+    window->resize(1100, 720);
+    window->show();
+    QTest::qWait(20);
+    window->Proxy()->sort(TProteomeModel::Length, Qt::DescendingOrder);
+    const auto clickRow = [&](int row, Qt::KeyboardModifiers keys) {
+        const QRect cell = table->visualRect(table->model()->index(row, TProteomeModel::Id));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, keys, cell.center());
+    };
+    clickRow(0, {});
+    clickRow(2, Qt::ControlModifier);
+    ASSERT_EQ(window->SourceRows(TfProteome::TRows::Selected).size(), 2u);
+    QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+    const QMimeData* copied = QApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    const QStringList copiedLines = copied->text().split(QLatin1Char('\n'));
+    ASSERT_EQ(copiedLines.size(), 4); // the header, two rows, and the last line's end
+    EXPECT_EQ(copiedLines[0].toUtf8(), lines[0]);
+    EXPECT_EQ(copiedLines[1].toUtf8(), lines[lines.size() - 2]) << "the longest first";
+    EXPECT_TRUE(lines.contains(copiedLines[2].toUtf8()));
+    EXPECT_TRUE(copied->html().contains(QStringLiteral("<td>2358</td>"))) << copied->html().toStdString();
+
+    // Shift-click adds the run from the last click (rows 2 to 4); Ctrl+A selects every shown row.
+    clickRow(4, Qt::ShiftModifier);
+    EXPECT_EQ(window->SourceRows(TfProteome::TRows::Selected).size(), 4u);
+    QTest::keyClick(table, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(window->SourceRows(TfProteome::TRows::Selected).size(),
+              static_cast<std::size_t>(table->model()->rowCount()));
+
+    // The selected records as FASTA, as the file holds them (its line breaks kept).
+    clickRow(0, {});
+    const QModelIndex ubiquitin =
+        window->Proxy()->index(window->Proxy()->ShownRowOf(0), TProteomeModel::Id); // the file's first record
+    table->selectionModel()->select(ubiquitin, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const QString fasta = dir.filePath(QStringLiteral("picked.fasta"));
+    TResultsOut::SetSaveDialog([&](QWidget*, const QString&, const QString&, const QString&) { return fasta; });
+    ASSERT_TRUE(window->SaveSelectedFasta());
+    TResultsOut::SetSaveDialog({});
+    const QByteArray records = ReadBytes(fasta);
+    EXPECT_TRUE(records.startsWith(">long long one\twith a tab\nWACDEFGHIKLMNPQRSTVYWACDEF"))
+        << records.left(80).toStdString();
+    EXPECT_TRUE(
+        records.endsWith(">sp|P0CG48|UBC_HUMAN Polyubiquitin-C, first ubiquitin unit OS=Homo sapiens OX=9606 "
+                         "GN=UBC\nMQIFVKTLTGKTITLEVEPSDTIENVKAKIQDKEGIPPDQQRLIFAGKQLEDGRTLSDYN\n"
+                         "IQKESTLHLVLRLRGG\n"))
+        << records.toStdString();
+    window->close();
 }
 
 } // namespace

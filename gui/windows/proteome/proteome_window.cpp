@@ -1,6 +1,7 @@
 #include "proteome_window.h"
 
 #include "build_info.h"
+#include "design.h"
 #include "message_boxes.h"
 #include "proteome_charts.h"
 #include "record_walk.h"
@@ -9,8 +10,11 @@
 #include "results_out.h"
 
 #include <algorithm>
+#include <numeric>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -28,6 +32,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QTableView>
 #include <QThread>
@@ -147,7 +152,7 @@ TfProteome::TfProteome(const QString& fileName, const TAminoAcids& aminoAcids, c
     tvProteins->setSortingEnabled(true);
     tvProteins->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     tvProteins->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tvProteins->setSelectionMode(QAbstractItemView::SingleSelection);
+    tvProteins->setSelectionMode(QAbstractItemView::ExtendedSelection);
     tvProteins->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tvProteins->setWordWrap(false);
     tvProteins->verticalHeader()->setDefaultSectionSize(tvProteins->fontMetrics().height() + 6);
@@ -155,6 +160,7 @@ TfProteome::TfProteome(const QString& fileName, const TAminoAcids& aminoAcids, c
     tvProteins->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     tvProteins->setContextMenuPolicy(Qt::CustomContextMenu);
     tvProteins->installEventFilter(this);
+    tvProteins->viewport()->installEventFilter(this);
     const QFontMetrics metrics = tvProteins->fontMetrics();
     for (int column = 0; column < m_model->columnCount(); ++column) {
         const TProteomeColumn& info = TProteomeModel::Columns()[static_cast<std::size_t>(column)];
@@ -164,14 +170,23 @@ TfProteome::TfProteome(const QString& fileName, const TAminoAcids& aminoAcids, c
             : column == TProteomeModel::Description ? metrics.horizontalAdvance(QString(34, QLatin1Char('n')))
                                                     : metrics.horizontalAdvance(QStringLiteral("000,000.00"));
         tvProteins->setColumnWidth(column, std::max(title, width));
+        m_widths.push_back(std::max(title, width));
         tvProteins->setColumnHidden(column, info.Optional);
-        QAction* show = columnsMenu->addAction(info.Title);
+        // "glucogenic & ketogenic": a lone & would be taken for a mnemonic.
+        QAction* show = columnsMenu->addAction(QString(info.Title).replace(QLatin1Char('&'), QStringLiteral("&&")));
         show->setCheckable(true);
         show->setChecked(!info.Optional);
-        connect(show, &QAction::toggled, this, [this, column](bool on) { tvProteins->setColumnHidden(column, !on); });
+        connect(show, &QAction::toggled, this, [this, column](bool on) {
+            tvProteins->setColumnHidden(column, !on);
+            ShareWidth();
+        });
         if (column == TProteomeModel::FirstCount - 1 || column == TProteomeModel::FirstClass - 1)
             columnsMenu->addSeparator();
     }
+    connect(tvProteins->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
+        if (!m_sharing)
+            m_userSized.insert(column);
+    });
     connect(tvProteins, &QTableView::activated, this,
             [this](const QModelIndex& index) { SendRow(m_proxy->mapToSource(index).row()); });
     connect(tvProteins, &QWidget::customContextMenuRequested, this, &TfProteome::ShowRowMenu);
@@ -220,9 +235,20 @@ TfProteome::TfProteome(const QString& fileName, const TAminoAcids& aminoAcids, c
     btTable->setText(QStringLiteral("Table"));
     btTable->setPopupMode(QToolButton::InstantPopup);
     auto* tableMenu = new QMenu(btTable);
-    tableMenu->addAction(QStringLiteral("Copy shown rows"), this, [this] { CopyTable(false); });
-    tableMenu->addAction(QStringLiteral("Copy all rows"), this, [this] { CopyTable(true); });
-    tableMenu->addAction(QStringLiteral("Save shown rows…"), this, &TfProteome::SaveTable);
+    connect(tableMenu, &QMenu::aboutToShow, this, [this, tableMenu] {
+        tableMenu->clear();
+        // The statistics of the current row, as the row's own menu offers them.
+        QMenu* counts = tableMenu->addMenu(QStringLiteral("Counts for"));
+        counts->setObjectName(QStringLiteral("mnCountsFor"));
+        const QModelIndex current = tvProteins->currentIndex();
+        counts->setEnabled(current.isValid());
+        const int row = current.isValid() ? m_proxy->mapToSource(current).row() : -1;
+        for (std::size_t i = 0; i < StatisticNames.size(); ++i)
+            counts->addAction(FromUtf8(StatisticNames[i]), this,
+                              [this, row, i] { SendRow(row, static_cast<TStatistic>(i)); });
+        tableMenu->addSeparator();
+        AddRowsActions(*tableMenu);
+    });
     btTable->setMenu(tableMenu);
 
     auto* filters = new QHBoxLayout;
@@ -254,7 +280,9 @@ TfProteome::TfProteome(const QString& fileName, const TAminoAcids& aminoAcids, c
     layout->addLayout(filters);
     layout->addWidget(split, 1);
     layout->addLayout(status);
-    resize(1100, 720);
+    // 1100 x 720 at 96 dpi, within the free area of the screen.
+    const double dpi = logicalDpiY() / 96.0;
+    resize(FittedWindowSize(this, QSize(static_cast<int>(1100 * dpi), static_cast<int>(720 * dpi))));
 
     connect(m_proxy, &TProteomeProxy::ShownChanged, this, &TfProteome::UpdateStatus);
     Read();
@@ -535,11 +563,33 @@ void TfProteome::SelectSourceRow(int sourceRow)
     tvProteins->scrollTo(index);
 }
 
+void TfProteome::AddRowsActions(QMenu& menu)
+{
+    const bool any = tvProteins->selectionModel()->hasSelection();
+    QAction* copy = menu.addAction(QStringLiteral("Copy selected rows"), this, [this] { CopyRows(TRows::Selected); });
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setEnabled(any);
+    menu.addAction(QStringLiteral("Copy shown rows"), this, [this] { CopyRows(TRows::Shown); });
+    menu.addAction(QStringLiteral("Copy all rows"), this, [this] { CopyRows(TRows::All); });
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("Save shown rows…"), this, [this] { SaveRows(TRows::Shown); });
+    menu.addAction(QStringLiteral("Save all rows…"), this, [this] { SaveRows(TRows::All); });
+    menu.addAction(QStringLiteral("Save selected rows…"), this, [this] { SaveRows(TRows::Selected); })->setEnabled(any);
+    menu.addAction(QStringLiteral("Save selected as FASTA…"), this, [this] { SaveSelectedFasta(); })->setEnabled(any);
+}
+
 void TfProteome::ShowRowMenu(const QPoint& at)
 {
     const QModelIndex index = tvProteins->indexAt(at);
     if (!index.isValid())
         return;
+    // The menu is about the row under the pointer: it becomes the current row, and the selection
+    // when it was not part of it.
+    const QItemSelectionModel::SelectionFlags flags =
+        tvProteins->selectionModel()->isRowSelected(index.row())
+            ? QItemSelectionModel::NoUpdate
+            : QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+    tvProteins->selectionModel()->setCurrentIndex(index, flags);
     const int row = m_proxy->mapToSource(index).row();
     QMenu menu;
     menu.addAction(QStringLiteral("Send to the protein field"), this, [this, row] { SendRow(row); });
@@ -548,39 +598,192 @@ void TfProteome::ShowRowMenu(const QPoint& at)
         counts->addAction(FromUtf8(StatisticNames[i]), this,
                           [this, row, i] { SendRow(row, static_cast<TStatistic>(i)); });
     menu.addSeparator();
-    menu.addAction(QStringLiteral("Copy shown rows"), this, [this] { CopyTable(false); });
-    menu.addAction(QStringLiteral("Save shown rows…"), this, &TfProteome::SaveTable);
+    AddRowsActions(menu);
     menu.exec(tvProteins->viewport()->mapToGlobal(at));
 }
 
-TTextTable TfProteome::ShownTable(bool all) const
+std::vector<int> TfProteome::SourceRows(TRows rows) const
+{
+    std::vector<int> picked;
+    if (rows == TRows::All) {
+        picked.resize(static_cast<std::size_t>(m_model->rowCount()));
+        std::iota(picked.begin(), picked.end(), 0);
+    } else if (rows == TRows::Shown) {
+        picked = m_proxy->ShownRows();
+    } else {
+        const QModelIndexList selected = tvProteins->selectionModel()->selectedRows();
+        std::vector<int> shown;
+        shown.reserve(static_cast<std::size_t>(selected.size()));
+        for (const QModelIndex& index : selected)
+            shown.push_back(index.row());
+        std::sort(shown.begin(), shown.end());
+        for (const int row : shown)
+            picked.push_back(m_proxy->ShownRows()[static_cast<std::size_t>(row)]);
+    }
+    return picked;
+}
+
+std::string TfProteome::RowsText(const std::vector<int>& sourceRows, TFormat format, QString& error) const
+{
+    // The shown columns by the names ormidex-stats gives them, chosen as its --columns chooses.
+    std::string names;
+    for (int column = 0; column < m_model->columnCount(); ++column)
+        if (!tvProteins->isColumnHidden(column))
+            names += (names.empty() ? "" : ",") + TProteomeModel::Columns()[static_cast<std::size_t>(column)].Key;
+    TColumnChoice choice;
+    choice.Extended = m_settings.Walk.Residues == TResidueSet::Extended;
+    if (names.empty())
+        names = "id";
+    if (const auto message = ParseColumns(names, choice)) {
+        error = FromUtf8(*message);
+        return {};
+    }
+    TProteomeReadOptions options;
+    options.Walk = m_settings.Walk;
+    options.PKSet = m_settings.PKSet;
+    std::vector<uint64_t> offsets;
+    offsets.reserve(sourceRows.size());
+    for (const int row : sourceRows)
+        offsets.push_back(m_model->Table().Offset[static_cast<std::size_t>(row)]);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const TRecordsAt rows =
+        ReadRecordsAt(QFile::encodeName(m_fileName).toStdString(), m_aminoAcids, options, &choice, format, offsets);
+    QApplication::restoreOverrideCursor();
+    if (!rows.Error.empty()) {
+        error = FromUtf8(rows.Error);
+        return {};
+    }
+    TTextBuffer header;
+    TTableWriter(format, choice).AppendHeader(header);
+    std::string text(header.View());
+    for (const std::string& row : rows.Texts)
+        text += row;
+    return text;
+}
+
+std::string TfProteome::RecordsText(const std::vector<int>& sourceRows, QString& error) const
+{
+    std::vector<uint64_t> offsets;
+    offsets.reserve(sourceRows.size());
+    for (const int row : sourceRows)
+        offsets.push_back(m_model->Table().Offset[static_cast<std::size_t>(row)]);
+    TProteomeReadOptions options;
+    options.Walk = m_settings.Walk;
+    options.PKSet = m_settings.PKSet;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const TRecordsAt records = ReadRecordsAt(QFile::encodeName(m_fileName).toStdString(), m_aminoAcids, options,
+                                             nullptr, TFormat::Tsv, offsets);
+    QApplication::restoreOverrideCursor();
+    if (!records.Error.empty()) {
+        error = FromUtf8(records.Error);
+        return {};
+    }
+    std::string text;
+    for (const std::string& record : records.Texts)
+        text += record;
+    return text;
+}
+
+namespace {
+
+// A TSV field as the text it stands for: the escapes of the row writer undone.
+std::string UnescapedTsv(std::string_view field)
+{
+    std::string text;
+    text.reserve(field.size());
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] != '\\' || i + 1 == field.size()) {
+            text += field[i];
+            continue;
+        }
+        const char c = field[++i];
+        text += c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c == '0' ? '\0' : c;
+    }
+    return text;
+}
+
+// Rows of TSV as a table of texts.
+TTextTable TsvTable(std::string_view tsv)
 {
     TTextTable table;
-    std::vector<int> columns;
-    std::vector<std::string>& title = table.emplace_back();
-    for (int column = 0; column < m_model->columnCount(); ++column)
-        if (!tvProteins->isColumnHidden(column)) {
-            columns.push_back(column);
-            title.push_back(TProteomeModel::Columns()[static_cast<std::size_t>(column)].Title.toStdString());
-        }
-    const int rows = all ? m_model->rowCount() : m_proxy->rowCount();
-    for (int r = 0; r < rows; ++r) {
-        const int row = all ? r : m_proxy->ShownRows()[static_cast<std::size_t>(r)];
+    while (!tsv.empty()) {
+        const std::size_t end = std::min(tsv.find('\n'), tsv.size());
+        std::string_view line = tsv.substr(0, end);
+        tsv.remove_prefix(std::min(end + 1, tsv.size()));
         std::vector<std::string>& cells = table.emplace_back();
-        for (const int column : columns)
-            cells.push_back(m_model->index(row, column).data().toString().toStdString());
+        for (;;) {
+            const std::size_t tab = line.find('\t');
+            cells.push_back(UnescapedTsv(line.substr(0, tab)));
+            if (tab == std::string_view::npos)
+                break;
+            line.remove_prefix(tab + 1);
+        }
     }
     return table;
 }
 
-void TfProteome::CopyTable(bool all) const
+} // namespace
+
+bool TfProteome::CopyRows(TRows rows)
 {
-    ::CopyTable(ShownTable(all));
+    std::vector<int> picked = SourceRows(rows);
+    if (picked.empty() && rows == TRows::Selected && tvProteins->currentIndex().isValid())
+        picked.push_back(m_proxy->mapToSource(tvProteins->currentIndex()).row());
+    if (picked.empty())
+        return false;
+    QString error;
+    const std::string tsv = RowsText(picked, TFormat::Tsv, error);
+    if (!error.isEmpty()) {
+        ShowUnhandledError(this, QStringLiteral("Unable to read the rows from \"%1\": %2").arg(m_fileName, error));
+        return false;
+    }
+    auto* mime = new QMimeData;
+    mime->setText(FromUtf8(tsv));
+    mime->setHtml(QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body>\n") +
+                  FromUtf8(TableHtml(TsvTable(tsv))) + QStringLiteral("</body></html>\n"));
+    QApplication::clipboard()->setMimeData(mime);
+    return true;
 }
 
-void TfProteome::SaveTable()
+bool TfProteome::SaveRows(TRows rows)
 {
-    ::SaveTable(this, ShownTable(false), TTableFormat::Csv, QFileInfo(m_fileName).completeBaseName());
+    const QString base = QFileInfo(m_fileName).completeBaseName();
+    const QString tsvFilter = QStringLiteral("Tab-separated text (*.tsv *.txt)");
+    const QString csvFilter = QStringLiteral("CSV files (*.csv)");
+    const QString path =
+        AskSavePath(this, QStringLiteral("Save rows"), SuggestedSavePath(base + QStringLiteral(".tsv")),
+                    tsvFilter + QStringLiteral(";;") + csvFilter, QStringLiteral("tsv"));
+    if (path.isEmpty())
+        return false;
+    const TFormat format =
+        QFileInfo(path).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0 ? TFormat::Csv : TFormat::Tsv;
+    QString error;
+    const std::string text = RowsText(SourceRows(rows), format, error);
+    if (!error.isEmpty()) {
+        ShowUnhandledError(this, QStringLiteral("Unable to read the rows from \"%1\": %2").arg(m_fileName, error));
+        return false;
+    }
+    return SaveBytes(this, path, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+bool TfProteome::SaveSelectedFasta()
+{
+    const std::vector<int> picked = SourceRows(TRows::Selected);
+    if (picked.empty())
+        return false;
+    const QString path =
+        AskSavePath(this, QStringLiteral("Save selected as FASTA"),
+                    SuggestedSavePath(QFileInfo(m_fileName).completeBaseName() + QStringLiteral(" - selected.fasta")),
+                    QStringLiteral("FASTA files (*.fasta *.fa *.faa)"), QStringLiteral("fasta"));
+    if (path.isEmpty())
+        return false;
+    QString error;
+    const std::string text = RecordsText(picked, error);
+    if (!error.isEmpty()) {
+        ShowUnhandledError(this, QStringLiteral("Unable to read the records from \"%1\": %2").arg(m_fileName, error));
+        return false;
+    }
+    return SaveBytes(this, path, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 void TfProteome::SaveChart()
@@ -588,8 +791,34 @@ void TfProteome::SaveChart()
     SavePicture(this, m_charts, TImageFormat::Png, QFileInfo(m_fileName).completeBaseName());
 }
 
+void TfProteome::ShareWidth()
+{
+    // The shown columns at their own widths, or wider alike to fill a wider view. A column the
+    // user has sized keeps its width, and the others share what is left.
+    QHeaderView* header = tvProteins->horizontalHeader();
+    int own = 0, kept = 0;
+    for (int column = 0; column < static_cast<int>(m_widths.size()); ++column) {
+        if (tvProteins->isColumnHidden(column))
+            continue;
+        if (m_userSized.contains(column))
+            kept += header->sectionSize(column);
+        else
+            own += m_widths[static_cast<std::size_t>(column)];
+    }
+    if (own == 0)
+        return;
+    const double stretch = std::max(1.0, (tvProteins->viewport()->width() - kept) / static_cast<double>(own));
+    m_sharing = true;
+    for (int column = 0; column < static_cast<int>(m_widths.size()); ++column)
+        if (!tvProteins->isColumnHidden(column) && !m_userSized.contains(column))
+            header->resizeSection(column, static_cast<int>(m_widths[static_cast<std::size_t>(column)] * stretch));
+    m_sharing = false;
+}
+
 bool TfProteome::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == tvProteins->viewport() && event->type() == QEvent::Resize)
+        ShareWidth();
     // Enter sends the current row, as a double-click does.
     if (watched == tvProteins && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
@@ -598,7 +827,7 @@ bool TfProteome::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         if (key->matches(QKeySequence::Copy)) {
-            CopyTable(false);
+            CopyRows(TRows::Selected);
             return true;
         }
     }

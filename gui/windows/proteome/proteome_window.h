@@ -4,13 +4,17 @@
 #include "pk_sets.h"
 #include "proteome_model.h"
 #include "protein.h"
+#include "stats_table.h"
 #include "table_text.h"
 
+#include <QSet>
 #include <QWidget>
 
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 class QDoubleSpinBox;
 class QLabel;
@@ -75,8 +79,19 @@ public:
     QString RecordText(int sourceRow);
     // Sends the record of a model row; `statistic` also opens that statistic's window.
     void SendRow(int sourceRow, std::optional<TStatistic> statistic = {});
-    // The shown rows (or all) as a table with its title row.
-    TTextTable ShownTable(bool all) const;
+    enum class TRows { Selected, Shown, All };
+    // The model rows of a kind, in the shown order (All: the file's order).
+    std::vector<int> SourceRows(TRows rows) const;
+    // The rows as `ormidex-stats --columns` writes them for the shown columns: plain numbers, the
+    // header row first. Empty, with `error` set, when the file cannot be read again.
+    std::string RowsText(const std::vector<int>& sourceRows, TFormat format, QString& error) const;
+    // The records of the rows as the file holds them.
+    std::string RecordsText(const std::vector<int>& sourceRows, QString& error) const;
+    // Ctrl+C: the rows on the clipboard as tab-separated text and an HTML table.
+    bool CopyRows(TRows rows);
+    // Asks where and writes the rows as TSV or CSV, by the name's extension.
+    bool SaveRows(TRows rows);
+    bool SaveSelectedFasta();
     // The refused records, one line each: "line:column: id: message".
     QString RefusedText() const;
     void SelectSourceRow(int sourceRow);
@@ -106,13 +121,16 @@ private:
     void ReportFinished();
     void UpdateStatus();
     void ShowRowMenu(const QPoint& at);
+    void AddRowsActions(QMenu& menu);
+    void ShareWidth();
     void ShowRefused();
-    void CopyTable(bool all) const;
-    void SaveTable();
     void SaveChart();
     void ApplyRange(int column, QDoubleSpinBox* min, QDoubleSpinBox* max);
 
     QString m_fileName;
+    std::vector<int> m_widths; // per column, its width before the view's width is shared out
+    QSet<int> m_userSized;
+    bool m_sharing = false;
     TAminoAcids m_aminoAcids;
     TProteomeSettings m_settings;
     TProteomeModel* m_model;
