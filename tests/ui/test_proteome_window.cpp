@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -98,6 +99,17 @@ void AnswerQuestion(const char* button, QString* text)
             b->click();
         else
             static_cast<QMessageBox*>(modal)->reject();
+    });
+}
+
+// Clicks the button `button` of the modal window `modal` when it comes.
+void AnswerQuestionButton(const char* modal, const char* button)
+{
+    WhenModal([modal, button](QWidget* shown) {
+        ASSERT_EQ(shown->objectName(), QLatin1String(modal));
+        auto* b = shown->findChild<QAbstractButton*>(QLatin1String(button));
+        ASSERT_NE(b, nullptr);
+        b->click();
     });
 }
 
@@ -583,6 +595,73 @@ TEST_F(ProteomeRows, SavedAndCopiedRowsAreThoseOfOrmidexStats)
                          "GN=UBC\nMQIFVKTLTGKTITLEVEPSDTIENVKAKIQDKEGIPPDQQRLIFAGKQLEDGRTLSDYN\n"
                          "IQKESTLHLVLRLRGG\n"))
         << records.toStdString();
+    window->close();
+}
+
+TEST_F(ProteomeRows, RangesShowAsChipsAndTheReportMayBeOfTheShownOnly)
+{
+    TfOrmidex& main = app.Main();
+    TfProteome* window = main.OpenProteome(Mixed);
+    ASSERT_NE(window, nullptr);
+    WaitRead(window);
+    auto* range = window->findChild<QComboBox*>(QStringLiteral("cobRange"));
+    auto* min = window->findChild<QDoubleSpinBox*>(QStringLiteral("edMin"));
+    auto* max = window->findChild<QDoubleSpinBox*>(QStringLiteral("edMax"));
+    ASSERT_TRUE(range && min && max);
+    const auto choose = [range](int column) { range->setCurrentIndex(range->findData(column)); };
+
+    // A length range, then a weight range: both stay in force, each with its chip.
+    choose(TProteomeModel::Length);
+    min->setValue(20);
+    max->setValue(30);
+    choose(TProteomeModel::MolWeight);
+    EXPECT_EQ(min->value(), min->minimum()) << "the weight has no range yet";
+    max->setValue(3000);
+    QStringList chips;
+    for (const QToolButton* chip : window->RangeChips())
+        chips.push_back(chip->text());
+    EXPECT_EQ(chips.join(QLatin1Char('|')).toStdString(),
+              QStringLiteral("Length %1–%2  ✕|Mol. weight ≤ %3  ✕")
+                  .arg(QLocale().toString(20), QLocale().toString(30), QLocale().toString(3000))
+                  .toStdString());
+    // Of 20 to 30 residues, insulin's A chain (2,383.7 Da) and melittin (2,846.5 Da) weigh less
+    // than 3,000 (UniProt P01308, P01501); its B chain, glucagon and "last" (25 residues of
+    // some 139 Da each) more.
+    EXPECT_EQ(window->Proxy()->rowCount(), 2);
+    choose(TProteomeModel::Length);
+    EXPECT_EQ(min->value(), 20.0) << "the boxes show the chosen column's range";
+    EXPECT_EQ(max->value(), 30.0);
+
+    // The report of the shown proteins alone, or of the whole file.
+    QTemporaryDir dir;
+    const QString shownPath = dir.filePath(QStringLiteral("shown.html"));
+    QString suggested;
+    AnswerQuestionButton("dlgReportRows", "btReportShown");
+    TResultsOut::SetSaveDialog([&](QWidget*, const QString&, const QString& s, const QString&) {
+        suggested = s;
+        return shownPath;
+    });
+    QSignalSpy done(window, &TfProteome::ReportDone);
+    window->btReport->click();
+    ASSERT_TRUE(done.wait(30000));
+    TResultsOut::SetSaveDialog({});
+    EXPECT_TRUE(suggested.endsWith(QStringLiteral("/proteome_mixed - shown.html"))) << suggested.toStdString();
+    const QString shown = ReadText(shownPath);
+    EXPECT_TRUE(shown.contains(QStringLiteral("2 shown proteins")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("MEL_APIME")));
+    EXPECT_FALSE(shown.contains(QStringLiteral("UBC_HUMAN"))) << "ubiquitin is filtered out";
+
+    // A click on a chip takes its range away.
+    window->RangeChips().front()->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(window->RangeChips().size(), 1);
+    EXPECT_TRUE(window->RangeChips().front()->text().startsWith(QStringLiteral("Mol. weight")));
+    EXPECT_EQ(min->value(), min->minimum()) << "the length's boxes are open again";
+    EXPECT_GE(window->Proxy()->ShownRowOf(6), 0) << "substance P, 11 residues, 1,347.6 Da (UniProt P20366)";
+    window->findChild<QPushButton*>(QStringLiteral("btClearRanges"))->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window->RangeChips().isEmpty());
+    EXPECT_EQ(window->Proxy()->rowCount(), 10);
     window->close();
 }
 

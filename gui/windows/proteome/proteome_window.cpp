@@ -24,6 +24,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLayoutItem>
+#include <QLocale>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -35,6 +37,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QTableView>
+#include <QTemporaryFile>
 #include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -88,6 +91,7 @@ struct TfProteome::TReportJob {
     std::string Error;
     bool Cancelled = false;
     QString Path;
+    std::shared_ptr<QTemporaryFile> Shown; // the shown records, when the report is of them alone
 };
 
 TfProteome::TfProteome(const QString& fileName, const TAminoAcids& aminoAcids, const TProteomeSettings& settings,
@@ -127,12 +131,24 @@ TfProteome::TfProteome(const QString& fileName, const TAminoAcids& aminoAcids, c
     const auto apply = [this, cobRange, edMin, edMax] { ApplyRange(cobRange->currentData().toInt(), edMin, edMax); };
     connect(edMin, &QDoubleSpinBox::valueChanged, this, apply);
     connect(edMax, &QDoubleSpinBox::valueChanged, this, apply);
-    connect(cobRange, &QComboBox::currentIndexChanged, this, [edMin, edMax] {
-        // Each column keeps its range; the boxes start open for the next one.
+    // Each column keeps its range; the boxes show the one of the column chosen.
+    const auto showRange = [this, cobRange, edMin, edMax] {
         const QSignalBlocker a(edMin), b(edMax);
         edMin->setValue(edMin->minimum());
         edMax->setValue(edMax->minimum());
-    });
+        for (const TProteomeProxy::TRange& range : m_proxy->Ranges())
+            if (range.Column == cobRange->currentData().toInt()) {
+                if (range.Min)
+                    edMin->setValue(*range.Min);
+                if (range.Max)
+                    edMax->setValue(*range.Max);
+            }
+    };
+    connect(cobRange, &QComboBox::currentIndexChanged, this, showRange);
+    connect(m_proxy, &TProteomeProxy::RangesChanged, this, showRange);
+    m_chips = new QHBoxLayout;
+    m_chips->setSpacing(4);
+    connect(m_proxy, &TProteomeProxy::RangesChanged, this, &TfProteome::UpdateChips);
     auto* btClearRanges = Named(new QPushButton(QStringLiteral("Clear ranges"), this), "btClearRanges");
     connect(btClearRanges, &QPushButton::clicked, this, [this, edMin, edMax] {
         const QSignalBlocker a(edMin), b(edMax);
@@ -254,6 +270,7 @@ TfProteome::TfProteome(const QString& fileName, const TAminoAcids& aminoAcids, c
     auto* filters = new QHBoxLayout;
     filters->addWidget(new QLabel(QStringLiteral("Filter:"), this));
     filters->addWidget(edFilter, 2);
+    filters->addLayout(m_chips);
     filters->addSpacing(12);
     filters->addWidget(cobRange);
     filters->addWidget(new QLabel(QStringLiteral("from"), this));
@@ -346,20 +363,63 @@ void TfProteome::SaveReport()
 {
     if (m_reporter)
         return;
+    // With a filter in force, the report may be of the shown proteins alone.
+    bool shown = false;
+    if (m_proxy->rowCount() < m_model->rowCount()) {
+        QMessageBox question(QMessageBox::Question, QStringLiteral("Save report"),
+                             QStringLiteral("Report on the %1 shown proteins, or on the whole file (%2 proteins)?")
+                                 .arg(QLocale().toString(m_proxy->rowCount()), QLocale().toString(m_model->rowCount())),
+                             QMessageBox::Cancel, this);
+        question.setObjectName(QStringLiteral("dlgReportRows"));
+        QPushButton* onShown = question.addButton(QStringLiteral("Shown proteins"), QMessageBox::AcceptRole);
+        onShown->setObjectName(QStringLiteral("btReportShown"));
+        QPushButton* onAll = question.addButton(QStringLiteral("Whole file"), QMessageBox::AcceptRole);
+        onAll->setObjectName(QStringLiteral("btReportAll"));
+        question.setDefaultButton(onShown);
+        question.exec();
+        if (question.clickedButton() != onShown && question.clickedButton() != onAll)
+            return;
+        shown = question.clickedButton() == onShown;
+    }
+    const QString name = QFileInfo(m_fileName).completeBaseName() + (shown ? QStringLiteral(" - shown") : QString());
     const QString path =
-        AskSavePath(this, QStringLiteral("Save report"),
-                    SuggestedSavePath(QFileInfo(m_fileName).completeBaseName() + QStringLiteral(".html")),
+        AskSavePath(this, QStringLiteral("Save report"), SuggestedSavePath(name + QStringLiteral(".html")),
                     QStringLiteral("HTML pages (*.html *.htm)"), QStringLiteral("html"));
     if (!path.isEmpty())
-        StartReport(path);
+        StartReport(path, shown);
 }
 
-bool TfProteome::StartReport(const QString& path)
+bool TfProteome::StartReport(const QString& path, bool shownOnly)
 {
     if (m_reporter)
         return false;
+    std::string source = QFile::encodeName(m_fileName).toStdString();
+    std::string name = source;
+    auto job = std::make_shared<TReportJob>();
+    if (shownOnly) {
+        // The shown records, in the file's order, in a file of their own for the report to read.
+        std::vector<int> rows = m_proxy->ShownRows();
+        std::sort(rows.begin(), rows.end());
+        QString error;
+        const std::string records = RecordsText(rows, error);
+        job->Shown = std::make_shared<QTemporaryFile>();
+        if (error.isEmpty() && !job->Shown->open())
+            error = job->Shown->errorString();
+        if (error.isEmpty() && job->Shown->write(records.data(), static_cast<qint64>(records.size())) !=
+                                   static_cast<qint64>(records.size()))
+            error = job->Shown->errorString();
+        if (error.isEmpty() && !job->Shown->flush())
+            error = job->Shown->errorString();
+        if (!error.isEmpty()) {
+            ShowUnhandledError(this,
+                               QStringLiteral("Unable to gather the shown proteins for the report: %1").arg(error));
+            return false;
+        }
+        source = QFile::encodeName(job->Shown->fileName()).toStdString();
+        name += ", " + std::to_string(rows.size()) + (rows.size() == 1 ? " shown protein" : " shown proteins");
+    }
+    m_report = std::move(job);
     m_reportCancel = std::make_shared<std::atomic<bool>>(false);
-    m_report = std::make_shared<TReportJob>();
     m_report->Path = path;
     btReport->setEnabled(false);
     pbReport->setRange(0, 1000);
@@ -371,33 +431,33 @@ bool TfProteome::StartReport(const QString& path)
     options.Summary.Walk = m_settings.Walk;
     options.Summary.PKSet = m_settings.PKSet;
     QPointer<QProgressBar> bar = pbReport;
-    m_reporter = QThread::create([file = QFile::encodeName(m_fileName).toStdString(), table = m_aminoAcids, options,
-                                  cancel = m_reportCancel, job = m_report, bar] {
-        try {
-            TProteomeSummary summary;
-            const TReportRead read =
-                ReadReportSummary(file, options, table, summary, [&](uint64_t done, uint64_t total) {
-                    ShowProgress(bar, done, total);
-                    return !cancel->load();
-                });
-            job->Cancelled = read.Cancelled;
-            job->Error = read.Error;
-            if (read.Cancelled || !read.Error.empty())
-                return;
-            TReportInput input;
-            input.Series.push_back({file, &summary, ReportInputBytes(file)});
-            input.All = &summary;
-            input.Table = &table;
-            input.Options = options.Summary;
-            input.Program = "Ormidex";
-            input.Version = std::string(OrmidexVersion);
-            input.CommandLine = "Proteome window, Save report… (" + file + ")";
-            input.Date = ReportDate();
-            job->Html = ReportHtml(input);
-        } catch (const std::bad_alloc&) {
-            job->Error = "out of memory";
-        }
-    });
+    m_reporter = QThread::create(
+        [file = source, name, table = m_aminoAcids, options, cancel = m_reportCancel, job = m_report, bar] {
+            try {
+                TProteomeSummary summary;
+                const TReportRead read =
+                    ReadReportSummary(file, options, table, summary, [&](uint64_t done, uint64_t total) {
+                        ShowProgress(bar, done, total);
+                        return !cancel->load();
+                    });
+                job->Cancelled = read.Cancelled;
+                job->Error = read.Error;
+                if (read.Cancelled || !read.Error.empty())
+                    return;
+                TReportInput input;
+                input.Series.push_back({name, &summary, ReportInputBytes(file)});
+                input.All = &summary;
+                input.Table = &table;
+                input.Options = options.Summary;
+                input.Program = "Ormidex";
+                input.Version = std::string(OrmidexVersion);
+                input.CommandLine = "Proteome window, Save report… (" + name + ")";
+                input.Date = ReportDate();
+                job->Html = ReportHtml(input);
+            } catch (const std::bad_alloc&) {
+                job->Error = "out of memory";
+            }
+        });
     connect(m_reporter, &QThread::finished, this, &TfProteome::ReportFinished);
     m_reporter->start(QThread::LowPriority);
     return true;
@@ -789,6 +849,66 @@ bool TfProteome::SaveSelectedFasta()
 void TfProteome::SaveChart()
 {
     SavePicture(this, m_charts, TImageFormat::Png, QFileInfo(m_fileName).completeBaseName());
+}
+
+QString TfProteome::RangeText(int column, std::optional<double> min, std::optional<double> max)
+{
+    const TProteomeColumn& info = TProteomeModel::Columns()[static_cast<std::size_t>(column)];
+    const int decimals = info.Kind == TProteomeKind::Real ? info.Decimals : 0;
+    const auto number = [decimals](double value) {
+        // The bound as typed, with no more places than it has.
+        QString text = QLocale().toString(value, 'f', std::max(decimals, 3));
+        if (text.contains(QLocale().decimalPoint())) {
+            while (text.endsWith(QLatin1Char('0')))
+                text.chop(1);
+            if (text.endsWith(QLocale().decimalPoint()))
+                text.chop(QLocale().decimalPoint().size());
+        }
+        return text;
+    };
+    if (min && max)
+        return QStringLiteral("%1 %2–%3").arg(info.Title, number(*min), number(*max));
+    if (min)
+        return QStringLiteral("%1 ≥ %2").arg(info.Title, number(*min));
+    return QStringLiteral("%1 ≤ %2").arg(info.Title, number(max.value_or(0)));
+}
+
+QList<QToolButton*> TfProteome::RangeChips() const
+{
+    QList<QToolButton*> chips;
+    for (int i = 0; i < m_chips->count(); ++i)
+        if (auto* chip = qobject_cast<QToolButton*>(m_chips->itemAt(i)->widget()))
+            chips.push_back(chip);
+    return chips;
+}
+
+void TfProteome::UpdateChips()
+{
+    while (QLayoutItem* item = m_chips->takeAt(0)) {
+        // The chip clicked is still in its signal: it goes once that has returned.
+        if (QWidget* chip = item->widget()) {
+            chip->hide();
+            chip->deleteLater();
+        }
+        delete item;
+    }
+    // One removable chip per range in force, so that none filters unseen.
+    for (const TProteomeProxy::TRange& range : m_proxy->Ranges()) {
+        auto* chip = new QToolButton(this);
+        chip->setObjectName(QStringLiteral("chRange%1").arg(range.Column));
+        chip->setText(RangeText(range.Column, range.Min, range.Max) + QStringLiteral("  ✕"));
+        chip->setToolTip(QStringLiteral("Remove this range"));
+        chip->setAccessibleName(
+            QStringLiteral("Remove the range %1").arg(RangeText(range.Column, range.Min, range.Max)));
+        chip->setAutoRaise(false);
+        chip->setStyleSheet(
+            QStringLiteral("QToolButton { border: 1px solid palette(mid); border-radius: 9px;"
+                           " padding: 1px 6px; background: palette(alternate-base); }"));
+        const int column = range.Column;
+        connect(chip, &QToolButton::clicked, this,
+                [this, column] { m_proxy->SetRange(column, std::nullopt, std::nullopt); });
+        m_chips->addWidget(chip);
+    }
 }
 
 void TfProteome::ShareWidth()

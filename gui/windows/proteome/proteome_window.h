@@ -17,6 +17,7 @@
 #include <vector>
 
 class QDoubleSpinBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -62,10 +63,12 @@ public:
     const TProteomeSettings& Settings() const { return m_settings; }
 
     // Asks where to save and writes the proteome report of the file there, as `ormidex-stats
-    // report FILE` writes it, after reading the file again on a worker thread.
+    // report FILE` writes it, after reading the file again on a worker thread. With a filter in
+    // force, first asks whether of the shown proteins or of the whole file.
     void SaveReport();
-    // Writes the report to `path` without asking; false when another is being made.
-    bool StartReport(const QString& path);
+    // Writes the report to `path` without asking, of the shown proteins alone or of the whole
+    // file; false when another is being made.
+    bool StartReport(const QString& path, bool shownOnly = false);
     bool Reporting() const { return m_reporter != nullptr; }
     void CancelReport();
 
@@ -92,6 +95,10 @@ public:
     // Asks where and writes the rows as TSV or CSV, by the name's extension.
     bool SaveRows(TRows rows);
     bool SaveSelectedFasta();
+    // A range as its chip says it: "pI 5–7", "Length ≥ 100".
+    static QString RangeText(int column, std::optional<double> min, std::optional<double> max);
+    // The chips of the ranges in force, each removing its range when clicked.
+    QList<QToolButton*> RangeChips() const;
     // The refused records, one line each: "line:column: id: message".
     QString RefusedText() const;
     void SelectSourceRow(int sourceRow);
@@ -123,11 +130,13 @@ private:
     void ShowRowMenu(const QPoint& at);
     void AddRowsActions(QMenu& menu);
     void ShareWidth();
+    void UpdateChips();
     void ShowRefused();
     void SaveChart();
     void ApplyRange(int column, QDoubleSpinBox* min, QDoubleSpinBox* max);
 
     QString m_fileName;
+    QHBoxLayout* m_chips;
     std::vector<int> m_widths; // per column, its width before the view's width is shared out
     QSet<int> m_userSized;
     bool m_sharing = false;
