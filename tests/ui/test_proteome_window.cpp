@@ -28,6 +28,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <QTest>
 
 #include <cstdio>
@@ -662,6 +663,72 @@ TEST_F(ProteomeRows, RangesShowAsChipsAndTheReportMayBeOfTheShownOnly)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window->RangeChips().isEmpty());
     EXPECT_EQ(window->Proxy()->rowCount(), 10);
+    window->close();
+}
+
+TEST_F(ProteomeRows, TheGelTellsZoomsAndFiltersByABox)
+{
+    TfOrmidex& main = app.Main();
+    TfProteome* window = main.OpenProteome(Mixed);
+    ASSERT_NE(window, nullptr);
+    WaitRead(window);
+    window->resize(1100, 720);
+    window->show();
+    QTest::qWait(20);
+    TProteomeCharts* charts = window->Charts();
+
+    // The spot under the pointer: id, pI and weight.
+    const QString tip = charts->ToolTipAt(charts->GelPoint(0).toPoint());
+    EXPECT_TRUE(tip.startsWith(QStringLiteral("sp|P0CG48|UBC_HUMAN\npI "))) << tip.toStdString();
+    EXPECT_TRUE(tip.contains(QStringLiteral(" kDa ("))) << tip.toStdString();
+    // A bar of a histogram: its range and count.
+    const QRectF lengths = charts->HistogramPlot(0);
+    const QString bar = charts->ToolTipAt((lengths.bottomLeft() + QPointF(1, -1)).toPoint());
+    EXPECT_TRUE(bar.startsWith(QStringLiteral("Length 0 to "))) << bar.toStdString();
+    EXPECT_TRUE(bar.endsWith(QStringLiteral(": 1 protein"))) << "the empty record: " << bar.toStdString();
+
+    // Weight ticks in kDa on the log axis, rising; pI ticks across.
+    const QStringList weights = charts->GelTickLabels(Qt::Vertical);
+    ASSERT_GE(weights.size(), 2);
+    for (qsizetype i = 1; i < weights.size(); ++i)
+        EXPECT_LT(QLocale().toDouble(weights[i - 1]), QLocale().toDouble(weights[i]));
+    EXPECT_TRUE(weights.contains(QStringLiteral("2")) && weights.contains(QStringLiteral("5")))
+        << weights.join(QLatin1Char(' ')).toStdString();
+    EXPECT_GE(charts->GelTickLabels(Qt::Horizontal).size(), 3);
+
+    // The wheel zooms about the pointer, a drag pans, a double-click on the gel shows it whole.
+    const QPointF melittin = charts->GelPoint(4);
+    const QPoint centre = charts->GelRect().center().toPoint();
+    QWheelEvent wheel(QPointF(centre), charts->mapToGlobal(QPointF(centre)), {}, QPoint(0, 240), Qt::NoButton, {},
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(charts, &wheel);
+    EXPECT_TRUE(charts->GelZoomed());
+    EXPECT_GT(QLineF(charts->GelPoint(4), centre).length(), QLineF(melittin, centre).length()) << "spread apart";
+    const QPointF before = charts->GelPoint(4);
+    QTest::mousePress(charts, Qt::LeftButton, {}, centre);
+    QTest::mouseMove(charts, centre + QPoint(30, 0));
+    QTest::mouseRelease(charts, Qt::LeftButton, {}, centre + QPoint(30, 0));
+    EXPECT_NEAR(charts->GelPoint(4).x(), before.x() + 30, 1.0);
+    const QPoint corner = charts->GelRect().topLeft().toPoint() + QPoint(2, 2);
+    QTest::mouseDClick(charts, Qt::LeftButton, {}, corner);
+    EXPECT_FALSE(charts->GelZoomed());
+
+    // A box drawn with Shift filters the table to the spots inside, its ranges as chips.
+    const QPoint spot = charts->GelPoint(4).toPoint();
+    QTest::mousePress(charts, Qt::LeftButton, Qt::ShiftModifier, spot - QPoint(3, 3));
+    QTest::mouseMove(charts, spot);
+    QTest::mouseRelease(charts, Qt::LeftButton, Qt::ShiftModifier, spot + QPoint(3, 3));
+    EXPECT_GE(window->Proxy()->ShownRowOf(4), 0);
+    EXPECT_LT(window->Proxy()->rowCount(), 10);
+    ASSERT_EQ(window->RangeChips().size(), 2);
+    EXPECT_TRUE(window->RangeChips()[0]->text().startsWith(QStringLiteral("pI ")));
+    EXPECT_TRUE(window->RangeChips()[1]->text().startsWith(QStringLiteral("Mol. weight ")));
+    // The axes stay those of the whole file: the spot stays where it was.
+    EXPECT_NEAR(charts->GelPoint(4).x(), spot.x(), 1.0);
+    int all = 0;
+    for (const int n : charts->AllBins(0))
+        all += n;
+    EXPECT_EQ(all, 10) << "the whole file stands behind the shown rows";
     window->close();
 }
 

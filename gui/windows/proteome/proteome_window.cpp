@@ -42,6 +42,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -210,8 +211,17 @@ TfProteome::TfProteome(const QString& fileName, const TAminoAcids& aminoAcids, c
     m_charts = new TProteomeCharts(m_proxy, this);
     m_charts->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_charts, &TProteomeCharts::RowClicked, this, &TfProteome::SelectSourceRow);
+    connect(m_charts, &TProteomeCharts::GelBoxChosen, this,
+            [this](double piLow, double piHigh, double weightLow, double weightHigh) {
+                // To the places the columns show, outwards, so that the chips read plainly.
+                m_proxy->SetRange(TProteomeModel::Pi, std::floor(piLow * 100) / 100, std::ceil(piHigh * 100) / 100);
+                m_proxy->SetRange(TProteomeModel::MolWeight, std::floor(weightLow), std::ceil(weightHigh));
+            });
     connect(m_charts, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QMenu menu;
+        menu.addAction(QStringLiteral("Show the whole gel"), m_charts, &TProteomeCharts::ResetGel)
+            ->setEnabled(m_charts->GelZoomed());
+        menu.addSeparator();
         menu.addAction(QStringLiteral("Copy picture"), this, [this] { CopyPicture(m_charts); });
         menu.addAction(QStringLiteral("Save picture as PNG…"), this, [this] {
             SavePicture(this, m_charts, TImageFormat::Png,
@@ -270,7 +280,6 @@ TfProteome::TfProteome(const QString& fileName, const TAminoAcids& aminoAcids, c
     auto* filters = new QHBoxLayout;
     filters->addWidget(new QLabel(QStringLiteral("Filter:"), this));
     filters->addWidget(edFilter, 2);
-    filters->addLayout(m_chips);
     filters->addSpacing(12);
     filters->addWidget(cobRange);
     filters->addWidget(new QLabel(QStringLiteral("from"), this));
@@ -280,6 +289,14 @@ TfProteome::TfProteome(const QString& fileName, const TAminoAcids& aminoAcids, c
     filters->addWidget(btClearRanges);
     filters->addWidget(btColumns);
     filters->addWidget(btTable);
+    // The ranges in force, under the filters, where none can hide.
+    m_chipRow = Named(new QWidget(this), "wgRanges");
+    auto* chipRow = new QHBoxLayout(m_chipRow);
+    chipRow->setContentsMargins(0, 0, 0, 0);
+    chipRow->addWidget(new QLabel(QStringLiteral("Ranges:"), m_chipRow));
+    chipRow->addLayout(m_chips);
+    chipRow->addStretch(1);
+    m_chipRow->hide();
     auto* split = new QSplitter(Qt::Vertical, this);
     split->addWidget(tvProteins);
     split->addWidget(m_charts);
@@ -295,6 +312,7 @@ TfProteome::TfProteome(const QString& fileName, const TAminoAcids& aminoAcids, c
     status->addWidget(btReport);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(filters);
+    layout->addWidget(m_chipRow);
     layout->addWidget(split, 1);
     layout->addLayout(status);
     // 1100 x 720 at 96 dpi, within the free area of the screen.
@@ -894,7 +912,7 @@ void TfProteome::UpdateChips()
     }
     // One removable chip per range in force, so that none filters unseen.
     for (const TProteomeProxy::TRange& range : m_proxy->Ranges()) {
-        auto* chip = new QToolButton(this);
+        auto* chip = new QToolButton(m_chipRow);
         chip->setObjectName(QStringLiteral("chRange%1").arg(range.Column));
         chip->setText(RangeText(range.Column, range.Min, range.Max) + QStringLiteral("  ✕"));
         chip->setToolTip(QStringLiteral("Remove this range"));
@@ -909,6 +927,7 @@ void TfProteome::UpdateChips()
                 [this, column] { m_proxy->SetRange(column, std::nullopt, std::nullopt); });
         m_chips->addWidget(chip);
     }
+    m_chipRow->setVisible(!m_proxy->Ranges().empty());
 }
 
 void TfProteome::ShareWidth()

@@ -136,6 +136,7 @@ private:
     void ApplyRange(int column, QDoubleSpinBox* min, QDoubleSpinBox* max);
 
     QString m_fileName;
+    QWidget* m_chipRow;
     QHBoxLayout* m_chips;
     std::vector<int> m_widths; // per column, its width before the view's width is shared out
     QSet<int> m_userSized;
