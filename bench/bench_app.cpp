@@ -11,6 +11,8 @@
 #include "statistics_windows.h"
 
 #include <QApplication>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
@@ -311,7 +313,9 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true); // the user's own settings stay out of the figures
     QApplication application(argc, argv);
+    QSettings().clear();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -18,6 +18,8 @@
 #include <QFileInfo>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -75,7 +77,10 @@ int ProteomeShots(TfOrmidex& main, const QString& file, const QString& folder, c
 
 int main(int argc, char* argv[])
 {
+    // The windows as they first open: nothing the user's own runs remember.
+    QStandardPaths::setTestModeEnabled(true);
     QApplication application(argc, argv);
+    QSettings().clear();
     const QStringList args = QApplication::arguments();
     const QString folder = args.value(1, QStringLiteral("."));
     const QString suffix = args.value(3);

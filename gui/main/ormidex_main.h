@@ -35,6 +35,7 @@ public:
     QMenuBar* mMenu;
     QMenu* mFile;
     QAction* mFileOpenProteome;
+    QMenu* mFileRecent; // the last files loaded or opened as proteomes
     QAction* mFileExit;
     QMenu* mSettings;
     QAction* mSettingsCode1LC;
@@ -80,6 +81,7 @@ public:
     bool LoadProteinFile(const QString& fileName, bool sayWhy = false);
 
     void mFileOpenProteomeClick();
+    void FillRecentMenu();
     // Opens a window of its own for the file's proteins.
     TfProteome* OpenProteome(const QString& fileName);
     // What the Settings menu gives a Proteome window to read with; a change reads the open ones again.

@@ -732,4 +732,27 @@ TEST_F(ProteomeRows, TheGelTellsZoomsAndFiltersByABox)
     window->close();
 }
 
+TEST_F(ProteomeRows, TheNextWindowHasTheColumnsAndSizeOfTheLast)
+{
+    TfOrmidex& main = app.Main();
+    TfProteome* first = main.OpenProteome(Mixed);
+    ASSERT_NE(first, nullptr);
+    WaitRead(first);
+    for (QAction* action : first->btColumns->menu()->actions())
+        if (action->text() == QLatin1String("W") || action->text() == QLatin1String("GRAVY"))
+            action->trigger();
+    first->resize(900, 600);
+    first->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    TfProteome* next = main.OpenProteome(Mixed);
+    ASSERT_NE(next, nullptr);
+    WaitRead(next);
+    EXPECT_FALSE(next->tvProteins->isColumnHidden(TProteomeModel::FirstCount + 18)) << "W";
+    EXPECT_TRUE(next->tvProteins->isColumnHidden(TProteomeModel::Gravy));
+    EXPECT_TRUE(next->tvProteins->isColumnHidden(TProteomeModel::FirstCount)) << "A, as before";
+    EXPECT_EQ(next->size(), QSize(900, 600));
+    next->close();
+}
+
 } // namespace

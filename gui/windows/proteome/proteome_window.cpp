@@ -5,6 +5,7 @@
 #include "message_boxes.h"
 #include "proteome_charts.h"
 #include "record_walk.h"
+#include "remembered.h"
 #include "report.h"
 #include "report_run.h"
 #include "results_out.h"
@@ -35,6 +36,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QSplitter>
 #include <QTableView>
 #include <QTemporaryFile>
@@ -196,9 +198,30 @@ TfProteome::TfProteome(const QString& fileName, const TAminoAcids& aminoAcids, c
         connect(show, &QAction::toggled, this, [this, column](bool on) {
             tvProteins->setColumnHidden(column, !on);
             ShareWidth();
+            // The columns shown, by their ormidex-stats names, for the next window.
+            QStringList shown;
+            for (int c = 0; c < m_model->columnCount(); ++c)
+                if (!tvProteins->isColumnHidden(c))
+                    shown.push_back(QString::fromStdString(TProteomeModel::Columns()[static_cast<std::size_t>(c)].Key));
+            QSettings().setValue(QStringLiteral("proteome/columns"), shown);
         });
         if (column == TProteomeModel::FirstCount - 1 || column == TProteomeModel::FirstClass - 1)
             columnsMenu->addSeparator();
+    }
+    // The columns of the last window, as far as they are known here.
+    if (const QStringList kept = QSettings().value(QStringLiteral("proteome/columns")).toStringList();
+        !kept.isEmpty()) {
+        const QList<QAction*> actions = columnsMenu->actions();
+        int column = 0;
+        for (QAction* action : actions) {
+            if (action->isSeparator())
+                continue;
+            const QString key =
+                QString::fromStdString(TProteomeModel::Columns()[static_cast<std::size_t>(column++)].Key);
+            const QSignalBlocker quiet(action);
+            action->setChecked(kept.contains(key));
+            tvProteins->setColumnHidden(column - 1, !action->isChecked());
+        }
     }
     connect(tvProteins->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
         if (!m_sharing)
@@ -318,6 +341,7 @@ TfProteome::TfProteome(const QString& fileName, const TAminoAcids& aminoAcids, c
     // 1100 x 720 at 96 dpi, within the free area of the screen.
     const double dpi = logicalDpiY() / 96.0;
     resize(FittedWindowSize(this, QSize(static_cast<int>(1100 * dpi), static_cast<int>(720 * dpi))));
+    RememberGeometry(this, QStringLiteral("proteome/geometry"));
 
     connect(m_proxy, &TProteomeProxy::ShownChanged, this, &TfProteome::UpdateStatus);
     Read();
