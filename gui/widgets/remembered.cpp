@@ -75,7 +75,8 @@ void RememberValue(QDoubleSpinBox* box, const QString& key)
     const double kept = QSettings().value(key).toDouble(&ok);
     if (ok && kept >= box->minimum() && kept <= box->maximum())
         box->setValue(kept);
-    QObject::connect(box, &QDoubleSpinBox::valueChanged, box, [key](double value) { QSettings().setValue(key, value); });
+    QObject::connect(box, &QDoubleSpinBox::valueChanged, box,
+                     [key](double value) { QSettings().setValue(key, value); });
 }
 
 void RememberValue(QSpinBox* box, const QString& key)
