@@ -1,8 +1,13 @@
 #include "class_window_support.h"
 
 #include "ormidex_properties.h"
+#include "results_out.h"
 
 #include <QAction>
+#include <QMenu>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QImage>
@@ -337,4 +342,143 @@ TEST(PropertiesWindow, RefusedCodeGivesTheMessageOfEveryStatisticAndNoWindow)
         EXPECT_FALSE(fAAProperties->isVisible());
         EXPECT_EQ(fAAProperties->ResidueCount, 0) << "nothing was handed off";
     }
+}
+
+namespace {
+
+// What a program writes on its standard output; empty when it cannot run.
+QByteArray Output(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return {};
+    return process.readAllStandardOutput();
+}
+
+// `ormidex-stats profile --format csv` of one protein, without its id column.
+QByteArray StatsProfile(const QString& fasta, const QStringList& options)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("p.fa"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(fasta.toUtf8() + '\n');
+    file.close();
+    const QByteArray rows =
+        Output(QStringLiteral(ORMIDEX_STATS_PROGRAM), QStringList{QStringLiteral("profile"), QStringLiteral("--data"),
+                                                                  QStringLiteral(ORMIDEX_SOURCE_DIR "/aa.txt"),
+                                                                  QStringLiteral("--format"), QStringLiteral("csv")} +
+                                                          options + QStringList{path});
+    QByteArray kept; // its rows end in CR LF, as CSV's do
+    for (const QByteArray& line : rows.split('\n'))
+        if (!line.isEmpty())
+            kept += line.mid(line.indexOf(',') + 1) + '\n';
+    return kept;
+}
+
+} // namespace
+
+TEST(PropertiesWindow, ProfileEndsAtTheChainExportsItsValuesAndMarksStretches)
+{
+    PinnedFormat english;
+    TAppWindows app;
+    OpenFromCounts(app.Main(), UbiquitinFasta, QStringLiteral("Properties"), [](QWidget* modal) {
+        TfAAProperties* w = ShownProperties(modal);
+        ASSERT_NE(w, nullptr);
+        // The x axis ends at the last residue, not at a round number past it.
+        EXPECT_EQ(w->chProfile->AxisX()->min(), 1.0);
+        EXPECT_EQ(w->chProfile->AxisX()->max(), 76.0);
+        EXPECT_EQ(w->seEdge->value(), 1.0);
+        EXPECT_EQ(w->lbEdge->buddy(), w->seEdge);
+
+        // The values, every window, as ormidex-stats profile writes them: the default, then
+        // another scale, window and edge weight.
+        EXPECT_EQ(w->ProfileCsv(), StatsProfile(UbiquitinFasta, {}).toStdString());
+        w->cobScale->setCurrentText(QStringLiteral("Hopp–Woods, hydrophilicity"));
+        w->seWindow->setValue(7);
+        w->seEdge->setValue(0.5);
+        const QByteArray weighted = StatsProfile(
+            UbiquitinFasta, {QStringLiteral("--scale"), QStringLiteral("HoppWoods"), QStringLiteral("--window"),
+                             QStringLiteral("7"), QStringLiteral("--edge"), QStringLiteral("0.5")});
+        ASSERT_TRUE(weighted.startsWith("position,value\r\n4,")) << weighted.left(40).toStdString();
+        EXPECT_EQ(w->ProfileCsv(), weighted.toStdString());
+        EXPECT_EQ(w->chlineProfile->points().size(), 70);
+
+        // From the chart's menu.
+        QTemporaryDir dir;
+        const QString saved = dir.filePath(QStringLiteral("profile.csv"));
+        QString suggested;
+        TResultsOut::SetSaveDialog([&](QWidget*, const QString&, const QString& s, const QString&) {
+            suggested = s;
+            return saved;
+        });
+        QMenu* menu = w->Results().Menu(w->chProfile);
+        QAction* save = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text() == QStringLiteral("Save &numbers as CSV..."))
+                save = action;
+        ASSERT_NE(save, nullptr);
+        save->trigger();
+        delete menu;
+        TResultsOut::SetSaveDialog({});
+        QFile file(saved);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll().toStdString(), w->ProfileCsv());
+        EXPECT_TRUE(suggested.endsWith(QStringLiteral("ubiquitin - Properties - hydropathy profile.csv")))
+            << suggested.toStdString();
+        w->seEdge->setValue(1.0);
+        w->seWindow->setValue(9);
+        w->cobScale->setCurrentText(QStringLiteral("Kyte–Doolittle"));
+        // Ubiquitin has no membrane-spanning stretch.
+        EXPECT_TRUE(w->chProfile->Bands().isEmpty());
+        EXPECT_TRUE(w->stStretches->text().startsWith(QStringLiteral("No hydrophobic stretch")));
+    });
+    // 30 Asp, 30 Ile, 30 Asp: on Kyte and Doolittle's scale (Ile 4.5, Asp -3.5) a window of 19
+    // with k Ile has the mean (8k - 66.5) / 19, at least 1.6 from k = 13 on: the centres 34 to 57,
+    // whose windows cover residues 25 to 66.
+    const QString membrane = QStringLiteral(">tm\n") + QString(30, QLatin1Char('D')) + QString(30, QLatin1Char('I')) +
+                             QString(30, QLatin1Char('D'));
+    OpenFromCounts(app.Main(), membrane, QStringLiteral("Properties"), [](QWidget* modal) {
+        TfAAProperties* w = ShownProperties(modal);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->chProfile->Bands(), QList<QPointF>{QPointF(25, 66)});
+        EXPECT_TRUE(w->stStretches->toolTip().endsWith(QStringLiteral("over 19 residues): 25–66")))
+            << w->stStretches->toolTip().toStdString();
+        EXPECT_EQ(w->chProfile->AxisX()->max(), 90.0);
+    });
+}
+
+// Saved as PDF, the page is text and lines: no image in it, the table's words searchable.
+TEST(PropertiesWindow, PdfPageIsTextAndLines)
+{
+    const QString images = QStandardPaths::findExecutable(QStringLiteral("pdfimages"));
+    const QString text = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    ASSERT_FALSE(images.isEmpty() || text.isEmpty()) << "install poppler-utils (scripts/setup.sh test)";
+    PinnedFormat english;
+    TAppWindows app;
+    const QString name = QStringLiteral(
+        ">sp|P0CG47|UBB_HUMAN Polyubiquitin-B OS=Homo sapiens OX=9606 GN=UBB PE=1 SV=3 "
+        "with a name long enough to take two lines on the page\n");
+    OpenFromCounts(app.Main(), name + Ubiquitin1, QStringLiteral("Properties"), [&](QWidget* modal) {
+        TfAAProperties* w = ShownProperties(modal);
+        ASSERT_NE(w, nullptr);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
+        TResultsOut::SetSaveDialog([&](QWidget*, const QString&, const QString&, const QString&) { return pdf; });
+        ASSERT_TRUE(w->Results().SaveWindow());
+        TResultsOut::SetSaveDialog({});
+        const QList<QByteArray> listed = Output(images, {QStringLiteral("-list"), pdf}).split('\n');
+        ASSERT_GE(listed.size(), 2) << "pdfimages ran";
+        EXPECT_TRUE(listed.size() == 2 || (listed.size() == 3 && listed[2].isEmpty()))
+            << "images in the page: " << listed.join('\n').toStdString();
+        const QString words = QString::fromUtf8(Output(text, {pdf, QStringLiteral("-")}));
+        for (const char* expected : {"Net charge at pH 7.0", "Molecular weight", "8,564.84", "C378H629N105O118S1",
+                                     "M⁻¹ cm⁻¹", "Bjellqvist", "No hydrophobic stretch"})
+            EXPECT_TRUE(words.contains(QString::fromUtf8(expected))) << expected;
+        // The name wraps between words: no word is cut over two lines.
+        EXPECT_TRUE(words.contains(QStringLiteral("Polyubiquitin-B"))) << words.left(300).toStdString();
+        EXPECT_TRUE(words.contains(QStringLiteral("enough"))) << words.left(300).toStdString();
+    });
 }

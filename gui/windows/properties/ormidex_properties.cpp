@@ -7,6 +7,9 @@
 #include "number_text.h"
 #include "pk_sets.h"
 #include "residue_scales.h"
+#include "remembered.h"
+#include "results_out.h"
+#include "stats_table.h"
 #include "string_grid.h"
 
 #include <QComboBox>
@@ -145,6 +148,7 @@ TfAAProperties::TfAAProperties(QWidget* parent)
     : TStatisticsForm(QStringLiteral("Proteins: Properties"), 3, 12, 1400, 1139, parent)
 {
     setObjectName(QStringLiteral("fAAProperties"));
+    setProperty(VectorPageProperty, true); // its PDF and print in text and lines, no images
 
     stProtein = NewStaticText(QStringLiteral("stProtein"), 8, 16, 1384);
 
@@ -202,8 +206,23 @@ TfAAProperties::TfAAProperties(QWidget* parent)
     seWindow->setSuffix(QStringLiteral(" residues"));
     seWindow->setFont(controlFont);
     PlaceAt(seWindow, Scale(), 388, 752, 130, 31);
-    for (auto [label, control] :
-         {std::pair<QLabel*, QWidget*>{lbPKSet, cobPKSet}, {lbPH, sePH}, {lbScale, cobScale}, {lbWindow, seWindow}}) {
+    lbEdge = NewLabel(QStringLiteral("lbEdge"), QStringLiteral("Edge weight:"), 536, 756, 100, false);
+    seEdge = new QDoubleSpinBox(this);
+    seEdge->setObjectName(QStringLiteral("seEdge"));
+    seEdge->setRange(0.0, 1.0);
+    seEdge->setSingleStep(0.1);
+    seEdge->setDecimals(2);
+    seEdge->setValue(1.0);
+    seEdge->setToolTip(QStringLiteral("The weight of the window's end residues, rising linearly to 1 at its centre"));
+    seEdge->setFont(controlFont);
+    PlaceAt(seEdge, Scale(), 638, 752, 80, 31);
+    stStretches = NewStaticText(QStringLiteral("stStretches"), 736, 756, 656);
+    stStretches->setFont(controlFont);
+    for (auto [label, control] : {std::pair<QLabel*, QWidget*>{lbPKSet, cobPKSet},
+                                  {lbPH, sePH},
+                                  {lbScale, cobScale},
+                                  {lbWindow, seWindow},
+                                  {lbEdge, seEdge}}) {
         label->setBuddy(control);
         control->setAccessibleName(label->text().chopped(1));
     }
@@ -215,10 +234,19 @@ TfAAProperties::TfAAProperties(QWidget* parent)
     chlineProfile = chProfile->Series();
 
     btClose = NewCloseButton(1298, 1100);
+    Results().AddPartAction(chProfile, QStringLiteral("Save &numbers as CSV..."), [this] { SaveProfileCsv(); });
+
+    // The choices hold between runs.
+    RememberChoice(cobPKSet, QStringLiteral("properties/pkSet"));
+    RememberValue(sePH, QStringLiteral("properties/pH"));
+    RememberChoice(cobScale, QStringLiteral("properties/scale"));
+    RememberValue(seWindow, QStringLiteral("properties/window"));
+    RememberValue(seEdge, QStringLiteral("properties/edge"));
 
     connect(cobPKSet, &QComboBox::currentIndexChanged, this, [this] { ShowCharge(); });
     connect(sePH, &QDoubleSpinBox::valueChanged, this, [this] { ShowCharge(); });
     connect(cobScale, &QComboBox::currentIndexChanged, this, [this] { ShowProfile(); });
+    connect(seEdge, &QDoubleSpinBox::valueChanged, this, [this] { ShowProfile(); });
     // A typed even size goes to the odd one below it.
     connect(seWindow, &QSpinBox::valueChanged, this, [this](int size) {
         if (size % 2 == 0)
@@ -256,13 +284,14 @@ void TfAAProperties::FormActivate()
                                                  : QString());
 
     const TNumberFormat format = NumberFormat();
-    const auto set = [this](TRow row, const std::string& value) {
+    const auto set = [this](int row, const std::string& value) {
         sgProperties->SetCell(ValueColumn, row, QText(value));
     };
     for (const TRowText& text : RowTexts)
         sgProperties->SetCell(UnitColumn, text.Row, UnitText(QString::fromUtf8(text.Unit)));
     set(RowResidues, GroupedNumberText(ResidueCount, 0, format));
-    chProfile->SetXRange(1, std::max(ResidueCount, 2), 0);
+    // The axis ends at the chain's last residue.
+    chProfile->SetXRangeExact(1, std::max(ResidueCount, 2));
     ShowProfile();
     if (Properties.Empty()) {
         ShowCharge();
@@ -329,11 +358,14 @@ void TfAAProperties::ShowProfile()
 {
     const TResidueScale& scale = ScaleAt(cobScale->currentIndex());
     const int window = seWindow->value();
-    const bool standard = &scale == &KyteDoolittleScale && window == 9;
-    if (!standard && (m_profileStale || m_profileScale != &scale || m_profileWindow != window)) {
-        m_profile = ScaleProfile(Residues, scale, window, 1.0, ProfileMaxPoints);
+    const double edge = seEdge->value();
+    const bool standard = &scale == &KyteDoolittleScale && window == 9 && edge == 1.0;
+    if (!standard &&
+        (m_profileStale || m_profileScale != &scale || m_profileWindow != window || m_profileEdge != edge)) {
+        m_profile = ScaleProfile(Residues, scale, window, edge, ProfileMaxPoints);
         m_profileScale = &scale;
         m_profileWindow = window;
+        m_profileEdge = edge;
         m_profileStale = false;
     }
     const std::vector<TCurvePoint>& points = standard ? ProfilePoints : m_profile;
@@ -342,6 +374,48 @@ void TfAAProperties::ShowProfile()
     chProfile->SetAxisTitles(QStringLiteral("Residue position (centre of a window of %1)").arg(window), title);
     chProfile->SetNote(points.empty() ? QStringLiteral("A profile needs at least %1 residues").arg(window) : QString());
     chProfile->SetPoints(ChartPoints(points));
+    // Kyte and Doolittle's membrane-spanning rule, whichever scale is shown.
+    QList<QPointF> bands;
+    QStringList stretches;
+    for (const TStretch& stretch : HydrophobicStretches(Residues)) {
+        bands.push_back(QPointF(stretch.First, stretch.Last));
+        stretches.push_back(QStringLiteral("%1–%2").arg(stretch.First).arg(stretch.Last));
+    }
+    chProfile->SetBands(bands);
+    const QString rule = QStringLiteral("Kyte–Doolittle mean ≥ 1.6 over 19 residues");
+    const QString all =
+        stretches.isEmpty()
+            ? QStringLiteral("No hydrophobic stretch (%1)").arg(rule)
+            : QStringLiteral("Hydrophobic stretches (%1): %2").arg(rule, stretches.join(QStringLiteral(", ")));
+    // As much as the line holds; all of it in the tooltip and for screen readers.
+    stStretches->setText(stStretches->fontMetrics().elidedText(all, Qt::ElideRight, stStretches->width()));
+    stStretches->setToolTip(all);
+    stStretches->setAccessibleName(all);
+}
+
+std::string TfAAProperties::ProfileCsv() const
+{
+    TTextBuffer out;
+    out.Append("position,value\r\n");
+    for (const TCurvePoint& point :
+         ScaleProfile(Residues, ScaleAt(cobScale->currentIndex()), seWindow->value(), seEdge->value())) {
+        AppendInteger(static_cast<int64_t>(point.X), out);
+        out.Append(',');
+        AppendFixed(point.Y, 3, out);
+        out.Append("\r\n");
+    }
+    return std::string(out.View());
+}
+
+bool TfAAProperties::SaveProfileCsv()
+{
+    const QString path =
+        AskSavePath(this, QStringLiteral("Save profile values as CSV"), Results().SuggestedPath(chProfile, "csv"),
+                    QStringLiteral("CSV files (*.csv)"), QStringLiteral("csv"));
+    if (path.isEmpty())
+        return false;
+    const std::string text = ProfileCsv();
+    return SaveBytes(this, path, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 void TfAAProperties::FitFormulaRow()

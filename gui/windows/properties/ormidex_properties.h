@@ -40,12 +40,23 @@ public:
     QComboBox* cobScale;
     QLabel* lbWindow;
     QSpinBox* seWindow;
+    // The weight of the window's end residues, rising linearly to 1 at its centre (as
+    // ormidex-stats profile --edge).
+    QLabel* lbEdge;
+    QDoubleSpinBox* seEdge;
+    // The stretches that may span a membrane, shaded on the profile and listed here.
+    QLabel* stStretches;
     TStringGrid* sgProperties;
     TLineChart* chTitration;
     QLineSeries* chlineTitration;
     TLineChart* chProfile;
     QLineSeries* chlineProfile;
     QPushButton* btClose;
+
+    // The profile's values, every window, as `ormidex-stats profile --format csv` writes them
+    // without its id column: "position,value".
+    std::string ProfileCsv() const;
+    bool SaveProfileCsv();
 
 private:
     void FitFormulaRow();
@@ -58,6 +69,7 @@ private:
     std::vector<TCurvePoint> m_profile; // the chosen scale's and window's
     const void* m_profileScale = nullptr;
     int m_profileWindow = 0;
+    double m_profileEdge = 1.0;
     bool m_profileStale = true;
 };
 
