@@ -2,6 +2,7 @@
 
 #include "design.h"
 #include "message_boxes.h"
+#include "ormidex_properties.h"
 #include "popup_notifier.h"
 #include "proteome_window.h"
 #include "remembered.h"
@@ -236,6 +237,18 @@ TfOrmidex::TfOrmidex(QWidget* parent, const std::string& dataFile)
     connect(btClear, &QPushButton::clicked, this, &TfOrmidex::btClearClick);
     connect(btCounts, &QPushButton::clicked, this, &TfOrmidex::btCountsClick);
     connect(edProtein, &QPlainTextEdit::textChanged, this, &TfOrmidex::edProteinChange);
+    // A selection of residues can go to the Properties window as its region.
+    connect(edProtein, &TProteinField::ContextMenuAboutToShow, this, [this](QMenu* menu) {
+        const std::optional<std::pair<int, int>> region = SelectedRegion();
+        if (!region)
+            return;
+        menu->addSeparator();
+        QAction* action =
+            menu->addAction(QStringLiteral("Pr&operties of residues %1–%2").arg(region->first).arg(region->second));
+        action->setObjectName(QStringLiteral("mnRegionProperties"));
+        connect(action, &QAction::triggered, this,
+                [this, region] { CountRegionProperties(region->first, region->second); });
+    });
 
     // A file dropped anywhere on the window, the text field included, is loaded as Load does.
     setAcceptDrops(true);
@@ -555,6 +568,36 @@ void TfOrmidex::btCountsClick()
         return;
     }
     HandOff(statistic, options);
+}
+
+std::optional<std::pair<int, int>> TfOrmidex::SelectedRegion() const
+{
+    const QTextCursor cursor = edProtein->textCursor();
+    if (!cursor.hasSelection())
+        return std::nullopt;
+    // The residues before the selection's start and before its end, as Counts would read them.
+    const QString text = edProtein->toPlainText();
+    const bool code3 = rbCode3->isChecked();
+    const auto residuesIn = [code3](const QString& part) {
+        TProteinPreparer preparer;
+        const QByteArray utf8 = part.toUtf8();
+        preparer.Feed(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+        const std::size_t codes = preparer.Finish().ProteinSeq.size();
+        return static_cast<int>(code3 ? codes / 3 : codes);
+    };
+    const int before = residuesIn(text.left(cursor.selectionStart()));
+    const int through = residuesIn(text.left(cursor.selectionEnd()));
+    if (through <= before)
+        return std::nullopt;
+    return std::pair{before + 1, through};
+}
+
+void TfOrmidex::CountRegionProperties(int first, int last)
+{
+    cobStatistics->setCurrentIndex(static_cast<int>(TStatistic::Properties));
+    fAAProperties->SetNextRegion(first, last);
+    btCountsClick();
+    fAAProperties->ForgetNextRegion(); // taken by the hand-off, or left by a refused text
 }
 
 void TfOrmidex::SelectRefusedCode(const TWalkError& error)

@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 class QAction;
 class QComboBox;
@@ -84,6 +85,11 @@ public:
     void FillRecentMenu();
     // Opens a window of its own for the file's proteins.
     TfProteome* OpenProteome(const QString& fileName);
+    // The residues the field's selection covers (1-based, first and last), as Counts reads the
+    // text; none without a selection of residues.
+    std::optional<std::pair<int, int>> SelectedRegion() const;
+    // Counts for Properties, of the residues first to last alone.
+    void CountRegionProperties(int first, int last);
     // What the Settings menu gives a Proteome window to read with; a change reads the open ones again.
     TProteomeSettings ProteomeSettings() const;
     // A protein sent from a proteome: it replaces the field's text as one step that Ctrl+Z takes

@@ -15,6 +15,7 @@
 #include <QLineSeries>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTextCursor>
 #include <QValueAxis>
 
 namespace {
@@ -481,4 +482,70 @@ TEST(PropertiesWindow, PdfPageIsTextAndLines)
         EXPECT_TRUE(words.contains(QStringLiteral("Polyubiquitin-B"))) << words.left(300).toStdString();
         EXPECT_TRUE(words.contains(QStringLiteral("enough"))) << words.left(300).toStdString();
     });
+}
+
+// A selection in the main window's field goes to the Properties window as its region; every
+// value is then of that stretch, and the title and file names say which.
+TEST(PropertiesWindow, ARegionOfTheChainFromASelection)
+{
+    PinnedFormat english;
+    TAppWindows app;
+    TfOrmidex& main = app.Main();
+    main.edProtein->setPlainText(UbiquitinFasta);
+    // Residues 10 to 50: the header line ">ubiquitin" and its line end come first.
+    QTextCursor cursor(main.edProtein->document());
+    cursor.setPosition(11 + 9);
+    cursor.setPosition(11 + 50, QTextCursor::KeepAnchor);
+    main.edProtein->setTextCursor(cursor);
+    ASSERT_EQ(main.SelectedRegion(), (std::pair{10, 50}));
+    bool shown = false;
+    WhenModal([&](QWidget* modal) {
+        TfAAProperties* w = ShownProperties(modal);
+        ASSERT_NE(w, nullptr);
+        shown = true;
+        EXPECT_EQ(w->seFrom->value(), 10);
+        EXPECT_EQ(w->seTo->value(), 50);
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("Proteins: Properties — residues 10–50 of 76"));
+        EXPECT_EQ(w->ProteinName, QStringLiteral("ubiquitin (residues 10-50)"));
+        // Biopython 1.80, ProteinAnalysis("GKTITLEVEPSDTIENVKAKIQDKEGIPPDQQRLIFAGKQL"):
+        // isoelectric_point() 5.10, gravy() -0.639, aromaticity() 0.024.
+        EXPECT_EQ(Column(w->sgProperties, 1, 1, 1), "41");
+        EXPECT_EQ(Column(w->sgProperties, 1, 6, 6), "5.10");
+        EXPECT_EQ(Column(w->sgProperties, 1, 16, 17), "-0.639|0.024");
+        // The profile's positions are the chain's.
+        EXPECT_EQ(w->chProfile->AxisX()->min(), 10.0);
+        EXPECT_EQ(w->chProfile->AxisX()->max(), 50.0);
+        EXPECT_EQ(w->chlineProfile->points().front().x(), 14.0); // the first window of 9 is centred on 14
+        EXPECT_TRUE(QString::fromStdString(w->ProfileCsv()).startsWith(QStringLiteral("position,value\r\n14,")))
+            << w->ProfileCsv().substr(0, 40);
+        // The whole chain again: ubiquitin's own values.
+        w->btWholeChain->click();
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("Proteins: Properties"));
+        EXPECT_EQ(Column(w->sgProperties, 1, 1, 1), "76");
+        EXPECT_EQ(Column(w->sgProperties, 1, 6, 6), "6.56");
+        // From and to, typed: the same as a selection.
+        w->seFrom->setValue(10);
+        w->seTo->setValue(50);
+        EXPECT_EQ(Column(w->sgProperties, 1, 6, 6), "5.10");
+        w->close();
+    });
+    // The field's context menu offers it, and its entry opens the window.
+    QMenu menu;
+    emit main.edProtein->ContextMenuAboutToShow(&menu);
+    QAction* offered = nullptr;
+    for (QAction* action : menu.actions())
+        if (action->objectName() == QLatin1String("mnRegionProperties"))
+            offered = action;
+    ASSERT_NE(offered, nullptr);
+    EXPECT_EQ(offered->text(), QStringLiteral("Pr&operties of residues 10–50"));
+    offered->trigger();
+    EXPECT_TRUE(shown);
+    // The next Counts is of the whole chain again.
+    WhenModal([](QWidget* modal) {
+        TfAAProperties* w = ShownProperties(modal);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(Column(w->sgProperties, 1, 1, 1), "76");
+        w->close();
+    });
+    main.btCounts->click();
 }

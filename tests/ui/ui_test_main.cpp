@@ -33,11 +33,17 @@ int main(int argc, char* argv[])
     qInstallMessageHandler(QuietOffscreenNotes);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" ORMIDEX_SOURCE_DIR "/tests/ui/screens/desktop.json");
-    // What the windows remember goes to a test folder, never to the user's own settings.
+    // What the windows remember goes to a folder of this run's own, never to the user's settings
+    // nor to those of a test run beside it.
     QStandardPaths::setTestModeEnabled(true);
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("ormidex-tests"));
     QApplication::setApplicationName(QStringLiteral("ormidex-ui-tests"));
+    QTemporaryDir settings;
+    if (!settings.isValid())
+        return 2;
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, settings.path());
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new TModalAnswerCheck);
     ::testing::UnitTest::GetInstance()->listeners().Append(new TFreshSettings);

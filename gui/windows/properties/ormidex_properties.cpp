@@ -16,6 +16,7 @@
 #include <QDoubleSpinBox>
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QPushButton>
 #include <QSpinBox>
 
 #include <algorithm>
@@ -234,6 +235,34 @@ TfAAProperties::TfAAProperties(QWidget* parent)
     chlineProfile = chProfile->Series();
 
     btClose = NewCloseButton(1298, 1100);
+    lbRegion = NewLabel(QStringLiteral("lbRegion"), QStringLiteral("Region from:"), 8, 1104, 100, false);
+    seFrom = new QSpinBox(this);
+    seFrom->setObjectName(QStringLiteral("seFrom"));
+    lbRegionTo = NewLabel(QStringLiteral("lbRegionTo"), QStringLiteral("to:"), 236, 1104, 30, false);
+    seTo = new QSpinBox(this);
+    seTo->setObjectName(QStringLiteral("seTo"));
+    for (QSpinBox* box : {seFrom, seTo}) {
+        box->setRange(1, 1);
+        box->setKeyboardTracking(false);
+        box->setFont(controlFont);
+    }
+    PlaceAt(seFrom, Scale(), 110, 1100, 116, 31);
+    PlaceAt(seTo, Scale(), 268, 1100, 116, 31);
+    lbRegion->setBuddy(seFrom);
+    lbRegionTo->setBuddy(seTo);
+    seFrom->setAccessibleName(QStringLiteral("Region from"));
+    seTo->setAccessibleName(QStringLiteral("Region to"));
+    btWholeChain = new QPushButton(QStringLiteral("&Whole chain"), this);
+    btWholeChain->setObjectName(QStringLiteral("btWholeChain"));
+    btWholeChain->setFont(controlFont);
+    PlaceAt(btWholeChain, Scale(), 396, 1100, 130, 31);
+    const auto regionChanged = [this] {
+        ComputeRegion();
+        FormActivate();
+    };
+    connect(seFrom, &QSpinBox::valueChanged, this, regionChanged);
+    connect(seTo, &QSpinBox::valueChanged, this, regionChanged);
+    connect(btWholeChain, &QPushButton::clicked, this, [this] { SetRegion(1, m_chainLength); });
     Results().AddPartAction(chProfile, QStringLiteral("Save &numbers as CSV..."), [this] { SaveProfileCsv(); });
 
     // The choices hold between runs.
@@ -266,11 +295,82 @@ void TfAAProperties::TakeCounts(const THandOff& handOff)
         decoded = DecodeResidues(handOff.ProteinSeq, handOff.Options, handOff.AminoAcids);
         residues = decoded;
     }
-    Properties = ComputeProperties(residues, handOff.AminoAcids);
+    m_chain.assign(residues);
+    m_table = &handOff.AminoAcids;
+    m_chainName = ProteinName;
+    m_chainLength = static_cast<int32_t>(m_chain.size());
+    // The whole chain, or the region asked for with the hand-off.
+    const auto [first, last] = m_nextRegion.value_or(std::pair{1, std::max(1, m_chainLength)});
+    m_nextRegion.reset();
+    {
+        const QSignalBlocker a(seFrom), b(seTo);
+        seFrom->setRange(1, std::max(1, m_chainLength));
+        seTo->setRange(1, std::max(1, m_chainLength));
+        seFrom->setValue(std::clamp(first, 1, std::max(1, m_chainLength)));
+        seTo->setValue(std::clamp(last, seFrom->value(), std::max(1, m_chainLength)));
+    }
+    ComputeRegion();
+}
+
+void TfAAProperties::SetNextRegion(int first, int last)
+{
+    m_nextRegion = std::pair{first, last};
+}
+
+void TfAAProperties::ForgetNextRegion()
+{
+    m_nextRegion.reset();
+}
+
+void TfAAProperties::SetRegion(int first, int last)
+{
+    {
+        const QSignalBlocker a(seFrom), b(seTo);
+        seFrom->setValue(first);
+        seTo->setValue(last);
+    }
+    ComputeRegion();
+    FormActivate();
+}
+
+int TfAAProperties::RegionFirst() const
+{
+    return std::min(seFrom->value(), seTo->value());
+}
+
+int TfAAProperties::RegionLast() const
+{
+    return std::max(seFrom->value(), seTo->value());
+}
+
+bool TfAAProperties::WholeChain() const
+{
+    return RegionFirst() == 1 && RegionLast() >= m_chainLength;
+}
+
+void TfAAProperties::ComputeRegion()
+{
+    // A "to" before the "from" is read the other way round.
+    const int first = RegionFirst();
+    const int last = RegionLast();
+    const std::string_view residues =
+        m_chainLength == 0 ? std::string_view()
+                           : std::string_view(m_chain).substr(static_cast<std::size_t>(first - 1),
+                                                              static_cast<std::size_t>(last - first + 1));
+    if (m_table)
+        Properties = ComputeProperties(residues, *m_table);
     TitrationPoints = TitrationCurve(Properties.Ionizable);
     ProfilePoints = HydropathyProfile(residues);
     Residues.assign(residues);
+    ResidueCount = static_cast<int32_t>(residues.size());
     m_profileStale = true;
+    const bool whole = WholeChain();
+    // The title, the page and the saved files' names say which stretch.
+    ProteinName = whole ? m_chainName : QStringLiteral("%1 (residues %2-%3)").arg(m_chainName).arg(first).arg(last);
+    setWindowTitle(
+        whole ? QStringLiteral("Proteins: Properties")
+              : QStringLiteral("Proteins: Properties — residues %1–%2 of %3").arg(first).arg(last).arg(m_chainLength));
+    btWholeChain->setEnabled(!whole);
 }
 
 void TfAAProperties::FormActivate()
@@ -291,7 +391,8 @@ void TfAAProperties::FormActivate()
         sgProperties->SetCell(UnitColumn, text.Row, UnitText(QString::fromUtf8(text.Unit)));
     set(RowResidues, GroupedNumberText(ResidueCount, 0, format));
     // The axis ends at the chain's last residue.
-    chProfile->SetXRangeExact(1, std::max(ResidueCount, 2));
+    const int offset = RegionFirst() - 1; // profile positions are the chain's
+    chProfile->SetXRangeExact(1 + offset, std::max(ResidueCount, 2) + offset);
     ShowProfile();
     if (Properties.Empty()) {
         ShowCharge();
@@ -368,7 +469,10 @@ void TfAAProperties::ShowProfile()
         m_profileEdge = edge;
         m_profileStale = false;
     }
-    const std::vector<TCurvePoint>& points = standard ? ProfilePoints : m_profile;
+    std::vector<TCurvePoint> points = standard ? ProfilePoints : m_profile;
+    const int offset = RegionFirst() - 1; // positions in the whole chain
+    for (TCurvePoint& point : points)
+        point.X += offset;
     const QString title = QString::fromUtf8(ScaleTitles[static_cast<std::size_t>(&scale - ResidueScales.data())]);
     // Short axis titles: the y axis leaves room for some 25 characters on a small screen.
     chProfile->SetAxisTitles(QStringLiteral("Residue position (centre of a window of %1)").arg(window), title);
@@ -378,8 +482,8 @@ void TfAAProperties::ShowProfile()
     QList<QPointF> bands;
     QStringList stretches;
     for (const TStretch& stretch : HydrophobicStretches(Residues)) {
-        bands.push_back(QPointF(stretch.First, stretch.Last));
-        stretches.push_back(QStringLiteral("%1–%2").arg(stretch.First).arg(stretch.Last));
+        bands.push_back(QPointF(stretch.First + offset, stretch.Last + offset));
+        stretches.push_back(QStringLiteral("%1–%2").arg(stretch.First + offset).arg(stretch.Last + offset));
     }
     chProfile->SetBands(bands);
     const QString rule = QStringLiteral("Kyte–Doolittle mean ≥ 1.6 over 19 residues");
@@ -397,9 +501,10 @@ std::string TfAAProperties::ProfileCsv() const
 {
     TTextBuffer out;
     out.Append("position,value\r\n");
+    const int offset = RegionFirst() - 1; // positions in the whole chain
     for (const TCurvePoint& point :
          ScaleProfile(Residues, ScaleAt(cobScale->currentIndex()), seWindow->value(), seEdge->value())) {
-        AppendInteger(static_cast<int64_t>(point.X), out);
+        AppendInteger(static_cast<int64_t>(point.X) + offset, out);
         out.Append(',');
         AppendFixed(point.Y, 3, out);
         out.Append("\r\n");

@@ -3,7 +3,9 @@
 #include "properties.h"
 #include "statistics_form.h"
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QComboBox;
@@ -46,12 +48,27 @@ public:
     QDoubleSpinBox* seEdge;
     // The stretches that may span a membrane, shaded on the profile and listed here.
     QLabel* stStretches;
+    // The stretch of the chain every value is of (1-based, first and last residue), the whole
+    // chain by default; the title and the saved files' names say which.
+    QLabel* lbRegion;
+    QSpinBox* seFrom;
+    QLabel* lbRegionTo;
+    QSpinBox* seTo;
+    QPushButton* btWholeChain;
     TStringGrid* sgProperties;
     TLineChart* chTitration;
     QLineSeries* chlineTitration;
     TLineChart* chProfile;
     QLineSeries* chlineProfile;
     QPushButton* btClose;
+
+    // The region of the next hand-off (a selection in the main window's field); cleared by it.
+    void SetNextRegion(int first, int last);
+    void ForgetNextRegion();
+    void SetRegion(int first, int last);
+    int RegionFirst() const;
+    int RegionLast() const;
+    bool WholeChain() const;
 
     // The profile's values, every window, as `ormidex-stats profile --format csv` writes them
     // without its id column: "position,value".
@@ -66,6 +83,14 @@ private:
     // changed.
     void ShowProfile();
 
+    // The properties, curves and residues of the region, from the whole chain's residues.
+    void ComputeRegion();
+
+    std::string m_chain;                  // every residue, upper-case one-letter codes
+    const TAminoAcids* m_table = nullptr; // of the last hand-off
+    QString m_chainName;                  // the protein's name without the region
+    int32_t m_chainLength = 0;
+    std::optional<std::pair<int, int>> m_nextRegion;
     std::vector<TCurvePoint> m_profile; // the chosen scale's and window's
     const void* m_profileScale = nullptr;
     int m_profileWindow = 0;
