@@ -327,25 +327,30 @@ TRecordsAt ReadRecordsAt(const std::string& path, const TAminoAcids& table, cons
         TRowsOut out;
         TTextBuffer row;
         TFastaReader reader(std::size_t{256} << 10);
-        std::size_t next = 0; // in `wanted`
+        std::size_t next = 0;                // in `wanted`: the first offset not passed yet
+        std::size_t made = 0;                // offsets whose record was found
+        std::size_t skipped = wanted.size(); // the first offset passed without a record there
         const auto drain = [&] {
             TFastaRecord record;
             while (reader.Next(record)) {
-                const auto first = std::lower_bound(wanted.begin() + static_cast<std::ptrdiff_t>(next), wanted.end(),
-                                                    std::pair<uint64_t, std::size_t>{record.Offset, 0});
-                const bool asked = first != wanted.end() && first->first == record.Offset;
+                // Offsets before this record that no record began at.
+                while (next < wanted.size() && wanted[next].first < record.Offset) {
+                    skipped = std::min(skipped, next);
+                    ++next;
+                }
+                if (next == wanted.size() || wanted[next].first != record.Offset)
+                    continue;
                 std::string text;
-                if (columns && asked) {
+                if (columns) {
                     // Only the rows asked for are made: their line numbers are not written.
                     bool goOn = true;
                     out.Clear();
-                    const TRow* made = rows.Make(record, out, goOn);
-                    if (made) {
+                    if (const TRow* counted = rows.Make(record, out, goOn)) {
                         row.Clear();
-                        writer.AppendRow(*made, row);
+                        writer.AppendRow(*counted, row);
                         text = std::string(row.View());
                     }
-                } else if (asked) {
+                } else {
                     text.reserve(record.Header.size() + record.Body.size() + 3);
                     if (record.HasHeader)
                         text.append(">").append(record.Header).append("\n");
@@ -353,20 +358,19 @@ TRecordsAt ReadRecordsAt(const std::string& path, const TAminoAcids& table, cons
                     if (!text.empty() && text.back() != '\n' && text.back() != '\r')
                         text += '\n'; // the file's last record may end without a line end
                 }
-                auto at = first;
-                for (; asked && at != wanted.end() && at->first == record.Offset; ++at)
-                    result.Texts[at->second] = text;
-                next = static_cast<std::size_t>(at - wanted.begin());
+                for (; next < wanted.size() && wanted[next].first == record.Offset; ++next, ++made)
+                    result.Texts[wanted[next].second] = text;
                 if (next == wanted.size())
                     return false;
             }
             return true;
         };
         const TInputError error = ReadInput(path, reader, drain);
-        if (next < wanted.size())
+        skipped = std::min(skipped, next);
+        if (made < wanted.size())
             result.Error = !error.Text.empty() ? error.Text
                                                : "no FASTA record begins at byte " +
-                                                     std::to_string(wanted[next].first) + "; the file has changed";
+                                                     std::to_string(wanted[skipped].first) + "; the file has changed";
     } catch (const std::bad_alloc&) {
         result.Error = "out of memory";
     }
