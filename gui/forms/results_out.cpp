@@ -225,13 +225,25 @@ double PaintPageHeader(const TStatisticsForm& form, QPainter& painter, const QRe
     painter.setFont(nameFont);
     const QFontMetricsF nameMetrics(nameFont, painter.device());
     QRectF nameRect(page.left(), page.top(), page.width(), nameMetrics.lineSpacing() * 3);
-    // Between words where every word fits the line, as the Properties page has it.
+    // Between words where every word fits the line, as the Properties page has it, in a smaller
+    // font where three lines would not hold the name whole.
     int wrap = Qt::TextWordWrap | Qt::TextWrapAnywhere;
     if (VectorPage(form)) {
         const QStringList words = name.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (std::all_of(words.begin(), words.end(),
-                        [&](const QString& word) { return nameMetrics.horizontalAdvance(word) <= page.width(); }))
+        const auto fits = [&](const QFontMetricsF& metrics) {
+            return std::all_of(words.begin(), words.end(),
+                               [&](const QString& word) { return metrics.horizontalAdvance(word) <= page.width(); });
+        };
+        if (fits(nameMetrics)) {
             wrap = Qt::TextWordWrap;
+            const QFontMetricsF base(nameFont, painter.device());
+            for (QFont smaller = nameFont; smaller.pixelSize() > 8; smaller.setPixelSize(smaller.pixelSize() - 1)) {
+                painter.setFont(smaller);
+                if (painter.boundingRect(QRectF(page.left(), page.top(), page.width(), 1e6), wrap, name).height() <=
+                    base.lineSpacing() * 3)
+                    break;
+            }
+        }
     }
     nameRect = painter.boundingRect(nameRect, wrap, name).intersected(nameRect);
     painter.drawText(nameRect, wrap, name);
@@ -677,14 +689,18 @@ void TResultsOut::PrintWindow() const
     QPrintDialog dialog(&printer, m_form);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    QPainter painter;
-    if (!painter.begin(&printer)) {
+    if (!PrintWindowOn(printer))
         QMessageBox::critical(m_form, QStringLiteral("Print"),
                               QStringLiteral("Unable to print: the printer could not be started."));
-        return;
-    }
+}
+
+bool TResultsOut::PrintWindowOn(QPrinter& printer) const
+{
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
     PaintWindowPage(*m_form, painter, QRectF(0, 0, printer.width(), printer.height()));
-    painter.end();
+    return painter.end();
 }
 
 void TResultsOut::UpdateAccessibleTexts() const

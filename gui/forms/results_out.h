@@ -20,6 +20,7 @@ class QImage;
 class QMenu;
 class QPainter;
 class QPoint;
+class QPrinter;
 class QRectF;
 class QWidget;
 class TStatisticsForm;
@@ -97,6 +98,9 @@ public:
     bool SaveChart(QChartView* chart, TImageFormat format) const;
     bool SaveWindow() const;
     void PrintWindow() const;
+    // The page on a printer set up already (PrintWindow's, after its dialog); false when it
+    // cannot be started.
+    bool PrintWindowOn(QPrinter& printer) const;
 
     // Names and describes the grids and charts for assistive tools from what they show now.
     void UpdateAccessibleTexts() const;

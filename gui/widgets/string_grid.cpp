@@ -160,7 +160,9 @@ void TStringGrid::PaintCells(QPainter& painter) const
 {
     painter.save();
     painter.translate(viewport()->pos());
-    const QColor line(static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, nullptr, this)));
+    // Each cell once (a span from its first cell), then the lines over all of them, so that no
+    // cell's background covers its neighbour's line.
+    std::vector<QRect> cells;
     std::vector<bool> covered(static_cast<std::size_t>(rowCount() * columnCount()), false);
     for (int row = 0; row < rowCount(); ++row)
         for (int column = 0; column < columnCount(); ++column) {
@@ -176,14 +178,18 @@ void TStringGrid::PaintCells(QPainter& painter) const
             option.rect = visualRect(index);
             option.index = index;
             itemDelegate()->paint(&painter, option, index);
-            // The lines a table draws: at the right and bottom of each cell.
-            if (showGrid()) {
-                painter.setPen(QPen(line, 0));
-                const QRectF r = option.rect;
-                painter.drawLine(QPointF(r.right() + 0.5, r.top()), QPointF(r.right() + 0.5, r.bottom() + 1));
-                painter.drawLine(QPointF(r.left(), r.bottom() + 0.5), QPointF(r.right() + 1, r.bottom() + 0.5));
-            }
+            cells.push_back(option.rect);
         }
+    if (showGrid()) {
+        // The lines a table draws: at the right and bottom of each cell.
+        const QColor line(static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, nullptr, this)));
+        painter.setPen(QPen(line, 0));
+        for (const QRect& cell : cells) {
+            const QRectF r = cell;
+            painter.drawLine(QPointF(r.right() + 0.5, r.top()), QPointF(r.right() + 0.5, r.bottom() + 1));
+            painter.drawLine(QPointF(r.left(), r.bottom() + 0.5), QPointF(r.right() + 1, r.bottom() + 0.5));
+        }
+    }
     painter.restore();
     if (frameShape() != QFrame::NoFrame && lineWidth() > 0) {
         painter.save();

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -481,6 +482,19 @@ TEST(PropertiesWindow, PdfPageIsTextAndLines)
         // The name wraps between words: no word is cut over two lines.
         EXPECT_TRUE(words.contains(QStringLiteral("Polyubiquitin-B"))) << words.left(300).toStdString();
         EXPECT_TRUE(words.contains(QStringLiteral("enough"))) << words.left(300).toStdString();
+
+        // Ctrl+P's page on a printer that prints to a file, as its dialog leaves it: the same.
+        const QString printed = dir.filePath(QStringLiteral("printed.pdf"));
+        QPrinter printer(QPrinter::ScreenResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printed);
+        ASSERT_TRUE(w->Results().PrintWindowOn(printer));
+        const QList<QByteArray> printedImages = Output(images, {QStringLiteral("-list"), printed}).split('\n');
+        ASSERT_GE(printedImages.size(), 2) << "pdfimages ran";
+        EXPECT_TRUE(printedImages.size() == 2 || (printedImages.size() == 3 && printedImages[2].isEmpty()))
+            << "images in the print: " << printedImages.join('\n').toStdString();
+        EXPECT_TRUE(QString::fromUtf8(Output(text, {printed, QStringLiteral("-")}))
+                        .contains(QStringLiteral("Molecular weight")));
     });
 }
 
