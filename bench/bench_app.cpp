@@ -8,6 +8,7 @@
 #include "ormidex_main.h"
 #include "proteome_model.h"
 #include "stats_run.h"
+#include "stats_table.h"
 #include "statistics_windows.h"
 
 #include <QApplication>
@@ -306,6 +307,28 @@ void BM_ProteomeFilterKeystroke(benchmark::State& state)
     proxy.SetText(QString());
 }
 BENCHMARK(BM_ProteomeFilterKeystroke)->Unit(benchmark::kMillisecond)->Iterations(40)->UseRealTime();
+
+// "Save all rows" of the Proteome window: every row made again from the file by its offset, in
+// the default columns, as TSV.
+void BM_ProteomeSaveAllRows(benchmark::State& state)
+{
+    if (ProteomeFile().empty())
+        return state.SkipWithError("ORMIDEX_PROTEOME not set");
+    const TProteomeTable& table = Loaded().Model.Table();
+    TColumnChoice columns;
+    if (ParseColumns("id,description,length,mol_weight,pi,charge_ph7,gravy,instability_index,aliphatic_index,"
+                     "aromaticity,extinction_cystines",
+                     columns))
+        return state.SkipWithError("unknown columns");
+    for (auto _ : state) {
+        const TRecordsAt rows = ReadRecordsAt(ProteomeFile(), Table(), {}, &columns, TFormat::Tsv, table.Offset);
+        benchmark::DoNotOptimize(rows.Texts.data());
+        if (!rows.Error.empty())
+            return state.SkipWithError(rows.Error.c_str());
+    }
+    state.counters["rows"] = static_cast<double>(table.Rows());
+}
+BENCHMARK(BM_ProteomeSaveAllRows)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 
