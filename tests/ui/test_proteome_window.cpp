@@ -480,7 +480,8 @@ TEST_F(ProteomeRows, SavedAndCopiedRowsAreThoseOfOrmidexStats)
 {
     // The German run must really be German, or it would prove nothing.
     if (qgetenv("ORMIDEX_TEST_LOCALE") == "de_DE") {
-        ASSERT_EQ(QLocale().decimalPoint(), QStringLiteral(","));
+        ASSERT_EQ(QLocale().decimalPoint(), QStringLiteral(","))
+            << "the de_DE.UTF-8 locale is missing: scripts/setup.sh test builds it";
         ASSERT_EQ(QLocale().toString(2358), QStringLiteral("2.358"));
     }
     QTemporaryDir dir;
