@@ -8,9 +8,12 @@
 #include "ormidex_main.h"
 #include "proteome_model.h"
 #include "stats_run.h"
+#include "stats_table.h"
 #include "statistics_windows.h"
 
 #include <QApplication>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
@@ -305,13 +308,37 @@ void BM_ProteomeFilterKeystroke(benchmark::State& state)
 }
 BENCHMARK(BM_ProteomeFilterKeystroke)->Unit(benchmark::kMillisecond)->Iterations(40)->UseRealTime();
 
+// "Save all rows" of the Proteome window: every row made again from the file by its offset, in
+// the default columns, as TSV.
+void BM_ProteomeSaveAllRows(benchmark::State& state)
+{
+    if (ProteomeFile().empty())
+        return state.SkipWithError("ORMIDEX_PROTEOME not set");
+    const TProteomeTable& table = Loaded().Model.Table();
+    TColumnChoice columns;
+    if (ParseColumns("id,description,length,mol_weight,pi,charge_ph7,gravy,instability_index,aliphatic_index,"
+                     "aromaticity,extinction_cystines",
+                     columns))
+        return state.SkipWithError("unknown columns");
+    for (auto _ : state) {
+        const TRecordsAt rows = ReadRecordsAt(ProteomeFile(), Table(), {}, &columns, TFormat::Tsv, table.Offset);
+        benchmark::DoNotOptimize(rows.Texts.data());
+        if (!rows.Error.empty())
+            return state.SkipWithError(rows.Error.c_str());
+    }
+    state.counters["rows"] = static_cast<double>(table.Rows());
+}
+BENCHMARK(BM_ProteomeSaveAllRows)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true); // the user's own settings stay out of the figures
     QApplication application(argc, argv);
+    QSettings().clear();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -133,3 +133,34 @@ std::vector<TCurvePoint> ResidueProfile(std::string_view residues, const TResidu
         return HydropathyProfile(residues, window, maxPoints);
     return ScaleProfile(residues, scale, window, edge, maxPoints);
 }
+
+std::vector<TStretch> HydrophobicStretches(std::string_view residues)
+{
+    std::vector<TStretch> stretches;
+    const int half = HydrophobicWindow / 2;
+    int runFirst = 0, runLast = 0; // centres of the run under way; 0: none
+    const auto close = [&] {
+        if (runFirst == 0) {
+        } else if (!stretches.empty() && runFirst - half <= stretches.back().Last + 1) {
+            stretches.back().Last = runLast + half; // windows that overlap make one stretch
+        } else {
+            stretches.push_back({runFirst - half, runLast + half});
+        }
+        runFirst = runLast = 0;
+    };
+    for (const TCurvePoint& point : ResidueProfile(residues, KyteDoolittleScale, HydrophobicWindow)) {
+        const int centre = static_cast<int>(point.X);
+        // A centre without a point (no valued residue) ends the run as a low mean does.
+        if (point.Y >= HydrophobicMean && (runFirst == 0 || centre == runLast + 1)) {
+            if (runFirst == 0)
+                runFirst = centre;
+            runLast = centre;
+        } else {
+            close();
+            if (point.Y >= HydrophobicMean)
+                runFirst = runLast = centre;
+        }
+    }
+    close();
+    return stretches;
+}

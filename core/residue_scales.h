@@ -106,3 +106,16 @@ inline constexpr std::array<int8_t, 20> KyteDoolittleTenths = [] {
     }
     return tenths;
 }();
+
+// Stretches of the chain that may span a membrane, by the rule of Kyte and Doolittle (1982): a
+// Kyte–Doolittle mean of at least 1.6 over a window of 19 residues. Each stretch is the residues
+// (1-based, first and last) that the windows of a run of such centres cover; stretches that
+// overlap or touch are one.
+inline constexpr int HydrophobicWindow = 19;
+inline constexpr double HydrophobicMean = 1.6;
+struct TStretch {
+    int First = 0;
+    int Last = 0;
+    friend bool operator==(const TStretch&, const TStretch&) = default;
+};
+std::vector<TStretch> HydrophobicStretches(std::string_view residues);

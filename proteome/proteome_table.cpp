@@ -306,6 +306,78 @@ std::string ReadRecordAt(const std::string& path, uint64_t offset, std::string& 
     return text;
 }
 
+TRecordsAt ReadRecordsAt(const std::string& path, const TAminoAcids& table, const TProteomeReadOptions& options,
+                         const TColumnChoice* columns, TFormat format, const std::vector<uint64_t>& offsets)
+{
+    TRecordsAt result;
+    result.Texts.resize(offsets.size());
+    // Offset, then where it goes: a record asked for twice is written twice.
+    std::vector<std::pair<uint64_t, std::size_t>> wanted(offsets.size());
+    for (std::size_t i = 0; i < offsets.size(); ++i)
+        wanted[i] = {offsets[i], i};
+    std::sort(wanted.begin(), wanted.end());
+    if (wanted.empty())
+        return result;
+    try {
+        TStatsOptions stats = RowOptions(options);
+        if (columns)
+            stats.Columns = *columns;
+        stats.Format = format;
+        const TTableWriter writer(format, stats.Columns);
+        TRecordRows rows(stats, table, writer);
+        TRowsOut out;
+        TTextBuffer row;
+        TFastaReader reader(std::size_t{256} << 10);
+        std::size_t next = 0;                // in `wanted`: the first offset not passed yet
+        std::size_t made = 0;                // offsets whose record was found
+        std::size_t skipped = wanted.size(); // the first offset passed without a record there
+        const auto drain = [&] {
+            TFastaRecord record;
+            while (reader.Next(record)) {
+                // Offsets before this record that no record began at.
+                while (next < wanted.size() && wanted[next].first < record.Offset) {
+                    skipped = std::min(skipped, next);
+                    ++next;
+                }
+                if (next == wanted.size() || wanted[next].first != record.Offset)
+                    continue;
+                std::string text;
+                if (columns) {
+                    // Only the rows asked for are made: their line numbers are not written.
+                    bool goOn = true;
+                    out.Clear();
+                    if (const TRow* counted = rows.Make(record, out, goOn)) {
+                        row.Clear();
+                        writer.AppendRow(*counted, row);
+                        text = std::string(row.View());
+                    }
+                } else {
+                    text.reserve(record.Header.size() + record.Body.size() + 3);
+                    if (record.HasHeader)
+                        text.append(">").append(record.Header).append("\n");
+                    text.append(record.Body);
+                    if (!text.empty() && text.back() != '\n' && text.back() != '\r')
+                        text += '\n'; // the file's last record may end without a line end
+                }
+                for (; next < wanted.size() && wanted[next].first == record.Offset; ++next, ++made)
+                    result.Texts[wanted[next].second] = text;
+                if (next == wanted.size())
+                    return false;
+            }
+            return true;
+        };
+        const TInputError error = ReadInput(path, reader, drain);
+        skipped = std::min(skipped, next);
+        if (made < wanted.size())
+            result.Error = !error.Text.empty() ? error.Text
+                                               : "no FASTA record begins at byte " +
+                                                     std::to_string(wanted[skipped].first) + "; the file has changed";
+    } catch (const std::bad_alloc&) {
+        result.Error = "out of memory";
+    }
+    return result;
+}
+
 int64_t CountFastaRecords(const std::string& path, int64_t atMost)
 {
     TFastaReader reader(std::size_t{256} << 10);

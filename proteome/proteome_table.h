@@ -7,6 +7,7 @@
 #include "amino_acids.h"
 #include "pk_sets.h"
 #include "protein.h"
+#include "stats_table.h"
 
 #include <array>
 #include <cstdint>
@@ -87,6 +88,18 @@ TProteomeRead ReadProteome(const std::string& path, const TAminoAcids& table, co
 // The bytes of the record that begins at `offset` of the (uncompressed) file: its header line and
 // its body up to the next record. Empty, with `error` set, when it cannot be read.
 std::string ReadRecordAt(const std::string& path, uint64_t offset, std::string& error);
+
+struct TColumnChoice;
+
+// What is made again from the records that begin at `offsets` (as a table holds them), in the
+// order of `offsets`: their rows as ormidex-stats writes them with `columns` (no header), or,
+// without columns, their text. The file is read once, through the same walk as the table's.
+struct TRecordsAt {
+    std::vector<std::string> Texts; // one per offset, a row with its line end or a record
+    std::string Error;              // why not every one could be made; empty when all were
+};
+TRecordsAt ReadRecordsAt(const std::string& path, const TAminoAcids& table, const TProteomeReadOptions& options,
+                         const TColumnChoice* columns, TFormat format, const std::vector<uint64_t>& offsets);
 
 // FASTA records in a plain or gzip-compressed file, counting no further than `atMost` (0: all);
 // -1 when the file cannot be read.

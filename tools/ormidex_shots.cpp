@@ -1,9 +1,13 @@
 // Writes PNG screenshots of the main window and of each statistics window, as Counts opens them
 // for a protein: ormidex_shots <output folder> [protein file] [name suffix] [results]
+// Or of the Proteome window of a multi-FASTA file, whole, filtered by a box on its gel and with
+// the gel zoomed: ormidex_shots <output folder> proteome <file> [name suffix]
 // With "results", each window is also saved as PDF, each chart as PNG and SVG and each table as
 // CSV, as the user saves them, under their default names. Run it where "aa.txt" is, under the offscreen platform or a virtual display.
 
 #include "ormidex_main.h"
+#include "proteome_charts.h"
+#include "proteome_window.h"
 #include "results_out.h"
 #include "statistics_form.h"
 #include "statistics_windows.h"
@@ -14,7 +18,10 @@
 #include <QFileInfo>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <cstdio>
@@ -38,11 +45,42 @@ bool Save(QWidget* window, const QString& path)
     return saved;
 }
 
+// The Proteome window as it opens, with a box drawn on its gel, and with the gel zoomed.
+int ProteomeShots(TfOrmidex& main, const QString& file, const QString& folder, const QString& suffix)
+{
+    main.mSettingsResiduesExtended->trigger(); // a gene caller's translations end in a stop
+    TfProteome* window = main.OpenProteome(file);
+    if (!window)
+        return 1;
+    window->show();
+    while (window->Reading())
+        QTest::qWait(20);
+    QTest::qWait(200);
+    bool ok = Save(window, folder + QStringLiteral("/proteome-whole%1.png").arg(suffix));
+    TProteomeCharts* charts = window->Charts();
+    const QRectF gel = charts->GelRect();
+    window->SelectSourceRow(0);
+    QTest::mousePress(charts, Qt::LeftButton, Qt::ShiftModifier,
+                      (gel.topLeft() + QPointF(gel.width() * 0.2, gel.height() * 0.3)).toPoint());
+    QTest::mouseMove(charts, (gel.topLeft() + QPointF(gel.width() * 0.3, gel.height() * 0.5)).toPoint());
+    QTest::mouseRelease(charts, Qt::LeftButton, Qt::ShiftModifier,
+                        (gel.topLeft() + QPointF(gel.width() * 0.45, gel.height() * 0.7)).toPoint());
+    QTest::qWait(200);
+    ok = Save(window, folder + QStringLiteral("/proteome-filtered%1.png").arg(suffix)) && ok;
+    charts->ZoomGel(gel.center(), 3);
+    QTest::qWait(200);
+    ok = Save(window, folder + QStringLiteral("/proteome-zoomed%1.png").arg(suffix)) && ok;
+    return ok ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    // The windows as they first open: nothing the user's own runs remember.
+    QStandardPaths::setTestModeEnabled(true);
     QApplication application(argc, argv);
+    QSettings().clear();
     const QStringList args = QApplication::arguments();
     const QString folder = args.value(1, QStringLiteral("."));
     const QString suffix = args.value(3);
@@ -58,6 +96,8 @@ int main(int argc, char* argv[])
     fOrmidex = &mainWindow;
     CreateStatisticsWindows(fOrmidex);
     mainWindow.show();
+    if (args.value(2) == QLatin1String("proteome"))
+        return ProteomeShots(mainWindow, args.value(3), folder, args.value(4));
 
     if (args.size() > 2 && !args[2].isEmpty())
         mainWindow.LoadProteinFile(args[2]);

@@ -7,6 +7,10 @@
 #include "string_grid.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QAction>
 #include <QApplication>
 #include <QBarSet>
@@ -29,6 +33,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QStackedBarSeries>
 #include <QStandardPaths>
 #include <QSvgGenerator>
@@ -197,6 +202,13 @@ void DrawChart(QChartView& chart, QPainter& painter, const QRectF& target)
     painter.restore();
 }
 
+// A window whose page is drawn as text and lines throughout (the Properties window); the
+// statistics windows keep theirs as they were.
+bool VectorPage(const TStatisticsForm& form)
+{
+    return form.property(VectorPageProperty).toBool();
+}
+
 // The page's header: the protein's name in full (the window may cut it), then the statistic.
 // Returns where the window's content may start.
 double PaintPageHeader(const TStatisticsForm& form, QPainter& painter, const QRectF& page)
@@ -213,8 +225,28 @@ double PaintPageHeader(const TStatisticsForm& form, QPainter& painter, const QRe
     painter.setFont(nameFont);
     const QFontMetricsF nameMetrics(nameFont, painter.device());
     QRectF nameRect(page.left(), page.top(), page.width(), nameMetrics.lineSpacing() * 3);
-    nameRect = painter.boundingRect(nameRect, Qt::TextWordWrap | Qt::TextWrapAnywhere, name).intersected(nameRect);
-    painter.drawText(nameRect, Qt::TextWordWrap | Qt::TextWrapAnywhere, name);
+    // Between words where every word fits the line, as the Properties page has it, in a smaller
+    // font where three lines would not hold the name whole.
+    int wrap = Qt::TextWordWrap | Qt::TextWrapAnywhere;
+    if (VectorPage(form)) {
+        const QStringList words = name.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const auto fits = [&](const QFontMetricsF& metrics) {
+            return std::all_of(words.begin(), words.end(),
+                               [&](const QString& word) { return metrics.horizontalAdvance(word) <= page.width(); });
+        };
+        if (fits(nameMetrics)) {
+            wrap = Qt::TextWordWrap;
+            const QFontMetricsF base(nameFont, painter.device());
+            for (QFont smaller = nameFont; smaller.pixelSize() > 8; smaller.setPixelSize(smaller.pixelSize() - 1)) {
+                painter.setFont(smaller);
+                if (painter.boundingRect(QRectF(page.left(), page.top(), page.width(), 1e6), wrap, name).height() <=
+                    base.lineSpacing() * 3)
+                    break;
+            }
+        }
+    }
+    nameRect = painter.boundingRect(nameRect, wrap, name).intersected(nameRect);
+    painter.drawText(nameRect, wrap, name);
     painter.setFont(statisticFont);
     const QFontMetricsF statisticMetrics(statisticFont, painter.device());
     const QRectF statisticRect(page.left(), nameRect.bottom() + statisticMetrics.lineSpacing() * 0.3, page.width(),
@@ -241,8 +273,52 @@ QList<QWidget*> PageParts(const TStatisticsForm& form, QRect& bounds)
     return parts;
 }
 
-// The parts where they stand in the window, scaled as one to fit `body`.
-void PaintParts(const QList<QWidget*>& parts, const QRect& bounds, QPainter& painter, const QRectF& body)
+// A grid, a label or a control's shown value drawn as text and lines in `target`; false for any
+// other widget. A widget's render may become an image on a printer or in a PDF.
+bool PaintAsText(QWidget& part, QPainter& painter, const QRect& target)
+{
+    if (auto* grid = qobject_cast<TStringGrid*>(&part)) {
+        painter.save();
+        painter.translate(target.topLeft());
+        grid->PaintCells(painter);
+        painter.restore();
+        return true;
+    }
+    QString text;
+    int align = Qt::AlignLeft | Qt::AlignVCenter;
+    bool boxed = false;
+    if (const auto* label = qobject_cast<QLabel*>(&part)) {
+        if (label->textFormat() == Qt::RichText || !label->pixmap().isNull())
+            return false;
+        text = label->text();
+        text.remove(QRegularExpression(QStringLiteral("&(?!&)"))).replace(QStringLiteral("&&"), QStringLiteral("&"));
+        align = static_cast<int>(label->alignment());
+    } else if (const auto* box = qobject_cast<QComboBox*>(&part)) {
+        text = box->currentText();
+        boxed = true;
+    } else if (const auto* spin = qobject_cast<QAbstractSpinBox*>(&part)) {
+        text = spin->text();
+        boxed = true;
+    } else {
+        return false;
+    }
+    painter.save();
+    painter.setFont(part.font());
+    if (boxed) {
+        painter.setPen(QPen(part.palette().mid().color(), 0));
+        painter.setBrush(part.palette().base());
+        painter.drawRect(QRectF(target).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+    painter.setPen(part.palette().windowText().color());
+    const int margin = boxed ? 6 : 0;
+    painter.drawText(QRectF(target).adjusted(margin, 0, -margin, 0), align | Qt::TextSingleLine, text);
+    painter.restore();
+    return true;
+}
+
+// The parts where they stand in the window, scaled as one to fit `body`; with `vector`, grids,
+// labels and controls as text.
+void PaintParts(const QList<QWidget*>& parts, const QRect& bounds, QPainter& painter, const QRectF& body, bool vector)
 {
     const double scale = std::min(body.width() / bounds.width(), body.height() / bounds.height());
     painter.save();
@@ -251,7 +327,7 @@ void PaintParts(const QList<QWidget*>& parts, const QRect& bounds, QPainter& pai
     for (QWidget* part : parts) {
         if (auto* chart = qobject_cast<QChartView*>(part))
             DrawChart(*chart, painter, QRectF(part->geometry().translated(-bounds.topLeft())));
-        else
+        else if (!vector || !PaintAsText(*part, painter, part->geometry().translated(-bounds.topLeft())))
             part->render(&painter, part->pos() - bounds.topLeft(), QRegion(), QWidget::DrawChildren);
     }
     painter.restore();
@@ -310,7 +386,8 @@ void PaintWindowPage(TStatisticsForm& form, QPainter& painter, const QRectF& pag
     const QList<QWidget*> parts = PageParts(form, bounds);
     if (parts.isEmpty())
         return;
-    PaintParts(parts, bounds, painter, QRectF(page.left(), headerBottom, page.width(), page.bottom() - headerBottom));
+    PaintParts(parts, bounds, painter, QRectF(page.left(), headerBottom, page.width(), page.bottom() - headerBottom),
+               VectorPage(form));
 }
 
 TResultsOut::TResultsOut(TStatisticsForm* form)
@@ -388,8 +465,18 @@ QMenu* TResultsOut::Menu(QWidget* target)
     return menu;
 }
 
+void TResultsOut::AddPartAction(QWidget* target, const QString& text, std::function<void()> action)
+{
+    m_partActions[target].push_back({text, std::move(action)});
+}
+
 void TResultsOut::AddTargetActions(QMenu* menu, QWidget* target)
 {
+    // The part's own entries after the common ones.
+    const auto own = qScopeGuard([this, menu, target] {
+        for (const auto& [text, action] : m_partActions.value(target))
+            connect(menu->addAction(text), &QAction::triggered, this, action);
+    });
     if (auto* grid = qobject_cast<TStringGrid*>(target)) {
         // The window's Ctrl+C would pick the grid under the pointer: the same grid here.
         QAction* copy = NewAction(menu, m_copy->text(), m_copy->shortcut());
@@ -602,14 +689,18 @@ void TResultsOut::PrintWindow() const
     QPrintDialog dialog(&printer, m_form);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    QPainter painter;
-    if (!painter.begin(&printer)) {
+    if (!PrintWindowOn(printer))
         QMessageBox::critical(m_form, QStringLiteral("Print"),
                               QStringLiteral("Unable to print: the printer could not be started."));
-        return;
-    }
+}
+
+bool TResultsOut::PrintWindowOn(QPrinter& printer) const
+{
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
     PaintWindowPage(*m_form, painter, QRectF(0, 0, printer.width(), printer.height()));
-    painter.end();
+    return painter.end();
 }
 
 void TResultsOut::UpdateAccessibleTexts() const

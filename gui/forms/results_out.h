@@ -20,6 +20,7 @@ class QImage;
 class QMenu;
 class QPainter;
 class QPoint;
+class QPrinter;
 class QRectF;
 class QWidget;
 class TStatisticsForm;
@@ -31,6 +32,10 @@ enum class TImageFormat { Png, Svg };
 // Asks where to save: returns the chosen file name, empty when the user cancels.
 using TSaveDialog = std::function<QString(QWidget* parent, const QString& caption, const QString& suggestedPath,
                                           const QString& filter)>;
+
+// A form with this property true has its page (PDF and print) drawn as text and lines
+// throughout, its title wrapped between words.
+inline constexpr char VectorPageProperty[] = "ormidexVectorPage";
 
 // Every cell of the grid, the title row first, as the window shows it (for the clipboard).
 TTextTable GridTable(const TStringGrid& grid);
@@ -83,6 +88,9 @@ public:
     QAction* SaveAction() const { return m_save; }
     QAction* PrintAction() const { return m_print; }
 
+    // One more entry of a grid's or chart's context menu.
+    void AddPartAction(QWidget* target, const QString& text, std::function<void()> action);
+
     void CopyGrid(const TStringGrid* grid) const;
     void CopyChart(QChartView* chart) const;
     // False when cancelled or not written (the user was told why).
@@ -90,6 +98,9 @@ public:
     bool SaveChart(QChartView* chart, TImageFormat format) const;
     bool SaveWindow() const;
     void PrintWindow() const;
+    // The page on a printer set up already (PrintWindow's, after its dialog); false when it
+    // cannot be started.
+    bool PrintWindowOn(QPrinter& printer) const;
 
     // Names and describes the grids and charts for assistive tools from what they show now.
     void UpdateAccessibleTexts() const;
@@ -97,14 +108,17 @@ public:
     // Replaces the platform's save dialog (tests); an empty function restores it.
     static void SetSaveDialog(TSaveDialog dialog);
 
+    // The file name a save of the part (or the window, nullptr) suggests: protein, window, part.
+    QString SuggestedPath(const QWidget* target, const char* extension) const;
+
 private:
     QString PartName(const QWidget* target) const;
-    QString SuggestedPath(const QWidget* target, const char* extension) const;
     TStringGrid* CopyTarget() const;
     void AddTargetActions(QMenu* menu, QWidget* target);
 
     TStatisticsForm* m_form;
     QHash<const QWidget*, QString> m_partNames;
+    QHash<const QWidget*, QList<QPair<QString, std::function<void()>>>> m_partActions;
     QAction* m_copy;
     QAction* m_save;
     QAction* m_print;

@@ -3,9 +3,11 @@
 #include "compressed_stream.h"
 #include "design.h"
 #include "message_boxes.h"
+#include "ormidex_properties.h"
 #include "popup_notifier.h"
 #include "proteome_window.h"
 #include "record_walk.h"
+#include "remembered.h"
 #include "source_position.h"
 #include "statistics_form.h"
 #include "statistics_windows.h"
@@ -98,6 +100,8 @@ TfOrmidex::TfOrmidex(QWidget* parent, const std::string& dataFile)
     mFile = Named(mMenu->addMenu(QStringLiteral("&File")), "mFile");
     mFileOpenProteome = Named(mFile->addAction(QStringLiteral("Open &proteome…")), "mFileOpenProteome");
     mFileOpenProteome->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    mFileRecent = Named(mFile->addMenu(QStringLiteral("Open &recent")), "mFileRecent");
+    connect(mFileRecent, &QMenu::aboutToShow, this, &TfOrmidex::FillRecentMenu);
     mFile->addSeparator();
     mFileExit = Named(mFile->addAction(QStringLiteral("E&xit")), "mFileExit");
     mSettings = Named(mMenu->addMenu(QStringLiteral("&Settings")), "mSettings");
@@ -137,12 +141,25 @@ TfOrmidex::TfOrmidex(QWidget* parent, const std::string& dataFile)
         pkSets->addAction(action);
         mSettingsPKSets.append(action);
     }
+    // The settings hold between runs.
+    RememberChecked(mSettingsCode1LC, QStringLiteral("settings/lowercaseCode1"));
+    RememberChecked(mSettingsCode3UC, QStringLiteral("settings/uppercaseCode3"));
+    RememberChoice({mSettingsResiduesStandard, mSettingsResiduesExtended}, QStringLiteral("proteome/residues"));
+    RememberChoice(mSettingsPKSets, QStringLiteral("proteome/pkSet"));
     mHelp = Named(mMenu->addMenu(QStringLiteral("&Help")), "mHelp");
     mHelpHelp = Named(mHelp->addAction(QStringLiteral("&Help")), "mHelpHelp");
     mHelpAbout = Named(mHelp->addAction(QStringLiteral("&About")), "mHelpAbout");
     // Alt and the underlined letters reach every item; F10 opens the first menu, as on most desktops.
     auto* openMenu = new QShortcut(QKeySequence(Qt::Key_F10), this);
     connect(openMenu, &QShortcut::activated, this, [this] { mMenu->setActiveAction(mFile->menuAction()); });
+    // Ctrl+Return presses Counts from anywhere in the window, the protein field included.
+    for (const QKeyCombination keys : {Qt::CTRL | Qt::Key_Return, Qt::CTRL | Qt::Key_Enter}) {
+        auto* counts = new QShortcut(QKeySequence(keys), this);
+        connect(counts, &QShortcut::activated, this, [this] {
+            if (btCounts->isEnabled())
+                btCounts->click();
+        });
+    }
 
     const TDesignScale scale = WindowScale(this, QSize(1079, 348), mMenu->sizeHint().height());
     auto* client = new QWidget(this);
@@ -228,6 +245,18 @@ TfOrmidex::TfOrmidex(QWidget* parent, const std::string& dataFile)
     connect(btClear, &QPushButton::clicked, this, &TfOrmidex::btClearClick);
     connect(btCounts, &QPushButton::clicked, this, &TfOrmidex::btCountsClick);
     connect(edProtein, &QPlainTextEdit::textChanged, this, &TfOrmidex::edProteinChange);
+    // A selection of residues can go to the Properties window as its region.
+    connect(edProtein, &TProteinField::ContextMenuAboutToShow, this, [this](QMenu* menu) {
+        const std::optional<std::pair<int, int>> region = SelectedRegion();
+        if (!region)
+            return;
+        menu->addSeparator();
+        QAction* action =
+            menu->addAction(QStringLiteral("Pr&operties of residues %1–%2").arg(region->first).arg(region->second));
+        action->setObjectName(QStringLiteral("mnRegionProperties"));
+        connect(action, &QAction::triggered, this,
+                [this, region] { CountRegionProperties(region->first, region->second); });
+    });
 
     // A file dropped anywhere on the window, the text field included, is loaded as Load does.
     setAcceptDrops(true);
@@ -328,6 +357,7 @@ TfProteome* TfOrmidex::OpenProteome(const QString& fileName)
         return nullptr;
     }
     auto* window = new TfProteome(fileName, AminoAcids, ProteomeSettings(), this);
+    AddRecentFile({fileName, true});
     connect(window, &TfProteome::SendProtein, this, &TfOrmidex::ReceiveProtein);
     window->show();
     return window;
@@ -404,7 +434,42 @@ bool TfOrmidex::LoadProteinFile(const QString& fileName, bool sayWhy)
     }
     edProtein->moveCursor(QTextCursor::Start);
     edProtein->setFocus(); // where Ctrl+Z and further typing go
+    AddRecentFile({fileName, false});
     return true;
+}
+
+void TfOrmidex::FillRecentMenu()
+{
+    mFileRecent->clear();
+    const QList<TRecentFile> files = RecentFiles();
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const TRecentFile file = files[i];
+        // "&1 name": the digit is the mnemonic, so an & in the name is doubled.
+        QString name = QFileInfo(file.Path).fileName().replace(QLatin1Char('&'), QStringLiteral("&&"));
+        if (file.Proteome)
+            name += QStringLiteral(" (proteome)");
+        QAction* action = mFileRecent->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(name));
+        action->setToolTip(file.Path);
+        action->setStatusTip(file.Path);
+        connect(action, &QAction::triggered, this, [this, file] {
+            if (!QFileInfo(file.Path).isFile()) {
+                RemoveRecentFile(file.Path);
+                ShowUnhandledError(this,
+                                   QStringLiteral("Unable to open file \"%1\": it is no longer there").arg(file.Path));
+                return;
+            }
+            if (file.Proteome)
+                OpenProteome(file.Path);
+            else
+                LoadProteinFile(file.Path, true);
+        });
+    }
+    if (files.isEmpty()) {
+        mFileRecent->addAction(QStringLiteral("No files opened yet"))->setEnabled(false);
+    } else {
+        mFileRecent->addSeparator();
+        mFileRecent->addAction(QStringLiteral("&Clear the list"), this, [] { ClearRecentFiles(); });
+    }
 }
 
 void TfOrmidex::btClearClick()
@@ -435,8 +500,16 @@ bool TfOrmidex::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::ShortcutOverride:
     case QEvent::KeyPress: {
-        // Ctrl+Shift+Z redoes in the field whatever key scheme the platform follows.
         const auto* key = static_cast<QKeyEvent*>(event);
+        // Ctrl+Return presses Counts; the field would take it for a line break.
+        if (watched == edProtein && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+            event->accept();
+            if (event->type() == QEvent::KeyPress && btCounts->isEnabled())
+                btCounts->click();
+            return true;
+        }
+        // Ctrl+Shift+Z redoes in the field whatever key scheme the platform follows.
         if (watched != edProtein || key->key() != Qt::Key_Z ||
             key->modifiers() != (Qt::ControlModifier | Qt::ShiftModifier))
             break;
@@ -508,6 +581,36 @@ void TfOrmidex::btCountsClick()
         return;
     }
     HandOff(statistic, options, residues);
+}
+
+std::optional<std::pair<int, int>> TfOrmidex::SelectedRegion() const
+{
+    const QTextCursor cursor = edProtein->textCursor();
+    if (!cursor.hasSelection())
+        return std::nullopt;
+    // The residues before the selection's start and before its end, as Counts would read them.
+    const QString text = edProtein->toPlainText();
+    const bool code3 = rbCode3->isChecked();
+    const auto residuesIn = [code3](const QString& part) {
+        TProteinPreparer preparer;
+        const QByteArray utf8 = part.toUtf8();
+        preparer.Feed(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+        const std::size_t codes = preparer.Finish().ProteinSeq.size();
+        return static_cast<int>(code3 ? codes / 3 : codes);
+    };
+    const int before = residuesIn(text.left(cursor.selectionStart()));
+    const int through = residuesIn(text.left(cursor.selectionEnd()));
+    if (through <= before)
+        return std::nullopt;
+    return std::pair{before + 1, through};
+}
+
+void TfOrmidex::CountRegionProperties(int first, int last)
+{
+    cobStatistics->setCurrentIndex(static_cast<int>(TStatistic::Properties));
+    fAAProperties->SetNextRegion(first, last);
+    btCountsClick();
+    fAAProperties->ForgetNextRegion(); // taken by the hand-off, or left by a refused text
 }
 
 void TfOrmidex::SelectRefusedCode(const TWalkError& error)

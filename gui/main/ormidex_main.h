@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 class QAction;
 class QComboBox;
@@ -35,6 +36,7 @@ public:
     QMenuBar* mMenu;
     QMenu* mFile;
     QAction* mFileOpenProteome;
+    QMenu* mFileRecent; // the last files loaded or opened as proteomes
     QAction* mFileExit;
     QMenu* mSettings;
     QAction* mSettingsCode1LC;
@@ -82,8 +84,14 @@ public:
     bool LoadProteinFile(const QString& fileName, bool sayWhy = false);
 
     void mFileOpenProteomeClick();
+    void FillRecentMenu();
     // Opens a window of its own for the file's proteins.
     TfProteome* OpenProteome(const QString& fileName);
+    // The residues the field's selection covers (1-based, first and last), as Counts reads the
+    // text; none without a selection of residues.
+    std::optional<std::pair<int, int>> SelectedRegion() const;
+    // Counts for Properties, of the residues first to last alone.
+    void CountRegionProperties(int first, int last);
     // What the Settings menu gives a Proteome window to read with; a change reads the open ones again.
     TProteomeSettings ProteomeSettings() const;
     // A protein sent from a proteome: it replaces the field's text as one step that Ctrl+Z takes

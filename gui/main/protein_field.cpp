@@ -288,6 +288,7 @@ void TProteinField::contextMenuEvent(QContextMenuEvent* event)
         menu->insertAction(standard, action);
         menu->removeAction(standard);
     }
+    emit ContextMenuAboutToShow(menu);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
 }

@@ -17,6 +17,8 @@ class QFile;
 // keeps the replaced text here, as UTF-8; undo and redo swap it with the text shown. Small texts
 // are replaced by an ordinary edit step, so the typing before them stays undoable one step at a
 // time; before a large replacement the typing becomes part of the text that it replaced.
+class QMenu;
+
 class TProteinField : public QPlainTextEdit {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TProteinField)
@@ -43,6 +45,10 @@ public:
 
     // Bytes of replaced text that the history holds.
     qsizetype HistoryBytes() const { return m_historyBytes; }
+
+signals:
+    // The context menu is about to come up: others may add their entries.
+    void ContextMenuAboutToShow(QMenu* menu);
 
 public slots:
     // The typing steps of the document first, then the whole-text steps kept here. They hide

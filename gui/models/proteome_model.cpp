@@ -351,6 +351,7 @@ void TProteomeProxy::SetRange(int column, std::optional<double> min, std::option
     if (min || max)
         m_ranges.push_back({column, min, max});
     Refilter(narrower);
+    emit RangesChanged();
 }
 
 void TProteomeProxy::ClearRanges()
@@ -359,6 +360,7 @@ void TProteomeProxy::ClearRanges()
         return;
     m_ranges.clear();
     Refilter(false);
+    emit RangesChanged();
 }
 
 void TProteomeProxy::sort(int column, Qt::SortOrder order)

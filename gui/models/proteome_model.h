@@ -85,6 +85,12 @@ public:
 
     void SetText(const QString& text);
     QString Text() const { return m_text; }
+    struct TRange {
+        int Column;
+        std::optional<double> Min, Max;
+    };
+    // The ranges in force, in the order they were set.
+    const std::vector<TRange>& Ranges() const noexcept { return m_ranges; }
     // An empty end is open.
     void SetRange(int column, std::optional<double> min, std::optional<double> max);
     void ClearRanges();
@@ -107,12 +113,9 @@ public:
 
 signals:
     void ShownChanged();
+    void RangesChanged();
 
 private:
-    struct TRange {
-        int Column;
-        std::optional<double> Min, Max;
-    };
     bool Accepted(int row) const;
     bool TextMatches(int row) const;
     void SourceReset();

@@ -8,6 +8,7 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGraphicsEllipseItem>
+#include <QGraphicsRectItem>
 #include <QGraphicsSimpleTextItem>
 #include <QLineSeries>
 #include <QLocale>
@@ -477,7 +478,44 @@ void TLineChart::SetXRange(double min, double max, int ticks)
 {
     m_xRange = {min, max};
     m_xTicks = ticks > 0 ? std::max(2, ticks) : 0;
+    m_xExact = false;
     UpdateRanges();
+}
+
+void TLineChart::SetXRangeExact(double min, double max)
+{
+    m_xRange = {min, max};
+    m_xTicks = 0;
+    m_xExact = true;
+    UpdateRanges();
+}
+
+void TLineChart::SetBands(const QList<QPointF>& bands)
+{
+    m_bands = bands;
+    LayoutBands();
+}
+
+void TLineChart::LayoutBands()
+{
+    qDeleteAll(m_bandItems);
+    m_bandItems.clear();
+    if (!m_noteText->text().isEmpty())
+        return;
+    const QRectF plot = chart()->plotArea();
+    for (const QPointF& band : std::as_const(m_bands)) {
+        const double left = chart()->mapToPosition(QPointF(band.x(), m_axisY->min()), m_series).x();
+        const double right = chart()->mapToPosition(QPointF(band.y(), m_axisY->min()), m_series).x();
+        const QRectF box = QRectF(QPointF(std::max(plot.left(), left), plot.top()),
+                                  QPointF(std::min(plot.right(), right), plot.bottom()));
+        if (box.width() <= 0)
+            continue;
+        auto* item = new QGraphicsRectItem(box, chart());
+        item->setPen(Qt::NoPen);
+        item->setBrush(QColor(230, 150, 40, 60));
+        item->setZValue(1); // over the plot's background, under the mark's text; the curve shows through
+        m_bandItems.push_back(item);
+    }
 }
 
 void TLineChart::SetPoints(const QList<QPointF>& points)
@@ -584,13 +622,26 @@ void TLineChart::UpdateRanges()
     if (right - left < 1e-9)
         right = left + 1;
     m_axisX->setRange(left, right);
-    if (m_xTicks > 0) {
+    m_axisX->setTickType(m_xExact ? QValueAxis::TicksDynamic : QValueAxis::TicksFixed);
+    if (m_xExact) {
+        // Marks at round steps from 0, the range's ends where they are.
+        const double raw = (right - left) / 5;
+        const double power = std::pow(10.0, std::floor(std::log10(std::max(raw, 1e-9))));
+        double step = power;
+        for (const double m : {1.0, 2.0, 5.0, 10.0})
+            if (m * power >= raw) {
+                step = m * power;
+                break;
+            }
+        m_axisX->setTickAnchor(0);
+        m_axisX->setTickInterval(std::max(step, 1.0));
+    } else if (m_xTicks > 0) {
         m_axisX->setTickCount(m_xTicks);
     } else {
         m_axisX->setTickCount(5);
         m_axisX->applyNiceNumbers();
     }
-    m_axisX->setLabelFormat(LabelFormat(m_axisX));
+    m_axisX->setLabelFormat(m_xExact ? QStringLiteral("%.0f") : LabelFormat(m_axisX));
     m_axisY->setLabelFormat(LabelFormat(m_axisY));
 
     if (points.isEmpty())
@@ -607,6 +658,7 @@ void TLineChart::UpdateRanges()
 void TLineChart::LayoutMark()
 {
     LayoutNote();
+    LayoutBands();
     LayoutPointMark();
     m_markText->setVisible(!m_markText->text().isEmpty() && m_noteText->text().isEmpty());
     if (m_markText->text().isEmpty())

@@ -17,6 +17,7 @@
 class ListChartSource;
 class QBarCategoryAxis;
 class QGraphicsEllipseItem;
+class QGraphicsRectItem;
 class QGraphicsSimpleTextItem;
 class QLineSeries;
 class QPieSeries;
@@ -118,6 +119,11 @@ public:
     // Fixes the x range and its number of marks; with 0 marks the range is widened to round
     // steps. Without it the range follows the curve, in round steps.
     void SetXRange(double min, double max, int ticks);
+    // Fixes the x range as it is, with marks at round steps inside it (a protein's length).
+    void SetXRangeExact(double min, double max);
+    // Shaded stretches of x, each [first, last] (marked regions of a chain); none: none.
+    void SetBands(const QList<QPointF>& bands);
+    const QList<QPointF>& Bands() const { return m_bands; }
     // Replaces the curve. The value range takes in the curve and 0, in round steps; the zero line
     // spans the x range while there is a curve. A curve of one point is drawn as a dot.
     void SetPoints(const QList<QPointF>& points);
@@ -145,6 +151,7 @@ private:
     void LayoutMark();
     void LayoutPointMark();
     void LayoutNote();
+    void LayoutBands();
 
     QLineSeries* m_series;
     QLineSeries* m_zeroLine;
@@ -157,5 +164,8 @@ private:
     QGraphicsSimpleTextItem* m_pointText;
     std::optional<std::pair<double, double>> m_xRange;
     int m_xTicks = 0; // 0: round steps
+    bool m_xExact = false;
+    QList<QPointF> m_bands;
+    QList<QGraphicsRectItem*> m_bandItems;
     double m_markX = 0.0;
 };

@@ -75,6 +75,15 @@ TDesignScale WindowScale(const QWidget* window, QSize designSize, int fixedHeigh
                                       screen->availableGeometry().size()));
 }
 
+QSize FittedWindowSize(const QWidget* window, QSize wanted)
+{
+    const QScreen* screen = window->screen();
+    if (!screen)
+        return wanted;
+    const QSize room = screen->availableGeometry().size() - FrameAllowance(window);
+    return wanted.boundedTo(room.expandedTo(window->minimumSizeHint()));
+}
+
 void PlaceWindow(QWidget* window, const TDesignScale& scale, int left, int top)
 {
     QPoint position(scale(left), scale(top));

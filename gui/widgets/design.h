@@ -35,6 +35,9 @@ TDesignScale WindowScale(const QWidget* window, QSize designSize, int fixedHeigh
 // The largest factor up to `dpiFactor` at which `designSize` times the factor, plus `fixedExtra`,
 // fits `room`.
 double FittingFactor(double dpiFactor, QSize designSize, QSize fixedExtra, QSize room);
+// A top-level window's size, `wanted`, cut to what fits the available area of its screen with its
+// frame: for windows laid out by layouts, which need no scale of their own.
+QSize FittedWindowSize(const QWidget* window, QSize wanted);
 // Moves a top-level window to its design position, or nearer the available area's top left as far
 // as it takes for the whole window, frame included, to lie inside that area.
 void PlaceWindow(QWidget* window, const TDesignScale& scale, int left, int top);

@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QHeaderView>
 #include <QPainter>
+#include <QStyle>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -153,6 +154,50 @@ void TStringGrid::SetCell(int column, int row, const QString& text)
         horizontalHeaderItem(column)->setText(spoken);
     if (column == 0 && row >= m_fixedRows)
         verticalHeaderItem(row)->setText(spoken);
+}
+
+void TStringGrid::PaintCells(QPainter& painter) const
+{
+    painter.save();
+    painter.translate(viewport()->pos());
+    // Each cell once (a span from its first cell), then the lines over all of them, so that no
+    // cell's background covers its neighbour's line.
+    std::vector<QRect> cells;
+    std::vector<bool> covered(static_cast<std::size_t>(rowCount() * columnCount()), false);
+    for (int row = 0; row < rowCount(); ++row)
+        for (int column = 0; column < columnCount(); ++column) {
+            if (covered[static_cast<std::size_t>(row * columnCount() + column)])
+                continue;
+            const int rows = rowSpan(row, column), columns = columnSpan(row, column);
+            for (int r = row; r < row + rows && r < rowCount(); ++r)
+                for (int c = column; c < column + columns && c < columnCount(); ++c)
+                    covered[static_cast<std::size_t>(r * columnCount() + c)] = true;
+            const QModelIndex index = model()->index(row, column);
+            QStyleOptionViewItem option;
+            initViewItemOption(&option);
+            option.rect = visualRect(index);
+            option.index = index;
+            itemDelegate()->paint(&painter, option, index);
+            cells.push_back(option.rect);
+        }
+    if (showGrid()) {
+        // The lines a table draws: at the right and bottom of each cell.
+        const QColor line(static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, nullptr, this)));
+        painter.setPen(QPen(line, 0));
+        for (const QRect& cell : cells) {
+            const QRectF r = cell;
+            painter.drawLine(QPointF(r.right() + 0.5, r.top()), QPointF(r.right() + 0.5, r.bottom() + 1));
+            painter.drawLine(QPointF(r.left(), r.bottom() + 0.5), QPointF(r.right() + 1, r.bottom() + 0.5));
+        }
+    }
+    painter.restore();
+    if (frameShape() != QFrame::NoFrame && lineWidth() > 0) {
+        painter.save();
+        painter.setPen(QPen(palette().mid().color(), 0));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+        painter.restore();
+    }
 }
 
 void TStringGrid::SetEmptyIsZero(int column, bool zero)

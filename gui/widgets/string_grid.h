@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <vector>
 
+class QPainter;
 class TDesignScale;
 
 // A grid of texts addressed column first, like Cells[col, row], with fixed title rows and
@@ -30,6 +31,9 @@ public:
     // Column widths and row heights in design pixels; the grid's own size follows from them.
     void SetLayout(const TDesignScale& scale, std::initializer_list<int> columnWidths,
                    std::initializer_list<int> rowHeights);
+    // Draws the cells, their backgrounds and lines into `painter` as text and shapes, the grid's
+    // top left at the painter's origin: for pages, where a widget's render may become an image.
+    void PaintCells(QPainter& painter) const;
     // The same with every row equally high.
     void SetLayout(const TDesignScale& scale, std::initializer_list<int> columnWidths, int rowHeight);
 

@@ -72,6 +72,7 @@ TEST_F(Installed, FilesInTheirFolders)
                      DataDir + QStringLiteral("/metainfo/") + AppId + QStringLiteral(".metainfo.xml"),
                      DataDir + QStringLiteral("/bash-completion/completions/ormidex-stats"),
                      DataDir + QStringLiteral("/zsh/vendor-completions/_ormidex-stats"),
+                     DataDir + QStringLiteral("/mime/packages/") + AppId + QStringLiteral(".xml"),
                      DocDir + QStringLiteral("/copyright")} +
              Compressed)
         EXPECT_TRUE(QFileInfo(File(relative)).isFile()) << relative.toStdString();
@@ -124,16 +125,51 @@ TEST_F(Installed, DesktopEntryIsValid)
     EXPECT_EQ(run.Out + run.Err, QString()) << "no hints either";
 }
 
+// The file types of the desktop entry are those the installed definition makes, and FASTA files
+// of proteins, plain and gzip-compressed, are known by their names.
+TEST_F(Installed, FastaFilesAreKnownToTheDesktop)
+{
+    const QString update = Tool("update-mime-database", "shared-mime-info");
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    ASSERT_TRUE(QDir().mkpath(data.filePath(QStringLiteral("mime/packages"))));
+    ASSERT_TRUE(QFile::copy(File(DataDir + QStringLiteral("/mime/packages/") + AppId + QStringLiteral(".xml")),
+                            data.filePath(QStringLiteral("mime/packages/") + AppId + QStringLiteral(".xml"))));
+    const TRun run = RunProgram(update, {data.filePath(QStringLiteral("mime"))}, data.path());
+    ASSERT_EQ(run.Status, 0) << run.Out.toStdString() << run.Err.toStdString();
+    QFile globs(data.filePath(QStringLiteral("mime/globs")));
+    ASSERT_TRUE(globs.open(QIODevice::ReadOnly));
+    const QString known = QString::fromUtf8(globs.readAll());
+    for (const char* suffix : {"fasta", "fa", "faa", "fas", "mpfa"}) {
+        EXPECT_TRUE(known.contains(QStringLiteral("chemical/seq-aa-fasta:*.%1\n").arg(QLatin1String(suffix))))
+            << suffix;
+        EXPECT_TRUE(
+            known.contains(QStringLiteral("application/x-ormidex-fasta-gzip:*.%1.gz\n").arg(QLatin1String(suffix))))
+            << suffix;
+    }
+    QFile entry(File(DataDir + QStringLiteral("/applications/") + AppId + QStringLiteral(".desktop")));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(entry.readAll())
+                    .contains(QStringLiteral("\nMimeType=chemical/seq-aa-fasta;application/x-ormidex-fasta-gzip;\n")));
+}
+
 // validate-tree also checks that the metainfo's launchable desktop entry and its icon are installed.
 TEST_F(Installed, MetainfoIsValid)
 {
     const QString appstream = Tool("appstreamcli", "appstream");
     const TRun file =
         RunProgram(appstream,
-                   {QStringLiteral("validate"), QStringLiteral("--no-net"),
+                   {QStringLiteral("validate"), QStringLiteral("--no-net"), QStringLiteral("--pedantic"),
                     File(DataDir + QStringLiteral("/metainfo/") + AppId + QStringLiteral(".metainfo.xml"))},
                    Prefix());
     EXPECT_EQ(file.Status, 0) << file.Out.toStdString() << file.Err.toStdString();
+    // No error, warning or note; of the pedantic hints only the one about the id's capitals,
+    // which the installed desktop entry and icon are named after.
+    for (const QString& line : (file.Out + file.Err).split(QLatin1Char('\n')))
+        EXPECT_FALSE(line.startsWith(QLatin1String("E:")) || line.startsWith(QLatin1String("W:")) ||
+                     line.startsWith(QLatin1String("I:")) ||
+                     (line.startsWith(QLatin1String("P:")) && !line.contains(QLatin1String("cid-contains-uppercase"))))
+            << line.toStdString();
     const TRun tree =
         RunProgram(appstream, {QStringLiteral("validate-tree"), QStringLiteral("--no-net"), Prefix()}, Prefix());
     EXPECT_EQ(tree.Status, 0) << tree.Out.toStdString() << tree.Err.toStdString();

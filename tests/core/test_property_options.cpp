@@ -373,6 +373,42 @@ TEST(ExtendedResidues, EveryWalkAcceptsTheSameCodes)
     EXPECT_FALSE(refused.Stop);
 }
 
+// Kyte and Doolittle (1982): a mean of at least 1.6 over 19 residues marks a stretch that may span
+// a membrane. Blocks of Asp (-3.5) and Ile (4.5) make the means easy to work out by hand: a window
+// holding k Ile has the mean (8k - 66.5) / 19, at least 1.6 from k = 13 on.
+TEST(PropertyOptions, HydrophobicStretchesByKyteAndDoolittlesRule)
+{
+    const auto chain = [](std::initializer_list<std::pair<char, int>> blocks) {
+        std::string text;
+        for (const auto& [letter, count] : blocks)
+            text.append(static_cast<std::size_t>(count), letter);
+        return text;
+    };
+    struct TCase {
+        const char* Name;
+        std::string Residues;
+        std::vector<TStretch> Expected;
+    };
+    const TCase cases[] = {
+        {.Name = "no chain", .Residues = "", .Expected = {}},
+        {.Name = "shorter than the window", .Residues = std::string(18, 'I'), .Expected = {}},
+        {.Name = "ubiquitin", .Residues = Ubiquitin, .Expected = {}},
+        // Ile 31 to 60: centres 34 to 57 (k = c - 21 and 70 - c), whose windows cover 25 to 66.
+        {.Name = "one block", .Residues = chain({{'D', 30}, {'I', 30}, {'D', 30}}), .Expected = {{25, 66}}},
+        // The second block, Ile 101 to 130: centres 104 to 127, covering 95 to 136.
+        {.Name = "two apart",
+         .Residues = chain({{'D', 30}, {'I', 30}, {'D', 40}, {'I', 30}, {'D', 30}}),
+         .Expected = {{25, 66}, {95, 136}}},
+        // The second block, Ile 73 to 102: centres 76 to 99, covering 67 to 108, which touches the
+        // first stretch: one.
+        {.Name = "two touching",
+         .Residues = chain({{'D', 30}, {'I', 30}, {'D', 12}, {'I', 30}, {'D', 30}}),
+         .Expected = {{25, 108}}},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(HydrophobicStretches(c.Residues), c.Expected) << c.Name;
+}
+
 } // namespace
 
 // Every AAindex index is a scale by its accession; one with NA leaves that residue out of GRAVY's

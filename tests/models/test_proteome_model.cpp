@@ -209,6 +209,60 @@ TEST(ProteomeModel, RecordReadAgainByItsOffset)
     EXPECT_EQ(CountFastaRecords(Data + "/no such file.fa"), -1);
 }
 
+// The rows and records of chosen table rows, made again from the file in the order asked for, a
+// row asked for twice written twice: the rows as ormidex-stats writes them.
+TEST(ProteomeModel, RowsAndRecordsMadeAgainByTheirOffsets)
+{
+    for (const char* file : {"proteome_mixed.fa", "proteome_mixed.fa.gz"}) {
+        SCOPED_TRACE(file);
+        const std::string path = Data + "/" + file;
+        const TProteomeRead read = ReadProteome(path, ShippedTable(), {});
+        ASSERT_EQ(read.Table.Rows(), 10u);
+        const std::vector<uint64_t> offsets = {read.Table.Offset[7], read.Table.Offset[1], read.Table.Offset[7]};
+
+        // ormidex-stats --columns id,length,pi,W --on-invalid skip: its rows 8 and 2.
+        TStatsOptions options;
+        options.Inputs = {path};
+        options.DataFile = ORMIDEX_SOURCE_DIR "/aa.txt";
+        ASSERT_FALSE(ParseColumns("id,length,pi,W", options.Columns));
+        options.OnInvalid = TOnInvalid::Skip;
+        options.Header = false;
+        options.Quiet = true;
+        std::string text;
+        options.Sink = [&](std::string_view rows) {
+            text += rows;
+            return true;
+        };
+        std::FILE* errors = std::tmpfile();
+        RunStats(options, errors);
+        std::fclose(errors);
+        std::vector<std::string> lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line + "\n");
+        ASSERT_EQ(lines.size(), 10u);
+
+        const TRecordsAt rows = ReadRecordsAt(path, ShippedTable(), {}, &options.Columns, TFormat::Tsv, offsets);
+        EXPECT_EQ(rows.Error, "");
+        EXPECT_EQ(rows.Texts, (std::vector<std::string>{lines[7], lines[1], lines[7]}));
+
+        const TRecordsAt records = ReadRecordsAt(path, ShippedTable(), {}, nullptr, TFormat::Tsv, offsets);
+        EXPECT_EQ(records.Error, "");
+        std::string error;
+        EXPECT_EQ(records.Texts, (std::vector<std::string>{ReadRecordAt(path, offsets[0], error),
+                                                           ReadRecordAt(path, offsets[1], error),
+                                                           ReadRecordAt(path, offsets[0], error)}));
+        // The file's last record, without a line end at its very end, gets one.
+        EXPECT_EQ(ReadRecordsAt(path, ShippedTable(), {}, nullptr, TFormat::Tsv, {read.Table.Offset[9]}).Texts,
+                  std::vector<std::string>{">last Last protein\nWWWYYYCCCCHHHKKKRRRDDDEEE\n"});
+
+        // No record there: said, not a row of something else.
+        const TRecordsAt missing =
+            ReadRecordsAt(path, ShippedTable(), {}, &options.Columns, TFormat::Tsv, {read.Table.Offset[1] + 3});
+        EXPECT_NE(missing.Error, "");
+    }
+}
+
 TEST(ProteomeModel, CancelStopsTheRead)
 {
     QTemporaryDir dir;

@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QFileSystemModel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -109,7 +110,7 @@ TEST(MainWindow, StartState)
     }
     // Each with its underlined letter (Alt+F, then x), no two alike in one menu.
     // The separators before Exit and before the proteomes' settings have no text.
-    EXPECT_EQ(menus, (QStringList{"&File", "  Open &proteome…", "  ", "  E&xit", "&Settings",
+    EXPECT_EQ(menus, (QStringList{"&File", "  Open &proteome…", "  Open &recent", "  ", "  E&xit", "&Settings",
                                   "  Allow &lowercase 1-letter codes", "  Allow all &uppercase 3-letter codes",
                                   "  Allow U, O, B, Z, J, X and a final &*", "  ", "  &Residue set for proteomes",
                                   "  p&K set for proteomes", "&Help", "  &Help", "  &About"}));
@@ -189,6 +190,71 @@ TEST(MainWindow, SettingsTogglesFlipTheirOwnItem)
         item->trigger();
         EXPECT_EQ(item->isChecked(), first);
     }
+}
+
+// The Settings, the files opened last, and Ctrl+Return for Counts.
+TEST(MainWindow, SettingsAndRecentFilesHoldBetweenRuns)
+{
+    InFolder folder;
+    for (int i = 0; i < 10; ++i)
+        folder.Write(QStringLiteral("p%1.fasta").arg(i), ">p" + QByteArray::number(i) + "\nMKV\n");
+    {
+        TAppWindows app(ORMIDEX_SOURCE_DIR "/aa.txt");
+        TfOrmidex& w = app.Main();
+        EXPECT_FALSE(w.mSettingsCode1LC->isChecked()) << "each test starts from the defaults";
+        w.mSettingsCode1LC->trigger();
+        w.mSettingsCode3UC->trigger();
+        w.mSettingsResiduesExtended->trigger();
+        w.mSettingsPKSets[2]->trigger();
+        for (int i = 0; i < 10; ++i)
+            ASSERT_TRUE(w.LoadProteinFile(folder.Path(QStringLiteral("p%1.fasta").arg(i))));
+    }
+    TAppWindows app(ORMIDEX_SOURCE_DIR "/aa.txt");
+    TfOrmidex& w = app.Main();
+    EXPECT_TRUE(w.mSettingsCode1LC->isChecked());
+    EXPECT_FALSE(w.mSettingsCode3UC->isChecked());
+    EXPECT_TRUE(w.mSettingsResiduesExtended->isChecked());
+    EXPECT_FALSE(w.mSettingsResiduesStandard->isChecked());
+    for (qsizetype i = 0; i < w.mSettingsPKSets.size(); ++i)
+        EXPECT_EQ(w.mSettingsPKSets[i]->isChecked(), i == 2) << i;
+
+    // The last eight, the latest first, each opening its file again.
+    emit w.mFileRecent->aboutToShow();
+    QStringList names;
+    for (const QAction* action : w.mFileRecent->actions())
+        if (!action->isSeparator())
+            names.push_back(action->text());
+    EXPECT_EQ(names.join(QLatin1Char('|')).toStdString(),
+              "&1 p9.fasta|&2 p8.fasta|&3 p7.fasta|&4 p6.fasta|&5 p5.fasta|&6 p4.fasta|&7 p3.fasta|&8 p2.fasta|"
+              "&Clear the list");
+    w.edProtein->clear();
+    w.mFileRecent->actions()[3]->trigger();
+    EXPECT_EQ(w.edProtein->toPlainText().toStdString(), ">p6\nMKV");
+    w.mFileRecent->actions().back()->trigger();
+    emit w.mFileRecent->aboutToShow();
+    ASSERT_EQ(w.mFileRecent->actions().size(), 1);
+    EXPECT_FALSE(w.mFileRecent->actions().front()->isEnabled());
+
+    // Ctrl+Return in the protein field presses Counts, and adds no line.
+    w.mSettingsCode1LC->trigger();
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    bool counted = false;
+    const auto answer = [&](QWidget* modal) {
+        counted = modal == fAACount;
+        modal->close();
+    };
+    WhenModal(answer);
+    w.btCounts->click(); // the text as Counts leaves it
+    ASSERT_TRUE(counted);
+    const QString afterCounts = w.edProtein->toPlainText();
+    counted = false;
+    w.edProtein->setFocus();
+    WhenModal(answer);
+    QTest::keyClick(w.edProtein, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counted; }));
+    EXPECT_EQ(w.edProtein->toPlainText(), afterCounts);
 }
 
 TEST(MainWindow, HelpAndAboutNotes)
@@ -401,7 +467,13 @@ TEST(MainWindow, TheFirstClickAfterATypedLoadReachesItsButton)
         ASSERT_NE(completer, nullptr);
         name->setFocus();
         QTest::keyClicks(name, QStringLiteral("ubi"));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return completer->popup()->isVisible(); })) << "the list offers the file";
+        // The dialog lists the folder on a thread of its own, and the list comes up when the
+        // listing arrives (the completer completes again on it), which under load may take long:
+        // the wait ends then, with a bound only against a hang.
+        auto* listing = modal->findChild<QFileSystemModel*>();
+        ASSERT_NE(listing, nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return completer->popup()->isVisible(); }, 120000))
+            << "the list offers the file once the folder is listed";
         QTest::keyClicks(name, QStringLiteral("quitin.fasta"));
         QTest::keyClick(name, Qt::Key_Return);
     });

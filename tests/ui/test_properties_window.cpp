@@ -1,8 +1,14 @@
 #include "class_window_support.h"
 
 #include "ormidex_properties.h"
+#include "results_out.h"
 
 #include <QAction>
+#include <QMenu>
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QImage>
@@ -10,6 +16,7 @@
 #include <QLineSeries>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTextCursor>
 #include <QValueAxis>
 
 namespace {
@@ -339,6 +346,158 @@ TEST(PropertiesWindow, RefusedCodeGivesTheMessageOfEveryStatisticAndNoWindow)
     }
 }
 
+namespace {
+
+// What a program writes on its standard output; empty when it cannot run.
+QByteArray Output(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return {};
+    return process.readAllStandardOutput();
+}
+
+// `ormidex-stats profile --format csv` of one protein, without its id column.
+QByteArray StatsProfile(const QString& fasta, const QStringList& options)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("p.fa"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(fasta.toUtf8() + '\n');
+    file.close();
+    const QByteArray rows =
+        Output(QStringLiteral(ORMIDEX_STATS_PROGRAM), QStringList{QStringLiteral("profile"), QStringLiteral("--data"),
+                                                                  QStringLiteral(ORMIDEX_SOURCE_DIR "/aa.txt"),
+                                                                  QStringLiteral("--format"), QStringLiteral("csv")} +
+                                                          options + QStringList{path});
+    QByteArray kept; // its rows end in CR LF, as CSV's do
+    for (const QByteArray& line : rows.split('\n'))
+        if (!line.isEmpty())
+            kept += line.mid(line.indexOf(',') + 1) + '\n';
+    return kept;
+}
+
+} // namespace
+
+TEST(PropertiesWindow, ProfileEndsAtTheChainExportsItsValuesAndMarksStretches)
+{
+    PinnedFormat english;
+    TAppWindows app;
+    OpenFromCounts(app.Main(), UbiquitinFasta, QStringLiteral("Properties"), [](QWidget* modal) {
+        TfAAProperties* w = ShownProperties(modal);
+        ASSERT_NE(w, nullptr);
+        // The x axis ends at the last residue, not at a round number past it.
+        EXPECT_EQ(w->chProfile->AxisX()->min(), 1.0);
+        EXPECT_EQ(w->chProfile->AxisX()->max(), 76.0);
+        EXPECT_EQ(w->seEdge->value(), 1.0);
+        EXPECT_EQ(w->lbEdge->buddy(), w->seEdge);
+
+        // The values, every window, as ormidex-stats profile writes them: the default, then
+        // another scale, window and edge weight.
+        EXPECT_EQ(w->ProfileCsv(), StatsProfile(UbiquitinFasta, {}).toStdString());
+        w->cobScale->setCurrentText(QStringLiteral("Hopp–Woods, hydrophilicity"));
+        w->seWindow->setValue(7);
+        w->seEdge->setValue(0.5);
+        const QByteArray weighted = StatsProfile(
+            UbiquitinFasta, {QStringLiteral("--scale"), QStringLiteral("HoppWoods"), QStringLiteral("--window"),
+                             QStringLiteral("7"), QStringLiteral("--edge"), QStringLiteral("0.5")});
+        ASSERT_TRUE(weighted.startsWith("position,value\r\n4,")) << weighted.left(40).toStdString();
+        EXPECT_EQ(w->ProfileCsv(), weighted.toStdString());
+        EXPECT_EQ(w->chlineProfile->points().size(), 70);
+
+        // From the chart's menu.
+        QTemporaryDir dir;
+        const QString saved = dir.filePath(QStringLiteral("profile.csv"));
+        QString suggested;
+        TResultsOut::SetSaveDialog([&](QWidget*, const QString&, const QString& s, const QString&) {
+            suggested = s;
+            return saved;
+        });
+        QMenu* menu = w->Results().Menu(w->chProfile);
+        QAction* save = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text() == QStringLiteral("Save &numbers as CSV..."))
+                save = action;
+        ASSERT_NE(save, nullptr);
+        save->trigger();
+        delete menu;
+        TResultsOut::SetSaveDialog({});
+        QFile file(saved);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll().toStdString(), w->ProfileCsv());
+        EXPECT_TRUE(suggested.endsWith(QStringLiteral("ubiquitin - Properties - hydropathy profile.csv")))
+            << suggested.toStdString();
+        w->seEdge->setValue(1.0);
+        w->seWindow->setValue(9);
+        w->cobScale->setCurrentText(QStringLiteral("Kyte–Doolittle"));
+        // Ubiquitin has no membrane-spanning stretch.
+        EXPECT_TRUE(w->chProfile->Bands().isEmpty());
+        EXPECT_TRUE(w->stStretches->text().startsWith(QStringLiteral("No hydrophobic stretch")));
+    });
+    // 30 Asp, 30 Ile, 30 Asp: on Kyte and Doolittle's scale (Ile 4.5, Asp -3.5) a window of 19
+    // with k Ile has the mean (8k - 66.5) / 19, at least 1.6 from k = 13 on: the centres 34 to 57,
+    // whose windows cover residues 25 to 66.
+    const QString membrane = QStringLiteral(">tm\n") + QString(30, QLatin1Char('D')) + QString(30, QLatin1Char('I')) +
+                             QString(30, QLatin1Char('D'));
+    OpenFromCounts(app.Main(), membrane, QStringLiteral("Properties"), [](QWidget* modal) {
+        TfAAProperties* w = ShownProperties(modal);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->chProfile->Bands(), QList<QPointF>{QPointF(25, 66)});
+        EXPECT_TRUE(w->stStretches->toolTip().endsWith(QStringLiteral("over 19 residues): 25–66")))
+            << w->stStretches->toolTip().toStdString();
+        EXPECT_EQ(w->chProfile->AxisX()->max(), 90.0);
+    });
+}
+
+// Saved as PDF, the page is text and lines: no image in it, the table's words searchable.
+TEST(PropertiesWindow, PdfPageIsTextAndLines)
+{
+    const QString images = QStandardPaths::findExecutable(QStringLiteral("pdfimages"));
+    const QString text = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    ASSERT_FALSE(images.isEmpty() || text.isEmpty()) << "install poppler-utils (scripts/setup.sh test)";
+    PinnedFormat english;
+    TAppWindows app;
+    const QString name = QStringLiteral(
+        ">sp|P0CG47|UBB_HUMAN Polyubiquitin-B OS=Homo sapiens OX=9606 GN=UBB PE=1 SV=3 "
+        "with a name long enough to take two lines on the page\n");
+    OpenFromCounts(app.Main(), name + Ubiquitin1, QStringLiteral("Properties"), [&](QWidget* modal) {
+        TfAAProperties* w = ShownProperties(modal);
+        ASSERT_NE(w, nullptr);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
+        TResultsOut::SetSaveDialog([&](QWidget*, const QString&, const QString&, const QString&) { return pdf; });
+        ASSERT_TRUE(w->Results().SaveWindow());
+        TResultsOut::SetSaveDialog({});
+        const QList<QByteArray> listed = Output(images, {QStringLiteral("-list"), pdf}).split('\n');
+        ASSERT_GE(listed.size(), 2) << "pdfimages ran";
+        EXPECT_TRUE(listed.size() == 2 || (listed.size() == 3 && listed[2].isEmpty()))
+            << "images in the page: " << listed.join('\n').toStdString();
+        const QString words = QString::fromUtf8(Output(text, {pdf, QStringLiteral("-")}));
+        for (const char* expected : {"Net charge at pH 7.0", "Molecular weight", "8,564.84", "C378H629N105O118S1",
+                                     "M⁻¹ cm⁻¹", "Bjellqvist", "No hydrophobic stretch"})
+            EXPECT_TRUE(words.contains(QString::fromUtf8(expected))) << expected;
+        // The name wraps between words: no word is cut over two lines.
+        EXPECT_TRUE(words.contains(QStringLiteral("Polyubiquitin-B"))) << words.left(300).toStdString();
+        EXPECT_TRUE(words.contains(QStringLiteral("enough"))) << words.left(300).toStdString();
+
+        // Ctrl+P's page on a printer that prints to a file, as its dialog leaves it: the same.
+        const QString printed = dir.filePath(QStringLiteral("printed.pdf"));
+        QPrinter printer(QPrinter::ScreenResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printed);
+        ASSERT_TRUE(w->Results().PrintWindowOn(printer));
+        const QList<QByteArray> printedImages = Output(images, {QStringLiteral("-list"), printed}).split('\n');
+        ASSERT_GE(printedImages.size(), 2) << "pdfimages ran";
+        EXPECT_TRUE(printedImages.size() == 2 || (printedImages.size() == 3 && printedImages[2].isEmpty()))
+            << "images in the print: " << printedImages.join('\n').toStdString();
+        EXPECT_TRUE(QString::fromUtf8(Output(text, {printed, QStringLiteral("-")}))
+                        .contains(QStringLiteral("Molecular weight")));
+    });
+}
+
 TEST(PropertiesWindow, TheExtendedCodesWhenSettingsAllowThem)
 {
     PinnedFormat english;
@@ -354,4 +513,70 @@ TEST(PropertiesWindow, TheExtendedCodesWhenSettingsAllowThem)
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(Column(w->sgProperties, 1, 1, 5), "3|282.16|283.01|C7H13N3O4Se1|28");
     });
+}
+
+// A selection in the main window's field goes to the Properties window as its region; every
+// value is then of that stretch, and the title and file names say which.
+TEST(PropertiesWindow, ARegionOfTheChainFromASelection)
+{
+    PinnedFormat english;
+    TAppWindows app;
+    TfOrmidex& main = app.Main();
+    main.edProtein->setPlainText(UbiquitinFasta);
+    // Residues 10 to 50: the header line ">ubiquitin" and its line end come first.
+    QTextCursor cursor(main.edProtein->document());
+    cursor.setPosition(11 + 9);
+    cursor.setPosition(11 + 50, QTextCursor::KeepAnchor);
+    main.edProtein->setTextCursor(cursor);
+    ASSERT_EQ(main.SelectedRegion(), (std::pair{10, 50}));
+    bool shown = false;
+    WhenModal([&](QWidget* modal) {
+        TfAAProperties* w = ShownProperties(modal);
+        ASSERT_NE(w, nullptr);
+        shown = true;
+        EXPECT_EQ(w->seFrom->value(), 10);
+        EXPECT_EQ(w->seTo->value(), 50);
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("Proteins: Properties — residues 10–50 of 76"));
+        EXPECT_EQ(w->ProteinName, QStringLiteral("ubiquitin (residues 10-50)"));
+        // Biopython 1.80, ProteinAnalysis("GKTITLEVEPSDTIENVKAKIQDKEGIPPDQQRLIFAGKQL"):
+        // isoelectric_point() 5.10, gravy() -0.639, aromaticity() 0.024.
+        EXPECT_EQ(Column(w->sgProperties, 1, 1, 1), "41");
+        EXPECT_EQ(Column(w->sgProperties, 1, 6, 6), "5.10");
+        EXPECT_EQ(Column(w->sgProperties, 1, 16, 17), "-0.639|0.024");
+        // The profile's positions are the chain's.
+        EXPECT_EQ(w->chProfile->AxisX()->min(), 10.0);
+        EXPECT_EQ(w->chProfile->AxisX()->max(), 50.0);
+        EXPECT_EQ(w->chlineProfile->points().front().x(), 14.0); // the first window of 9 is centred on 14
+        EXPECT_TRUE(QString::fromStdString(w->ProfileCsv()).startsWith(QStringLiteral("position,value\r\n14,")))
+            << w->ProfileCsv().substr(0, 40);
+        // The whole chain again: ubiquitin's own values.
+        w->btWholeChain->click();
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("Proteins: Properties"));
+        EXPECT_EQ(Column(w->sgProperties, 1, 1, 1), "76");
+        EXPECT_EQ(Column(w->sgProperties, 1, 6, 6), "6.56");
+        // From and to, typed: the same as a selection.
+        w->seFrom->setValue(10);
+        w->seTo->setValue(50);
+        EXPECT_EQ(Column(w->sgProperties, 1, 6, 6), "5.10");
+        w->close();
+    });
+    // The field's context menu offers it, and its entry opens the window.
+    QMenu menu;
+    emit main.edProtein->ContextMenuAboutToShow(&menu);
+    QAction* offered = nullptr;
+    for (QAction* action : menu.actions())
+        if (action->objectName() == QLatin1String("mnRegionProperties"))
+            offered = action;
+    ASSERT_NE(offered, nullptr);
+    EXPECT_EQ(offered->text(), QStringLiteral("Pr&operties of residues 10–50"));
+    offered->trigger();
+    EXPECT_TRUE(shown);
+    // The next Counts is of the whole chain again.
+    WhenModal([](QWidget* modal) {
+        TfAAProperties* w = ShownProperties(modal);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(Column(w->sgProperties, 1, 1, 1), "76");
+        w->close();
+    });
+    main.btCounts->click();
 }

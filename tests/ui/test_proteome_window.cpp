@@ -11,9 +11,14 @@
 #include "ui_support.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
+#include <QMimeData>
+#include <QProcess>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -24,6 +29,8 @@
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QToolButton>
+#include <QWheelEvent>
 #include <QTest>
 
 #include <cstdio>
@@ -98,6 +105,17 @@ void AnswerQuestion(const char* button, QString* text)
             b->click();
         else
             static_cast<QMessageBox*>(modal)->reject();
+    });
+}
+
+// Clicks the button `button` of the modal window `modal` when it comes.
+void AnswerQuestionButton(const char* modal, const char* button)
+{
+    WhenModal([modal, button](QWidget* shown) {
+        ASSERT_EQ(shown->objectName(), QLatin1String(modal));
+        auto* b = shown->findChild<QAbstractButton*>(QLatin1String(button));
+        ASSERT_NE(b, nullptr);
+        b->click();
     });
 }
 
@@ -443,6 +461,330 @@ TEST_F(ProteomeWindow, CancelWhileReadingKeepsWholeRowsAndTheWindowWorks)
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(watched.isNull());
+}
+
+// The rows of the program itself for the same file and columns.
+QByteArray StatsRows(const QString& path, const QString& columns, const QString& format)
+{
+    QProcess stats;
+    stats.start(QStringLiteral(ORMIDEX_STATS_PROGRAM),
+                {QStringLiteral("--data"), QStringLiteral(ORMIDEX_SOURCE_DIR "/aa.txt"), QStringLiteral("--columns"),
+                 columns, QStringLiteral("--format"), format, QStringLiteral("--on-invalid"), QStringLiteral("skip"),
+                 QStringLiteral("--quiet"), path});
+    if (!stats.waitForFinished(30000))
+        return {};
+    return stats.readAllStandardOutput();
+}
+
+QByteArray ReadBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The mixed fixture and a long protein after it: 2,358 residues (YeeJ's length) and an ε280 of
+// six figures, whose grouping a locale would write into the numbers.
+QString WriteRowsFixture(const QTemporaryDir& dir)
+{
+    const QString path = dir.filePath(QStringLiteral("rows.fa"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    QByteArray text = ReadBytes(Mixed);
+    if (!text.endsWith('\n'))
+        text += '\n';
+    text += ">long long one\twith a tab\n";
+    for (int i = 0; i < 2358; ++i) {
+        text += "WACDEFGHIKLMNPQRSTVY"[i % 20];
+        if (i % 60 == 59)
+            text += '\n';
+    }
+    text += '\n';
+    file.write(text);
+    return path;
+}
+
+class ProteomeRows : public ProteomeWindow {};
+
+TEST_F(ProteomeRows, SavedAndCopiedRowsAreThoseOfOrmidexStats)
+{
+    // The German run must really be German, or it would prove nothing.
+    if (qgetenv("ORMIDEX_TEST_LOCALE") == "de_DE") {
+        ASSERT_EQ(QLocale().decimalPoint(), QStringLiteral(","))
+            << "the de_DE.UTF-8 locale is missing: scripts/setup.sh test builds it";
+        ASSERT_EQ(QLocale().toString(2358), QStringLiteral("2.358"));
+    }
+    QTemporaryDir dir;
+    const QString path = WriteRowsFixture(dir);
+    TfOrmidex& main = app.Main();
+    TfProteome* window = main.OpenProteome(path);
+    ASSERT_NE(window, nullptr);
+    WaitRead(window);
+    QTableView* table = window->tvProteins;
+    TProteomeModel* model = window->Model();
+    const int longRow = model->rowCount() - 1;
+    ASSERT_EQ(model->index(longRow, TProteomeModel::Id).data().toString().toStdString(), "long");
+    // On screen, in the user's locale; an integer column has no decimals.
+    EXPECT_EQ(model->index(longRow, TProteomeModel::Length).data().toString().toStdString(),
+              QLocale().toString(2358).toStdString());
+
+    // A count and a class column more, from the Columns menu, where the & is no mnemonic.
+    QAction* both = nullptr;
+    QAction* w = nullptr;
+    for (QAction* action : window->btColumns->menu()->actions()) {
+        if (action->text() == QStringLiteral("Metabolism: glucogenic && ketogenic"))
+            both = action;
+        if (action->text() == QStringLiteral("W"))
+            w = action;
+    }
+    ASSERT_NE(both, nullptr);
+    ASSERT_NE(w, nullptr);
+    both->trigger();
+    w->trigger();
+    const QString columns = QStringLiteral(
+        "id,description,length,mol_weight,pi,charge_ph7,gravy,instability_index,"
+        "aliphatic_index,aromaticity,extinction_cystines,W,"
+        "metabolism_glucogenic_ketogenic");
+
+    // Every row in the file's order, saved as TSV and as CSV: byte for byte the program's.
+    for (const char* format : {"tsv", "csv"}) {
+        SCOPED_TRACE(format);
+        const QString saved = dir.filePath(QStringLiteral("rows.") + QLatin1String(format));
+        TResultsOut::SetSaveDialog([&](QWidget*, const QString&, const QString&, const QString&) { return saved; });
+        ASSERT_TRUE(window->SaveRows(TfProteome::TRows::All));
+        TResultsOut::SetSaveDialog({});
+        const QByteArray expected = StatsRows(path, columns, QLatin1String(format));
+        ASSERT_FALSE(expected.isEmpty());
+        EXPECT_EQ(ReadBytes(saved).toStdString(), expected.toStdString());
+    }
+    const QList<QByteArray> lines = StatsRows(path, columns, QStringLiteral("tsv")).split('\n');
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_TRUE(lines.back().isEmpty());
+    EXPECT_TRUE(lines[lines.size() - 2].startsWith("long\tlong one\\twith a tab\t2358\t"))
+        << lines[lines.size() - 2].toStdString();
+
+    // The shown rows, filtered and sorted: the same rows, in the shown order.
+    window->Proxy()->SetRange(TProteomeModel::Length, 20, std::nullopt);
+    window->Proxy()->sort(TProteomeModel::Length, Qt::DescendingOrder);
+    const QString shownPath = dir.filePath(QStringLiteral("shown.tsv"));
+    TResultsOut::SetSaveDialog([&](QWidget*, const QString&, const QString&, const QString&) { return shownPath; });
+    ASSERT_TRUE(window->SaveRows(TfProteome::TRows::Shown));
+    TResultsOut::SetSaveDialog({});
+    const QList<QByteArray> shown = ReadBytes(shownPath).split('\n');
+    ASSERT_EQ(shown.size(), window->Proxy()->rowCount() + 2);
+    EXPECT_EQ(shown[0], lines[0]);
+    EXPECT_EQ(shown[1], lines[lines.size() - 2]) << "the longest first";
+    for (qsizetype i = 1; i + 1 < shown.size(); ++i) {
+        EXPECT_TRUE(lines.contains(shown[i])) << shown[i].toStdString();
+        EXPECT_GE(shown[i].split('\t')[2].toInt(), 20);
+    }
+    window->Proxy()->ClearRanges();
+
+    // Several rows selected with Ctrl-click, sorted by length: Ctrl+C copies them in the shown
+    // order, as TSV and as an HTML table.
+    window->resize(1100, 720);
+    window->show();
+    QTest::qWait(20);
+    window->Proxy()->sort(TProteomeModel::Length, Qt::DescendingOrder);
+    const auto clickRow = [&](int row, Qt::KeyboardModifiers keys) {
+        const QRect cell = table->visualRect(table->model()->index(row, TProteomeModel::Id));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, keys, cell.center());
+    };
+    clickRow(0, {});
+    clickRow(2, Qt::ControlModifier);
+    ASSERT_EQ(window->SourceRows(TfProteome::TRows::Selected).size(), 2u);
+    QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+    const QMimeData* copied = QApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    const QStringList copiedLines = copied->text().split(QLatin1Char('\n'));
+    ASSERT_EQ(copiedLines.size(), 4); // the header, two rows, and the last line's end
+    EXPECT_EQ(copiedLines[0].toUtf8(), lines[0]);
+    EXPECT_EQ(copiedLines[1].toUtf8(), lines[lines.size() - 2]) << "the longest first";
+    EXPECT_TRUE(lines.contains(copiedLines[2].toUtf8()));
+    EXPECT_TRUE(copied->html().contains(QStringLiteral("<td>2358</td>"))) << copied->html().toStdString();
+
+    // Shift-click adds the run from the last click (rows 2 to 4); Ctrl+A selects every shown row.
+    clickRow(4, Qt::ShiftModifier);
+    EXPECT_EQ(window->SourceRows(TfProteome::TRows::Selected).size(), 4u);
+    QTest::keyClick(table, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(window->SourceRows(TfProteome::TRows::Selected).size(),
+              static_cast<std::size_t>(table->model()->rowCount()));
+
+    // The selected records as FASTA, as the file holds them (its line breaks kept).
+    clickRow(0, {});
+    const QModelIndex ubiquitin =
+        window->Proxy()->index(window->Proxy()->ShownRowOf(0), TProteomeModel::Id); // the file's first record
+    table->selectionModel()->select(ubiquitin, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const QString fasta = dir.filePath(QStringLiteral("picked.fasta"));
+    TResultsOut::SetSaveDialog([&](QWidget*, const QString&, const QString&, const QString&) { return fasta; });
+    ASSERT_TRUE(window->SaveSelectedFasta());
+    TResultsOut::SetSaveDialog({});
+    const QByteArray records = ReadBytes(fasta);
+    EXPECT_TRUE(records.startsWith(">long long one\twith a tab\nWACDEFGHIKLMNPQRSTVYWACDEF"))
+        << records.left(80).toStdString();
+    EXPECT_TRUE(
+        records.endsWith(">sp|P0CG48|UBC_HUMAN Polyubiquitin-C, first ubiquitin unit OS=Homo sapiens OX=9606 "
+                         "GN=UBC\nMQIFVKTLTGKTITLEVEPSDTIENVKAKIQDKEGIPPDQQRLIFAGKQLEDGRTLSDYN\n"
+                         "IQKESTLHLVLRLRGG\n"))
+        << records.toStdString();
+    window->close();
+}
+
+TEST_F(ProteomeRows, RangesShowAsChipsAndTheReportMayBeOfTheShownOnly)
+{
+    TfOrmidex& main = app.Main();
+    TfProteome* window = main.OpenProteome(Mixed);
+    ASSERT_NE(window, nullptr);
+    WaitRead(window);
+    auto* range = window->findChild<QComboBox*>(QStringLiteral("cobRange"));
+    auto* min = window->findChild<QDoubleSpinBox*>(QStringLiteral("edMin"));
+    auto* max = window->findChild<QDoubleSpinBox*>(QStringLiteral("edMax"));
+    ASSERT_TRUE(range && min && max);
+    const auto choose = [range](int column) { range->setCurrentIndex(range->findData(column)); };
+
+    // A length range, then a weight range: both stay in force, each with its chip.
+    choose(TProteomeModel::Length);
+    min->setValue(20);
+    max->setValue(30);
+    choose(TProteomeModel::MolWeight);
+    EXPECT_EQ(min->value(), min->minimum()) << "the weight has no range yet";
+    max->setValue(3000);
+    QStringList chips;
+    for (const QToolButton* chip : window->RangeChips())
+        chips.push_back(chip->text());
+    EXPECT_EQ(chips.join(QLatin1Char('|')).toStdString(),
+              QStringLiteral("Length %1–%2  ✕|Mol. weight ≤ %3  ✕")
+                  .arg(QLocale().toString(20), QLocale().toString(30), QLocale().toString(3000))
+                  .toStdString());
+    // Of 20 to 30 residues, insulin's A chain (2,383.7 Da) and melittin (2,846.5 Da) weigh less
+    // than 3,000 (UniProt P01308, P01501); its B chain, glucagon and "last" (25 residues of
+    // some 139 Da each) more.
+    EXPECT_EQ(window->Proxy()->rowCount(), 2);
+    choose(TProteomeModel::Length);
+    EXPECT_EQ(min->value(), 20.0) << "the boxes show the chosen column's range";
+    EXPECT_EQ(max->value(), 30.0);
+
+    // The report of the shown proteins alone, or of the whole file.
+    QTemporaryDir dir;
+    const QString shownPath = dir.filePath(QStringLiteral("shown.html"));
+    QString suggested;
+    AnswerQuestionButton("dlgReportRows", "btReportShown");
+    TResultsOut::SetSaveDialog([&](QWidget*, const QString&, const QString& s, const QString&) {
+        suggested = s;
+        return shownPath;
+    });
+    QSignalSpy done(window, &TfProteome::ReportDone);
+    window->btReport->click();
+    ASSERT_TRUE(done.wait(30000));
+    TResultsOut::SetSaveDialog({});
+    EXPECT_TRUE(suggested.endsWith(QStringLiteral("/proteome_mixed - shown.html"))) << suggested.toStdString();
+    const QString shown = ReadText(shownPath);
+    EXPECT_TRUE(shown.contains(QStringLiteral("2 shown proteins")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("MEL_APIME")));
+    EXPECT_FALSE(shown.contains(QStringLiteral("UBC_HUMAN"))) << "ubiquitin is filtered out";
+
+    // A click on a chip takes its range away.
+    window->RangeChips().front()->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(window->RangeChips().size(), 1);
+    EXPECT_TRUE(window->RangeChips().front()->text().startsWith(QStringLiteral("Mol. weight")));
+    EXPECT_EQ(min->value(), min->minimum()) << "the length's boxes are open again";
+    EXPECT_GE(window->Proxy()->ShownRowOf(6), 0) << "substance P, 11 residues, 1,347.6 Da (UniProt P20366)";
+    window->findChild<QPushButton*>(QStringLiteral("btClearRanges"))->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window->RangeChips().isEmpty());
+    // Every counted protein again: with the extended set, the default for proteomes, bad1's B too.
+    EXPECT_EQ(window->Proxy()->rowCount(), 11);
+    window->close();
+}
+
+TEST_F(ProteomeRows, TheGelTellsZoomsAndFiltersByABox)
+{
+    TfOrmidex& main = app.Main();
+    TfProteome* window = main.OpenProteome(Mixed);
+    ASSERT_NE(window, nullptr);
+    WaitRead(window);
+    window->resize(1100, 720);
+    window->show();
+    QTest::qWait(20);
+    TProteomeCharts* charts = window->Charts();
+
+    // The spot under the pointer: id, pI and weight.
+    const QString tip = charts->ToolTipAt(charts->GelPoint(0).toPoint());
+    EXPECT_TRUE(tip.startsWith(QStringLiteral("sp|P0CG48|UBC_HUMAN\npI "))) << tip.toStdString();
+    EXPECT_TRUE(tip.contains(QStringLiteral(" kDa ("))) << tip.toStdString();
+    // A bar of a histogram: its range and count.
+    const QRectF lengths = charts->HistogramPlot(0);
+    const QString bar = charts->ToolTipAt((lengths.bottomLeft() + QPointF(1, -1)).toPoint());
+    EXPECT_TRUE(bar.startsWith(QStringLiteral("Length 0 to "))) << bar.toStdString();
+    EXPECT_TRUE(bar.endsWith(QStringLiteral(": 1 protein"))) << "the empty record: " << bar.toStdString();
+
+    // Weight ticks in kDa on the log axis, rising; pI ticks across.
+    const QStringList weights = charts->GelTickLabels(Qt::Vertical);
+    ASSERT_GE(weights.size(), 2);
+    for (qsizetype i = 1; i < weights.size(); ++i)
+        EXPECT_LT(QLocale().toDouble(weights[i - 1]), QLocale().toDouble(weights[i]));
+    EXPECT_TRUE(weights.contains(QStringLiteral("2")) && weights.contains(QStringLiteral("5")))
+        << weights.join(QLatin1Char(' ')).toStdString();
+    EXPECT_GE(charts->GelTickLabels(Qt::Horizontal).size(), 3);
+
+    // The wheel zooms about the pointer, a drag pans, a double-click on the gel shows it whole.
+    const QPointF melittin = charts->GelPoint(4);
+    const QPoint centre = charts->GelRect().center().toPoint();
+    QWheelEvent wheel(QPointF(centre), charts->mapToGlobal(QPointF(centre)), {}, QPoint(0, 240), Qt::NoButton, {},
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(charts, &wheel);
+    EXPECT_TRUE(charts->GelZoomed());
+    EXPECT_GT(QLineF(charts->GelPoint(4), centre).length(), QLineF(melittin, centre).length()) << "spread apart";
+    const QPointF before = charts->GelPoint(4);
+    QTest::mousePress(charts, Qt::LeftButton, {}, centre);
+    QTest::mouseMove(charts, centre + QPoint(30, 0));
+    QTest::mouseRelease(charts, Qt::LeftButton, {}, centre + QPoint(30, 0));
+    EXPECT_NEAR(charts->GelPoint(4).x(), before.x() + 30, 1.0);
+    const QPoint corner = charts->GelRect().topLeft().toPoint() + QPoint(2, 2);
+    QTest::mouseDClick(charts, Qt::LeftButton, {}, corner);
+    EXPECT_FALSE(charts->GelZoomed());
+
+    // A box drawn with Shift filters the table to the spots inside, its ranges as chips.
+    const QPoint spot = charts->GelPoint(4).toPoint();
+    QTest::mousePress(charts, Qt::LeftButton, Qt::ShiftModifier, spot - QPoint(3, 3));
+    QTest::mouseMove(charts, spot);
+    QTest::mouseRelease(charts, Qt::LeftButton, Qt::ShiftModifier, spot + QPoint(3, 3));
+    EXPECT_GE(window->Proxy()->ShownRowOf(4), 0);
+    EXPECT_LT(window->Proxy()->rowCount(), 10);
+    ASSERT_EQ(window->RangeChips().size(), 2);
+    EXPECT_TRUE(window->RangeChips()[0]->text().startsWith(QStringLiteral("pI ")));
+    EXPECT_TRUE(window->RangeChips()[1]->text().startsWith(QStringLiteral("Mol. weight ")));
+    // The axes stay those of the whole file: the spot stays where it was.
+    EXPECT_NEAR(charts->GelPoint(4).x(), spot.x(), 1.0);
+    int all = 0;
+    for (const int n : charts->AllBins(0))
+        all += n;
+    EXPECT_EQ(all, 11) << "the whole file stands behind the shown rows (bad1's B counted by the extended set)";
+    window->close();
+}
+
+TEST_F(ProteomeRows, TheNextWindowHasTheColumnsAndSizeOfTheLast)
+{
+    TfOrmidex& main = app.Main();
+    TfProteome* first = main.OpenProteome(Mixed);
+    ASSERT_NE(first, nullptr);
+    WaitRead(first);
+    for (QAction* action : first->btColumns->menu()->actions())
+        if (action->text() == QLatin1String("W") || action->text() == QLatin1String("GRAVY"))
+            action->trigger();
+    first->resize(900, 600);
+    first->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    TfProteome* next = main.OpenProteome(Mixed);
+    ASSERT_NE(next, nullptr);
+    WaitRead(next);
+    EXPECT_FALSE(next->tvProteins->isColumnHidden(TProteomeModel::FirstCount + 18)) << "W";
+    EXPECT_TRUE(next->tvProteins->isColumnHidden(TProteomeModel::Gravy));
+    EXPECT_TRUE(next->tvProteins->isColumnHidden(TProteomeModel::FirstCount)) << "A, as before";
+    EXPECT_EQ(next->size(), QSize(900, 600));
+    next->close();
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -20,6 +22,10 @@ void QuietOffscreenNotes(QtMsgType type, const QMessageLogContext& context, cons
 class TModalAnswerCheck : public ::testing::EmptyTestEventListener {
     void OnTestEnd(const ::testing::TestInfo&) override { EndModalAnswers(); }
 };
+// Each test starts from the defaults: nothing one test's windows remember reaches the next.
+class TFreshSettings : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { QSettings().clear(); }
+};
 } // namespace
 
 int main(int argc, char* argv[])
@@ -27,9 +33,20 @@ int main(int argc, char* argv[])
     qInstallMessageHandler(QuietOffscreenNotes);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" ORMIDEX_SOURCE_DIR "/tests/ui/screens/desktop.json");
+    // What the windows remember goes to a folder of this run's own, never to the user's settings
+    // nor to those of a test run beside it.
+    QStandardPaths::setTestModeEnabled(true);
     QApplication application(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("ormidex-tests"));
+    QApplication::setApplicationName(QStringLiteral("ormidex-ui-tests"));
+    QTemporaryDir settings;
+    if (!settings.isValid())
+        return 2;
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, settings.path());
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new TModalAnswerCheck);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new TFreshSettings);
 
     // The windows read "aa.txt" from the working directory: work in a scratch folder holding a
     // copy of the shipped file, so tests may change folders and files freely.

@@ -7,12 +7,16 @@
 #include "number_text.h"
 #include "pk_sets.h"
 #include "residue_scales.h"
+#include "remembered.h"
+#include "results_out.h"
+#include "stats_table.h"
 #include "string_grid.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QPushButton>
 #include <QSpinBox>
 
 #include <algorithm>
@@ -145,6 +149,7 @@ TfAAProperties::TfAAProperties(QWidget* parent)
     : TStatisticsForm(QStringLiteral("Proteins: Properties"), 3, 12, 1400, 1139, parent)
 {
     setObjectName(QStringLiteral("fAAProperties"));
+    setProperty(VectorPageProperty, true); // its PDF and print in text and lines, no images
 
     stProtein = NewStaticText(QStringLiteral("stProtein"), 8, 16, 1384);
 
@@ -202,8 +207,23 @@ TfAAProperties::TfAAProperties(QWidget* parent)
     seWindow->setSuffix(QStringLiteral(" residues"));
     seWindow->setFont(controlFont);
     PlaceAt(seWindow, Scale(), 388, 752, 130, 31);
-    for (auto [label, control] :
-         {std::pair<QLabel*, QWidget*>{lbPKSet, cobPKSet}, {lbPH, sePH}, {lbScale, cobScale}, {lbWindow, seWindow}}) {
+    lbEdge = NewLabel(QStringLiteral("lbEdge"), QStringLiteral("Edge weight:"), 536, 756, 100, false);
+    seEdge = new QDoubleSpinBox(this);
+    seEdge->setObjectName(QStringLiteral("seEdge"));
+    seEdge->setRange(0.0, 1.0);
+    seEdge->setSingleStep(0.1);
+    seEdge->setDecimals(2);
+    seEdge->setValue(1.0);
+    seEdge->setToolTip(QStringLiteral("The weight of the window's end residues, rising linearly to 1 at its centre"));
+    seEdge->setFont(controlFont);
+    PlaceAt(seEdge, Scale(), 638, 752, 80, 31);
+    stStretches = NewStaticText(QStringLiteral("stStretches"), 736, 756, 656);
+    stStretches->setFont(controlFont);
+    for (auto [label, control] : {std::pair<QLabel*, QWidget*>{lbPKSet, cobPKSet},
+                                  {lbPH, sePH},
+                                  {lbScale, cobScale},
+                                  {lbWindow, seWindow},
+                                  {lbEdge, seEdge}}) {
         label->setBuddy(control);
         control->setAccessibleName(label->text().chopped(1));
     }
@@ -215,10 +235,47 @@ TfAAProperties::TfAAProperties(QWidget* parent)
     chlineProfile = chProfile->Series();
 
     btClose = NewCloseButton(1298, 1100);
+    lbRegion = NewLabel(QStringLiteral("lbRegion"), QStringLiteral("Region from:"), 8, 1104, 100, false);
+    seFrom = new QSpinBox(this);
+    seFrom->setObjectName(QStringLiteral("seFrom"));
+    lbRegionTo = NewLabel(QStringLiteral("lbRegionTo"), QStringLiteral("to:"), 236, 1104, 30, false);
+    seTo = new QSpinBox(this);
+    seTo->setObjectName(QStringLiteral("seTo"));
+    for (QSpinBox* box : {seFrom, seTo}) {
+        box->setRange(1, 1);
+        box->setKeyboardTracking(false);
+        box->setFont(controlFont);
+    }
+    PlaceAt(seFrom, Scale(), 110, 1100, 116, 31);
+    PlaceAt(seTo, Scale(), 268, 1100, 116, 31);
+    lbRegion->setBuddy(seFrom);
+    lbRegionTo->setBuddy(seTo);
+    seFrom->setAccessibleName(QStringLiteral("Region from"));
+    seTo->setAccessibleName(QStringLiteral("Region to"));
+    btWholeChain = new QPushButton(QStringLiteral("&Whole chain"), this);
+    btWholeChain->setObjectName(QStringLiteral("btWholeChain"));
+    btWholeChain->setFont(controlFont);
+    PlaceAt(btWholeChain, Scale(), 396, 1100, 130, 31);
+    const auto regionChanged = [this] {
+        ComputeRegion();
+        FormActivate();
+    };
+    connect(seFrom, &QSpinBox::valueChanged, this, regionChanged);
+    connect(seTo, &QSpinBox::valueChanged, this, regionChanged);
+    connect(btWholeChain, &QPushButton::clicked, this, [this] { SetRegion(1, m_chainLength); });
+    Results().AddPartAction(chProfile, QStringLiteral("Save &numbers as CSV..."), [this] { SaveProfileCsv(); });
+
+    // The choices hold between runs.
+    RememberChoice(cobPKSet, QStringLiteral("properties/pkSet"));
+    RememberValue(sePH, QStringLiteral("properties/pH"));
+    RememberChoice(cobScale, QStringLiteral("properties/scale"));
+    RememberValue(seWindow, QStringLiteral("properties/window"));
+    RememberValue(seEdge, QStringLiteral("properties/edge"));
 
     connect(cobPKSet, &QComboBox::currentIndexChanged, this, [this] { ShowCharge(); });
     connect(sePH, &QDoubleSpinBox::valueChanged, this, [this] { ShowCharge(); });
     connect(cobScale, &QComboBox::currentIndexChanged, this, [this] { ShowProfile(); });
+    connect(seEdge, &QDoubleSpinBox::valueChanged, this, [this] { ShowProfile(); });
     // A typed even size goes to the odd one below it.
     connect(seWindow, &QSpinBox::valueChanged, this, [this](int size) {
         if (size % 2 == 0)
@@ -238,14 +295,86 @@ void TfAAProperties::TakeCounts(const THandOff& handOff)
         decoded = DecodeResidues(handOff.ProteinSeq, handOff.Options, handOff.AminoAcids);
         residues = decoded;
     }
+    m_chain.assign(residues);
+    m_table = &handOff.AminoAcids;
+    m_residues = handOff.Options.Residues;
+    m_chainName = ProteinName;
+    m_chainLength = static_cast<int32_t>(m_chain.size());
+    // The whole chain, or the region asked for with the hand-off.
+    const auto [first, last] = m_nextRegion.value_or(std::pair{1, std::max(1, m_chainLength)});
+    m_nextRegion.reset();
+    {
+        const QSignalBlocker a(seFrom), b(seTo);
+        seFrom->setRange(1, std::max(1, m_chainLength));
+        seTo->setRange(1, std::max(1, m_chainLength));
+        seFrom->setValue(std::clamp(first, 1, std::max(1, m_chainLength)));
+        seTo->setValue(std::clamp(last, seFrom->value(), std::max(1, m_chainLength)));
+    }
+    ComputeRegion();
+}
+
+void TfAAProperties::SetNextRegion(int first, int last)
+{
+    m_nextRegion = std::pair{first, last};
+}
+
+void TfAAProperties::ForgetNextRegion()
+{
+    m_nextRegion.reset();
+}
+
+void TfAAProperties::SetRegion(int first, int last)
+{
+    {
+        const QSignalBlocker a(seFrom), b(seTo);
+        seFrom->setValue(first);
+        seTo->setValue(last);
+    }
+    ComputeRegion();
+    FormActivate();
+}
+
+int TfAAProperties::RegionFirst() const
+{
+    return std::min(seFrom->value(), seTo->value());
+}
+
+int TfAAProperties::RegionLast() const
+{
+    return std::max(seFrom->value(), seTo->value());
+}
+
+bool TfAAProperties::WholeChain() const
+{
+    return RegionFirst() == 1 && RegionLast() >= m_chainLength;
+}
+
+void TfAAProperties::ComputeRegion()
+{
+    // A "to" before the "from" is read the other way round.
+    const int first = RegionFirst();
+    const int last = RegionLast();
+    const std::string_view residues =
+        m_chainLength == 0 ? std::string_view()
+                           : std::string_view(m_chain).substr(static_cast<std::size_t>(first - 1),
+                                                              static_cast<std::size_t>(last - first + 1));
     // With the extended codes allowed, U and O count with their masses and B, Z, J, X as averages.
     TPropertyOptions options;
-    options.Residues = handOff.Options.Residues;
-    Properties = ComputeProperties(residues, handOff.AminoAcids, options);
+    options.Residues = m_residues;
+    if (m_table)
+        Properties = ComputeProperties(residues, *m_table, options);
     TitrationPoints = TitrationCurve(Properties.Ionizable);
     ProfilePoints = ResidueProfile(residues, KyteDoolittleScale, 9, 1.0, ProfileMaxPoints);
     Residues.assign(residues);
+    ResidueCount = static_cast<int32_t>(residues.size());
     m_profileStale = true;
+    const bool whole = WholeChain();
+    // The title, the page and the saved files' names say which stretch.
+    ProteinName = whole ? m_chainName : QStringLiteral("%1 (residues %2-%3)").arg(m_chainName).arg(first).arg(last);
+    setWindowTitle(
+        whole ? QStringLiteral("Proteins: Properties")
+              : QStringLiteral("Proteins: Properties — residues %1–%2 of %3").arg(first).arg(last).arg(m_chainLength));
+    btWholeChain->setEnabled(!whole);
 }
 
 void TfAAProperties::FormActivate()
@@ -259,13 +388,15 @@ void TfAAProperties::FormActivate()
                                                  : QString());
 
     const TNumberFormat format = NumberFormat();
-    const auto set = [this](TRow row, const std::string& value) {
+    const auto set = [this](int row, const std::string& value) {
         sgProperties->SetCell(ValueColumn, row, QText(value));
     };
     for (const TRowText& text : RowTexts)
         sgProperties->SetCell(UnitColumn, text.Row, UnitText(QString::fromUtf8(text.Unit)));
     set(RowResidues, GroupedNumberText(ResidueCount, 0, format));
-    chProfile->SetXRange(1, std::max(ResidueCount, 2), 0);
+    // The axis ends at the chain's last residue.
+    const int offset = RegionFirst() - 1; // profile positions are the chain's
+    chProfile->SetXRangeExact(1 + offset, std::max(ResidueCount, 2) + offset);
     ShowProfile();
     if (Properties.Empty()) {
         ShowCharge();
@@ -332,19 +463,68 @@ void TfAAProperties::ShowProfile()
 {
     const TResidueScale& scale = ScaleAt(cobScale->currentIndex());
     const int window = seWindow->value();
-    const bool standard = &scale == &KyteDoolittleScale && window == 9;
-    if (!standard && (m_profileStale || m_profileScale != &scale || m_profileWindow != window)) {
-        m_profile = ResidueProfile(Residues, scale, window, 1.0, ProfileMaxPoints);
+    const double edge = seEdge->value();
+    const bool standard = &scale == &KyteDoolittleScale && window == 9 && edge == 1.0;
+    if (!standard &&
+        (m_profileStale || m_profileScale != &scale || m_profileWindow != window || m_profileEdge != edge)) {
+        m_profile = ResidueProfile(Residues, scale, window, edge, ProfileMaxPoints);
         m_profileScale = &scale;
         m_profileWindow = window;
+        m_profileEdge = edge;
         m_profileStale = false;
     }
-    const std::vector<TCurvePoint>& points = standard ? ProfilePoints : m_profile;
+    std::vector<TCurvePoint> points = standard ? ProfilePoints : m_profile;
+    const int offset = RegionFirst() - 1; // positions in the whole chain
+    for (TCurvePoint& point : points)
+        point.X += offset;
     const QString title = QString::fromUtf8(ScaleTitles[static_cast<std::size_t>(&scale - ResidueScales.data())]);
     // Short axis titles: the y axis leaves room for some 25 characters on a small screen.
     chProfile->SetAxisTitles(QStringLiteral("Residue position (centre of a window of %1)").arg(window), title);
     chProfile->SetNote(points.empty() ? QStringLiteral("A profile needs at least %1 residues").arg(window) : QString());
     chProfile->SetPoints(ChartPoints(points));
+    // Kyte and Doolittle's membrane-spanning rule, whichever scale is shown.
+    QList<QPointF> bands;
+    QStringList stretches;
+    for (const TStretch& stretch : HydrophobicStretches(Residues)) {
+        bands.push_back(QPointF(stretch.First + offset, stretch.Last + offset));
+        stretches.push_back(QStringLiteral("%1–%2").arg(stretch.First + offset).arg(stretch.Last + offset));
+    }
+    chProfile->SetBands(bands);
+    const QString rule = QStringLiteral("Kyte–Doolittle mean ≥ 1.6 over 19 residues");
+    const QString all =
+        stretches.isEmpty()
+            ? QStringLiteral("No hydrophobic stretch (%1)").arg(rule)
+            : QStringLiteral("Hydrophobic stretches (%1): %2").arg(rule, stretches.join(QStringLiteral(", ")));
+    // As much as the line holds; all of it in the tooltip and for screen readers.
+    stStretches->setText(stStretches->fontMetrics().elidedText(all, Qt::ElideRight, stStretches->width()));
+    stStretches->setToolTip(all);
+    stStretches->setAccessibleName(all);
+}
+
+std::string TfAAProperties::ProfileCsv() const
+{
+    TTextBuffer out;
+    out.Append("position,value\r\n");
+    const int offset = RegionFirst() - 1; // positions in the whole chain
+    for (const TCurvePoint& point :
+         ResidueProfile(Residues, ScaleAt(cobScale->currentIndex()), seWindow->value(), seEdge->value())) {
+        AppendInteger(static_cast<int64_t>(point.X) + offset, out);
+        out.Append(',');
+        AppendFixed(point.Y, 3, out);
+        out.Append("\r\n");
+    }
+    return std::string(out.View());
+}
+
+bool TfAAProperties::SaveProfileCsv()
+{
+    const QString path =
+        AskSavePath(this, QStringLiteral("Save profile values as CSV"), Results().SuggestedPath(chProfile, "csv"),
+                    QStringLiteral("CSV files (*.csv)"), QStringLiteral("csv"));
+    if (path.isEmpty())
+        return false;
+    const std::string text = ProfileCsv();
+    return SaveBytes(this, path, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 void TfAAProperties::FitFormulaRow()

@@ -3,7 +3,9 @@
 #include "properties.h"
 #include "statistics_form.h"
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QComboBox;
@@ -40,12 +42,38 @@ public:
     QComboBox* cobScale;
     QLabel* lbWindow;
     QSpinBox* seWindow;
+    // The weight of the window's end residues, rising linearly to 1 at its centre (as
+    // ormidex-stats profile --edge).
+    QLabel* lbEdge;
+    QDoubleSpinBox* seEdge;
+    // The stretches that may span a membrane, shaded on the profile and listed here.
+    QLabel* stStretches;
+    // The stretch of the chain every value is of (1-based, first and last residue), the whole
+    // chain by default; the title and the saved files' names say which.
+    QLabel* lbRegion;
+    QSpinBox* seFrom;
+    QLabel* lbRegionTo;
+    QSpinBox* seTo;
+    QPushButton* btWholeChain;
     TStringGrid* sgProperties;
     TLineChart* chTitration;
     QLineSeries* chlineTitration;
     TLineChart* chProfile;
     QLineSeries* chlineProfile;
     QPushButton* btClose;
+
+    // The region of the next hand-off (a selection in the main window's field); cleared by it.
+    void SetNextRegion(int first, int last);
+    void ForgetNextRegion();
+    void SetRegion(int first, int last);
+    int RegionFirst() const;
+    int RegionLast() const;
+    bool WholeChain() const;
+
+    // The profile's values, every window, as `ormidex-stats profile --format csv` writes them
+    // without its id column: "position,value".
+    std::string ProfileCsv() const;
+    bool SaveProfileCsv();
 
 private:
     void FitFormulaRow();
@@ -55,9 +83,19 @@ private:
     // changed.
     void ShowProfile();
 
+    // The properties, curves and residues of the region, from the whole chain's residues.
+    void ComputeRegion();
+
+    std::string m_chain;                            // every residue, upper-case one-letter codes
+    const TAminoAcids* m_table = nullptr;           // of the last hand-off
+    TResidueSet m_residues = TResidueSet::Standard; // of the last hand-off: the extended codes allowed or not
+    QString m_chainName;                            // the protein's name without the region
+    int32_t m_chainLength = 0;
+    std::optional<std::pair<int, int>> m_nextRegion;
     std::vector<TCurvePoint> m_profile; // the chosen scale's and window's
     const void* m_profileScale = nullptr;
     int m_profileWindow = 0;
+    double m_profileEdge = 1.0;
     bool m_profileStale = true;
 };
 

@@ -4,15 +4,20 @@
 #include "pk_sets.h"
 #include "proteome_model.h"
 #include "protein.h"
+#include "stats_table.h"
 #include "table_text.h"
 
+#include <QSet>
 #include <QWidget>
 
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 class QDoubleSpinBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -58,10 +63,12 @@ public:
     const TProteomeSettings& Settings() const { return m_settings; }
 
     // Asks where to save and writes the proteome report of the file there, as `ormidex-stats
-    // report FILE` writes it, after reading the file again on a worker thread.
+    // report FILE` writes it, after reading the file again on a worker thread. With a filter in
+    // force, first asks whether of the shown proteins or of the whole file.
     void SaveReport();
-    // Writes the report to `path` without asking; false when another is being made.
-    bool StartReport(const QString& path);
+    // Writes the report to `path` without asking, of the shown proteins alone or of the whole
+    // file; false when another is being made.
+    bool StartReport(const QString& path, bool shownOnly = false);
     bool Reporting() const { return m_reporter != nullptr; }
     void CancelReport();
 
@@ -75,8 +82,23 @@ public:
     QString RecordText(int sourceRow);
     // Sends the record of a model row; `statistic` also opens that statistic's window.
     void SendRow(int sourceRow, std::optional<TStatistic> statistic = {});
-    // The shown rows (or all) as a table with its title row.
-    TTextTable ShownTable(bool all) const;
+    enum class TRows { Selected, Shown, All };
+    // The model rows of a kind, in the shown order (All: the file's order).
+    std::vector<int> SourceRows(TRows rows) const;
+    // The rows as `ormidex-stats --columns` writes them for the shown columns: plain numbers, the
+    // header row first. Empty, with `error` set, when the file cannot be read again.
+    std::string RowsText(const std::vector<int>& sourceRows, TFormat format, QString& error) const;
+    // The records of the rows as the file holds them.
+    std::string RecordsText(const std::vector<int>& sourceRows, QString& error) const;
+    // Ctrl+C: the rows on the clipboard as tab-separated text and an HTML table.
+    bool CopyRows(TRows rows);
+    // Asks where and writes the rows as TSV or CSV, by the name's extension.
+    bool SaveRows(TRows rows);
+    bool SaveSelectedFasta();
+    // A range as its chip says it: "pI 5–7", "Length ≥ 100".
+    static QString RangeText(int column, std::optional<double> min, std::optional<double> max);
+    // The chips of the ranges in force, each removing its range when clicked.
+    QList<QToolButton*> RangeChips() const;
     // The refused records, one line each: "line:column: id: message".
     QString RefusedText() const;
     void SelectSourceRow(int sourceRow);
@@ -106,13 +128,19 @@ private:
     void ReportFinished();
     void UpdateStatus();
     void ShowRowMenu(const QPoint& at);
+    void AddRowsActions(QMenu& menu);
+    void ShareWidth();
+    void UpdateChips();
     void ShowRefused();
-    void CopyTable(bool all) const;
-    void SaveTable();
     void SaveChart();
     void ApplyRange(int column, QDoubleSpinBox* min, QDoubleSpinBox* max);
 
     QString m_fileName;
+    QWidget* m_chipRow;
+    QHBoxLayout* m_chips;
+    std::vector<int> m_widths; // per column, its width before the view's width is shared out
+    QSet<int> m_userSized;
+    bool m_sharing = false;
     TAminoAcids m_aminoAcids;
     TProteomeSettings m_settings;
     TProteomeModel* m_model;
