@@ -3,6 +3,7 @@
 #include "commands.h"
 #include "pk_sets.h"
 #include "residue_scales.h"
+#include "safe_output.h"
 #include "stats_run.h"
 
 #include <CLI/CLI.hpp>
@@ -102,6 +103,8 @@ bool DefaultInput(std::vector<std::string>& inputs)
 
 int main(int argc, char** argv)
 {
+    // An interrupted run leaves no half-written output behind.
+    RemoveOutputsOnSignals();
     // A file named "report" is still read as ./report.
     if (argc > 1 && std::string_view(argv[1]) == "report")
         return ReportMain(argc - 1, argv + 1, ORMIDEX_VERSION);

@@ -7,6 +7,7 @@
 #include "ordered_parts.h"
 #include "pk_sets.h"
 #include "report.h"
+#include "safe_output.h"
 #include "stats_input.h"
 #include "stats_run.h"
 
@@ -14,7 +15,6 @@
 #include <condition_variable>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -42,21 +42,52 @@ bool SameFile(const std::string& a, const std::string& b)
            sa.st_ino == sb.st_ino;
 }
 
-// Writes the whole text or says why not; a file left half-written is removed.
+// Both name one regular file, or one path that is not there yet.
+bool SameOutput(const std::string& a, const std::string& b)
+{
+    struct stat sa {};
+    struct stat sb {};
+    const bool aThere = ::stat(a.c_str(), &sa) == 0, bThere = ::stat(b.c_str(), &sb) == 0;
+    if (aThere && bThere)
+        return S_ISREG(sa.st_mode) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    std::error_code error;
+    return !aThere && !bThere &&
+           std::filesystem::weakly_canonical(a, error) == std::filesystem::weakly_canonical(b, error);
+}
+
+// An output that would overwrite an input (the background too) or another output: said, and true.
+// Devices and FIFOs are outputs as often as one likes (-o /dev/null --json /dev/null).
+bool Clash(const TReportOptions& options, const std::vector<std::string>& outputs, std::FILE* errors)
+{
+    std::vector<std::string> inputs = options.Inputs;
+    if (!options.Background.empty())
+        inputs.push_back(options.Background);
+    for (std::size_t k = 0; k < outputs.size(); ++k) {
+        struct stat info {};
+        const bool regular = ::stat(outputs[k].c_str(), &info) == 0 && S_ISREG(info.st_mode);
+        for (const std::string& input : inputs)
+            if (regular && input != "-" && SameFile(input, outputs[k])) {
+                Say(errors, outputs[k] + ": the output file is also an input");
+                return true;
+            }
+        for (std::size_t j = 0; j < k; ++j)
+            if (SameOutput(outputs[j], outputs[k])) {
+                Say(errors, outputs[k] + ": the same file is given for two outputs");
+                return true;
+            }
+    }
+    return false;
+}
+
+// Writes the whole text or says why not; the target is replaced only once it is complete, and
+// nothing the program did not create is removed.
 bool WriteFile(const std::string& path, const std::string& text, std::FILE* errors)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out)
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    if (out)
-        out.close();
-    if (!out) {
-        Say(errors, path + ": " + std::generic_category().message(errno ? errno : EIO));
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-        return false;
-    }
-    return true;
+    std::string error;
+    if (WriteWholeFile(path, text, error))
+        return true;
+    Say(errors, error);
+    return false;
 }
 
 class TReader {
@@ -71,18 +102,25 @@ public:
     // One input into `summary`; the reason it could not be read to its end, or an empty text.
     std::string Read(const std::string& path, TProteomeSummary& summary)
     {
+        m_warning.clear();
+        // Opened once: a FIFO or a device is read as one stream from this descriptor.
+        const TOpenInput input(path);
+        if (!input.Unreadable().empty())
+            return input.Unreadable();
         std::unique_ptr<TSplitInput> split;
         std::unique_ptr<TMemberInput> members;
         // BGZF parts of half the compressed size: about as much text as a plain part.
-        if (m_threads > 1 && !(split = TSplitInput::Open(path, m_options.PartSize)))
-            members = TMemberInput::Open(path, std::max<uint64_t>(m_options.PartSize / 2, 1));
+        if (m_threads > 1 && !(split = TSplitInput::Open(input, m_options.PartSize)))
+            members = TMemberInput::Open(input, std::max<uint64_t>(m_options.PartSize / 2, 1));
         if (split)
             return ReadParts(*split, InputName(path), summary);
-        return members ? ReadMembers(*members, InputName(path), summary) : ReadStream(path, summary);
+        return members ? ReadMembers(*members, InputName(path), summary) : ReadStream(input, summary);
     }
 
     // The progress function asked to stop.
     bool Cancelled() const noexcept { return m_cancelled; }
+    // What the last Read ignored of its input (as gzip -d warns of trailing data), or empty.
+    const std::string& Warning() const noexcept { return m_warning; }
 
 private:
     bool GoOn(uint64_t done, uint64_t total)
@@ -92,12 +130,12 @@ private:
         return !m_cancelled;
     }
 
-    std::string ReadStream(const std::string& path, TProteomeSummary& summary)
+    std::string ReadStream(const TOpenInput& input, TProteomeSummary& summary)
     {
         TProteomeCounter counter(m_options.Summary, m_table);
-        counter.Start(InputName(path));
+        counter.Start(InputName(input.Path()));
         TFastaReader reader(std::size_t{256} << 10);
-        const uint64_t total = m_progress && !LooksGzip(path) ? ReportInputBytes(path) : 0;
+        const uint64_t total = m_progress && input.Regular() && !LooksGzip(input.Path()) ? input.Size() : 0;
         int64_t taken = 0;
         const auto drain = [&] {
             TFastaRecord record;
@@ -108,10 +146,11 @@ private:
             }
             return true;
         };
-        std::string error = ReadInput(path, reader, drain).Text;
-        if (error.empty() && !m_cancelled)
+        TInputError read = ReadInput(input, reader, drain);
+        if (read.Text.empty() && !m_cancelled)
             GoOn(total, total);
-        return error;
+        m_warning = std::move(read.Warning);
+        return std::move(read.Text);
     }
 
     // Parts counted on several threads, merged in order so that the result is one pass's.
@@ -281,6 +320,7 @@ private:
     unsigned m_threads;
     TReportProgress m_progress;
     bool m_cancelled = false;
+    std::string m_warning;
 };
 
 } // namespace
@@ -342,12 +382,8 @@ int RunReport(const TReportOptions& options, std::FILE* errors, std::string* sum
     for (const std::string* output : {&options.Html, &options.Json})
         if (!output->empty())
             outputs.push_back(*output);
-    for (const std::string& output : outputs)
-        for (const std::string& input : options.Inputs)
-            if (input != "-" && SameFile(input, output)) {
-                Say(errors, output + ": the output file is also an input");
-                return ExitUsageOrFile;
-            }
+    if (Clash(options, outputs, errors))
+        return ExitUsageOrFile;
     if (std::count(options.Inputs.begin(), options.Inputs.end(), "-") + (options.Background == "-" ? 1 : 0) > 1) {
         Say(errors, "standard input (-) can be read only once");
         return ExitUsageOrFile;
@@ -373,6 +409,8 @@ int RunReport(const TReportOptions& options, std::FILE* errors, std::string* sum
         }
         if (summary->Records() == 0)
             Say(errors, InputName(path) + ": no FASTA records");
+        if (!reader.Warning().empty())
+            Say(errors, InputName(path) + ": " + reader.Warning());
         TReportSeries series;
         series.Name = InputName(path);
         series.Summary = summary.get();
@@ -399,6 +437,8 @@ int RunReport(const TReportOptions& options, std::FILE* errors, std::string* sum
             Say(errors, InputName(options.Background) + ": " + error);
             return ExitUsageOrFile;
         }
+        if (!reader.Warning().empty())
+            Say(errors, InputName(options.Background) + ": " + reader.Warning());
         if (background.Residues() == 0) {
             Say(errors, InputName(options.Background) + ": no residues to compare with");
             return ExitUsageOrFile;
@@ -407,6 +447,17 @@ int RunReport(const TReportOptions& options, std::FILE* errors, std::string* sum
         input.BackgroundName = InputName(options.Background);
     }
 
+    // Every output checked before the first is written.
+    std::vector<std::pair<std::string, std::string>> multiqc;
+    if (!options.MultiqcDir.empty()) {
+        multiqc = ReportMultiqc(input);
+        for (auto& [name, text] : multiqc) {
+            name = (std::filesystem::path(options.MultiqcDir) / name).string();
+            outputs.push_back(name);
+        }
+        if (Clash(options, outputs, errors))
+            return ExitUsageOrFile;
+    }
     if (!options.Html.empty() && !WriteFile(options.Html, ReportHtml(input), errors))
         return ExitUsageOrFile;
     if (!options.Json.empty() || summaryJson) {
@@ -423,8 +474,8 @@ int RunReport(const TReportOptions& options, std::FILE* errors, std::string* sum
             Say(errors, options.MultiqcDir + ": " + error.message());
             return ExitUsageOrFile;
         }
-        for (const auto& [name, text] : ReportMultiqc(input))
-            if (!WriteFile((std::filesystem::path(options.MultiqcDir) / name).string(), text, errors))
+        for (const auto& [path, text] : multiqc)
+            if (!WriteFile(path, text, errors))
                 return ExitUsageOrFile;
     }
     if (input.All->Refused() > 0)

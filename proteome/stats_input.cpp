@@ -47,19 +47,10 @@ ssize_t ReadUntilFull(char* into, std::size_t size, ReadSome&& readSome) noexcep
     return static_cast<ssize_t>(total);
 }
 
+// An open descriptor, read in order.
 class TFile {
 public:
-    explicit TFile(const std::string& path)
-        : m_fd(path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC)), m_owned(path != "-")
-    {
-    }
-    ~TFile()
-    {
-        if (m_owned && m_fd >= 0)
-            ::close(m_fd);
-    }
-    TFile(const TFile&) = delete;
-    TFile& operator=(const TFile&) = delete;
+    explicit TFile(int fd) : m_fd(fd) {}
 
     int Fd() const noexcept { return m_fd; }
 
@@ -80,7 +71,6 @@ public:
 
 private:
     int m_fd;
-    bool m_owned;
 };
 
 // Compressed formats that are recognised but not read.
@@ -270,15 +260,19 @@ private:
 };
 
 // The reading thread: the file's gzip data, decompressed into the queue.
-std::string Produce(TFile& file, std::string_view head, TPieceQueue& queue)
+std::string Produce(TFile& file, std::string_view head, TPieceQueue& queue, std::string& warning)
 {
     TPieceSink sink(queue);
     TGzipStream stream(sink);
     std::vector<char> raw(TPieceQueue::PieceSize);
     std::memcpy(raw.data(), head.data(), head.size());
+    // The sniffed bytes go to the decoder with the first read, not on their own.
+    const ssize_t first = file.Read(raw.data() + head.size(), raw.size() - head.size());
+    if (first < 0)
+        return ErrorText(errno);
     // What was decoded before an error goes on too: the records it completes get their rows,
     // however much of the last piece was filled.
-    for (std::size_t have = head.size(); have > 0;) {
+    for (std::size_t have = head.size() + static_cast<std::size_t>(first); have > 0;) {
         queue.AddRaw(have);
         if (!stream.Feed(std::string_view(raw.data(), have))) {
             sink.Flush();
@@ -293,6 +287,7 @@ std::string Produce(TFile& file, std::string_view head, TPieceQueue& queue)
     }
     const bool ended = stream.Finish();
     sink.Flush();
+    warning = stream.Warning();
     return ended ? std::string() : stream.Error();
 }
 
@@ -386,10 +381,11 @@ TInputError ReadGzip(TFile& file, std::string_view head, TFastaReader& reader, T
                      TProgress* progress)
 {
     TPieceQueue queue(4);
+    std::string warning;
     std::thread reading([&] {
         std::string error;
         try {
-            error = Produce(file, head, queue);
+            error = Produce(file, head, queue, warning);
         } catch (const std::bad_alloc&) {
             error = "out of memory";
         }
@@ -415,23 +411,56 @@ TInputError ReadGzip(TFile& file, std::string_view head, TFastaReader& reader, T
         return {decoded.Error()};
     std::string error = queue.Error();
     const bool cut = !error.empty();
-    return {std::move(error), cut};
+    return {std::move(error), cut, std::move(warning)};
 }
 
 } // namespace
 
+TOpenInput::TOpenInput(const std::string& path) : m_path(path)
+{
+    if (path == "-") {
+        m_fd = STDIN_FILENO;
+    } else {
+        m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        m_owned = m_fd >= 0;
+    }
+    struct stat info {};
+    if (m_fd < 0) {
+        m_unreadable = ErrorText(errno);
+    } else if (::fstat(m_fd, &info) == 0) {
+        if (S_ISDIR(info.st_mode))
+            m_unreadable = ErrorText(EISDIR);
+        // Standard input is a stream even when it is a file: its offset is not ours to move.
+        m_regular = S_ISREG(info.st_mode) && path != "-";
+        m_size = m_regular ? static_cast<uint64_t>(info.st_size) : 0;
+    }
+}
+
+TOpenInput::~TOpenInput()
+{
+    if (m_owned)
+        ::close(m_fd);
+}
+
 TInputError ReadInput(const std::string& path, TFastaReader& reader, const std::function<bool()>& drain,
                       const TInputOptions& options)
 {
-    TFile file(path);
-    if (file.Fd() < 0)
-        return {ErrorText(errno)};
+    const TOpenInput input(path);
+    if (input.Fd() < 0)
+        return {input.Unreadable()};
+    return ReadInput(input, reader, drain, options);
+}
+
+TInputError ReadInput(const TOpenInput& input, TFastaReader& reader, const std::function<bool()>& drain,
+                      const TInputOptions& options)
+{
+    if (input.Fd() < 0)
+        return {input.Unreadable()};
+    TFile file(input.Fd());
 
     std::unique_ptr<TProgress> progress;
-    struct stat info {};
-    if (options.ProgressTerminal && ::fstat(file.Fd(), &info) == 0 && S_ISREG(info.st_mode) &&
-        static_cast<uint64_t>(info.st_size) > options.ProgressFrom)
-        progress = std::make_unique<TProgress>(options.ProgressTerminal, path, static_cast<uint64_t>(info.st_size));
+    if (options.ProgressTerminal && input.Regular() && input.Size() > options.ProgressFrom)
+        progress = std::make_unique<TProgress>(options.ProgressTerminal, input.Path(), input.Size());
 
     // The first bytes tell the format.
     std::array<char, 8> headBytes{};
@@ -446,13 +475,13 @@ TInputError ReadInput(const std::string& path, TFastaReader& reader, const std::
 
     TDecodedBytes decoded(drain);
     const bool gzip = IsGzip(head);
-    if (TInputError error = gzip ? ReadGzip(file, head, reader, decoded, progress.get())
-                                 : ReadPlain(file, head, reader, decoded, progress.get());
-        !error.Text.empty() || decoded.Stopped())
+    TInputError error = gzip ? ReadGzip(file, head, reader, decoded, progress.get())
+                             : ReadPlain(file, head, reader, decoded, progress.get());
+    if (!error.Text.empty() || decoded.Stopped())
         return error;
     reader.Finish();
     drain();
-    return {};
+    return error;
 }
 
 namespace {
@@ -490,7 +519,16 @@ std::unique_ptr<TSplitInput> TSplitInput::Open(const std::string& path, uint64_t
 {
     if (path == "-" || step == 0)
         return nullptr;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const TOpenInput input(path);
+    return Open(input, step);
+}
+
+std::unique_ptr<TSplitInput> TSplitInput::Open(const TOpenInput& input, uint64_t step)
+{
+    // Only a regular file is read at offsets of its own; anything else is one stream.
+    if (step == 0 || input.Fd() < 0 || !input.Regular())
+        return nullptr;
+    const int fd = ::fcntl(input.Fd(), F_DUPFD_CLOEXEC, 0);
     if (fd < 0)
         return nullptr;
     struct stat info {};
@@ -581,7 +619,15 @@ std::unique_ptr<TMemberInput> TMemberInput::Open(const std::string& path, uint64
 {
     if (path == "-" || step == 0)
         return nullptr;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const TOpenInput input(path);
+    return Open(input, step);
+}
+
+std::unique_ptr<TMemberInput> TMemberInput::Open(const TOpenInput& input, uint64_t step)
+{
+    if (step == 0 || input.Fd() < 0 || !input.Regular())
+        return nullptr;
+    const int fd = ::fcntl(input.Fd(), F_DUPFD_CLOEXEC, 0);
     if (fd < 0)
         return nullptr;
     struct stat info {};

@@ -6,6 +6,7 @@
 #include "ordered_parts.h"
 #include "record_rows.h"
 #include "residue_scales.h"
+#include "safe_output.h"
 #include "stats_input.h"
 
 #include <algorithm>
@@ -44,80 +45,26 @@ std::string InputName(const std::string& path)
     return path == "-" ? "standard input" : path;
 }
 
-std::string ErrorText(int errorNumber)
+// Every input opened and checked before any output, so that a mistyped name leaves no file with
+// a header only; false after naming those that cannot be read. A FIFO, a device or standard
+// input stays open in `opened` (read once, from the descriptor opened here); a regular file is
+// closed and opened again in its turn, so that many inputs need not hold many descriptors.
+bool OpenInputs(const std::vector<std::string>& paths, std::vector<std::unique_ptr<TOpenInput>>& opened,
+                std::FILE* errors)
 {
-    return std::generic_category().message(errorNumber);
-}
-
-// Standard output or a file, written in large pieces.
-class TOutput {
-public:
-    TOutput() = default;
-    ~TOutput()
-    {
-        if (m_fd > STDOUT_FILENO)
-            ::close(m_fd);
-    }
-    TOutput(const TOutput&) = delete;
-    TOutput& operator=(const TOutput&) = delete;
-
-    bool Open(const std::string& path, std::string& error)
-    {
-        m_name = path.empty() ? "standard output" : path;
-        if (!path.empty())
-            m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (m_fd < 0)
-            error = m_name + ": " + ErrorText(errno);
-        return m_fd >= 0;
-    }
-
-    bool Write(std::string_view bytes, std::string& error)
-    {
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t wrote = ::write(m_fd, bytes.data() + done, bytes.size() - done);
-            if (wrote < 0 && errno == EINTR)
-                continue;
-            if (wrote <= 0) {
-                error = m_name + ": " + ErrorText(wrote < 0 ? errno : EIO);
-                return false;
-            }
-            done += static_cast<std::size_t>(wrote);
+    opened.clear();
+    opened.resize(paths.size());
+    bool readable = true;
+    for (std::size_t k = 0; k < paths.size(); ++k) {
+        auto input = std::make_unique<TOpenInput>(paths[k]);
+        if (!input->Unreadable().empty()) {
+            Say(errors, paths[k] + ": " + input->Unreadable());
+            readable = false;
+        } else if (!input->Regular()) {
+            opened[k] = std::move(input);
         }
-        return true;
     }
-
-    bool Close(std::string& error)
-    {
-        if (m_fd > STDOUT_FILENO) {
-            const int fd = m_fd;
-            m_fd = -1;
-            if (::close(fd) != 0) {
-                error = m_name + ": " + ErrorText(errno);
-                return false;
-            }
-        }
-        return true;
-    }
-
-private:
-    int m_fd = STDOUT_FILENO;
-    std::string m_name;
-};
-
-// Why the input cannot be read, or an empty text. Checked for every input before any output,
-// so that a mistyped name leaves no file with a header only.
-std::string Unreadable(const std::string& path)
-{
-    if (path == "-")
-        return {};
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return ErrorText(errno);
-    struct stat info {};
-    const bool directory = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
-    ::close(fd);
-    return directory ? ErrorText(EISDIR) : std::string();
+    return readable;
 }
 
 bool SameFile(const std::string& a, const std::string& b)
@@ -142,13 +89,8 @@ public:
 
     int Run()
     {
-        bool unreadable = false;
-        for (const std::string& path : m_options.Inputs)
-            if (const std::string why = Unreadable(path); !why.empty()) {
-                Say(m_errors, path + ": " + why);
-                unreadable = true;
-            }
-        if (unreadable)
+        std::vector<std::unique_ptr<TOpenInput>> opened;
+        if (!OpenInputs(m_options.Inputs, opened, m_errors))
             return ExitUsageOrFile;
 
         std::string error;
@@ -160,17 +102,21 @@ public:
         if (!WriteOut(header.View()))
             return ExitUsageOrFile;
 
-        for (const std::string& path : m_options.Inputs) {
+        for (std::size_t k = 0; k < m_options.Inputs.size(); ++k) {
+            const std::string& path = m_options.Inputs[k];
+            const std::unique_ptr<TOpenInput> input =
+                opened[k] ? std::move(opened[k]) : std::make_unique<TOpenInput>(path);
             m_file = InputName(path);
             m_fileRecords = 0;
             m_headerlessRefused = false;
+            m_inputWarning.clear();
             std::unique_ptr<TSplitInput> split;
             std::unique_ptr<TMemberInput> members;
-            if (m_threads > 1 && !(split = TSplitInput::Open(path, m_options.PartSize)))
-                members = TMemberInput::Open(path, m_options.PartSize);
+            if (m_threads > 1 && !(split = TSplitInput::Open(*input, m_options.PartSize)))
+                members = TMemberInput::Open(*input, m_options.PartSize);
             const std::string readError = split     ? ReadParts(*split)
                                           : members ? ReadMembers(*members)
-                                                    : ReadStream(path);
+                                                    : ReadStream(*input);
             if (m_stop)
                 break;
             if (!readError.empty()) {
@@ -183,11 +129,13 @@ public:
                 Say(m_errors, m_file +
                                   ": does not begin with a '>' header line; its text before the first "
                                   "header was read as one protein");
+            if (!m_inputWarning.empty())
+                Say(m_errors, m_inputWarning);
         }
 
         if (m_outputFailed)
             return ExitUsageOrFile;
-        if (!m_options.Sink && !m_output.Close(error))
+        if (!m_options.Sink && !m_output.Commit(error))
             return Fail(error);
         if (m_invalid > 0 && m_options.OnInvalid != TOnInvalid::Fail && !m_options.Quiet)
             Say(m_errors, std::to_string(m_invalid) + " of " + std::to_string(m_records) +
@@ -291,7 +239,7 @@ private:
     }
 
     // One thread, as the bytes arrive.
-    std::string ReadStream(const std::string& path)
+    std::string ReadStream(const TOpenInput& path)
     {
         TRecordRows rows(m_options, m_table, m_writer);
         rows.SetFile(m_file);
@@ -313,6 +261,8 @@ private:
         const TInputError error = ReadInput(path, reader, drain, InputOptions());
         if (!m_stop)
             Emit(out, 1);
+        if (!error.Warning.empty())
+            m_inputWarning = m_file + ": " + error.Warning;
         if (error.Text.empty())
             return {};
         return error.CutRecord ? CutMessage(reader, out, error.Text) : m_file + ": " + error.Text;
@@ -480,12 +430,13 @@ private:
     std::FILE* m_errors;
     TTableWriter m_writer;
     unsigned m_threads;
-    TOutput m_output;
+    TSafeOutput m_output;
     TTextBuffer m_refusedRow;
 
     std::string m_file;
     int64_t m_fileRecords = 0;
     bool m_headerlessRefused = false;
+    std::string m_inputWarning; // of the input being read
     int64_t m_records = 0;
     int64_t m_invalid = 0;
     bool m_fileError = false;
@@ -547,16 +498,11 @@ int RunProfile(const TProfileOptions& options, std::FILE* errors)
     TAminoAcids table;
     if (!LoadTable(options.DataFile, table, errors) || OutputIsAnInput(options.Inputs, options.Output, errors))
         return ExitUsageOrFile;
-    bool unreadable = false;
-    for (const std::string& path : options.Inputs)
-        if (const std::string why = Unreadable(path); !why.empty()) {
-            Say(errors, path + ": " + why);
-            unreadable = true;
-        }
-    if (unreadable)
+    std::vector<std::unique_ptr<TOpenInput>> opened;
+    if (!OpenInputs(options.Inputs, opened, errors))
         return ExitUsageOrFile;
     const TResidueScale& scale = options.Scale ? *options.Scale : KyteDoolittleScale;
-    TOutput output;
+    TSafeOutput output;
     std::string error;
     if (!output.Open(options.Output, error)) {
         Say(errors, error);
@@ -587,7 +533,9 @@ int RunProfile(const TProfileOptions& options, std::FILE* errors)
 
     int64_t refused = 0;
     bool fileError = false;
-    for (const std::string& path : options.Inputs) {
+    for (std::size_t k = 0; k < options.Inputs.size(); ++k) {
+        const std::string& path = options.Inputs[k];
+        const std::unique_ptr<TOpenInput> input = opened[k] ? std::move(opened[k]) : std::make_unique<TOpenInput>(path);
         const std::string file = InputName(path);
         TRecordWalker walker(options.Walk, table);
         TFastaReader reader(std::size_t{256} << 10);
@@ -645,17 +593,19 @@ int RunProfile(const TProfileOptions& options, std::FILE* errors)
             }
             return out.Size() < FlushAt || flush();
         };
-        const std::string readError = ReadInput(path, reader, drain).Text;
+        const TInputError read = ReadInput(*input, reader, drain);
         if (outputFailed)
             break;
-        if (!readError.empty()) {
-            Say(errors, file + ": " + readError);
+        if (!read.Text.empty()) {
+            Say(errors, file + ": " + read.Text);
             fileError = true;
         } else if (records == 0) {
             Say(errors, file + ": no FASTA records");
         }
+        if (!read.Warning.empty())
+            Say(errors, file + ": " + read.Warning);
     }
-    if (!flush() || !output.Close(error)) {
+    if (!flush() || !output.Commit(error)) {
         if (!outputFailed)
             Say(errors, error);
         return ExitUsageOrFile;

@@ -232,7 +232,12 @@ TEST(StatsTable, TextFieldsSurviveEveryFormat)
         {"say \"hi\"", "say \"hi\"", "\"say \"\"hi\"\"\"", "\"say \\\"hi\\\"\""},
         {"Protéine α", "Protéine α", "Protéine α", "\"Protéine α\""},
         {"", "", "", "\"\""},
-        {"bad \xFF byte", "bad \xFF byte", "bad \xFF byte", "\"bad \xEF\xBF\xBD byte\""}, // JSON holds no such byte
+        // No format holds a byte of no UTF-8 character: each becomes U+FFFD, as Python's "replace" reads it.
+        {"bad \xFF byte", "bad \xEF\xBF\xBD byte", "bad \xEF\xBF\xBD byte", "\"bad \xEF\xBF\xBD byte\""},
+        {"cut \xC3", "cut \xEF\xBF\xBD", "cut \xEF\xBF\xBD", "\"cut \xEF\xBF\xBD\""},
+        {"\xC3\xA9\xED\xA0\x80,", "\xC3\xA9\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD,",
+         "\"\xC3\xA9\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD,\"",
+         "\"\xC3\xA9\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD,\""}, // a surrogate is no character
         // No format carries a raw NUL.
         {std::string("nul\0x", 5), "nul\\0x", "nul\xEF\xBF\xBDx", "\"nul\\u0000x\""},
         {std::string("\0,", 2), "\\0,", "\"\xEF\xBF\xBD,\"", "\"\\u0000,\""},
@@ -254,11 +259,27 @@ TEST(StatsTable, ASpecialByteIsSeenWhereverItStands)
         bool tsv, csv; // changes the field
     };
     const Case cases[] = {
-        {'\t', true, false},    {'\n', true, true},     {'\r', true, true},     {'\0', true, true},
-        {'\\', true, false},    {'"', false, true},     {',', false, true},     {'\x01', false, false},
-        {'\x1f', false, false}, {' ', false, false},    {'[', false, false},    {']', false, false},
-        {'!', false, false},    {'#', false, false},    {'+', false, false},    {'-', false, false},
-        {'\x7f', false, false}, {'\xdc', false, false}, {'\xac', false, false}, {'\xa2', false, false},
+        {'\t', true, false},
+        {'\n', true, true},
+        {'\r', true, true},
+        {'\0', true, true},
+        {'\\', true, false},
+        {'"', false, true},
+        {',', false, true},
+        {'\x01', false, false},
+        {'\x1f', false, false},
+        {' ', false, false},
+        {'[', false, false},
+        {']', false, false},
+        {'!', false, false},
+        {'#', false, false},
+        {'+', false, false},
+        {'-', false, false},
+        // A lone lead or continuation byte is no UTF-8 character: it is written as U+FFFD.
+        {'\x7f', false, false},
+        {'\xdc', true, true},
+        {'\xac', true, true},
+        {'\xa2', true, true},
     };
     for (const Case& c : cases)
         for (std::size_t at = 0; at < filler.size(); ++at) {
