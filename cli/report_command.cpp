@@ -69,6 +69,12 @@ error or an input or output that could not be read or written.)");
                    "Threads that count a large plain or BGZF file in parts; by default one per core, at most 8")
         ->type_name("N")
         ->check(CLI::Range(1u, 64u));
+    app.add_option("--max-identical", options.MaxIdentical,
+                   "Records the search for identical sequences compares at most (about 100 bytes each); then it "
+                   "stops looking and the report says so")
+        ->type_name("N")
+        ->check(CLI::Range(int64_t{0}, int64_t{1} << 40))
+        ->capture_default_str();
     app.add_option("--data", options.DataFile,
                    "The amino-acid table; by default aa.txt in the working directory, then the installed one")
         ->type_name("FILE");

@@ -301,7 +301,10 @@ void TProteomeSummary::AddCounted(const TRecordFacts& facts)
         named(m_highestInstability, p.InstabilityIndex);
     }
 
-    // The key and the id it names.
+    // The key and the id it names, while the search has room.
+    m_identical.reset();
+    if (static_cast<int64_t>(m_keys.size()) >= m_identicalLimit)
+        return;
     const uint32_t fileIndex = m_files.empty() || m_files.back() != facts.File
                                    ? FileIndex(facts.File)
                                    : static_cast<uint32_t>(m_files.size() - 1);
@@ -399,6 +402,8 @@ void TProteomeSummary::Merge(const TProteomeSummary& later, int64_t lineShift)
     if (const std::size_t ids = m_ids.size() + later.m_ids.size(); ids > m_ids.capacity())
         m_ids.reserve(std::max(ids, 2 * m_ids.capacity()));
     for (TSequenceKey key : later.m_keys) {
+        if (static_cast<int64_t>(m_keys.size()) >= m_identicalLimit)
+            break;
         uint32_t file;
         std::memcpy(&file, later.m_ids.data() + key.IdAt, 4);
         const auto idLength = static_cast<unsigned char>(later.m_ids[key.IdAt + 4]);
@@ -418,6 +423,8 @@ const TIdenticalSequences& TProteomeSummary::Identical() const
     if (m_identical)
         return *m_identical;
     TIdenticalSequences& result = m_identical.emplace();
+    result.Compared = static_cast<int64_t>(m_keys.size());
+    result.Stopped = result.Compared < m_counted;
     // The hashes sorted with their record's place, side by side rather than through an index,
     // which would fetch a key from anywhere at every comparison.
     struct THashAt {

@@ -7,7 +7,7 @@
 // Memory is fixed but for two things: the first 100 refused records and the top-10 tables are
 // bounded lists, and the identical-sequence search keeps one 128-bit hash and an index into the
 // ids per record (32 bytes, plus the id, cut at IdKeep bytes), since no fixed-size sketch can name
-// the records of each group exactly.
+// the records of each group exactly; it keeps at most the identical limit of them.
 
 #include "amino_acids.h"
 #include "fasta_reader.h"
@@ -134,6 +134,10 @@ struct TIdenticalSequences {
     int64_t Groups = 0;  // sequences that occur more than once
     int64_t Records = 0; // records in those groups
     std::vector<TIdenticalGroup> Largest;
+    // The search kept the first Compared counted records and stopped looking (the summary's
+    // identical limit); false when every counted record was compared.
+    bool Stopped = false;
+    int64_t Compared = 0;
 };
 
 // The class statistics over the whole proteome: residues in each class.
@@ -160,7 +164,13 @@ public:
     static constexpr std::size_t LengthOctaveBins = 64; // above: 64 bins per doubling
     static constexpr std::size_t LengthBins = LengthExact + 16 * LengthOctaveBins; // up to 2^32
 
+    static constexpr int64_t DefaultIdenticalLimit = 10'000'000; // about 1 GB of keys and ids
+
     TProteomeSummary();
+
+    // The identical-sequence search keeps at most `limit` records (the first ones counted, in
+    // input order, merges included); it then stops looking. Set before the first record.
+    void SetIdenticalLimit(int64_t limit) noexcept { m_identicalLimit = limit < 0 ? 0 : limit; }
 
     // Records read, counted and refused; residues; the per-residue counts.
     int64_t Records() const noexcept { return m_counted + m_refused; }
@@ -263,7 +273,8 @@ private:
         m_highestInstability{true};
 
     std::vector<std::string> m_files; // the files named by the keys
-    std::vector<TSequenceKey> m_keys; // one per counted record, in order
+    std::vector<TSequenceKey> m_keys; // one per counted record, in order, at most m_identicalLimit
+    int64_t m_identicalLimit = DefaultIdenticalLimit;
     std::string m_ids;
     mutable std::optional<TIdenticalSequences> m_identical; // Identical() until the keys change
 };

@@ -10,6 +10,8 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 template <typename TPart>
@@ -92,3 +94,19 @@ private:
     std::size_t m_written = 0;
     bool m_cancelled = false;
 };
+
+// Starts `count` threads running `work`, or as many as the system gives: fewer threads only make
+// the run slower. Throws std::system_error when not one can start.
+template <typename TWork>
+void StartWorkers(std::vector<std::thread>& workers, unsigned count, const TWork& work)
+{
+    for (unsigned i = 0; i < count; ++i) {
+        try {
+            workers.emplace_back(work);
+        } catch (const std::system_error&) {
+            if (workers.empty())
+                throw;
+            return;
+        }
+    }
+}

@@ -204,8 +204,7 @@ private:
             }
         };
         std::vector<std::thread> workers;
-        for (unsigned i = 0; i < m_threads; ++i)
-            workers.emplace_back(work);
+        StartWorkers(workers, m_threads, work);
 
         std::string error;
         int64_t lineShift = 0;
@@ -261,8 +260,7 @@ private:
                 [](TPart& part) { part.bytes.OutOfMemory(); });
         };
         std::vector<std::thread> workers;
-        for (unsigned i = 0; i < m_threads; ++i)
-            workers.emplace_back(work);
+        StartWorkers(workers, m_threads, work);
 
         TProteomeCounter seamCounter(m_options.Summary, m_table);
         seamCounter.Start(name);
@@ -354,7 +352,9 @@ TReportRead ReadReportSummary(const std::string& path, const TReportOptions& opt
     try {
         read.Error = reader.Read(path, summary);
     } catch (const std::bad_alloc&) {
-        read.Error = "out of memory";
+        read.Error = "record " + std::to_string(summary.Records() + 1) + ": out of memory";
+    } catch (const std::system_error& e) {
+        read.Error = std::string("cannot start a thread (") + e.what() + ")";
     }
     read.Cancelled = reader.Cancelled();
     return read;
@@ -401,7 +401,14 @@ int RunReport(const TReportOptions& options, std::FILE* errors, std::string* sum
     bool failed = false;
     for (const std::string& path : options.Inputs) {
         auto summary = std::make_unique<TProteomeSummary>();
-        const std::string error = reader.Read(path, *summary);
+        summary->SetIdenticalLimit(options.MaxIdentical);
+        std::string error;
+        try {
+            error = reader.Read(path, *summary);
+        } catch (const std::exception& e) {
+            Say(errors, ResourceMessage(InputName(path), summary->Records() + 1, e));
+            return ExitUsageOrFile;
+        }
         if (!error.empty()) {
             Say(errors, InputName(path) + ": " + error);
             failed = true;
@@ -422,6 +429,7 @@ int RunReport(const TReportOptions& options, std::FILE* errors, std::string* sum
         return ExitUsageOrFile;
 
     TProteomeSummary all;
+    all.SetIdenticalLimit(options.MaxIdentical);
     if (summaries.size() == 1) {
         input.All = summaries.front().get();
     } else {
@@ -432,7 +440,13 @@ int RunReport(const TReportOptions& options, std::FILE* errors, std::string* sum
 
     TProteomeSummary background;
     if (!options.Background.empty()) {
-        const std::string error = reader.Read(options.Background, background);
+        std::string error;
+        try {
+            error = reader.Read(options.Background, background);
+        } catch (const std::exception& e) {
+            Say(errors, ResourceMessage(InputName(options.Background), background.Records() + 1, e));
+            return ExitUsageOrFile;
+        }
         if (!error.empty()) {
             Say(errors, InputName(options.Background) + ": " + error);
             return ExitUsageOrFile;
@@ -446,6 +460,10 @@ int RunReport(const TReportOptions& options, std::FILE* errors, std::string* sum
         input.Background = &background;
         input.BackgroundName = InputName(options.Background);
     }
+
+    if (const TIdenticalSequences& identical = input.All->Identical(); identical.Stopped)
+        Say(errors, "the search for identical sequences stopped after " + std::to_string(identical.Compared) + " of " +
+                        std::to_string(input.All->Counted()) + " records (--max-identical); the report covers those");
 
     // Every output checked before the first is written.
     std::vector<std::pair<std::string, std::string>> multiqc;

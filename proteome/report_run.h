@@ -21,6 +21,8 @@ struct TReportOptions {
     TSummaryOptions Summary;
     std::string DataFile; // empty: aa.txt in the working directory, then the installed one
     unsigned Threads = 0; // 0: one per core, at most 8
+    // Records the identical-sequence search compares at most; then it stops looking, and says so.
+    int64_t MaxIdentical = TProteomeSummary::DefaultIdenticalLimit;
     uint64_t PartSize = uint64_t{4} << 20;
     std::string Program = "ormidex-stats"; // for "how this was made"
     std::string CommandLine;

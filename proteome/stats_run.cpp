@@ -75,6 +75,20 @@ bool SameFile(const std::string& a, const std::string& b)
            sa.st_ino == sb.st_ino;
 }
 
+} // namespace
+
+std::string ResourceMessage(const std::string& file, int64_t record, const std::exception& e)
+{
+    const bool memory = dynamic_cast<const std::bad_alloc*>(&e) != nullptr;
+    const bool thread = dynamic_cast<const std::system_error*>(&e) != nullptr;
+    return file + ": record " + std::to_string(record) + ": " +
+           (memory   ? std::string("out of memory")
+            : thread ? "cannot start a thread (" + std::string(e.what()) + ")"
+                     : std::string(e.what()));
+}
+
+namespace {
+
 class TStatsRun {
 public:
     TStatsRun(const TStatsOptions& options, const TAminoAcids& table, std::FILE* errors)
@@ -110,13 +124,18 @@ public:
             m_fileRecords = 0;
             m_headerlessRefused = false;
             m_inputWarning.clear();
-            std::unique_ptr<TSplitInput> split;
-            std::unique_ptr<TMemberInput> members;
-            if (m_threads > 1 && !(split = TSplitInput::Open(*input, m_options.PartSize)))
-                members = TMemberInput::Open(*input, m_options.PartSize);
-            const std::string readError = split     ? ReadParts(*split)
-                                          : members ? ReadMembers(*members)
-                                                    : ReadStream(*input);
+            std::string readError;
+            try {
+                std::unique_ptr<TSplitInput> split;
+                std::unique_ptr<TMemberInput> members;
+                if (m_threads > 1 && !(split = TSplitInput::Open(*input, m_options.PartSize)))
+                    members = TMemberInput::Open(*input, m_options.PartSize);
+                readError = split ? ReadParts(*split) : members ? ReadMembers(*members) : ReadStream(*input);
+            } catch (const std::exception& e) {
+                // Memory or a thread refused: one line, the rows so far kept, and no further input.
+                Say(m_errors, ResourceMessage(m_file, m_fileRecords + 1, e));
+                m_fileError = m_stop = true;
+            }
             if (m_stop)
                 break;
             if (!readError.empty()) {
@@ -300,8 +319,7 @@ private:
     {
         TOrderedParts<TPart> parts(split.Parts(), 2 * m_threads + 2);
         std::vector<std::thread> workers;
-        for (unsigned i = 0; i < m_threads; ++i)
-            workers.emplace_back([&] { CountParts(split, parts); });
+        StartWorkers(workers, m_threads, [&] { CountParts(split, parts); });
 
         std::unique_ptr<TProgress> progress;
         if (m_options.Progress && !m_options.Quiet && split.Size() > InputOptions().ProgressFrom)
@@ -358,8 +376,7 @@ private:
     {
         TOrderedParts<TMemberPart> parts(input.Parts(), 2 * m_threads + 2);
         std::vector<std::thread> workers;
-        for (unsigned i = 0; i < m_threads; ++i)
-            workers.emplace_back([&] { CountMembers(input, parts); });
+        StartWorkers(workers, m_threads, [&] { CountMembers(input, parts); });
 
         std::unique_ptr<TProgress> progress;
         if (m_options.Progress && input.Size() > InputOptions().ProgressFrom)
@@ -593,7 +610,14 @@ int RunProfile(const TProfileOptions& options, std::FILE* errors)
             }
             return out.Size() < FlushAt || flush();
         };
-        const TInputError read = ReadInput(*input, reader, drain);
+        TInputError read;
+        try {
+            read = ReadInput(*input, reader, drain);
+        } catch (const std::exception& e) {
+            Say(errors, ResourceMessage(file, records + 1, e));
+            fileError = true;
+            break;
+        }
         if (outputFailed)
             break;
         if (!read.Text.empty()) {

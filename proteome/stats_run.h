@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <functional>
 #include <string_view>
 #include <string>
@@ -40,10 +41,16 @@ inline constexpr int ExitOk = 0;
 inline constexpr int ExitInvalidRecord = 1;
 inline constexpr int ExitUsageOrFile = 2;
 
-// Messages go to `errors`, one line each, beginning with "ormidex-stats: ".
+// Messages go to `errors`, one line each, beginning with "ormidex-stats: ". Memory or a thread
+// that the system refuses ends the run with one line naming the input and the record
+// ("FILE: record N: out of memory") and ExitUsageOrFile.
 int RunStats(const TStatsOptions& options, std::FILE* errors);
 
 struct TResidueScale;
+
+// "FILE: record N: out of memory" (or "cannot start a thread (...)") for `e`, thrown while record
+// `record` of `file` was read.
+std::string ResourceMessage(const std::string& file, int64_t record, const std::exception& e);
 
 // `ormidex-stats profile`: a scale's windowed profile of every protein, one row per window.
 struct TProfileOptions {

@@ -469,9 +469,12 @@ py::tuple Titration(const std::string& text, const std::string& pkSet, bool thre
 py::tuple Report(const std::vector<std::string>& paths, const std::string& html, const std::string& json,
                  const std::string& multiqc, const std::string& background, const std::string& residues,
                  const std::string& pkSet, bool threeLetter, bool lowercase, unsigned threads,
-                 const std::string& dataFile, const std::string& commandLine)
+                 const std::string& dataFile, const std::string& commandLine, int64_t maxIdentical)
 {
+    if (maxIdentical < 0)
+        throw std::invalid_argument("max_identical must be 0 or more");
     TReportOptions options;
+    options.MaxIdentical = maxIdentical;
     options.Inputs = paths;
     options.Html = html;
     options.Json = json;
@@ -541,7 +544,7 @@ PYBIND11_MODULE(_core, m)
           py::arg("three_letter"), py::arg("lowercase"), py::arg("data"));
     m.def("report", &Report, py::arg("paths"), py::arg("html"), py::arg("json"), py::arg("multiqc"),
           py::arg("background"), py::arg("residues"), py::arg("pk_set"), py::arg("three_letter"), py::arg("lowercase"),
-          py::arg("threads"), py::arg("data"), py::arg("command_line"));
+          py::arg("threads"), py::arg("data"), py::arg("command_line"), py::arg("max_identical"));
     m.def("titration", &Titration, py::arg("text"), py::arg("pk_set"), py::arg("three_letter"), py::arg("lowercase"),
           py::arg("data"));
 }

@@ -81,4 +81,5 @@ def report(
     lowercase: bool = ...,
     threads: int = ...,
     data: _Path | None = ...,
+    max_identical: int = ...,
 ) -> dict[str, Any]: ...
