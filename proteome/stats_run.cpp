@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -519,6 +520,7 @@ int RunProfile(const TProfileOptions& options, std::FILE* errors)
     if (!OpenInputs(options.Inputs, opened, errors))
         return ExitUsageOrFile;
     const TResidueScale& scale = options.Scale ? *options.Scale : KyteDoolittleScale;
+    const TScaleRuns runs(scale, options.Window, options.Edge);
     TSafeOutput output;
     std::string error;
     if (!output.Open(options.Output, error)) {
@@ -556,15 +558,41 @@ int RunProfile(const TProfileOptions& options, std::FILE* errors)
         const std::string file = InputName(path);
         TRecordWalker walker(options.Walk, table);
         TFastaReader reader(std::size_t{256} << 10);
+        // Bodies come in pieces: what is held of a record is its residue codes (one byte each in
+        // 1-letter coding), and only while a valid record could still need them; the points are
+        // written as they are computed.
+        reader.SetPieceSize(BodyPiece);
         int64_t lineEnds = 0;
         int64_t records = 0;
+        TCounterBlock counters;
+        std::string codes; // of the record being read, blanks and line ends dropped
+        bool tooLong = false;
         const auto drain = [&] {
             TFastaRecord record;
             while (reader.Next(record)) {
+                if (!record.Continued) {
+                    counters = TCounterBlock();
+                    walker.Begin(counters);
+                    codes.clear();
+                    tooLong = false;
+                }
+                walker.Feed(record.Body, !record.Continues);
+                if (!tooLong) {
+                    for (const char c : record.Body)
+                        if (!IsDroppedFromSequence(c, TLineEnds::LfOrCr)) // as PrepareRecordSequence
+                            codes.push_back(c);
+                    // Longer than any record the walk counts: it refuses the record, so no byte
+                    // more is kept.
+                    if (codes.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max())) {
+                        tooLong = true;
+                        std::string().swap(codes);
+                    }
+                }
+                if (record.Continues)
+                    continue;
+                const TRecordWalk walk = walker.End();
                 const int64_t headerLine = lineEnds + 1;
                 const int64_t bodyLine = record.HasHeader ? headerLine + 1 : headerLine;
-                TCounterBlock counters;
-                const TRecordWalk walk = walker.Walk(record.Body, counters);
                 lineEnds = bodyLine - 1 + walk.LineEnds;
                 if (!record.HasHeader && !walk.Error && counters.ResidueCount == 0)
                     continue;
@@ -578,16 +606,18 @@ int RunProfile(const TProfileOptions& options, std::FILE* errors)
                 if (walk.Error) {
                     ++refused;
                     std::string place = file + ":" + std::to_string(headerLine);
-                    if (walk.ErrorOffset >= 0) {
-                        const TLineColumn at = LineColumnAt(record.Body, static_cast<std::size_t>(walk.ErrorOffset));
-                        place = file + ":" + std::to_string(bodyLine + at.LineEnds) + ":" + std::to_string(at.Column);
-                    }
+                    if (walk.ErrorOffset >= 0)
+                        place = file + ":" + std::to_string(bodyLine + walk.ErrorAt.LineEnds) + ":" +
+                                std::to_string(walk.ErrorAt.Column);
                     Say(errors, place + ": " + std::string(name) + ": " + walk.Error.Text() + "!");
                     continue;
                 }
-                const std::string_view body = record.Body.substr(0, TrailingStopAt(record.Body, options.Walk.Residues));
-                const std::string residues = DecodeResidues(PrepareRecordSequence(body), options.Walk, table);
-                for (const TCurvePoint& point : ScaleProfile(residues, scale, options.Window, options.Edge)) {
+                const std::string_view kept =
+                    std::string_view(codes).substr(0, TrailingStopAt(codes, options.Walk.Residues));
+                const std::string residues = DecodeResidues(kept, options.Walk, table);
+                std::string().swap(codes);
+                bool goOn = true;
+                runs.Each(residues, [&](const TCurvePoint& point) {
                     if (format == TFormat::Jsonl) {
                         out.Append("{\"id\":");
                         AppendText(format, id, out);
@@ -604,9 +634,11 @@ int RunProfile(const TProfileOptions& options, std::FILE* errors)
                         AppendFixed(point.Y, 3, out);
                         out.Append(rowEnd);
                     }
-                    if (out.Size() >= FlushAt && !flush())
-                        return false;
-                }
+                    goOn = out.Size() < FlushAt || flush();
+                    return goOn;
+                });
+                if (!goOn)
+                    return false;
             }
             return out.Size() < FlushAt || flush();
         };
