@@ -144,8 +144,10 @@ TfProteome::TfProteome(const QString& fileName, const TAminoAcids& aminoAcids, c
 
     tvProteins = Named(new QTableView(this), "tvProteins");
     tvProteins->setModel(m_proxy);
-    tvProteins->setSortingEnabled(true);
+    // File order, no indicator, until a header is clicked: enabling sorting sorts by the
+    // indicator's column at once, so it is cleared first.
     tvProteins->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    tvProteins->setSortingEnabled(true);
     tvProteins->setSelectionBehavior(QAbstractItemView::SelectRows);
     tvProteins->setSelectionMode(QAbstractItemView::SingleSelection);
     tvProteins->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -567,8 +569,14 @@ TTextTable TfProteome::ShownTable(bool all) const
     for (int r = 0; r < rows; ++r) {
         const int row = all ? r : m_proxy->ShownRows()[static_cast<std::size_t>(r)];
         std::vector<std::string>& cells = table.emplace_back();
-        for (const int column : columns)
-            cells.push_back(m_model->index(row, column).data().toString().toStdString());
+        for (const int column : columns) {
+            // Ids and descriptions whole, as the cells cut them.
+            const bool text = TProteomeModel::Columns()[static_cast<std::size_t>(column)].Kind == TProteomeKind::Text;
+            cells.push_back(m_model->index(row, column)
+                                .data(text ? TProteomeModel::ValueRole : int(Qt::DisplayRole))
+                                .toString()
+                                .toStdString());
+        }
     }
     return table;
 }
