@@ -1,5 +1,7 @@
 #include "svg_chart.h"
 
+#include "utf8_text.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -131,7 +133,20 @@ std::string EscapeHtml(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
-    for (const char c : text) {
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            // A page is UTF-8: each byte of no character (a Latin-1 header, an id cut inside a
+            // character) is shown as U+FFFD, as the JSON writes it.
+            const std::size_t length = Utf8CharLength(text, at);
+            if (length == 0) {
+                out += ReplacementCharacter;
+            } else {
+                out += text.substr(at, length);
+                at += length - 1;
+            }
+            continue;
+        }
         switch (c) {
         case '&':
             out += "&amp;";
