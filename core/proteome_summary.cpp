@@ -1,6 +1,7 @@
 #include "proteome_summary.h"
 
 #include <algorithm>
+#include <limits>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -608,4 +609,65 @@ void TProteomeCounter::Take(const TFastaRecord& record, TProteomeSummary& summar
     facts.HasStop = hasStop;
     facts.Lowercase = lowercase;
     summary.AddCounted(facts);
+}
+
+void TProteomeCounter::TakePiece(const TFastaRecord& piece, TProteomeSummary& summary)
+{
+    if (!piece.Continued && !piece.Continues) {
+        Take(piece, summary);
+        return;
+    }
+    TPieces& p = m_pieces;
+    if (!piece.Continued) {
+        p.HasHeader = piece.HasHeader;
+        p.Header.assign(piece.Header);
+        p.Body.clear();
+        p.Codes = p.LineEnds = 0;
+        p.AfterCr = p.TooLong = p.HasStop = p.Lowercase = false;
+    }
+    // Lines end at LF, CR LF or a lone CR, as the walk counts them.
+    for (const char c : piece.Body) {
+        if (c == '\n') {
+            p.LineEnds += p.AfterCr ? 0 : 1;
+            p.AfterCr = false;
+        } else if (c == '\r') {
+            ++p.LineEnds;
+            p.AfterCr = true;
+        } else {
+            p.AfterCr = false;
+            p.Codes += c != ' ' ? 1 : 0;
+            p.HasStop = p.HasStop || c == '*';
+            p.Lowercase = p.Lowercase || (c >= 'a' && c <= 'z');
+        }
+    }
+    if (!p.TooLong) {
+        p.Body.append(piece.Body);
+        if (p.Codes > std::numeric_limits<int32_t>::max()) {
+            p.TooLong = true;
+            std::string().swap(p.Body);
+        }
+    }
+    if (piece.Continues)
+        return;
+    if (!p.TooLong) {
+        TFastaRecord whole;
+        whole.HasHeader = p.HasHeader;
+        whole.Header = p.Header;
+        whole.Body = p.Body;
+        Take(whole, summary);
+        std::string().swap(p.Body); // a long record's memory goes back at once
+        return;
+    }
+    // Refused as the walk refuses it, from what was counted on the way.
+    const int64_t headerLine = m_lineEnds + 1;
+    const int64_t bodyLine = p.HasHeader ? headerLine + 1 : headerLine;
+    m_lineEnds = bodyLine - 1 + p.LineEnds;
+    TWalkError tooLong;
+    tooLong.Kind = TWalkError::TKind::TooLong;
+    TRefusal refusal;
+    refusal.File = m_file;
+    refusal.Id = p.HasHeader ? std::string_view(p.Header).substr(0, p.Header.find(' ')) : SomeUnknownProtein;
+    refusal.Message = tooLong.Text() + "!";
+    refusal.Line = headerLine;
+    summary.AddRefused(refusal, KindName(tooLong.Kind), p.HasStop, !m_options.Walk.Code3 && p.Lowercase);
 }

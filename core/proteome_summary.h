@@ -291,6 +291,10 @@ public:
     // A new stream (file or part of one): lines count from 1 again.
     void Start(std::string_view file) noexcept;
     void Take(const TFastaRecord& record, TProteomeSummary& summary);
+    // A whole record, or a piece of one whose body comes in pieces (TFastaReader::SetPieceSize):
+    // the pieces are kept until the record ends, but only up to the longest record the walk
+    // counts (2^31 - 1 codes); a longer one is refused as too long with nothing more of it kept.
+    void TakePiece(const TFastaRecord& piece, TProteomeSummary& summary);
     // Line ends seen in the stream so far.
     int64_t LineEnds() const noexcept { return m_lineEnds; }
 
@@ -303,4 +307,16 @@ private:
     std::string m_file;
     std::string m_residues; // of the current record, the memory kept
     int64_t m_lineEnds = 0;
+
+    // The record whose pieces TakePiece is gathering.
+    struct TPieces {
+        bool HasHeader = false;
+        std::string Header;
+        std::string Body;
+        int64_t Codes = 0;    // bytes the walk would keep (not blanks or line ends)
+        int64_t LineEnds = 0; // in the body
+        bool AfterCr = false;
+        bool TooLong = false; // Body is no longer kept
+        bool HasStop = false, Lowercase = false;
+    } m_pieces;
 };

@@ -24,6 +24,9 @@
 
 namespace {
 
+// Longer bodies reach the summary in pieces of this size, which keeps only what it must.
+constexpr std::size_t BodyPiece = std::size_t{1} << 20;
+
 void Say(std::FILE* errors, const std::string& line)
 {
     std::fprintf(errors, "ormidex-stats report: %s\n", line.c_str());
@@ -135,12 +138,13 @@ private:
         TProteomeCounter counter(m_options.Summary, m_table);
         counter.Start(InputName(input.Path()));
         TFastaReader reader(std::size_t{256} << 10);
+        reader.SetPieceSize(BodyPiece);
         const uint64_t total = m_progress && input.Regular() && !LooksGzip(input.Path()) ? input.Size() : 0;
         int64_t taken = 0;
         const auto drain = [&] {
             TFastaRecord record;
             while (reader.Next(record)) {
-                counter.Take(record, summary);
+                counter.TakePiece(record, summary);
                 if (++taken % 4096 == 0 && !GoOn(record.Offset, total))
                     return false;
             }
@@ -172,6 +176,7 @@ private:
         const auto work = [&] {
             TProteomeCounter counter(m_options.Summary, m_table);
             TFastaReader reader(std::size_t{256} << 10);
+            reader.SetPieceSize(BodyPiece);
             for (;;) {
                 std::size_t k;
                 {
@@ -188,7 +193,7 @@ private:
                     const auto drain = [&] {
                         TFastaRecord record;
                         while (reader.Next(record))
-                            counter.Take(record, part->summary);
+                            counter.TakePiece(record, part->summary);
                         return true;
                     };
                     part->error = split.ReadPart(k, reader, drain);
@@ -265,11 +270,12 @@ private:
         TProteomeCounter seamCounter(m_options.Summary, m_table);
         seamCounter.Start(name);
         TFastaReader seam(std::size_t{256} << 10); // the record open between two parts
+        seam.SetPieceSize(BodyPiece);
         TProteomeSummary seamSummary;
         const auto countSeam = [&] {
             TFastaRecord record;
             while (seam.Next(record))
-                seamCounter.Take(record, seamSummary);
+                seamCounter.TakePiece(record, seamSummary);
         };
         std::string error;
         int64_t lineShift = 0;
