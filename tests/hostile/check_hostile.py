@@ -194,6 +194,35 @@ class SafeOutputs(unittest.TestCase):
         self.assertEqual(stat.S_IMODE(os.stat(target).st_mode), 0o640)
         self.assertEqual(sorted(os.listdir(self.dir)), ["in.fa", "link.tsv", "target.tsv"])
 
+    def test_no_output_overwrites_an_input_or_another_output(self):
+        background = os.path.join(self.dir, "bg.fa")
+        with open(background, "wb") as f:
+            f.write(hostile_inputs.RECORD)
+        multiqc = os.path.join(self.dir, "mqc")
+        os.mkdir(multiqc)
+        in_multiqc = os.path.join(multiqc, "ormidex_pi_mqc.json")
+        with open(in_multiqc, "wb") as f:
+            f.write(hostile_inputs.RECORD)
+        html = os.path.join(self.dir, "r.html")
+        report = ["report", "--data", TABLE]
+        for args, message in (
+                (report + [self.input, "-o", background, "--background", background], "also an input"),
+                (report + [self.input, "-o", html, "--json", html], "the same file is given for two outputs"),
+                (report + [in_multiqc, "-o", html, "--multiqc", multiqc], "also an input"),
+                (report + [self.input, "-o", self.input], "also an input"),
+                (["--data", TABLE, self.input, "-o", self.input], "also an input")):
+            with self.subTest(args[3:]):
+                status, err, _ = run(args)
+                self.assertEqual(status, 2, err)
+                self.assertIn(message, err)
+                self.assertFalse(os.path.exists(html), "an output was written before the check")
+        for path in (background, in_multiqc, self.input):
+            with open(path, "rb") as f:
+                self.assertEqual(f.read(), hostile_inputs.RECORD)
+        # Devices are outputs as often as one likes.
+        status, err, _ = run(report + [self.input, "-o", os.devnull, "--json", os.devnull])
+        self.assertEqual(status, 0, err)
+
     def test_a_closed_standard_output(self):
         for what, args in (("rows", ["--data", TABLE, self.input]),
                            ("profile", ["profile", "--data", TABLE, self.input])):
