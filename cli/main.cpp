@@ -9,6 +9,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <limits>
 #include <string_view>
 
 #include <unistd.h>
@@ -145,6 +146,10 @@ int main(int argc, char** argv)
             ->check(CLI::IsMember({"standard", "extended"}))
             ->type_name("SET")
             ->capture_default_str();
+        to.add_option("--max-records", options.MaxRecords,
+                      "Stop after N records of all inputs together (read on one thread)")
+            ->type_name("N")
+            ->check(CLI::Range(int64_t{1}, std::numeric_limits<int64_t>::max()));
         to.add_option("--data", options.DataFile,
                       "The amino-acid table; by default aa.txt in the working directory, then the installed one")
             ->type_name("FILE");
@@ -229,6 +234,8 @@ int main(int argc, char** argv)
         profileOptions.Walk = options.Walk;
         profileOptions.DataFile = options.DataFile;
         profileOptions.Header = !noHeader;
+        profileOptions.MaxRecords = options.MaxRecords;
+        profileOptions.Progress = ::isatty(STDERR_FILENO) != 0;
         profileOptions.Scale = FindResidueScale(profileScale);
         if (!DefaultInput(profileOptions.Inputs))
             return ExitUsageOrFile;

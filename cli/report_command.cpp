@@ -9,7 +9,10 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <limits>
 #include <string>
+
+#include <unistd.h>
 
 int ReportMain(int argc, char** argv, const char* version)
 {
@@ -75,6 +78,10 @@ error or an input or output that could not be read or written.)");
         ->type_name("N")
         ->check(CLI::Range(int64_t{0}, int64_t{1} << 40))
         ->capture_default_str();
+    app.add_option("--max-records", options.MaxRecords,
+                   "Stop after N records of all inputs together (read on one thread); the report covers those")
+        ->type_name("N")
+        ->check(CLI::Range(int64_t{1}, std::numeric_limits<int64_t>::max()));
     app.add_option("--data", options.DataFile,
                    "The amino-acid table; by default aa.txt in the working directory, then the installed one")
         ->type_name("FILE");
@@ -89,6 +96,8 @@ error or an input or output that could not be read or written.)");
     options.Summary.Walk.UppercaseCode3 = !noUppercaseCodes;
     options.Summary.Walk.Residues = residues == "extended" ? TResidueSet::Extended : TResidueSet::Standard;
     options.Summary.PKSet = FindPKSet(pkSet);
+    if (::isatty(STDERR_FILENO))
+        options.ProgressTerminal = stderr;
     options.CommandLine = "ormidex-stats";
     for (int i = 0; i < argc; ++i)
         options.CommandLine += " " + ShellQuoted(argv[i]);

@@ -106,6 +106,7 @@ public:
     std::string Read(const std::string& path, TProteomeSummary& summary)
     {
         m_warning.clear();
+        m_limitReached = false;
         // Opened once: a FIFO or a device is read as one stream from this descriptor.
         const TOpenInput input(path);
         if (!input.Unreadable().empty())
@@ -113,7 +114,7 @@ public:
         std::unique_ptr<TSplitInput> split;
         std::unique_ptr<TMemberInput> members;
         // BGZF parts of half the compressed size: about as much text as a plain part.
-        if (m_threads > 1 && !(split = TSplitInput::Open(input, m_options.PartSize)))
+        if (m_threads > 1 && m_recordLimit == 0 && !(split = TSplitInput::Open(input, m_options.PartSize)))
             members = TMemberInput::Open(input, std::max<uint64_t>(m_options.PartSize / 2, 1));
         if (split)
             return ReadParts(*split, InputName(path), summary);
@@ -122,6 +123,10 @@ public:
 
     // The progress function asked to stop.
     bool Cancelled() const noexcept { return m_cancelled; }
+    // The next Read stops after `records` records (read as one stream); 0: no limit.
+    void LimitRecords(int64_t records) noexcept { m_recordLimit = records; }
+    // The last Read stopped at its limit.
+    bool LimitReached() const noexcept { return m_limitReached; }
     // What the last Read ignored of its input (as gzip -d warns of trailing data), or empty.
     const std::string& Warning() const noexcept { return m_warning; }
 
@@ -145,12 +150,18 @@ private:
             TFastaRecord record;
             while (reader.Next(record)) {
                 counter.TakePiece(record, summary);
+                if (m_recordLimit > 0 && !record.Continues && summary.Records() >= m_recordLimit) {
+                    m_limitReached = true;
+                    return false;
+                }
                 if (++taken % 4096 == 0 && !GoOn(record.Offset, total))
                     return false;
             }
             return true;
         };
-        TInputError read = ReadInput(input, reader, drain);
+        TInputOptions inputOptions;
+        inputOptions.ProgressTerminal = m_options.ProgressTerminal;
+        TInputError read = ReadInput(input, reader, drain, inputOptions);
         if (read.Text.empty() && !m_cancelled)
             GoOn(total, total);
         m_warning = std::move(read.Warning);
@@ -211,6 +222,9 @@ private:
         std::vector<std::thread> workers;
         StartWorkers(workers, m_threads, work);
 
+        std::unique_ptr<TProgress> progress;
+        if (m_options.ProgressTerminal && split.Size() > TInputOptions().ProgressFrom)
+            progress = std::make_unique<TProgress>(m_options.ProgressTerminal, name, split.Size());
         std::string error;
         int64_t lineShift = 0;
         for (std::size_t k = 0; k < parts; ++k) {
@@ -224,6 +238,8 @@ private:
             lineShift += part->lineEnds;
             if (!part->error.empty())
                 error = part->error;
+            if (progress)
+                progress->Update(split.PartEnd(k));
             const bool stop = !error.empty() || !GoOn(split.PartEnd(k), split.Size());
             {
                 const std::lock_guard lock(mutex);
@@ -277,6 +293,9 @@ private:
             while (seam.Next(record))
                 seamCounter.TakePiece(record, seamSummary);
         };
+        std::unique_ptr<TProgress> progress;
+        if (m_options.ProgressTerminal && input.Size() > TInputOptions().ProgressFrom)
+            progress = std::make_unique<TProgress>(m_options.ProgressTerminal, name, input.Size());
         std::string error;
         int64_t lineShift = 0;
         uint64_t decoded = 0;
@@ -304,6 +323,8 @@ private:
                     seam.Feed(bytes.substr(seams.TailStart));
                 }
             }
+            if (progress)
+                progress->Update(input.PartEnd(k));
             const bool stop = !error.empty() || !GoOn(input.PartEnd(k), input.Size());
             parts.Written(k, std::move(part), stop);
             if (stop)
@@ -325,6 +346,8 @@ private:
     TReportProgress m_progress;
     bool m_cancelled = false;
     std::string m_warning;
+    int64_t m_recordLimit = 0;
+    bool m_limitReached = false;
 };
 
 } // namespace
@@ -405,7 +428,13 @@ int RunReport(const TReportOptions& options, std::FILE* errors, std::string* sum
     input.CommandLine = options.CommandLine;
     input.Date = ReportDate();
     bool failed = false;
+    int64_t records = 0; // of the inputs read so far
+    bool limitReached = false;
     for (const std::string& path : options.Inputs) {
+        if (limitReached)
+            break;
+        if (options.MaxRecords > 0)
+            reader.LimitRecords(options.MaxRecords - records);
         auto summary = std::make_unique<TProteomeSummary>();
         summary->SetIdenticalLimit(options.MaxIdentical);
         std::string error;
@@ -420,6 +449,8 @@ int RunReport(const TReportOptions& options, std::FILE* errors, std::string* sum
             failed = true;
             continue;
         }
+        records += summary->Records();
+        limitReached = reader.LimitReached();
         if (summary->Records() == 0)
             Say(errors, InputName(path) + ": no FASTA records");
         if (!reader.Warning().empty())
@@ -433,6 +464,8 @@ int RunReport(const TReportOptions& options, std::FILE* errors, std::string* sum
     }
     if (failed)
         return ExitUsageOrFile;
+    if (limitReached)
+        Say(errors, "stopped after " + std::to_string(records) + " records (--max-records)");
 
     TProteomeSummary all;
     all.SetIdenticalLimit(options.MaxIdentical);
@@ -446,6 +479,7 @@ int RunReport(const TReportOptions& options, std::FILE* errors, std::string* sum
 
     TProteomeSummary background;
     if (!options.Background.empty()) {
+        reader.LimitRecords(0);
         std::string error;
         try {
             error = reader.Read(options.Background, background);

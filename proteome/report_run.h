@@ -23,6 +23,10 @@ struct TReportOptions {
     unsigned Threads = 0; // 0: one per core, at most 8
     // Records the identical-sequence search compares at most; then it stops looking, and says so.
     int64_t MaxIdentical = TProteomeSummary::DefaultIdenticalLimit;
+    // Stop after this many records of all inputs together (the background apart), read on one
+    // thread; 0: no limit.
+    int64_t MaxRecords = 0;
+    std::FILE* ProgressTerminal = nullptr; // a progress line here for large files (a terminal)
     uint64_t PartSize = uint64_t{4} << 20;
     std::string Program = "ormidex-stats"; // for "how this was made"
     std::string CommandLine;

@@ -129,8 +129,9 @@ public:
             try {
                 std::unique_ptr<TSplitInput> split;
                 std::unique_ptr<TMemberInput> members;
-                if (m_threads > 1 && !(split = TSplitInput::Open(*input, m_options.PartSize)))
-                    members = TMemberInput::Open(*input, m_options.PartSize);
+                if (m_threads > 1 && m_options.MaxRecords == 0 &&
+                    !(split = TSplitInput::Open(*input, m_options.PartSize)))
+                    members = m_options.MaxRecords == 0 ? TMemberInput::Open(*input, m_options.PartSize) : nullptr;
                 readError = split ? ReadParts(*split) : members ? ReadMembers(*members) : ReadStream(*input);
             } catch (const std::exception& e) {
                 // Memory or a thread refused: one line, the rows so far kept, and no further input.
@@ -151,12 +152,16 @@ public:
                                   "header was read as one protein");
             if (!m_inputWarning.empty())
                 Say(m_errors, m_inputWarning);
+            if (m_limitReached)
+                break;
         }
 
         if (m_outputFailed)
             return ExitUsageOrFile;
         if (!m_options.Sink && !m_output.Commit(error))
             return Fail(error);
+        if (m_limitReached && !m_options.Quiet)
+            Say(m_errors, "stopped after " + std::to_string(m_records) + " records (--max-records)");
         if (m_invalid > 0 && m_options.OnInvalid != TOnInvalid::Fail && !m_options.Quiet)
             Say(m_errors, std::to_string(m_invalid) + " of " + std::to_string(m_records) +
                               " records have an invalid code" +
@@ -270,10 +275,15 @@ private:
             TFastaRecord record;
             while (reader.Next(record)) {
                 const bool goOn = rows.Take(record, out);
-                if (!goOn || out.Text.Size() >= FlushAt) {
+                const bool full = m_options.MaxRecords > 0 && m_records + out.Records >= m_options.MaxRecords;
+                if (!goOn || full || out.Text.Size() >= FlushAt) {
                     if (!Emit(out, 1) || !goOn)
                         return false;
                     out.Clear();
+                    if (full) {
+                        m_limitReached = true;
+                        return false;
+                    }
                 }
             }
             return true;
@@ -460,6 +470,7 @@ private:
     bool m_fileError = false;
     bool m_outputFailed = false;
     bool m_stop = false;
+    bool m_limitReached = false; // MaxRecords were read
 };
 
 } // namespace
@@ -551,8 +562,10 @@ int RunProfile(const TProfileOptions& options, std::FILE* errors)
     };
 
     int64_t refused = 0;
+    int64_t total = 0; // records of all inputs
+    bool limitReached = false;
     bool fileError = false;
-    for (std::size_t k = 0; k < options.Inputs.size(); ++k) {
+    for (std::size_t k = 0; !limitReached && k < options.Inputs.size(); ++k) {
         const std::string& path = options.Inputs[k];
         const std::unique_ptr<TOpenInput> input = opened[k] ? std::move(opened[k]) : std::make_unique<TOpenInput>(path);
         const std::string file = InputName(path);
@@ -597,6 +610,7 @@ int RunProfile(const TProfileOptions& options, std::FILE* errors)
                 if (!record.HasHeader && !walk.Error && counters.ResidueCount == 0)
                     continue;
                 ++records;
+                limitReached = options.MaxRecords > 0 && ++total >= options.MaxRecords;
                 std::string_view id, description;
                 if (record.HasHeader)
                     SplitHeader(record.Header, id, description);
@@ -610,6 +624,8 @@ int RunProfile(const TProfileOptions& options, std::FILE* errors)
                         place = file + ":" + std::to_string(bodyLine + walk.ErrorAt.LineEnds) + ":" +
                                 std::to_string(walk.ErrorAt.Column);
                     Say(errors, place + ": " + std::string(name) + ": " + walk.Error.Text() + "!");
+                    if (limitReached)
+                        return false; // the rows so far are written at the end
                     continue;
                 }
                 const std::string_view kept =
@@ -637,14 +653,17 @@ int RunProfile(const TProfileOptions& options, std::FILE* errors)
                     goOn = out.Size() < FlushAt || flush();
                     return goOn;
                 });
-                if (!goOn)
+                if (!goOn || limitReached)
                     return false;
             }
             return out.Size() < FlushAt || flush();
         };
+        TInputOptions progress;
+        if (options.Progress)
+            progress.ProgressTerminal = errors;
         TInputError read;
         try {
-            read = ReadInput(*input, reader, drain);
+            read = ReadInput(*input, reader, drain, progress);
         } catch (const std::exception& e) {
             Say(errors, ResourceMessage(file, records + 1, e));
             fileError = true;
@@ -661,6 +680,8 @@ int RunProfile(const TProfileOptions& options, std::FILE* errors)
         if (!read.Warning.empty())
             Say(errors, file + ": " + read.Warning);
     }
+    if (limitReached)
+        Say(errors, "stopped after " + std::to_string(total) + " records (--max-records)");
     if (!flush() || !output.Commit(error)) {
         if (!outputFailed)
             Say(errors, error);

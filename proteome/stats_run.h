@@ -35,6 +35,8 @@ struct TStatsOptions {
     // part is about PartSize bytes; files of fewer than two parts are read as a stream.
     unsigned Threads = 0;
     uint64_t PartSize = uint64_t{1} << 20;
+    // Stop after this many records of all inputs together (read on one thread); 0: no limit.
+    int64_t MaxRecords = 0;
 };
 
 inline constexpr int ExitOk = 0;
@@ -62,7 +64,9 @@ struct TProfileOptions {
     int Window = 9;                       // odd, 3..41
     double Edge = 1.0;                    // 0..1
     std::string DataFile;
-    bool Header = true; // the header row of TSV and CSV
+    bool Header = true;     // the header row of TSV and CSV
+    int64_t MaxRecords = 0; // stop after this many records of all inputs together; 0: no limit
+    bool Progress = false;  // a progress line on standard error for large files
 };
 
 // Refused records are named on `errors` and give exit status 1; the others still get their rows.

@@ -128,6 +128,33 @@ class HostileInputs(unittest.TestCase):
             print("%-26s %8.0f %8.0f %8.0f" % (name, *mb), file=sys.stderr)
 
 
+class RecordLimit(unittest.TestCase):
+    def test_an_endless_input_ends_at_the_record_limit(self):
+        with tempfile.TemporaryDirectory() as folder:
+            fifo = os.path.join(folder, "endless")
+            for what, args in (("rows", ["-c", "id"]), ("profile", ["profile"]),
+                               ("report", ["report", "-o", os.path.join(folder, "r.html")])):
+                with self.subTest(what):
+                    os.mkfifo(fifo)
+
+                    def feed():
+                        try:
+                            with open(fifo, "wb") as f:
+                                while True:
+                                    f.write(b">p\nMKVLA\n" * 10_000)
+                        except BrokenPipeError:
+                            pass  # the reader stopped, as it was told to
+
+                    feeder = threading.Thread(target=feed)
+                    feeder.start()
+                    status, err, peak = run(args + ["--data", TABLE, "--max-records", "25000", fifo])
+                    feeder.join()
+                    os.unlink(fifo)
+                    self.assertEqual(status, 0, err)
+                    self.assertIn("stopped after 25000 records (--max-records)", err)
+                    self.assertLessEqual(peak, memory_bound(60))
+
+
 class SafeOutputs(unittest.TestCase):
     """Nothing the program did not create is removed; a regular file is replaced only whole."""
 
