@@ -101,6 +101,13 @@ bool TSafeOutput::Open(const std::string& path, std::string& error)
                 m_target = resolved;
         }
         const int fd = CreateTemporary(m_target, m_temporary);
+        if (fd < 0 && exists && errno == EACCES) {
+            // A file one may write in a folder one may not: written in place, as before, and
+            // never removed.
+            m_temporary.clear();
+            m_target.clear();
+            return OpenDirectly(path, error);
+        }
         if (fd < 0) {
             error = m_name + ": " + ErrorText(errno);
             m_temporary.clear();
@@ -119,6 +126,11 @@ bool TSafeOutput::Open(const std::string& path, std::string& error)
         return true;
     }
     // A device, a FIFO, a link to one, a dangling link: written where it is, never removed.
+    return OpenDirectly(path, error);
+}
+
+bool TSafeOutput::OpenDirectly(const std::string& path, std::string& error)
+{
     m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (m_fd < 0) {
         error = m_name + ": " + ErrorText(errno);

@@ -4,7 +4,8 @@
 // yet) is written to a temporary file beside it and renamed into place only once it is complete:
 // an error or an interrupt leaves the target as it was and removes the temporary file. Anything
 // else (standard output, a device, a FIFO, a symbolic link to one) is written directly and never
-// removed: the program deletes nothing it did not create.
+// removed: the program deletes nothing it did not create. (A regular file in a folder where no
+// file may be created is written in place too, as the only way left.)
 
 #include <cstddef>
 #include <string>
@@ -32,6 +33,8 @@ public:
     const std::string& Name() const noexcept { return m_name; }
 
 private:
+    bool OpenDirectly(const std::string& path, std::string& error);
+
     int m_fd = -1;
     bool m_owned = false;    // m_fd is ours to close (not standard output)
     std::string m_name;      // for messages

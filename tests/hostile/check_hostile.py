@@ -28,10 +28,10 @@ def _close_stdout():
     os.close(1)
 
 
-def _run(args, close_stdout, timeout):
+def _run(args, close_stdout, timeout, user=None):
     with tempfile.TemporaryFile() as err:
         child = subprocess.Popen([PROGRAM] + args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                 stderr=err, preexec_fn=_close_stdout if close_stdout else None)
+                                 stderr=err, preexec_fn=_close_stdout if close_stdout else None, user=user)
         deadline = time.monotonic() + timeout
         while True:
             pid, status, usage = os.wait4(child.pid, os.WNOHANG)
@@ -52,9 +52,9 @@ def _run(args, close_stdout, timeout):
 SPAWNER = multiprocessing.get_context("fork").Pool(1)
 
 
-def run(args, *, close_stdout=False, timeout=60):
+def run(args, *, close_stdout=False, timeout=60, user=None):
     """(status, stderr, peak resident MB) of one run; a signal's death is 128 + the signal."""
-    return SPAWNER.apply(_run, (args, close_stdout, timeout))
+    return SPAWNER.apply(_run, (args, close_stdout, timeout, user))
 
 
 def memory_bound(mb):
@@ -249,6 +249,26 @@ class SafeOutputs(unittest.TestCase):
         # Devices are outputs as often as one likes.
         status, err, _ = run(report + [self.input, "-o", os.devnull, "--json", os.devnull])
         self.assertEqual(status, 0, err)
+
+    def test_a_file_in_a_folder_closed_to_new_files_is_written_in_place(self):
+        if not IS_ROOT:
+            self.skipTest("needs another user")
+        folder = os.path.join(self.dir, "closed")
+        os.mkdir(folder, 0o755)
+        target = os.path.join(folder, "rows.tsv")
+        with open(target, "w") as f:
+            f.write("old\n")
+        os.chmod(target, 0o666)
+        os.chmod(self.dir, 0o755)
+        os.chmod(self.input, 0o644)
+        status, err, _ = run(["--data", TABLE, self.input, "-o", target], user=65534)
+        self.assertEqual(status, 0, err)
+        with open(target) as f:
+            self.assertTrue(f.read().startswith("id\t"))
+        status, err, _ = run(["--data", TABLE, self.input, "-o", os.path.join(folder, "new.tsv")], user=65534)
+        self.assertEqual(status, 2, err)
+        self.assertIn("Permission denied", err)
+        self.assertEqual(os.listdir(folder), ["rows.tsv"])
 
     def test_a_closed_standard_output(self):
         for what, args in (("rows", ["--data", TABLE, self.input]),
