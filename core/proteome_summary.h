@@ -14,8 +14,10 @@
 #include "properties.h"
 #include "protein.h"
 #include "record_walk.h"
+#include "residue_pairs.h"
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -232,6 +234,10 @@ public:
         const TComposition* Composition = nullptr;
         bool HasStop = false;   // a '*' in the record's text
         bool Lowercase = false; // a lowercase letter in the record's text
+        // A record that came in pieces has no Residues: their hash, count and first letter.
+        const std::array<uint64_t, 2>* Hash = nullptr;
+        int32_t Length = 0;
+        char First = 0;
     };
     void AddCounted(const TRecordFacts& facts);
     // A refused record; `kind` is its message without the code and position. The stop and
@@ -279,7 +285,26 @@ private:
     mutable std::optional<TIdenticalSequences> m_identical; // Identical() until the keys change
 };
 
-// The 128-bit hash of a residue string that finds identical sequences.
+// The 128-bit hash of a residue string that finds identical sequences, of the whole string or
+// of its pieces in order (the same value either way).
+class TSequenceHasher {
+public:
+    void Add(std::string_view residues) noexcept;
+    std::array<uint64_t, 2> Finish() const noexcept;
+
+private:
+    void Word(uint64_t w) noexcept
+    {
+        // Two lanes with different multipliers over 8-byte words.
+        m_a = std::rotl((m_a ^ w) * 0x9e3779b97f4a7c15ULL, 29);
+        m_b = std::rotl((m_b + w) * 0xc2b2ae3d27d4eb4fULL, 31) ^ m_a;
+    }
+    uint64_t m_a = 0x243f6a8885a308d3ULL;
+    uint64_t m_b = 0x13198a2e03707344ULL;
+    uint64_t m_size = 0;
+    char m_tail[8] = {};
+    std::size_t m_tailSize = 0;
+};
 std::array<uint64_t, 2> SequenceHash(std::string_view residues) noexcept;
 
 // Feeds FASTA records to a summary: walks each as the rows do, computes its properties and adds
@@ -292,8 +317,8 @@ public:
     void Start(std::string_view file) noexcept;
     void Take(const TFastaRecord& record, TProteomeSummary& summary);
     // A whole record, or a piece of one whose body comes in pieces (TFastaReader::SetPieceSize):
-    // the pieces are kept until the record ends, but only up to the longest record the walk
-    // counts (2^31 - 1 codes); a longer one is refused as too long with nothing more of it kept.
+    // the pieces are walked, decoded and hashed as they come and not kept, so that memory does not
+    // grow with a record; one over 2^31 - 1 codes is refused as too long, as the walk refuses it.
     void TakePiece(const TFastaRecord& piece, TProteomeSummary& summary);
     // Line ends seen in the stream so far.
     int64_t LineEnds() const noexcept { return m_lineEnds; }
@@ -308,15 +333,15 @@ private:
     std::string m_residues; // of the current record, the memory kept
     int64_t m_lineEnds = 0;
 
-    // The record whose pieces TakePiece is gathering.
+    // The record whose pieces TakePiece is walking.
+    TPairFacts m_facts;
     struct TPieces {
         bool HasHeader = false;
         std::string Header;
-        std::string Body;
-        int64_t Codes = 0;    // bytes the walk would keep (not blanks or line ends)
-        int64_t LineEnds = 0; // in the body
-        bool AfterCr = false;
-        bool TooLong = false; // Body is no longer kept
+        std::string Pending; // codes not yet decoded: a 3-letter code cut by the piece's end
+        TSequenceHasher Hasher;
+        int64_t Length = 0; // residues decoded
+        char First = 0;     // the first of them
         bool HasStop = false, Lowercase = false;
     } m_pieces;
 };

@@ -2,8 +2,10 @@
 // The first byte picks the options:
 //   bit 0: 3-letter coding   bit 1: lowercase 1-letter codes   bit 2: the extended residue set
 //   bit 3: two inputs, the rest cut in two at its middle   bit 4: a background (the first input)
-//   bit 5: an identical-sequence limit of 3 records
-// The JSON and every MultiQC file must parse, and hold valid UTF-8; the HTML must be valid UTF-8,
+//   bit 5: an identical-sequence limit of 3 records   bits 6, 7: the size of the body pieces
+//           (1, 4, 7 or 10 bytes) of the second reading
+// Read with the bodies whole and in pieces, the summaries must be the same. The JSON and every
+// MultiQC file must parse, and hold valid UTF-8; the HTML must be valid UTF-8,
 // open with its Content-Security-Policy, hold no script, and show no id or file name that needs
 // escaping as it is (the file names, and ids of records added after the fuzzer's).
 
@@ -68,21 +70,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     input.Version = "fuzz";
     input.CommandLine = "ormidex-stats report <fuzz>";
     input.Date = "2000-01-01 00:00:00 UTC";
-    for (std::size_t k = 0; k < inputs.size(); ++k) {
-        auto summary = std::make_unique<TProteomeSummary>();
-        if ((flags & 32) != 0)
-            summary->SetIdenticalLimit(3);
-        TProteomeCounter counter(options, table);
-        counter.Start(Names[k]);
-        TFastaReader reader(64);
-        reader.Feed(inputs[k]);
-        reader.Finish();
-        TFastaRecord record;
-        while (reader.Next(record))
-            counter.Take(record, *summary);
-        input.Series.push_back({std::string(Names[k]), summary.get(), inputs[k].size()});
-        summaries.push_back(std::move(summary));
-    }
+    // Each input read whole, and again with its bodies in pieces of a few bytes: the summaries
+    // must write the same JSON.
+    const std::size_t pieceSize = 1 + (flags >> 6) * 3;
+    std::vector<std::unique_ptr<TProteomeSummary>> inPieces;
+    for (std::size_t k = 0; k < inputs.size(); ++k)
+        for (const bool pieces : {false, true}) {
+            auto summary = std::make_unique<TProteomeSummary>();
+            if ((flags & 32) != 0)
+                summary->SetIdenticalLimit(3);
+            TProteomeCounter counter(options, table);
+            counter.Start(Names[k]);
+            TFastaReader reader(64);
+            if (pieces)
+                reader.SetPieceSize(pieceSize);
+            reader.Feed(inputs[k]);
+            reader.Finish();
+            TFastaRecord record;
+            while (reader.Next(record))
+                if (pieces)
+                    counter.TakePiece(record, *summary);
+                else
+                    counter.Take(record, *summary);
+            if (pieces) {
+                inPieces.push_back(std::move(summary));
+            } else {
+                input.Series.push_back({std::string(Names[k]), summary.get(), inputs[k].size()});
+                summaries.push_back(std::move(summary));
+            }
+        }
     TProteomeSummary merged;
     if ((flags & 32) != 0)
         merged.SetIdenticalLimit(3);
@@ -95,6 +111,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     }
 
     const std::string json = ReportJson(input);
+    {
+        TReportInput pieces = input;
+        for (std::size_t k = 0; k < inPieces.size(); ++k)
+            pieces.Series[k].Summary = inPieces[k].get();
+        TProteomeSummary mergedPieces;
+        if ((flags & 32) != 0)
+            mergedPieces.SetIdenticalLimit(3);
+        for (const auto& summary : inPieces)
+            mergedPieces.Merge(*summary);
+        pieces.All = inPieces.size() == 1 ? inPieces.front().get() : &mergedPieces;
+        pieces.Background = input.Background ? inPieces.front().get() : nullptr;
+        FUZZ_REQUIRE(ReportJson(pieces) == json);
+    }
     FUZZ_REQUIRE(IsUtf8(json));
     FUZZ_REQUIRE(nlohmann::json::accept(json));
     FUZZ_REQUIRE(nlohmann::json::parse(json)["all"]["records"]["read"].get<int64_t>() == input.All->Records());

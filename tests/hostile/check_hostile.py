@@ -73,7 +73,7 @@ class HostileInputs(unittest.TestCase):
                 os.chmod(os.path.join(root, name), 0o600)
         self.folder.cleanup()
 
-    def check(self, case, what, args, expected, records):
+    def check(self, case, what, args, expected, records, memory=None):
         status, err, peak = run(args)
         want_status, want_records, want_message = expected
         label = "%s, %s: %s" % (case.name, what, err.strip()[:300])
@@ -83,7 +83,7 @@ class HostileInputs(unittest.TestCase):
             self.assertTrue(line.startswith("ormidex-stats"), label)
         if want_records is not None and records is not None:
             self.assertEqual(records(), want_records, label)
-        self.assertLessEqual(peak, memory_bound(case.memory), label)
+        self.assertLessEqual(peak, memory_bound(memory or case.memory), label)
         return peak
 
     def test_every_subcommand_on_every_input(self):
@@ -116,7 +116,7 @@ class HostileInputs(unittest.TestCase):
                 report_peak = self.check(case, "report", ["report", "--data", TABLE, path, "-o",
                                                           os.path.join(self.dir, "r.html"), "--json", summary]
                                          + case.report_args, case.report,
-                                         report_records if case.report[0] == 0 else None)
+                                         report_records if case.report[0] == 0 else None, case.report_memory)
                 if case.name == "a FIFO":
                     path = case.make(self.dir)
                 profile_peak = self.check(case, "profile", ["profile", "--data", TABLE, "-o",

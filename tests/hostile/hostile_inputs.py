@@ -50,11 +50,14 @@ def _many_records(count):
 
 class Input:
     """`make(folder)` gives the path. `rows`, `report`, `profile`: (status, records, message) of
-    each subcommand, records None where not counted; `memory`: MB at most; `python`: the
-    exception read_fasta raises (None: it gives `rows`' records)."""
+    each subcommand, records None where not counted; `memory`: MB at most (`report_memory` for
+    the report); `python`: the exception read_fasta raises (None: it gives `rows`' records)."""
 
-    def __init__(self, name, make, rows, report=None, profile=None, memory=60, python=None, report_args=()):
+    def __init__(self, name, make, rows, report=None, profile=None, memory=60, python=None, report_args=(),
+                 report_memory=None):
         self.name, self.make, self.rows, self.memory, self.python = name, make, rows, memory, python
+        # The report's summary takes bodies in pieces and keeps none: its own bound.
+        self.report_memory = report_memory if report_memory is not None else memory
         self.report = report if report is not None else rows
         self.profile = profile if profile is not None else rows
         self.report_args = list(report_args)
@@ -132,7 +135,7 @@ INPUTS = [
     Input("100 MB header", long_header, (0, 1, ""), memory=450),
     Input("0 residues", lambda d: _write(os.path.join(d, "zero.fa"), b">a\n\n>b\nMKV\n"), (0, 2, ""),
           profile=(0, 2, "")),
-    Input("gzip bomb, one record", bomb_one_record, (0, 1, ""), memory=400),
+    Input("gzip bomb, one record", bomb_one_record, (0, 1, ""), memory=400, report_memory=60),
     Input("gzip bomb, many records",
           lambda d: _write(os.path.join(d, "bomb_many.fa.gz"), gzip.compress(_many_records(300_000), 1)),
           (0, 300_000, ""), report=(0, 300_000, "stopped after 1000 of 300000 records"),
