@@ -221,6 +221,13 @@ private:
         };
         std::vector<std::thread> workers;
         StartWorkers(workers, m_threads, work);
+        const TJoinOnThrow joined(workers, [&] {
+            {
+                const std::lock_guard lock(mutex);
+                cancelled = true;
+            }
+            changed.notify_all();
+        });
 
         std::unique_ptr<TProgress> progress;
         if (m_options.ProgressTerminal && split.Size() > TInputOptions().ProgressFrom)
@@ -282,6 +289,7 @@ private:
         };
         std::vector<std::thread> workers;
         StartWorkers(workers, m_threads, work);
+        const TJoinOnThrow joined(workers, [&] { parts.Cancel(); });
 
         TProteomeCounter seamCounter(m_options.Summary, m_table);
         seamCounter.Start(name);

@@ -1,6 +1,7 @@
 #include "stats_input.h"
 
 #include "gzip_stream.h"
+#include "ordered_parts.h"
 
 #include <algorithm>
 #include <array>
@@ -382,7 +383,9 @@ TInputError ReadGzip(TFile& file, std::string_view head, TFastaReader& reader, T
 {
     TPieceQueue queue(4);
     std::string warning;
-    std::thread reading([&] {
+    std::vector<std::thread> readers;
+    readers.reserve(1);
+    readers.emplace_back([&] {
         std::string error;
         try {
             error = Produce(file, head, queue, warning);
@@ -391,6 +394,8 @@ TInputError ReadGzip(TFile& file, std::string_view head, TFastaReader& reader, T
         }
         queue.Close(std::move(error));
     });
+    // Memory that runs out here stops the reading thread before the error goes on.
+    const TJoinOnThrow joined(readers, [&] { queue.Cancel(); });
     bool stopped = false;
     TPieceQueue::TPiece piece;
     while (queue.TakeFull(piece)) {
@@ -406,7 +411,7 @@ TInputError ReadGzip(TFile& file, std::string_view head, TFastaReader& reader, T
             break;
         }
     }
-    reading.join();
+    readers.front().join();
     if (stopped)
         return {decoded.Error()};
     std::string error = queue.Error();

@@ -331,6 +331,7 @@ private:
         TOrderedParts<TPart> parts(split.Parts(), 2 * m_threads + 2);
         std::vector<std::thread> workers;
         StartWorkers(workers, m_threads, [&] { CountParts(split, parts); });
+        const TJoinOnThrow joined(workers, [&] { parts.Cancel(); });
 
         std::unique_ptr<TProgress> progress;
         if (m_options.Progress && !m_options.Quiet && split.Size() > InputOptions().ProgressFrom)
@@ -388,6 +389,7 @@ private:
         TOrderedParts<TMemberPart> parts(input.Parts(), 2 * m_threads + 2);
         std::vector<std::thread> workers;
         StartWorkers(workers, m_threads, [&] { CountMembers(input, parts); });
+        const TJoinOnThrow joined(workers, [&] { parts.Cancel(); });
 
         std::unique_ptr<TProgress> progress;
         if (m_options.Progress && input.Size() > InputOptions().ProgressFrom)

@@ -7,6 +7,7 @@ SIGINT or SIGTERM in the middle of a write.
 import json
 import multiprocessing
 import os
+import resource
 import signal
 import stat
 import subprocess
@@ -28,10 +29,17 @@ def _close_stdout():
     os.close(1)
 
 
-def _run(args, close_stdout, timeout, user=None):
+def _limit_memory(mb):
+    def limit():
+        resource.setrlimit(resource.RLIMIT_AS, (mb << 20, mb << 20))
+    return limit
+
+
+def _run(args, close_stdout, timeout, user=None, memory_limit=None):
+    preexec = _close_stdout if close_stdout else _limit_memory(memory_limit) if memory_limit else None
     with tempfile.TemporaryFile() as err:
         child = subprocess.Popen([PROGRAM] + args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                 stderr=err, preexec_fn=_close_stdout if close_stdout else None, user=user)
+                                 stderr=err, preexec_fn=preexec, user=user)
         deadline = time.monotonic() + timeout
         while True:
             pid, status, usage = os.wait4(child.pid, os.WNOHANG)
@@ -52,9 +60,10 @@ def _run(args, close_stdout, timeout, user=None):
 SPAWNER = multiprocessing.get_context("fork").Pool(1)
 
 
-def run(args, *, close_stdout=False, timeout=60, user=None):
-    """(status, stderr, peak resident MB) of one run; a signal's death is 128 + the signal."""
-    return SPAWNER.apply(_run, (args, close_stdout, timeout, user))
+def run(args, *, close_stdout=False, timeout=60, user=None, memory_limit=None):
+    """(status, stderr, peak resident MB) of one run; a signal's death is 128 + the signal.
+    `memory_limit`: the address space in MB (RLIMIT_AS)."""
+    return SPAWNER.apply(_run, (args, close_stdout, timeout, user, memory_limit))
 
 
 def memory_bound(mb):
@@ -126,6 +135,24 @@ class HostileInputs(unittest.TestCase):
         # The table of peaks, for the note (in MB, rows / report / profile).
         for name, *mb in peaks:
             print("%-26s %8.0f %8.0f %8.0f" % (name, *mb), file=sys.stderr)
+
+
+class OutOfMemory(unittest.TestCase):
+    def test_memory_that_runs_out_is_one_line_and_status_2(self):
+        if SANITIZED:
+            self.skipTest("AddressSanitizer needs more address space than the limit gives")
+        with tempfile.TemporaryDirectory() as folder:
+            path = hostile_inputs.bomb_one_record(folder)
+            # The profile keeps the record's 100 M codes until it ends, on the main thread, while
+            # the gzip thread decodes: 250 MB of address space is too few.
+            status, err, _ = run(["profile", "--data", TABLE, "-o", os.path.join(folder, "p.tsv"), path],
+                                 memory_limit=250)
+            self.assertEqual(status, 2, err)
+            self.assertEqual(err.strip().splitlines(), ["ormidex-stats: %s: record 1: out of memory" % path])
+            # The report's summary keeps nothing of it: the same limit is enough.
+            status, err, _ = run(["report", "--data", TABLE, path, "-o", os.path.join(folder, "r.html")],
+                                 memory_limit=250)
+            self.assertEqual(status, 0, err)
 
 
 class RecordLimit(unittest.TestCase):
