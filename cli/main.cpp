@@ -1,6 +1,7 @@
 // ormidex-stats: the statistics of Ormidex for every protein of FASTA files, one row each.
 
 #include "commands.h"
+#include "safe_output.h"
 #include "option_table.h"
 #include "pk_sets.h"
 #include "report_run.h"
@@ -11,6 +12,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <limits>
 #include <iostream>
 #include <string_view>
 
@@ -352,6 +354,10 @@ TOptionResult ReadCommandOptions(const TGiven& given, TCommandOptions& command)
     if (given.Has("threads"))
         if (auto error = ParseThreads(given.Last("threads"), command.Threads))
             return error;
+    if (given.Has("max-records"))
+        if (auto error = ParseCount(given.Last("max-records"), command.MaxRecords, 1,
+                                    std::numeric_limits<int64_t>::max(), "--max-records"))
+            return error;
     return std::nullopt;
 }
 
@@ -370,6 +376,8 @@ TOptionResult ReadWalkOptions(const TGiven& given, TRowOptions& row)
 
 int main(int argc, char** argv)
 {
+    // An interrupted run leaves no half-written output behind.
+    RemoveOutputsOnSignals();
     TCommandLine commandLine;
     if (const std::optional<int> status = commandLine.Parse(argc, argv))
         return *status;
@@ -388,6 +396,7 @@ int main(int argc, char** argv)
             return UsageError(*error);
         if (!DefaultInput(options.Inputs))
             return ExitUsageOrFile;
+        options.Progress = ::isatty(STDERR_FILENO) != 0;
         return RunProfile(options, stderr);
     }
 

@@ -85,7 +85,7 @@ const std::array<TCommandSpec, 4> Commands{{
 }};
 
 // In the order of the help.
-const std::array<TOptionSpec, 41> Options{{
+const std::array<TOptionSpec, 43> Options{{
     {"files", "files", TValueKind::File, "FILE", FilesHelp, Every},
     {"output", "-o,--output", TValueKind::File, "FILE",
      "Write the rows to FILE instead of standard output (- is standard output; NAME.gz is written as gzip, "
@@ -133,6 +133,12 @@ const std::array<TOptionSpec, 41> Options{{
      "A record with an invalid code: report (a row with the message; the default), skip, or fail (stop)",
      CommandRows | CommandFeatures, false, OnInvalidChoices},
     {"threads", "-j,--threads", TValueKind::Number, "N", ThreadsHelp, Every},
+    {"max-records", "--max-records", TValueKind::Number, "N",
+     "Stop after N records of all inputs together (read on one thread)", CommandRows | CommandProfile | CommandReport},
+    {"max-identical", "--max-identical", TValueKind::Number, "N",
+     "Records the search for identical sequences compares at most (about 100 bytes each; default 10,000,000); "
+     "then it stops looking and the report says so",
+     CommandReport},
     {"pk-set", "--pk-set", TValueKind::Word, "NAME",
      "pK set of the pI and the net charges (properties; the report's pI and charge), by default "
      "Bjellqvist (EMBOSS's N-terminus is 7.5, as Debian's EMBOSS Epk.dat has it; IPC's table lists 8.6): ",

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <string>
 
+#include <unistd.h>
+
 int ReportCommand(const TGiven& given, const char* version)
 {
     TReportOptions options;
@@ -20,6 +22,8 @@ int ReportCommand(const TGiven& given, const char* version)
         error = ReadWalkOptions(given, row);
     if (!error && given.Has("pk-set"))
         error = ParsePKSet(given.Last("pk-set"), options.Summary.PKSet);
+    if (!error && given.Has("max-identical"))
+        error = ParseCount(given.Last("max-identical"), options.MaxIdentical, 0, int64_t{1} << 40, "--max-identical");
     if (!error && command.Inputs.empty())
         error = TOptionError{"", "", "files is required: the FASTA files, or - for standard input"};
     if (!error && command.Output.empty())
@@ -39,6 +43,9 @@ int ReportCommand(const TGiven& given, const char* version)
     options.Threads = command.Threads;
     options.DataFile = command.DataFile;
     options.Quiet = command.Quiet;
+    options.MaxRecords = command.MaxRecords;
+    if (::isatty(STDERR_FILENO))
+        options.ProgressTerminal = stderr;
     options.CommandLine = given.CommandLine;
     return RunReport(options, stderr);
 }

@@ -1,6 +1,7 @@
 #include "proteome_summary.h"
 
 #include <algorithm>
+#include <limits>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -141,24 +142,48 @@ uint64_t Mix(uint64_t x) noexcept
 
 } // namespace
 
-std::array<uint64_t, 2> SequenceHash(std::string_view residues) noexcept
+void TSequenceHasher::Add(std::string_view residues) noexcept
 {
-    // Two lanes with different multipliers over 8-byte words; the length and the lanes are mixed
-    // in at the end so that no word order or padding collides.
-    uint64_t a = 0x243f6a8885a308d3ULL ^ residues.size();
-    uint64_t b = 0x13198a2e03707344ULL;
+    m_size += residues.size();
+    if (m_tailSize > 0) {
+        const std::size_t take = std::min(residues.size(), 8 - m_tailSize);
+        std::memcpy(m_tail + m_tailSize, residues.data(), take);
+        m_tailSize += take;
+        residues.remove_prefix(take);
+        if (m_tailSize < 8)
+            return;
+        uint64_t w;
+        std::memcpy(&w, m_tail, 8);
+        Word(w);
+        m_tailSize = 0;
+    }
     std::size_t i = 0;
     for (; i + 8 <= residues.size(); i += 8) {
         uint64_t w;
         std::memcpy(&w, residues.data() + i, 8);
-        a = std::rotl((a ^ w) * 0x9e3779b97f4a7c15ULL, 29);
-        b = std::rotl((b + w) * 0xc2b2ae3d27d4eb4fULL, 31) ^ a;
+        Word(w);
     }
+    std::memcpy(m_tail, residues.data() + i, residues.size() - i);
+    m_tailSize = residues.size() - i;
+}
+
+std::array<uint64_t, 2> TSequenceHasher::Finish() const noexcept
+{
+    // The last word zero-padded; the length and the lanes are mixed in at the end, so that no
+    // padding collides (the length comes last, so that the text may come in pieces).
+    TSequenceHasher last = *this;
     uint64_t tail = 0;
-    std::memcpy(&tail, residues.data() + i, residues.size() - i);
-    a = std::rotl((a ^ tail) * 0x9e3779b97f4a7c15ULL, 29);
-    b = std::rotl((b + tail) * 0xc2b2ae3d27d4eb4fULL, 31) ^ a;
-    return {Mix(a ^ Mix(b)), Mix(b + 0x452821e638d01377ULL * residues.size())};
+    std::memcpy(&tail, m_tail, m_tailSize);
+    last.Word(tail);
+    return {Mix(last.m_a ^ Mix(last.m_b) ^ Mix(0x243f6a8885a308d3ULL ^ m_size)),
+            Mix(last.m_b + 0x452821e638d01377ULL * m_size)};
+}
+
+std::array<uint64_t, 2> SequenceHash(std::string_view residues) noexcept
+{
+    TSequenceHasher hasher;
+    hasher.Add(residues);
+    return hasher.Finish();
 }
 
 // ---- the summary ----
@@ -261,7 +286,7 @@ uint32_t TProteomeSummary::FileIndex(std::string_view file)
 void TProteomeSummary::AddCounted(const TRecordFacts& facts)
 {
     const int64_t ordinal = m_counted++;
-    const auto length = static_cast<int32_t>(facts.Residues.size());
+    const auto length = facts.Hash ? facts.Length : static_cast<int32_t>(facts.Residues.size());
     m_residues += length;
     if (facts.Composition)
         for (std::size_t i = 0; i < SummaryResidueCount; ++i)
@@ -275,7 +300,7 @@ void TProteomeSummary::AddCounted(const TRecordFacts& facts)
     ++m_lengthCounts[bin];
     m_lengthResidues[bin] += length;
 
-    if (facts.Residues.empty() || facts.Residues.front() != 'M')
+    if (facts.Hash ? facts.First != 'M' : facts.Residues.empty() || facts.Residues.front() != 'M')
         ++m_notM;
     m_withStop += facts.HasStop ? 1 : 0;
     m_lowercase += facts.Lowercase ? 1 : 0;
@@ -304,11 +329,14 @@ void TProteomeSummary::AddCounted(const TRecordFacts& facts)
         named(m_highestInstability, p.InstabilityIndex);
     }
 
-    // The key and the id it names.
+    // The key and the id it names, while the search has room.
+    m_identical.reset();
+    if (static_cast<int64_t>(m_keys.size()) >= m_identicalLimit)
+        return;
     const uint32_t fileIndex = m_files.empty() || m_files.back() != facts.File
                                    ? FileIndex(facts.File)
                                    : static_cast<uint32_t>(m_files.size() - 1);
-    const auto hash = SequenceHash(facts.Residues);
+    const auto hash = facts.Hash ? *facts.Hash : SequenceHash(facts.Residues);
     TSequenceKey key{hash[0], hash[1], m_ids.size(), length};
     const std::string_view id = facts.Id.substr(0, IdKeep);
     char head[5];
@@ -405,6 +433,8 @@ void TProteomeSummary::Merge(const TProteomeSummary& later, int64_t lineShift)
     if (const std::size_t ids = m_ids.size() + later.m_ids.size(); ids > m_ids.capacity())
         m_ids.reserve(std::max(ids, 2 * m_ids.capacity()));
     for (TSequenceKey key : later.m_keys) {
+        if (static_cast<int64_t>(m_keys.size()) >= m_identicalLimit)
+            break;
         uint32_t file;
         std::memcpy(&file, later.m_ids.data() + key.IdAt, 4);
         const auto idLength = static_cast<unsigned char>(later.m_ids[key.IdAt + 4]);
@@ -424,6 +454,8 @@ const TIdenticalSequences& TProteomeSummary::Identical() const
     if (m_identical)
         return *m_identical;
     TIdenticalSequences& result = m_identical.emplace();
+    result.Compared = static_cast<int64_t>(m_keys.size());
+    result.Stopped = result.Compared < m_counted;
     // The hashes sorted with their record's place, side by side rather than through an index,
     // which would fetch a key from anywhere at every comparison.
     struct THashAt {
@@ -705,6 +737,7 @@ void Histogram(TIo& io, THist& h)
 #define ORMIDEX_SUMMARY_FIELDS(io, s, refusals, topRecords)                                                            \
     io(s.m_counted);                                                                                                   \
     io(s.m_refused);                                                                                                   \
+    io(s.m_refusedExtended);                                                                                           \
     io(s.m_residues);                                                                                                  \
     io(s.m_composition);                                                                                               \
     refusals(s.m_refusedByKind, s.m_firstRefused);                                                                     \
@@ -730,6 +763,7 @@ void Histogram(TIo& io, THist& h)
         topRecords(*records);                                                                                          \
     io(s.m_files);                                                                                                     \
     io(s.m_keys);                                                                                                      \
+    io(s.m_identicalLimit);                                                                                            \
     io(s.m_ids)
 
 std::string TProteomeSummary::Serialized() const
@@ -807,3 +841,88 @@ TProteomeSummary TProteomeSummary::FromSerialized(std::string_view bytes)
 }
 
 #undef ORMIDEX_SUMMARY_FIELDS
+
+void TProteomeCounter::TakePiece(const TFastaRecord& piece, TProteomeSummary& summary)
+{
+    if (!piece.Continued && !piece.Continues) {
+        Take(piece, summary);
+        return;
+    }
+    // A body in pieces: walked as it comes, its residues decoded and hashed as they come; nothing
+    // of it is kept but a 3-letter code cut in two.
+    TPieces& p = m_pieces;
+    if (!piece.Continued) {
+        p.HasHeader = piece.HasHeader;
+        p.Header.assign(piece.Header);
+        p.Pending.clear();
+        p.Hasher = TSequenceHasher();
+        p.Length = 0;
+        p.First = 0;
+        p.HasStop = p.Lowercase = false;
+        m_counters.Zero();
+        m_walker.Begin(m_counters, &m_facts, m_properties.Residues);
+    }
+    m_walker.Feed(piece.Body, !piece.Continues);
+    // The kept codes but '*': a record the walk accepts holds none but its trailing stop, which
+    // its residues leave out.
+    for (const char c : piece.Body) {
+        p.HasStop = p.HasStop || c == '*';
+        p.Lowercase = p.Lowercase || (c >= 'a' && c <= 'z');
+        if (!IsDroppedFromSequence(c, TLineEnds::LfOrCr) && c != '*')
+            p.Pending.push_back(c);
+    }
+    const std::size_t whole = m_options.Walk.Code3 ? p.Pending.size() / 3 * 3 : p.Pending.size();
+    if (whole > 0 && p.Length <= std::numeric_limits<int32_t>::max()) {
+        const std::string decoded =
+            DecodeResidues(std::string_view(p.Pending).substr(0, whole), m_options.Walk, m_table);
+        if (p.Length == 0 && !decoded.empty())
+            p.First = decoded.front();
+        p.Length += static_cast<int64_t>(decoded.size());
+        p.Hasher.Add(decoded);
+    }
+    p.Pending.erase(0, whole);
+    if (piece.Continues)
+        return;
+
+    const TRecordWalk walk = m_walker.End();
+    const int64_t headerLine = m_lineEnds + 1;
+    const int64_t bodyLine = p.HasHeader ? headerLine + 1 : headerLine;
+    m_lineEnds = bodyLine - 1 + walk.LineEnds;
+    if (!p.HasHeader && !walk.Error && m_counters.ResidueCount == 0)
+        return;
+    const std::string_view id =
+        p.HasHeader ? std::string_view(p.Header).substr(0, p.Header.find(' ')) : SomeUnknownProtein;
+    const bool lowercase = !m_options.Walk.Code3 && p.Lowercase;
+    if (walk.Error) {
+        TRefusal refusal;
+        refusal.File = m_file;
+        refusal.Id = id;
+        refusal.Message = walk.Error.Text() + "!";
+        refusal.Line = headerLine;
+        if (walk.ErrorOffset >= 0) {
+            refusal.Line = bodyLine + walk.ErrorAt.LineEnds;
+            refusal.Column = walk.ErrorAt.Column;
+        }
+        summary.AddRefused(refusal, KindName(walk.Error.Kind), p.HasStop, lowercase);
+        return;
+    }
+    const TProteinProperties properties = ComputeProperties(m_facts, m_table, m_properties);
+    TComposition composition{};
+    for (std::size_t i = 0; i < 20; ++i)
+        composition[i] = m_counters.AACounts[i + 1];
+    for (std::size_t i = 0; i < ExtendedResidues.size(); ++i)
+        composition[20 + i] = m_counters.ExtendedCounts[i];
+    composition[SummaryResidueCount - 1] = walk.Stop ? 1 : 0;
+    const std::array<uint64_t, 2> hash = p.Hasher.Finish();
+    TProteomeSummary::TRecordFacts facts;
+    facts.File = m_file;
+    facts.Id = id;
+    facts.Hash = &hash;
+    facts.Length = static_cast<int32_t>(p.Length);
+    facts.First = p.First;
+    facts.Properties = &properties;
+    facts.Composition = &composition;
+    facts.HasStop = m_options.Walk.Code3 ? p.HasStop : walk.Stop;
+    facts.Lowercase = m_options.Walk.Code3 ? lowercase : m_options.Walk.LowercaseCode1 && p.Lowercase;
+    summary.AddCounted(facts);
+}

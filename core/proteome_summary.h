@@ -7,15 +7,17 @@
 // Memory is fixed but for two things: the first 100 refused records and the top-10 tables are
 // bounded lists, and the identical-sequence search keeps one 128-bit hash and an index into the
 // ids per record (32 bytes, plus the id, cut at IdKeep bytes), since no fixed-size sketch can name
-// the records of each group exactly.
+// the records of each group exactly; it keeps at most the identical limit of them.
 
 #include "amino_acids.h"
 #include "fasta_reader.h"
 #include "properties.h"
 #include "protein.h"
 #include "record_walk.h"
+#include "residue_pairs.h"
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -140,6 +142,10 @@ struct TIdenticalSequences {
     int64_t Groups = 0;  // sequences that occur more than once
     int64_t Records = 0; // records in those groups
     std::vector<TIdenticalGroup> Largest;
+    // The search kept the first Compared counted records and stopped looking (the summary's
+    // identical limit); false when every counted record was compared.
+    bool Stopped = false;
+    int64_t Compared = 0;
 };
 
 // The class statistics over the whole proteome: residues in each class.
@@ -166,7 +172,13 @@ public:
     static constexpr std::size_t LengthOctaveBins = 64; // above: 64 bins per doubling
     static constexpr std::size_t LengthBins = LengthExact + 16 * LengthOctaveBins; // up to 2^32
 
+    static constexpr int64_t DefaultIdenticalLimit = 10'000'000; // about 1 GB of keys and ids
+
     TProteomeSummary();
+
+    // The identical-sequence search keeps at most `limit` records (the first ones counted, in
+    // input order, merges included); it then stops looking. Set before the first record.
+    void SetIdenticalLimit(int64_t limit) noexcept { m_identicalLimit = limit < 0 ? 0 : limit; }
 
     // Records read, counted and refused; residues; the per-residue counts.
     int64_t Records() const noexcept { return m_counted + m_refused; }
@@ -230,6 +242,10 @@ public:
         const TComposition* Composition = nullptr;
         bool HasStop = false;   // a '*' in the record's text
         bool Lowercase = false; // a lowercase letter in the record's text
+        // A record that came in pieces has no Residues: their hash, count and first letter.
+        const std::array<uint64_t, 2>* Hash = nullptr;
+        int32_t Length = 0;
+        char First = 0;
     };
     void AddCounted(const TRecordFacts& facts);
     // A refused record; `kind` is its message without the code and position. The stop and
@@ -279,12 +295,32 @@ private:
         m_highestInstability{true};
 
     std::vector<std::string> m_files; // the files named by the keys
-    std::vector<TSequenceKey> m_keys; // one per counted record, in order
+    std::vector<TSequenceKey> m_keys; // one per counted record, in order, at most m_identicalLimit
+    int64_t m_identicalLimit = DefaultIdenticalLimit;
     std::string m_ids;
     mutable std::optional<TIdenticalSequences> m_identical; // Identical() until the keys change
 };
 
-// The 128-bit hash of a residue string that finds identical sequences.
+// The 128-bit hash of a residue string that finds identical sequences, of the whole string or
+// of its pieces in order (the same value either way).
+class TSequenceHasher {
+public:
+    void Add(std::string_view residues) noexcept;
+    std::array<uint64_t, 2> Finish() const noexcept;
+
+private:
+    void Word(uint64_t w) noexcept
+    {
+        // Two lanes with different multipliers over 8-byte words.
+        m_a = std::rotl((m_a ^ w) * 0x9e3779b97f4a7c15ULL, 29);
+        m_b = std::rotl((m_b + w) * 0xc2b2ae3d27d4eb4fULL, 31) ^ m_a;
+    }
+    uint64_t m_a = 0x243f6a8885a308d3ULL;
+    uint64_t m_b = 0x13198a2e03707344ULL;
+    uint64_t m_size = 0;
+    char m_tail[8] = {};
+    std::size_t m_tailSize = 0;
+};
 std::array<uint64_t, 2> SequenceHash(std::string_view residues) noexcept;
 
 // Feeds FASTA records to a summary: walks each as the rows do, computes its properties and adds
@@ -296,6 +332,10 @@ public:
     // A new stream (file or part of one): lines count from 1 again.
     void Start(std::string_view file) noexcept;
     void Take(const TFastaRecord& record, TProteomeSummary& summary);
+    // A whole record, or a piece of one whose body comes in pieces (TFastaReader::SetPieceSize):
+    // the pieces are walked, decoded and hashed as they come and not kept, so that memory does not
+    // grow with a record; one over 2^31 - 1 codes is refused as too long, as the walk refuses it.
+    void TakePiece(const TFastaRecord& piece, TProteomeSummary& summary);
     // Line ends seen in the stream so far.
     int64_t LineEnds() const noexcept { return m_lineEnds; }
 
@@ -308,4 +348,16 @@ private:
     std::string m_file;
     std::string m_residues; // of the current record, the memory kept
     int64_t m_lineEnds = 0;
+
+    // The record whose pieces TakePiece is walking.
+    TPairFacts m_facts;
+    struct TPieces {
+        bool HasHeader = false;
+        std::string Header;
+        std::string Pending; // codes not yet decoded: a 3-letter code cut by the piece's end
+        TSequenceHasher Hasher;
+        int64_t Length = 0; // residues decoded
+        char First = 0;     // the first of them
+        bool HasStop = false, Lowercase = false;
+    } m_pieces;
 };

@@ -42,39 +42,30 @@ std::string ResidueScaleNames()
     return names + ", or any AAindex accession (e.g. KYTJ820101)";
 }
 
+TScaleRuns::TScaleRuns(const TResidueScale& scale, int window, double edge) : Values(ByteValues(scale))
+{
+    if (window < 1 || window % 2 == 0 || !(edge >= 0.0) || edge > 1.0)
+        return;
+    const auto w = static_cast<std::size_t>(window);
+    const std::size_t half = w / 2;
+    // Linear from `edge` at both ends to 1 at the centre.
+    Weights.resize(w);
+    for (std::size_t j = 0; j < w; ++j) {
+        const std::size_t fromEdge = j <= half ? j : w - 1 - j;
+        Weights[j] = half == 0 ? 1.0 : edge + (1.0 - edge) * static_cast<double>(fromEdge) / static_cast<double>(half);
+    }
+}
+
 std::vector<TCurvePoint> ScaleProfile(std::string_view residues, const TResidueScale& scale, int window, double edge,
                                       std::size_t maxPoints)
 {
     std::vector<TCurvePoint> profile;
-    if (window < 1 || window % 2 == 0 || residues.size() < static_cast<std::size_t>(window) || !(edge >= 0.0) ||
-        edge > 1.0)
+    const TScaleRuns runs(scale, window, edge);
+    if (runs.Weights.empty() || residues.size() < runs.Weights.size())
         return profile;
-    const auto w = static_cast<std::size_t>(window);
-    const std::size_t half = w / 2;
-    // Linear from `edge` at both ends to 1 at the centre.
-    std::vector<double> weightOf(w);
-    for (std::size_t j = 0; j < w; ++j) {
-        const std::size_t fromEdge = j <= half ? j : w - 1 - j;
-        weightOf[j] = half == 0 ? 1.0 : edge + (1.0 - edge) * static_cast<double>(fromEdge) / static_cast<double>(half);
-    }
-    const std::array<double, 256> values = ByteValues(scale);
-    const auto* bytes = reinterpret_cast<const unsigned char*>(residues.data());
-    const std::size_t windows = residues.size() - w + 1;
+    const std::size_t windows = residues.size() - runs.Weights.size() + 1;
     // The run from `start`; false when none of its residues has a value.
-    const auto run = [&](std::size_t start, TCurvePoint& point) {
-        double sum = 0.0, weightSum = 0.0;
-        for (std::size_t j = 0; j < w; ++j) {
-            const double v = values[bytes[start + j]];
-            if (!std::isnan(v)) {
-                sum += weightOf[j] * v;
-                weightSum += weightOf[j];
-            }
-        }
-        if (weightSum <= 0.0)
-            return false;
-        point = {static_cast<double>(start + half + 1), sum / weightSum};
-        return true;
-    };
+    const auto run = [&](std::size_t start, TCurvePoint& point) { return runs.At(residues, start, point); };
     TCurvePoint point;
     if (maxPoints == 0 || windows <= maxPoints) {
         profile.reserve(windows);

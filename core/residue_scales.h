@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cmath>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -119,3 +120,41 @@ struct TStretch {
     friend bool operator==(const TStretch&, const TStretch&) = default;
 };
 std::vector<TStretch> HydrophobicStretches(std::string_view residues);
+
+// The pieces of ScaleProfile, for callers that take its points one at a time without holding
+// them (a profile of a long protein written as it is computed).
+struct TScaleRuns {
+    std::array<double, 256> Values{}; // of each byte; NaN for those without one
+    std::vector<double> Weights;      // of each place of the run
+    // Empty Weights when ScaleProfile would give no point at all for these options.
+    TScaleRuns(const TResidueScale& scale, int window, double edge);
+
+    // The run of residues[start, start + window): false when none of them has a value.
+    bool At(std::string_view residues, std::size_t start, TCurvePoint& point) const noexcept
+    {
+        const std::size_t w = Weights.size();
+        double sum = 0.0, weightSum = 0.0;
+        for (std::size_t j = 0; j < w; ++j) {
+            const double v = Values[static_cast<unsigned char>(residues[start + j])];
+            if (!std::isnan(v)) {
+                sum += Weights[j] * v;
+                weightSum += Weights[j];
+            }
+        }
+        if (weightSum <= 0.0)
+            return false;
+        point = {static_cast<double>(start + w / 2 + 1), sum / weightSum};
+        return true;
+    }
+    // Every point of ScaleProfile without thinning, in order, to `take` (false stops).
+    template <typename TTake>
+    void Each(std::string_view residues, TTake&& take) const
+    {
+        if (Weights.empty() || residues.size() < Weights.size())
+            return;
+        TCurvePoint point;
+        for (std::size_t start = 0, windows = residues.size() - Weights.size() + 1; start < windows; ++start)
+            if (At(residues, start, point) && !take(point))
+                return;
+    }
+};

@@ -1,5 +1,7 @@
 #include "table_text.h"
 
+#include "utf8_text.h"
+
 #include <algorithm>
 
 namespace {
@@ -108,7 +110,20 @@ std::string TableHtml(const TTextTable& table)
 
 void AppendHtmlEscaped(std::string& out, std::string_view text)
 {
-    for (const char c : text) {
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            // A page is UTF-8: each byte of no character (a Latin-1 header, an id cut inside a
+            // character) is shown as U+FFFD, as the JSON writes it.
+            const std::size_t length = Utf8CharLength(text, at);
+            if (length == 0) {
+                out += ReplacementCharacter;
+            } else {
+                out += text.substr(at, length);
+                at += length - 1;
+            }
+            continue;
+        }
         switch (c) {
         case '&':
             out += "&amp;";

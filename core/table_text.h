@@ -26,8 +26,8 @@ std::string TableCsv(const TTextTable& table);
 std::string TableHtml(const TTextTable& table);
 
 // Text for HTML content and quoted attributes: &, <, >, " and ' as references, control bytes
-// but the tab as blanks (they have no place in a page). Every page and table of ours escapes
-// with it.
+// but the tab as blanks (they have no place in a page), bytes of no UTF-8 character as U+FFFD.
+// Every page and table of ours escapes with it.
 void AppendHtmlEscaped(std::string& out, std::string_view text);
 std::string EscapeHtml(std::string_view text);
 

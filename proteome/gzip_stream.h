@@ -4,6 +4,7 @@
 // bytes. Concatenated members (as pigz and bgzip write them) form one stream. Decoded with ISA-L
 // where the build found it, else with zlib.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -35,11 +36,18 @@ public:
     // The compressed input has ended; false when it ended inside a member.
     bool Finish();
     const std::string& Error() const noexcept { return m_error; }
+    // After Finish: what was ignored, as gzip warns of it (bytes after the last member); or empty.
+    std::string Warning() const;
 
 private:
     struct TState;
 
     bool Fail(std::string message);
+    // Feeds bytes whose member headers need not be gathered (`gathered`: the first one is whole,
+    // or as whole as it will be).
+    bool FeedMembers(std::string_view compressed, bool gathered);
+    // The tail of `bytes` that ended a trailer, kept for the length check.
+    void KeepTail(const char* from, const char* to) noexcept;
 
     TByteSink& m_sink;
     std::unique_ptr<TState> m_state;
@@ -48,4 +56,9 @@ private:
     bool m_memberEnded = false; // the last member ended and no byte of another has come
     bool m_afterMember = false; // at least one member ended: a bad header here is trailing data
     uint64_t m_memberOut = 0;   // bytes decoded from the current member
+    bool m_atStart = true;      // the decoder waits for a member's first byte
+    std::string m_head;         // a member header that arrived split, gathered until whole
+    bool m_trailing = false;    // bytes after the last member that are not gzip: ignored
+    bool m_trailingNonZero = false;
+    std::array<unsigned char, 8> m_tail{}; // the last bytes consumed: a trailer's CRC and length
 };

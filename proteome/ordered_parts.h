@@ -7,9 +7,12 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 template <typename TPart>
@@ -69,6 +72,16 @@ public:
         m_changed.wait(lock, [&] { return m_done[k] != nullptr; });
         return std::move(m_done[k]);
     }
+    // The writing thread gave up (an exception on its way out): the counting threads stop
+    // before their next part.
+    void Cancel()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_cancelled = true;
+        }
+        m_changed.notify_all();
+    }
     // The writing thread: part `k` is written and comes back for reuse; `cancel` stops the
     // counting threads before their next part.
     void Written(std::size_t k, std::unique_ptr<TPart> part, bool cancel)
@@ -91,4 +104,47 @@ private:
     std::size_t m_next = 0;
     std::size_t m_written = 0;
     bool m_cancelled = false;
+};
+
+// Starts `count` threads running `work`, or as many as the system gives: fewer threads only make
+// the run slower. Throws std::system_error when not one can start.
+template <typename TWork>
+void StartWorkers(std::vector<std::thread>& workers, unsigned count, const TWork& work)
+{
+    for (unsigned i = 0; i < count; ++i) {
+        try {
+            workers.emplace_back(work);
+        } catch (const std::system_error&) {
+            if (workers.empty())
+                throw;
+            return;
+        }
+    }
+}
+
+// Left by an exception (memory that ran out on the writing thread), a scope first calls `cancel`
+// and then joins `workers`: a std::thread still joinable when destroyed ends the process.
+template <typename TCancel>
+class TJoinOnThrow {
+public:
+    TJoinOnThrow(std::vector<std::thread>& workers, TCancel cancel)
+        : m_workers(workers), m_cancel(cancel), m_exceptions(std::uncaught_exceptions())
+    {
+    }
+    ~TJoinOnThrow()
+    {
+        if (std::uncaught_exceptions() <= m_exceptions)
+            return;
+        m_cancel();
+        for (std::thread& worker : m_workers)
+            if (worker.joinable())
+                worker.join();
+    }
+    TJoinOnThrow(const TJoinOnThrow&) = delete;
+    TJoinOnThrow& operator=(const TJoinOnThrow&) = delete;
+
+private:
+    std::vector<std::thread>& m_workers;
+    TCancel m_cancel;
+    int m_exceptions;
 };

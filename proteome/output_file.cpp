@@ -1,5 +1,7 @@
 #include "output_file.h"
 
+#include "safe_output.h"
+
 #include <zlib.h>
 
 #include <cerrno>
@@ -152,57 +154,28 @@ private:
 
 TOutputFile::TOutputFile() = default;
 
-TOutputFile::~TOutputFile()
-{
-    if (m_own && m_fd >= 0)
-        ::close(m_fd);
-}
+// Not closed: a temporary file is removed, and the target stays as it was.
+TOutputFile::~TOutputFile() = default;
 
 bool TOutputFile::Open(const std::string& path, std::string& error)
 {
-    if (IsStandardOutput(path)) {
-        m_name = "standard output";
-        m_fd = STDOUT_FILENO;
-        return true;
-    }
-    m_name = path;
-    m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (m_fd < 0) {
-        error = m_name + ": " + ErrorText(errno);
+    if (!m_output.Open(IsStandardOutput(path) ? std::string() : path, error))
         return false;
-    }
-    m_own = true;
-    if (const TOutputCoding coding = OutputCodingOf(path); coding != TOutputCoding::Plain)
+    if (const TOutputCoding coding = OutputCodingOf(path); !IsStandardOutput(path) && coding != TOutputCoding::Plain)
         m_compressor = std::make_unique<TOutputCompressor>(coding);
-    return true;
-}
-
-bool TOutputFile::WriteRaw(std::string_view bytes, std::string& error)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t wrote = ::write(m_fd, bytes.data() + done, bytes.size() - done);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0) {
-            error = m_name + ": " + ErrorText(wrote < 0 ? errno : EIO);
-            return false;
-        }
-        done += static_cast<std::size_t>(wrote);
-    }
     return true;
 }
 
 bool TOutputFile::Write(std::string_view bytes, std::string& error)
 {
     if (!m_compressor)
-        return WriteRaw(bytes, error);
+        return m_output.Write(bytes, error);
     std::string packed;
     if (!m_compressor->Take(bytes, packed)) {
-        error = m_name + ": " + ErrorText(ENOMEM);
+        error = m_output.Name() + ": " + ErrorText(ENOMEM);
         return false;
     }
-    return WriteRaw(packed, error);
+    return m_output.Write(packed, error);
 }
 
 bool TOutputFile::Close(std::string& error)
@@ -212,22 +185,16 @@ bool TOutputFile::Close(std::string& error)
         const bool finished = m_compressor->Finish(packed);
         m_compressor.reset();
         if (!finished) {
-            error = m_name + ": " + ErrorText(ENOMEM);
+            error = m_output.Name() + ": " + ErrorText(ENOMEM);
+            m_output.Abandon();
             return false;
         }
-        if (!WriteRaw(packed, error))
-            return false;
-    }
-    if (m_own && m_fd >= 0) {
-        const int fd = m_fd;
-        m_fd = -1;
-        m_own = false;
-        if (::close(fd) != 0) {
-            error = m_name + ": " + ErrorText(errno);
+        if (!m_output.Write(packed, error)) {
+            m_output.Abandon();
             return false;
         }
     }
-    return true;
+    return m_output.Commit(error);
 }
 
 std::string CompressedText(std::string_view text, TOutputCoding coding)

@@ -4,6 +4,8 @@
 // says: NAME.gz as one gzip member, NAME.bgz as BGZF (blocks that bgzip and samtools read, each a
 // gzip member, then the empty end block), so `-o rows.tsv.gz` needs no pipe through gzip.
 
+#include "safe_output.h"
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,7 +29,8 @@ public:
     TOutputFile(const TOutputFile&) = delete;
     TOutputFile& operator=(const TOutputFile&) = delete;
 
-    // Opens the file (truncated) or takes standard output; false with the reason in `error`.
+    // Opens the file (as TSafeOutput does: a regular file is replaced only once closed) or takes
+    // standard output; false with the reason in `error`.
     bool Open(const std::string& path, std::string& error);
     // Writes (compresses) the bytes; false with the reason.
     bool Write(std::string_view bytes, std::string& error);
@@ -35,11 +38,7 @@ public:
     bool Close(std::string& error);
 
 private:
-    bool WriteRaw(std::string_view bytes, std::string& error);
-
-    int m_fd = -1;
-    bool m_own = false;
-    std::string m_name;
+    TSafeOutput m_output; // replaces a regular file only once the whole output is written
     std::unique_ptr<TOutputCompressor> m_compressor;
 };
 

@@ -381,11 +381,13 @@ TRecordsAt ReadRecordsAt(const std::string& path, const TAminoAcids& table, cons
 int64_t CountFastaRecords(const std::string& path, int64_t atMost)
 {
     TFastaReader reader(std::size_t{256} << 10);
+    // Bodies pass in pieces: only a header is held whole.
+    reader.SetPieceSize(std::size_t{1} << 20);
     int64_t records = 0;
     const auto drain = [&] {
         TFastaRecord record;
         while (reader.Next(record))
-            if (record.HasHeader && ++records == atMost)
+            if (record.HasHeader && !record.Continued && ++records == atMost)
                 return false;
         return true;
     };

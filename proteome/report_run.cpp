@@ -10,13 +10,13 @@
 #include "report.h"
 #include "row_options.h"
 #include "run_table.h"
+#include "safe_output.h"
 #include "stats_input.h"
 #include "stats_run.h"
 
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -24,6 +24,9 @@
 #include <unistd.h>
 
 namespace {
+
+// Longer bodies reach the summary in pieces of this size, which keeps only what it must.
+constexpr std::size_t BodyPiece = std::size_t{1} << 20;
 
 std::string InputName(const std::string& path)
 {
@@ -38,21 +41,52 @@ bool SameFile(const std::string& a, const std::string& b)
            sa.st_ino == sb.st_ino;
 }
 
-// Writes the whole text or says why not; a file left half-written is removed.
+// Both name one regular file, or one path that is not there yet.
+bool SameOutput(const std::string& a, const std::string& b)
+{
+    struct stat sa {};
+    struct stat sb {};
+    const bool aThere = ::stat(a.c_str(), &sa) == 0, bThere = ::stat(b.c_str(), &sb) == 0;
+    if (aThere && bThere)
+        return S_ISREG(sa.st_mode) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    std::error_code error;
+    return !aThere && !bThere &&
+           std::filesystem::weakly_canonical(a, error) == std::filesystem::weakly_canonical(b, error);
+}
+
+// An output that would overwrite an input (the background too) or another output: said, and true.
+// Devices and FIFOs are outputs as often as one likes (-o /dev/null --json /dev/null).
+bool Clash(const TReportOptions& options, const std::vector<std::string>& outputs, TRunMessages& errors)
+{
+    std::vector<std::string> inputs = options.Inputs;
+    if (!options.Background.empty())
+        inputs.push_back(options.Background);
+    for (std::size_t k = 0; k < outputs.size(); ++k) {
+        struct stat info {};
+        const bool regular = ::stat(outputs[k].c_str(), &info) == 0 && S_ISREG(info.st_mode);
+        for (const std::string& input : inputs)
+            if (regular && input != "-" && SameFile(input, outputs[k])) {
+                errors.SayAbout(outputs[k], "the output file is also an input");
+                return true;
+            }
+        for (std::size_t j = 0; j < k; ++j)
+            if (SameOutput(outputs[j], outputs[k])) {
+                errors.SayAbout(outputs[k], "the same file is given for two outputs");
+                return true;
+            }
+    }
+    return false;
+}
+
+// Writes the whole text or says why not; the target is replaced only once it is complete, and
+// nothing the program did not create is removed.
 bool WriteFile(const std::string& path, const std::string& text, TRunMessages& errors)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out)
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    if (out)
-        out.close();
-    if (!out) {
-        errors.SayAbout(path, std::generic_category().message(errno ? errno : EIO));
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-        return false;
-    }
-    return true;
+    std::string error;
+    if (WriteWholeFile(path, text, error))
+        return true;
+    errors.Say(error);
+    return false;
 }
 
 // An output: "-" is standard output; NAME.gz and NAME.bgz are written compressed.
@@ -81,18 +115,30 @@ public:
     // One input into `summary`; the reason it could not be read to its end, or an empty text.
     std::string Read(const std::string& path, TProteomeSummary& summary)
     {
+        m_warning.clear();
+        m_limitReached = false;
+        // Opened once: a FIFO or a device is read as one stream from this descriptor.
+        const TOpenInput input(path);
+        if (!input.Unreadable().empty())
+            return input.Unreadable();
         std::unique_ptr<TSplitInput> split;
         std::unique_ptr<TMemberInput> members;
         // BGZF parts of half the compressed size: about as much text as a plain part.
-        if (m_threads > 1 && !(split = TSplitInput::Open(path, m_options.PartSize)))
-            members = TMemberInput::Open(path, std::max<uint64_t>(m_options.PartSize / 2, 1));
+        if (m_threads > 1 && m_recordLimit == 0 && !(split = TSplitInput::Open(input, m_options.PartSize)))
+            members = TMemberInput::Open(input, std::max<uint64_t>(m_options.PartSize / 2, 1));
         if (split)
             return ReadParts(*split, InputName(path), summary);
-        return members ? ReadMembers(*members, InputName(path), summary) : ReadStream(path, summary);
+        return members ? ReadMembers(*members, InputName(path), summary) : ReadStream(input, summary);
     }
 
     // The progress function asked to stop.
     bool Cancelled() const noexcept { return m_cancelled; }
+    // The next Read stops after `records` records (read as one stream); 0: no limit.
+    void LimitRecords(int64_t records) noexcept { m_recordLimit = records; }
+    // The last Read stopped at its limit.
+    bool LimitReached() const noexcept { return m_limitReached; }
+    // What the last Read ignored of its input (as gzip -d warns of trailing data), or empty.
+    const std::string& Warning() const noexcept { return m_warning; }
 
 private:
     bool GoOn(uint64_t done, uint64_t total)
@@ -102,26 +148,34 @@ private:
         return !m_cancelled;
     }
 
-    std::string ReadStream(const std::string& path, TProteomeSummary& summary)
+    std::string ReadStream(const TOpenInput& input, TProteomeSummary& summary)
     {
         TProteomeCounter counter(m_options.Summary, m_table);
-        counter.Start(InputName(path));
+        counter.Start(InputName(input.Path()));
         TFastaReader reader(std::size_t{256} << 10);
-        const uint64_t total = m_progress && !LooksCompressed(path) ? ReportInputBytes(path) : 0;
+        reader.SetPieceSize(BodyPiece);
+        const uint64_t total = m_progress && input.Regular() && !LooksCompressed(input.Path()) ? input.Size() : 0;
         int64_t taken = 0;
         const auto drain = [&] {
             TFastaRecord record;
             while (reader.Next(record)) {
-                counter.Take(record, summary);
+                counter.TakePiece(record, summary);
+                if (m_recordLimit > 0 && !record.Continues && summary.Records() >= m_recordLimit) {
+                    m_limitReached = true;
+                    return false;
+                }
                 if (++taken % 4096 == 0 && !GoOn(record.Offset, total))
                     return false;
             }
             return true;
         };
-        std::string error = ReadInput(path, reader, drain).Text;
-        if (error.empty() && !m_cancelled)
+        TInputOptions inputOptions;
+        inputOptions.ProgressTerminal = m_options.ProgressTerminal;
+        TInputError read = ReadInput(input, reader, drain, inputOptions);
+        if (read.Text.empty() && !m_cancelled)
             GoOn(total, total);
-        return error;
+        m_warning = std::move(read.Warning);
+        return std::move(read.Text);
     }
 
     // Parts counted on several threads, merged in order so that the result is one pass's.
@@ -137,6 +191,7 @@ private:
         const auto work = [&] {
             TProteomeCounter counter(m_options.Summary, m_table);
             TFastaReader reader(std::size_t{256} << 10);
+            reader.SetPieceSize(BodyPiece);
             parts.CountEach(
                 [&](std::size_t k, TPart& part) {
                     part = TPart();
@@ -145,7 +200,7 @@ private:
                     const auto drain = [&] {
                         TFastaRecord record;
                         while (reader.Next(record))
-                            counter.Take(record, part.summary);
+                            counter.TakePiece(record, part.summary);
                         return true;
                     };
                     part.error = split.ReadPart(k, reader, drain);
@@ -154,9 +209,12 @@ private:
                 [](TPart& part) { part.error = "out of memory"; });
         };
         std::vector<std::thread> workers;
-        for (unsigned i = 0; i < m_threads; ++i)
-            workers.emplace_back(work);
+        StartWorkers(workers, m_threads, work);
+        const TJoinOnThrow joined(workers, [&] { parts.Cancel(); });
 
+        std::unique_ptr<TProgress> progress;
+        if (m_options.ProgressTerminal && split.Size() > TInputOptions().ProgressFrom)
+            progress = std::make_unique<TProgress>(m_options.ProgressTerminal, name, split.Size());
         std::string error;
         int64_t lineShift = 0;
         for (std::size_t k = 0; k < split.Parts(); ++k) {
@@ -165,6 +223,8 @@ private:
             lineShift += part->lineEnds;
             if (!part->error.empty())
                 error = part->error;
+            if (progress)
+                progress->Update(split.PartEnd(k));
             const bool stop = !error.empty() || !GoOn(split.PartEnd(k), split.Size());
             parts.Written(k, std::move(part), stop);
             if (stop)
@@ -201,18 +261,22 @@ private:
                 [](TPart& part) { part.bytes.OutOfMemory(); });
         };
         std::vector<std::thread> workers;
-        for (unsigned i = 0; i < m_threads; ++i)
-            workers.emplace_back(work);
+        StartWorkers(workers, m_threads, work);
+        const TJoinOnThrow joined(workers, [&] { parts.Cancel(); });
 
         TProteomeCounter seamCounter(m_options.Summary, m_table);
         seamCounter.Start(name);
         TFastaReader seam(std::size_t{256} << 10); // the record open between two parts
+        seam.SetPieceSize(BodyPiece);
         TProteomeSummary seamSummary;
         const auto countSeam = [&] {
             TFastaRecord record;
             while (seam.Next(record))
-                seamCounter.Take(record, seamSummary);
+                seamCounter.TakePiece(record, seamSummary);
         };
+        std::unique_ptr<TProgress> progress;
+        if (m_options.ProgressTerminal && input.Size() > TInputOptions().ProgressFrom)
+            progress = std::make_unique<TProgress>(m_options.ProgressTerminal, name, input.Size());
         std::string error;
         int64_t lineShift = 0;
         uint64_t decoded = 0;
@@ -240,6 +304,8 @@ private:
                     seam.Feed(bytes.substr(seams.TailStart));
                 }
             }
+            if (progress)
+                progress->Update(input.PartEnd(k));
             const bool stop = !error.empty() || !GoOn(input.PartEnd(k), input.Size());
             parts.Written(k, std::move(part), stop);
             if (stop)
@@ -260,6 +326,9 @@ private:
     unsigned m_threads;
     TReportProgress m_progress;
     bool m_cancelled = false;
+    std::string m_warning;
+    int64_t m_recordLimit = 0;
+    bool m_limitReached = false;
 };
 
 } // namespace
@@ -293,7 +362,9 @@ TReportRead ReadReportSummary(const std::string& path, const TReportOptions& opt
     try {
         read.Error = reader.Read(path, summary);
     } catch (const std::bad_alloc&) {
-        read.Error = "out of memory";
+        read.Error = "record " + std::to_string(summary.Records() + 1) + ": out of memory";
+    } catch (const std::system_error& e) {
+        read.Error = std::string("cannot start a thread (") + e.what() + ")";
     }
     read.Cancelled = reader.Cancelled();
     return read;
@@ -317,12 +388,8 @@ int Report(const TReportOptions& options, TRunMessages& errors, std::string* sum
     for (const std::string* output : {&options.Html, &options.Json})
         if (!output->empty() && *output != "-")
             outputs.push_back(*output);
-    for (const std::string& output : outputs)
-        for (const std::string& input : options.Inputs)
-            if (input != "-" && SameFile(input, output)) {
-                errors.SayAbout(output, "the output file is also an input");
-                return ExitUsageOrFile;
-            }
+    if (Clash(options, outputs, errors))
+        return ExitUsageOrFile;
     if (std::count(options.Inputs.begin(), options.Inputs.end(), "-") + (options.Background == "-" ? 1 : 0) > 1) {
         errors.Say("standard input (-) can be read only once");
         return ExitUsageOrFile;
@@ -344,16 +411,33 @@ int Report(const TReportOptions& options, TRunMessages& errors, std::string* sum
     input.TableSha256 = tableSource.Sha256;
     input.Date = ReportDate();
     bool failed = false;
+    int64_t records = 0; // of the inputs read so far
+    bool limitReached = false;
     for (const std::string& path : options.Inputs) {
+        if (limitReached)
+            break;
+        if (options.MaxRecords > 0)
+            reader.LimitRecords(options.MaxRecords - records);
         auto summary = std::make_unique<TProteomeSummary>();
-        const std::string error = reader.Read(path, *summary);
+        summary->SetIdenticalLimit(options.MaxIdentical);
+        std::string error;
+        try {
+            error = reader.Read(path, *summary);
+        } catch (const std::exception& e) {
+            errors.Say(ResourceMessage(InputName(path), summary->Records() + 1, e));
+            return ExitUsageOrFile;
+        }
         if (!error.empty()) {
             errors.SayAbout(InputName(path), error);
             failed = true;
             continue;
         }
+        records += summary->Records();
+        limitReached = reader.LimitReached();
         if (summary->Records() == 0)
             errors.SayAbout(InputName(path), "no FASTA records");
+        if (!reader.Warning().empty())
+            errors.SayAbout(InputName(path), reader.Warning());
         TReportSeries series;
         series.Name = InputName(path);
         series.Summary = summary.get();
@@ -365,8 +449,11 @@ int Report(const TReportOptions& options, TRunMessages& errors, std::string* sum
     }
     if (failed)
         return ExitUsageOrFile;
+    if (limitReached)
+        errors.Say("stopped after " + std::to_string(records) + " records (--max-records)");
 
     TProteomeSummary all;
+    all.SetIdenticalLimit(options.MaxIdentical);
     if (summaries.size() == 1) {
         input.All = summaries.front().get();
     } else {
@@ -377,11 +464,20 @@ int Report(const TReportOptions& options, TRunMessages& errors, std::string* sum
 
     TProteomeSummary background;
     if (!options.Background.empty()) {
-        const std::string error = reader.Read(options.Background, background);
+        reader.LimitRecords(0);
+        std::string error;
+        try {
+            error = reader.Read(options.Background, background);
+        } catch (const std::exception& e) {
+            errors.Say(ResourceMessage(InputName(options.Background), background.Records() + 1, e));
+            return ExitUsageOrFile;
+        }
         if (!error.empty()) {
             errors.SayAbout(InputName(options.Background), error);
             return ExitUsageOrFile;
         }
+        if (!reader.Warning().empty())
+            errors.SayAbout(InputName(options.Background), reader.Warning());
         if (background.Residues() == 0) {
             errors.SayAbout(InputName(options.Background), "no residues to compare with");
             return ExitUsageOrFile;
@@ -390,6 +486,21 @@ int Report(const TReportOptions& options, TRunMessages& errors, std::string* sum
         input.BackgroundName = InputName(options.Background);
     }
 
+    if (const TIdenticalSequences& identical = input.All->Identical(); identical.Stopped)
+        errors.Say("the search for identical sequences stopped after " + std::to_string(identical.Compared) + " of " +
+                   std::to_string(input.All->Counted()) + " records (--max-identical); the report covers those");
+
+    // Every output checked before the first is written.
+    std::vector<std::pair<std::string, std::string>> multiqc;
+    if (!options.MultiqcDir.empty()) {
+        multiqc = ReportMultiqc(input);
+        for (auto& [name, text] : multiqc) {
+            name = (std::filesystem::path(options.MultiqcDir) / name).string();
+            outputs.push_back(name);
+        }
+        if (Clash(options, outputs, errors))
+            return ExitUsageOrFile;
+    }
     if (!options.Html.empty() && !WriteOutput(options.Html, ReportHtml(input), errors))
         return ExitUsageOrFile;
     if (!options.Json.empty() || summaryJson) {
@@ -406,8 +517,8 @@ int Report(const TReportOptions& options, TRunMessages& errors, std::string* sum
             errors.SayAbout(options.MultiqcDir, error.message());
             return ExitUsageOrFile;
         }
-        for (const auto& [name, text] : ReportMultiqc(input))
-            if (!WriteFile((std::filesystem::path(options.MultiqcDir) / name).string(), text, errors))
+        for (const auto& [path, text] : multiqc)
+            if (!WriteFile(path, text, errors))
                 return ExitUsageOrFile;
     }
     if (input.All->Refused() > 0 && !options.Quiet)

@@ -23,6 +23,12 @@ struct TReportOptions {
     TSummaryOptions Summary;
     std::string DataFile; // empty: the table built in
     unsigned Threads = 0; // 0: DefaultThreads()
+    // Records the identical-sequence search compares at most; then it stops looking, and says so.
+    int64_t MaxIdentical = TProteomeSummary::DefaultIdenticalLimit;
+    // Stop after this many records of all inputs together (the background apart), read on one
+    // thread; 0: no limit.
+    int64_t MaxRecords = 0;
+    std::FILE* ProgressTerminal = nullptr; // a progress line here for large files (a terminal)
     uint64_t PartSize = uint64_t{4} << 20;
     bool Quiet = false;                    // no summary line of refused records on standard error
     std::string Program = "ormidex-stats"; // for "how this was made"

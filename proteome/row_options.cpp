@@ -243,6 +243,17 @@ TOptionResult ParseWholeNumber(std::string_view text, int& value, int low, int h
     return std::nullopt;
 }
 
+TOptionResult ParseCount(std::string_view text, int64_t& value, int64_t low, int64_t high, std::string_view option)
+{
+    const std::optional<int64_t> number = Number<int64_t>(text);
+    if (!number || *number < low || *number > high)
+        return Error(option, text,
+                     Quoted(text) + " is not a whole number from " + std::to_string(low) + " to " +
+                         std::to_string(high));
+    value = *number;
+    return std::nullopt;
+}
+
 TOptionResult ParseNumber(std::string_view text, double& value, double low, double high, std::string_view option)
 {
     const std::optional<double> number = Number<double>(text);

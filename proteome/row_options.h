@@ -44,6 +44,8 @@ struct TCommandOptions {
     bool Quiet = false;              // no summary line and no progress on standard error
     // Threads that count the parts of a large file; 0: DefaultThreads().
     unsigned Threads = 0;
+    // Stop after this many records of all inputs together (read on one thread); 0: no limit.
+    int64_t MaxRecords = 0;
 };
 
 // A value that an option does not take: the option (as the command line names it), the value as
@@ -88,6 +90,7 @@ TOptionResult ParseThreads(std::string_view text, unsigned& threads, std::string
 // Any whole number or number in a range, for options of their own (the features' lags and weights).
 TOptionResult ParseWholeNumber(std::string_view text, int& value, int low, int high, std::string_view option);
 TOptionResult ParseNumber(std::string_view text, double& value, double low, double high, std::string_view option);
+TOptionResult ParseCount(std::string_view text, int64_t& value, int64_t low, int64_t high, std::string_view option);
 // The same checks of numbers that arrive as numbers (Python, the web page).
 TOptionResult CheckPH(double pH, std::string_view option = "--ph");
 TOptionResult CheckWindow(int64_t window, std::string_view option = "--window");

@@ -2,6 +2,7 @@
 
 #include "compressed_stream.h"
 #include "gzip_stream.h"
+#include "ordered_parts.h"
 
 #include <algorithm>
 #include <array>
@@ -48,19 +49,10 @@ ssize_t ReadUntilFull(char* into, std::size_t size, ReadSome&& readSome) noexcep
     return static_cast<ssize_t>(total);
 }
 
+// An open descriptor, read in order.
 class TFile {
 public:
-    explicit TFile(const std::string& path)
-        : m_fd(path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC)), m_owned(path != "-")
-    {
-    }
-    ~TFile()
-    {
-        if (m_owned && m_fd >= 0)
-            ::close(m_fd);
-    }
-    TFile(const TFile&) = delete;
-    TFile& operator=(const TFile&) = delete;
+    explicit TFile(int fd) : m_fd(fd) {}
 
     int Fd() const noexcept { return m_fd; }
 
@@ -81,7 +73,6 @@ public:
 
 private:
     int m_fd;
-    bool m_owned;
 };
 
 // Archives that are recognised but not read.
@@ -267,6 +258,8 @@ public:
     bool Feed(std::string_view compressed) { return m_gzip ? m_gzip->Feed(compressed) : m_other->Feed(compressed); }
     bool Finish() { return m_gzip ? m_gzip->Finish() : m_other->Finish(); }
     const std::string& Error() const { return m_gzip ? m_gzip->Error() : m_other->Error(); }
+    // What the decoder read past and kept going (gzip: data after the last member).
+    std::string Warning() const { return m_gzip ? m_gzip->Warning() : std::string(); }
 
 private:
     std::unique_ptr<TGzipStream> m_gzip;
@@ -274,15 +267,20 @@ private:
 };
 
 // The reading thread: the file's compressed data, decompressed into the queue.
-std::string Produce(TFile& file, std::string_view head, TCompression compression, TPieceQueue& queue)
+std::string Produce(TFile& file, std::string_view head, TCompression compression, TPieceQueue& queue,
+                    std::string& warning)
 {
     TPieceSink sink(queue);
     TAnyStream stream(compression, sink);
     std::vector<char> raw(TPieceQueue::PieceSize);
     std::memcpy(raw.data(), head.data(), head.size());
+    // The sniffed bytes go to the decoder with the first read, not on their own.
+    const ssize_t first = file.Read(raw.data() + head.size(), raw.size() - head.size());
+    if (first < 0)
+        return ErrorText(errno);
     // What was decoded before an error goes on too: the records it completes get their rows,
     // however much of the last piece was filled.
-    for (std::size_t have = head.size(); have > 0;) {
+    for (std::size_t have = head.size() + static_cast<std::size_t>(first); have > 0;) {
         queue.AddRaw(have);
         if (!stream.Feed(std::string_view(raw.data(), have))) {
             sink.Flush();
@@ -297,6 +295,7 @@ std::string Produce(TFile& file, std::string_view head, TCompression compression
     }
     const bool ended = stream.Finish();
     sink.Flush();
+    warning = stream.Warning();
     return ended ? std::string() : stream.Error();
 }
 
@@ -390,15 +389,20 @@ TInputError ReadCompressed(TFile& file, std::string_view head, TCompression comp
                            TDecodedBytes& decoded, TProgress* progress)
 {
     TPieceQueue queue(4);
-    std::thread reading([&] {
+    std::string warning;
+    std::vector<std::thread> readers;
+    readers.reserve(1);
+    readers.emplace_back([&] {
         std::string error;
         try {
-            error = Produce(file, head, compression, queue);
+            error = Produce(file, head, compression, queue, warning);
         } catch (const std::bad_alloc&) {
             error = "out of memory";
         }
         queue.Close(std::move(error));
     });
+    // Memory that runs out here stops the reading thread before the error goes on.
+    const TJoinOnThrow joined(readers, [&] { queue.Cancel(); });
     bool stopped = false;
     TPieceQueue::TPiece piece;
     while (queue.TakeFull(piece)) {
@@ -414,28 +418,61 @@ TInputError ReadCompressed(TFile& file, std::string_view head, TCompression comp
             break;
         }
     }
-    reading.join();
+    readers.front().join();
     if (stopped)
         return {decoded.Error()};
     std::string error = queue.Error();
     const bool cut = !error.empty();
-    return {std::move(error), cut};
+    return {std::move(error), cut, std::move(warning)};
 }
 
 } // namespace
 
+TOpenInput::TOpenInput(const std::string& path) : m_path(path)
+{
+    if (path == "-") {
+        m_fd = STDIN_FILENO;
+    } else {
+        m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        m_owned = m_fd >= 0;
+    }
+    struct stat info {};
+    if (m_fd < 0) {
+        m_unreadable = ErrorText(errno);
+    } else if (::fstat(m_fd, &info) == 0) {
+        if (S_ISDIR(info.st_mode))
+            m_unreadable = ErrorText(EISDIR);
+        // Standard input is a stream even when it is a file: its offset is not ours to move.
+        m_regular = S_ISREG(info.st_mode) && path != "-";
+        m_size = m_regular ? static_cast<uint64_t>(info.st_size) : 0;
+    }
+}
+
+TOpenInput::~TOpenInput()
+{
+    if (m_owned)
+        ::close(m_fd);
+}
+
 TInputError ReadInput(const std::string& path, TFastaReader& reader, const std::function<bool()>& drain,
                       const TInputOptions& options)
 {
-    TFile file(path);
-    if (file.Fd() < 0)
-        return {ErrorText(errno)};
+    const TOpenInput input(path);
+    if (input.Fd() < 0)
+        return {input.Unreadable()};
+    return ReadInput(input, reader, drain, options);
+}
+
+TInputError ReadInput(const TOpenInput& input, TFastaReader& reader, const std::function<bool()>& drain,
+                      const TInputOptions& options)
+{
+    if (input.Fd() < 0)
+        return {input.Unreadable()};
+    TFile file(input.Fd());
 
     std::unique_ptr<TProgress> progress;
-    struct stat info {};
-    if (options.ProgressTerminal && ::fstat(file.Fd(), &info) == 0 && S_ISREG(info.st_mode) &&
-        static_cast<uint64_t>(info.st_size) > options.ProgressFrom)
-        progress = std::make_unique<TProgress>(options.ProgressTerminal, path, static_cast<uint64_t>(info.st_size));
+    if (options.ProgressTerminal && input.Regular() && input.Size() > options.ProgressFrom)
+        progress = std::make_unique<TProgress>(options.ProgressTerminal, input.Path(), input.Size());
 
     // The first bytes tell the format.
     std::array<char, 8> headBytes{};
@@ -450,14 +487,14 @@ TInputError ReadInput(const std::string& path, TFastaReader& reader, const std::
 
     TDecodedBytes decoded(drain);
     const TCompression compression = CompressionOf(head);
-    if (TInputError error = compression != TCompression::None
-                                ? ReadCompressed(file, head, compression, reader, decoded, progress.get())
-                                : ReadPlain(file, head, reader, decoded, progress.get());
-        !error.Text.empty() || decoded.Stopped())
+    TInputError error = compression != TCompression::None
+                            ? ReadCompressed(file, head, compression, reader, decoded, progress.get())
+                            : ReadPlain(file, head, reader, decoded, progress.get());
+    if (!error.Text.empty() || decoded.Stopped())
         return error;
     reader.Finish();
     drain();
-    return {};
+    return error;
 }
 
 namespace {
@@ -495,7 +532,16 @@ std::unique_ptr<TSplitInput> TSplitInput::Open(const std::string& path, uint64_t
 {
     if (path == "-" || step == 0)
         return nullptr;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const TOpenInput input(path);
+    return Open(input, step);
+}
+
+std::unique_ptr<TSplitInput> TSplitInput::Open(const TOpenInput& input, uint64_t step)
+{
+    // Only a regular file is read at offsets of its own; anything else is one stream.
+    if (step == 0 || input.Fd() < 0 || !input.Regular())
+        return nullptr;
+    const int fd = ::fcntl(input.Fd(), F_DUPFD_CLOEXEC, 0);
     if (fd < 0)
         return nullptr;
     struct stat info {};
@@ -587,7 +633,15 @@ std::unique_ptr<TMemberInput> TMemberInput::Open(const std::string& path, uint64
 {
     if (path == "-" || step == 0)
         return nullptr;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const TOpenInput input(path);
+    return Open(input, step);
+}
+
+std::unique_ptr<TMemberInput> TMemberInput::Open(const TOpenInput& input, uint64_t step)
+{
+    if (step == 0 || input.Fd() < 0 || !input.Regular())
+        return nullptr;
+    const int fd = ::fcntl(input.Fd(), F_DUPFD_CLOEXEC, 0);
     if (fd < 0)
         return nullptr;
     struct stat info {};

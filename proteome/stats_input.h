@@ -41,15 +41,55 @@ struct TInputOptions {
 };
 
 struct TInputError {
+    TInputError() = default;
+    TInputError(std::string text, bool cut = false, std::string warning = {})
+        : Text(std::move(text)), CutRecord(cut), Warning(std::move(warning))
+    {
+    }
+
     std::string Text; // why the input could not be read to its end; empty when it was, or stopped as asked
     // The data broke off (a gzip stream cut short or corrupt, a failed read): the reader's
     // unfinished record is the one it cut.
     bool CutRecord = false;
+    // Read to its end, with something ignored that the user should hear of (trailing data after
+    // the gzip members, as gzip -d warns of it); said after the records' own messages.
+    std::string Warning;
+};
+
+// An input opened once: the check that it can be read, the split into parts and the reading all
+// use its descriptor, so that a FIFO or a character device is read once and from its start. Only
+// a regular file may be opened again (each part reader shares its descriptor).
+class TOpenInput {
+public:
+    // "-" is standard input, which is used but never closed.
+    explicit TOpenInput(const std::string& path);
+    ~TOpenInput();
+    TOpenInput(const TOpenInput&) = delete;
+    TOpenInput& operator=(const TOpenInput&) = delete;
+
+    const std::string& Path() const noexcept { return m_path; }
+    int Fd() const noexcept { return m_fd; }
+    // Why it cannot be read (not there, not allowed, a folder); empty when it can.
+    const std::string& Unreadable() const noexcept { return m_unreadable; }
+    // A regular file given by name (standard input is always read as a stream).
+    bool Regular() const noexcept { return m_regular; }
+    uint64_t Size() const noexcept { return m_size; } // of a regular file; 0 for anything else
+
+private:
+    std::string m_path;
+    int m_fd = -1;
+    bool m_owned = false;
+    bool m_regular = false;
+    uint64_t m_size = 0;
+    std::string m_unreadable;
 };
 
 // Reads the input into `reader` (fresh for each input) and calls `drain` whenever new bytes are
 // in, and once more after Finish. `drain` returns false to stop reading.
 TInputError ReadInput(const std::string& path, TFastaReader& reader, const std::function<bool()>& drain,
+                      const TInputOptions& options = {});
+// The same from an input already open, read from where its descriptor stands.
+TInputError ReadInput(const TOpenInput& input, TFastaReader& reader, const std::function<bool()>& drain,
                       const TInputOptions& options = {});
 
 // A regular, uncompressed file read in parts, each part on any thread: the parts begin at record
@@ -59,6 +99,8 @@ public:
     // Cut near every `step` bytes; nullptr for anything that is to be read as a stream (standard
     // input, pipes, gzip or other data, binary files, files of fewer than two steps).
     static std::unique_ptr<TSplitInput> Open(const std::string& path, uint64_t step);
+    // The same on an input already open: nullptr unless it is a regular file.
+    static std::unique_ptr<TSplitInput> Open(const TOpenInput& input, uint64_t step);
     ~TSplitInput();
     TSplitInput(const TSplitInput&) = delete;
     TSplitInput& operator=(const TSplitInput&) = delete;
@@ -106,6 +148,7 @@ public:
     // Parts of about `step` compressed bytes; nullptr unless the file is BGZF from its first byte
     // to its last and has at least two parts.
     static std::unique_ptr<TMemberInput> Open(const std::string& path, uint64_t step);
+    static std::unique_ptr<TMemberInput> Open(const TOpenInput& input, uint64_t step);
     ~TMemberInput();
     TMemberInput(const TMemberInput&) = delete;
     TMemberInput& operator=(const TMemberInput&) = delete;

@@ -7,10 +7,13 @@
 #include "record_rows.h"
 #include "residue_scales.h"
 #include "run_table.h"
+#include "safe_output.h"
 #include "stats_input.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
+#include <limits>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -31,24 +34,26 @@ std::string InputName(const std::string& path)
     return path == "-" ? "standard input" : path;
 }
 
-std::string ErrorText(int errorNumber)
+// Every input opened and checked before any output, so that a mistyped name leaves no file with
+// a header only; false after naming those that cannot be read. A FIFO, a device or standard
+// input stays open in `opened` (read once, from the descriptor opened here); a regular file is
+// closed and opened again in its turn, so that many inputs need not hold many descriptors.
+bool OpenInputs(const std::vector<std::string>& paths, std::vector<std::unique_ptr<TOpenInput>>& opened,
+                TRunMessages& errors)
 {
-    return std::generic_category().message(errorNumber);
-}
-
-// Why the input cannot be read, or an empty text. Checked for every input before any output,
-// so that a mistyped name leaves no file with a header only.
-std::string Unreadable(const std::string& path)
-{
-    if (path == "-")
-        return {};
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return ErrorText(errno);
-    struct stat info {};
-    const bool directory = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
-    ::close(fd);
-    return directory ? ErrorText(EISDIR) : std::string();
+    opened.clear();
+    opened.resize(paths.size());
+    bool readable = true;
+    for (std::size_t k = 0; k < paths.size(); ++k) {
+        auto input = std::make_unique<TOpenInput>(paths[k]);
+        if (!input->Unreadable().empty()) {
+            errors.SayAbout(paths[k], input->Unreadable());
+            readable = false;
+        } else if (!input->Regular()) {
+            opened[k] = std::move(input);
+        }
+    }
+    return readable;
 }
 
 bool SameFile(const std::string& a, const std::string& b)
@@ -58,6 +63,20 @@ bool SameFile(const std::string& a, const std::string& b)
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
 }
+
+} // namespace
+
+std::string ResourceMessage(const std::string& file, int64_t record, const std::exception& e)
+{
+    const bool memory = dynamic_cast<const std::bad_alloc*>(&e) != nullptr;
+    const bool thread = dynamic_cast<const std::system_error*>(&e) != nullptr;
+    return file + ": record " + std::to_string(record) + ": " +
+           (memory   ? std::string("out of memory")
+            : thread ? "cannot start a thread (" + std::string(e.what()) + ")"
+                     : std::string(e.what()));
+}
+
+namespace {
 
 class TStatsRun {
 public:
@@ -71,13 +90,8 @@ public:
 
     int Run()
     {
-        bool unreadable = false;
-        for (const std::string& path : m_options.Inputs)
-            if (const std::string why = Unreadable(path); !why.empty()) {
-                m_say.SayAbout(path, why);
-                unreadable = true;
-            }
-        if (unreadable)
+        std::vector<std::unique_ptr<TOpenInput>> opened;
+        if (!OpenInputs(m_options.Inputs, opened, m_say))
             return ExitUsageOrFile;
 
         std::string error;
@@ -89,15 +103,27 @@ public:
         if (!WriteOut(header.View()))
             return ExitUsageOrFile;
 
-        for (const std::string& path : m_options.Inputs) {
+        for (std::size_t k = 0; k < m_options.Inputs.size(); ++k) {
+            const std::string& path = m_options.Inputs[k];
+            const std::unique_ptr<TOpenInput> input =
+                opened[k] ? std::move(opened[k]) : std::make_unique<TOpenInput>(path);
             m_file = InputName(path);
             m_fileRecords = 0;
             m_headerlessRefused = false;
-            std::unique_ptr<TSplitInput> split;
-            std::unique_ptr<TMemberInput> members;
-            if (m_threads > 1 && !(split = TSplitInput::Open(path, m_options.PartSize)))
-                members = TMemberInput::Open(path, m_options.PartSize);
-            TRunMessage readError = split ? ReadParts(*split) : members ? ReadMembers(*members) : ReadStream(path);
+            m_inputWarning.clear();
+            TRunMessage readError;
+            try {
+                std::unique_ptr<TSplitInput> split;
+                std::unique_ptr<TMemberInput> members;
+                if (m_threads > 1 && m_options.MaxRecords == 0 &&
+                    !(split = TSplitInput::Open(*input, m_options.PartSize)))
+                    members = m_options.MaxRecords == 0 ? TMemberInput::Open(*input, m_options.PartSize) : nullptr;
+                readError = split ? ReadParts(*split) : members ? ReadMembers(*members) : ReadStream(*input);
+            } catch (const std::exception& e) {
+                // Memory or a thread refused: one line, the rows so far kept, and no further input.
+                m_say.Say(ResourceMessage(m_file, m_fileRecords + 1, e));
+                m_fileError = m_stop = true;
+            }
             if (m_stop)
                 break;
             if (!readError.Text.empty()) {
@@ -110,12 +136,18 @@ public:
                 m_say.SayAbout(m_file,
                                "does not begin with a '>' header line; its text before the first "
                                "header was read as one protein");
+            if (!m_inputWarning.empty())
+                m_say.Say(m_inputWarning);
+            if (m_limitReached)
+                break;
         }
 
         if (m_outputFailed)
             return ExitUsageOrFile;
         if (!m_options.Sink && !m_output.Close(error))
             return Fail(error);
+        if (m_limitReached && !m_options.Quiet)
+            m_say.Say("stopped after " + std::to_string(m_records) + " records (--max-records)");
         if (m_invalid > 0 && m_options.OnInvalid != TOnInvalid::Fail && !m_options.Quiet)
             m_say.Say(std::to_string(m_invalid) + " of " + std::to_string(m_records) + " records have an invalid code" +
                       (m_options.OnInvalid == TOnInvalid::Skip ? " and were skipped" : "") +
@@ -245,7 +277,7 @@ private:
     }
 
     // One thread, as the bytes arrive.
-    TRunMessage ReadStream(const std::string& path)
+    TRunMessage ReadStream(const TOpenInput& path)
     {
         const std::unique_ptr<TRowMaker> rows = MakeRows();
         TRowsOut out; // its line numbers run on over the whole input: its first line is 1
@@ -255,10 +287,15 @@ private:
             TFastaRecord record;
             while (reader.Next(record)) {
                 const bool goOn = rows->Take(record, out);
-                if (!goOn || out.Text.Size() >= FlushAt) {
+                const bool full = m_options.MaxRecords > 0 && m_records + out.Records >= m_options.MaxRecords;
+                if (!goOn || full || out.Text.Size() >= FlushAt) {
                     if (!Emit(out, 1) || !goOn)
                         return false;
                     out.Clear();
+                    if (full) {
+                        m_limitReached = true;
+                        return false;
+                    }
                 }
             }
             return true;
@@ -266,6 +303,8 @@ private:
         const TInputError error = ReadInput(path, reader, drain, InputOptions());
         if (!m_stop)
             Emit(out, 1);
+        if (!error.Warning.empty())
+            m_inputWarning = m_file + ": " + error.Warning;
         if (error.Text.empty())
             return {};
         return error.CutRecord ? CutMessage(reader, out, error.Text) : FileMessage(error.Text);
@@ -302,8 +341,8 @@ private:
     {
         TOrderedParts<TPart> parts(split.Parts(), 2 * m_threads + 2);
         std::vector<std::thread> workers;
-        for (unsigned i = 0; i < m_threads; ++i)
-            workers.emplace_back([&] { CountParts(split, parts); });
+        StartWorkers(workers, m_threads, [&] { CountParts(split, parts); });
+        const TJoinOnThrow joined(workers, [&] { parts.Cancel(); });
 
         std::unique_ptr<TProgress> progress;
         if (ShowProgress() && split.Size() > InputOptions().ProgressFrom)
@@ -359,8 +398,8 @@ private:
     {
         TOrderedParts<TMemberPart> parts(input.Parts(), 2 * m_threads + 2);
         std::vector<std::thread> workers;
-        for (unsigned i = 0; i < m_threads; ++i)
-            workers.emplace_back([&] { CountMembers(input, parts); });
+        StartWorkers(workers, m_threads, [&] { CountMembers(input, parts); });
+        const TJoinOnThrow joined(workers, [&] { parts.Cancel(); });
 
         std::unique_ptr<TProgress> progress;
         if (ShowProgress() && input.Size() > InputOptions().ProgressFrom)
@@ -437,12 +476,14 @@ private:
     std::string m_file;
     int64_t m_fileRecords = 0;
     bool m_headerlessRefused = false;
+    std::string m_inputWarning; // of the input being read
     int64_t m_records = 0;
     int64_t m_invalid = 0;
     bool m_extendedCodes = false; // a refused code that the extended set accepts
     bool m_fileError = false;
     bool m_outputFailed = false;
     bool m_stop = false;
+    bool m_limitReached = false; // MaxRecords were read
 };
 
 } // namespace
@@ -504,15 +545,11 @@ int Profile(const TProfileOptions& options, TRunMessages& errors)
     TAminoAcids table;
     if (!LoadTable(options.DataFile, table, errors) || OutputIsAnInput(options.Inputs, options.Output, errors))
         return ExitUsageOrFile;
-    bool unreadable = false;
-    for (const std::string& path : options.Inputs)
-        if (const std::string why = Unreadable(path); !why.empty()) {
-            errors.SayAbout(path, why);
-            unreadable = true;
-        }
-    if (unreadable)
+    std::vector<std::unique_ptr<TOpenInput>> opened;
+    if (!OpenInputs(options.Inputs, opened, errors))
         return ExitUsageOrFile;
     const TResidueScale& scale = options.Scale ? *options.Scale : KyteDoolittleScale;
+    const TScaleRuns runs(scale, options.Window, options.Edge);
     TOutputFile output;
     std::string error;
     if (!output.Open(options.Output, error)) {
@@ -543,24 +580,55 @@ int Profile(const TProfileOptions& options, TRunMessages& errors)
     };
 
     int64_t refused = 0;
+    int64_t total = 0; // records of all inputs
+    bool limitReached = false;
     bool fileError = false;
-    for (const std::string& path : options.Inputs) {
+    for (std::size_t k = 0; !limitReached && k < options.Inputs.size(); ++k) {
+        const std::string& path = options.Inputs[k];
+        const std::unique_ptr<TOpenInput> input = opened[k] ? std::move(opened[k]) : std::make_unique<TOpenInput>(path);
         const std::string file = InputName(path);
         TRecordWalker walker(options.Walk, table);
         TFastaReader reader(std::size_t{256} << 10);
+        // Bodies come in pieces: what is held of a record is its residue codes (one byte each in
+        // 1-letter coding), and only while a valid record could still need them; the points are
+        // written as they are computed.
+        reader.SetPieceSize(BodyPiece);
         int64_t lineEnds = 0;
         int64_t records = 0;
+        TCounterBlock counters;
+        std::string codes; // of the record being read, blanks and line ends dropped
+        bool tooLong = false;
         const auto drain = [&] {
             TFastaRecord record;
             while (reader.Next(record)) {
+                if (!record.Continued) {
+                    counters = TCounterBlock();
+                    walker.Begin(counters);
+                    codes.clear();
+                    tooLong = false;
+                }
+                walker.Feed(record.Body, !record.Continues);
+                if (!tooLong) {
+                    for (const char c : record.Body)
+                        if (!IsDroppedFromSequence(c, TLineEnds::LfOrCr)) // as PrepareRecordSequence
+                            codes.push_back(c);
+                    // Longer than any record the walk counts: it refuses the record, so no byte
+                    // more is kept.
+                    if (codes.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max())) {
+                        tooLong = true;
+                        std::string().swap(codes);
+                    }
+                }
+                if (record.Continues)
+                    continue;
+                const TRecordWalk walk = walker.End();
                 const int64_t headerLine = lineEnds + 1;
                 const int64_t bodyLine = record.HasHeader ? headerLine + 1 : headerLine;
-                TCounterBlock counters;
-                const TRecordWalk walk = walker.Walk(record.Body, counters);
                 lineEnds = bodyLine - 1 + walk.LineEnds;
                 if (!record.HasHeader && !walk.Error && counters.ResidueCount == 0)
                     continue;
                 ++records;
+                limitReached = options.MaxRecords > 0 && ++total >= options.MaxRecords;
                 std::string_view id, description;
                 if (record.HasHeader)
                     SplitHeader(record.Header, id, description);
@@ -571,16 +639,20 @@ int Profile(const TProfileOptions& options, TRunMessages& errors)
                     ++refused;
                     TRunMessage message{file, headerLine, 0, std::string(name), walk.Error.Text() + "!"};
                     if (walk.ErrorOffset >= 0) {
-                        const TLineColumn at = LineColumnAt(record.Body, static_cast<std::size_t>(walk.ErrorOffset));
-                        message.Line = bodyLine + at.LineEnds;
-                        message.Column = at.Column;
+                        message.Line = bodyLine + walk.ErrorAt.LineEnds;
+                        message.Column = walk.ErrorAt.Column;
                     }
                     errors.Say(std::move(message));
+                    if (limitReached)
+                        return false; // the rows so far are written at the end
                     continue;
                 }
-                const std::string_view body = record.Body.substr(0, TrailingStopAt(record.Body, options.Walk.Residues));
-                const std::string residues = DecodeResidues(PrepareRecordSequence(body), options.Walk, table);
-                for (const TCurvePoint& point : ResidueProfile(residues, scale, options.Window, options.Edge)) {
+                const std::string_view kept =
+                    std::string_view(codes).substr(0, TrailingStopAt(codes, options.Walk.Residues));
+                const std::string residues = DecodeResidues(kept, options.Walk, table);
+                std::string().swap(codes);
+                bool goOn = true;
+                runs.Each(residues, [&](const TCurvePoint& point) {
                     if (format == TFormat::Jsonl) {
                         out.Append("{\"id\":");
                         AppendText(format, id, out);
@@ -597,22 +669,38 @@ int Profile(const TProfileOptions& options, TRunMessages& errors)
                         AppendFixed(point.Y, 3, out);
                         out.Append(rowEnd);
                     }
-                    if (out.Size() >= FlushAt && !flush())
-                        return false;
-                }
+                    goOn = out.Size() < FlushAt || flush();
+                    return goOn;
+                });
+                if (!goOn || limitReached)
+                    return false;
             }
             return out.Size() < FlushAt || flush();
         };
-        const std::string readError = ReadInput(path, reader, drain).Text;
+        TInputOptions progress;
+        if (options.Progress)
+            progress.ProgressTerminal = errors.Stream();
+        TInputError read;
+        try {
+            read = ReadInput(*input, reader, drain, progress);
+        } catch (const std::exception& e) {
+            errors.Say(ResourceMessage(file, records + 1, e));
+            fileError = true;
+            break;
+        }
         if (outputFailed)
             break;
-        if (!readError.empty()) {
-            errors.SayAbout(file, readError);
+        if (!read.Text.empty()) {
+            errors.SayAbout(file, read.Text);
             fileError = true;
         } else if (records == 0) {
             errors.SayAbout(file, "no FASTA records");
         }
+        if (!read.Warning.empty())
+            errors.SayAbout(file, read.Warning);
     }
+    if (limitReached)
+        errors.Say("stopped after " + std::to_string(total) + " records (--max-records)");
     if (!flush() || !output.Close(error)) {
         if (!outputFailed)
             errors.Say(error);

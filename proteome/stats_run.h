@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -65,13 +66,19 @@ inline constexpr std::string_view ExtendedSetHint =
 // why on `errors`.
 bool LoadStatsTable(const std::string& dataFile, TAminoAcids& table, std::FILE* errors);
 
-// Messages go to `errors`, one line each, beginning with "ormidex-stats: ".
+// Messages go to `errors`, one line each, beginning with "ormidex-stats: ". Memory or a thread
+// that the system refuses ends the run with one line naming the input and the record
+// ("FILE: record N: out of memory") and ExitUsageOrFile.
 int RunStats(const TStatsOptions& options, std::FILE* errors);
 // The same run, its status and messages returned; with `errors`, the messages (and the progress)
 // are also written there as they come.
 TRunOutcome RunStatsOutcome(const TStatsOptions& options, std::FILE* errors = nullptr);
 
 struct TResidueScale;
+
+// "FILE: record N: out of memory" (or "cannot start a thread (...)") for `e`, thrown while record
+// `record` of `file` was read.
+std::string ResourceMessage(const std::string& file, int64_t record, const std::exception& e);
 
 // `ormidex-stats profile`: a scale's windowed profile of every protein, one row per window. Of
 // the row options it takes the format, the coding and the header.

@@ -4,6 +4,7 @@
 #include "number_text.h"
 #include "peptide_properties.h"
 #include "properties.h"
+#include "utf8_text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -104,7 +105,6 @@ void AppendTsvEscaped(std::string_view text, TTextBuffer& out)
 
 // RFC 4180: quoted when it holds a quote, comma or line end, quotes doubled. A NUL, which CSV
 // readers take for the end of the text, becomes U+FFFD.
-constexpr std::string_view ReplacementCharacter = "\xEF\xBF\xBD";
 
 void AppendCsvQuoted(std::string_view text, TTextBuffer& out)
 {
@@ -311,10 +311,35 @@ void SplitHeader(std::string_view header, std::string_view& id, std::string_view
     description = blank == std::string_view::npos ? std::string_view{} : header.substr(blank + 1);
 }
 
+namespace {
+
+bool IsUtf8(std::string_view text) noexcept
+{
+    for (std::size_t at = 0; at < text.size();) {
+        if (static_cast<unsigned char>(text[at]) < 0x80) {
+            ++at;
+            continue;
+        }
+        const std::size_t length = Utf8CharLength(text, at);
+        if (length == 0)
+            return false;
+        at += length;
+    }
+    return true;
+}
+
+} // namespace
+
 void AppendText(TFormat format, std::string_view text, TTextBuffer& out)
 {
     if (format == TFormat::Jsonl) {
         out.Append(nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        return;
+    }
+    if ((format == TFormat::Tsv || format == TFormat::Csv) && !IsUtf8(text)) {
+        // As JSONL writes it: each byte that belongs to no character becomes U+FFFD, so that
+        // every reader takes the file as UTF-8.
+        AppendText(format, ShownBytes(text, 0, text.size()), out);
         return;
     }
     if (!HasAny(text, format == TFormat::Tsv ? TsvSpecial : CsvSpecial))

@@ -524,9 +524,12 @@ py::tuple Report(const std::vector<std::string>& paths, const std::string& html,
                  const std::string& multiqc, const std::string& background, const std::string& residues,
                  const std::string& pkSet, bool threeLetter, bool lowercase, unsigned threads,
                  const std::string& dataFile, const std::string& commandLine,
-                 const std::vector<std::string>& sampleNames)
+                 const std::vector<std::string>& sampleNames, int64_t maxIdentical)
 {
+    if (maxIdentical < 0)
+        throw std::invalid_argument("max_identical must be 0 or more");
     TReportOptions options;
+    options.MaxIdentical = maxIdentical;
     options.Inputs = paths;
     options.SampleNames = sampleNames;
     options.Html = html;
@@ -731,11 +734,14 @@ PYBIND11_MODULE(_core, m)
 
     m.def("analyze", &Analyze, py::arg("text"), py::arg("statistics"), py::arg("percent"), py::arg("three_letter"),
           py::arg("lowercase"), py::arg("data"), py::arg("residues"), py::arg("pk_set"), py::arg("ph"));
+    m.def(
+        "check_threads", [](int64_t threads) { Refuse(CheckThreads(threads, "threads")); }, py::arg("threads"));
     m.def("profile", &Profile, py::arg("text"), py::arg("scale"), py::arg("window"), py::arg("edge"),
           py::arg("three_letter"), py::arg("lowercase"), py::arg("data"));
     m.def("report", &Report, py::arg("paths"), py::arg("html"), py::arg("json"), py::arg("multiqc"),
           py::arg("background"), py::arg("residues"), py::arg("pk_set"), py::arg("three_letter"), py::arg("lowercase"),
-          py::arg("threads"), py::arg("data"), py::arg("command_line"), py::arg("sample_names"));
+          py::arg("threads"), py::arg("data"), py::arg("command_line"), py::arg("sample_names"),
+          py::arg("max_identical"));
     m.def("features", &Features, py::arg("path"), py::arg("sets"), py::arg("gap"), py::arg("lag"), py::arg("lambda_"),
           py::arg("weight"), py::arg("properties"), py::arg("distances"), py::arg("residues"), py::arg("three_letter"),
           py::arg("lowercase"), py::arg("threads"), py::arg("on_invalid"), py::arg("pk_set"), py::arg("data"),

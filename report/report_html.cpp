@@ -444,6 +444,10 @@ private:
         }
         Add("<p class=\"note\">Sequences are compared by a 128-bit hash of their residues; the largest " +
             std::to_string(TProteomeSummary::LargestGroups) + " groups are listed.</p>\n");
+        if (all.Stopped)
+            Add("<p class=\"note\">The search stopped looking after the first " + FormatCount(all.Compared) + " of " +
+                FormatCount(m_in.All->Counted()) +
+                " records (its memory limit, --max-identical): these numbers cover those records only.</p>\n");
         Close();
     }
 

@@ -96,6 +96,8 @@ json Summary(const TProteomeSummary& s, const TAminoAcids& table)
     for (const TIdenticalGroup& g : identical.Largest)
         groups.push_back({{"records", g.Records}, {"length", g.Length}, {"ids", g.Ids}});
     j["identical_sequences"] = {{"groups", identical.Groups}, {"records", identical.Records}, {"largest", groups}};
+    if (identical.Stopped) // only then, so that a complete search writes what it always wrote
+        j["identical_sequences"]["records_compared"] = identical.Compared;
     j["flags"] = {
         {"not_starting_with_m", s.NotStartingWithM()}, {"with_stop", s.WithStop()}, {"lowercase", s.Lowercase()}};
     j["outliers"] = {{"longest", Named(s.Longest())},

@@ -11,7 +11,7 @@ constexpr std::size_t Window = 32768;
 constexpr std::size_t FlushAt = std::size_t{1} << 20;
 constexpr std::size_t MaxMatch = 258;
 // What a wrong header CRC is called: as ormidex-stats calls it.
-constexpr const char* HeaderCrcMessage = "corrupt gzip data (incorrect data check)";
+constexpr const char* HeaderCrcMessage = "corrupt gzip data (incorrect header check)";
 
 constexpr uint16_t LengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
                                      31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};

@@ -19,6 +19,27 @@ QString FromUtf8(std::string_view text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// An id or description as a cell and its tooltip show it: at most ShownCharacters characters,
+// then "…". Only the bytes shown are converted, so that a header of a gigabyte costs a cell no
+// more than a short one; the full text stays for copying, saving and sending.
+QString ShownText(std::string_view text)
+{
+    constexpr qsizetype ShownCharacters = 1000;
+    // Four bytes at most per character: enough bytes for the characters shown, and one more
+    // character to tell whether anything was cut.
+    constexpr std::size_t ShownBytes = 4 * (ShownCharacters + 1);
+    if (text.size() <= static_cast<std::size_t>(ShownCharacters))
+        return FromUtf8(text);
+    QString shown = FromUtf8(text.substr(0, ShownBytes));
+    if (shown.size() <= ShownCharacters && text.size() <= ShownBytes)
+        return shown;
+    qsizetype cut = ShownCharacters;
+    if (shown.at(cut - 1).isHighSurrogate())
+        --cut; // not half a character
+    shown.truncate(cut);
+    return shown + QChar(0x2026);
+}
+
 std::vector<TProteomeColumn> MakeColumns()
 {
     using K = TProteomeKind;
@@ -201,10 +222,10 @@ QVariant TProteomeModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
     case ValueRole: {
-        if (column == Id)
-            return FromUtf8(m_table.Id(row));
-        if (column == Description)
-            return FromUtf8(m_table.Description(row));
+        if (column == Id || column == Description) {
+            const std::string_view text = column == Id ? m_table.Id(row) : m_table.Description(row);
+            return role == ValueRole ? FromUtf8(text) : ShownText(text);
+        }
         // A protein without residues has no properties, as ormidex-stats leaves them empty.
         // Nor has one of a single residue an instability index (no dipeptide).
         if ((column > MolWeight && column < FirstCount && m_table.Length[row] == 0) ||

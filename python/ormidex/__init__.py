@@ -11,6 +11,7 @@ Every column of ``ormidex-stats`` comes from the same C++ code, with numbers as 
 import io
 import math
 import os
+import stat
 import threading
 import warnings
 
@@ -151,16 +152,28 @@ class _Feeder:
             raise self.error
 
 
+def _threads(threads):
+    """The command line's -j: 0 (one per CPU this process may use) or 1 to 64, checked as the
+    command line checks it."""
+    threads = int(threads)
+    if threads != 0:
+        _core.check_threads(threads)
+    return threads
+
+
 def _rows(path_or_file, statistics, percent, three_letter, lowercase, threads, data, chunk_size, line_offset=0,
           residues="extended", pk_set="Bjellqvist", ph=(7.0,), hmoment_window=11, sec_pka=None):
     feeder = None
+    threads = _threads(threads)
     if hasattr(path_or_file, "read"):
         feeder = _Feeder(path_or_file)
         path, name = feeder.path, getattr(path_or_file, "name", "file object")
     else:
         path = os.fspath(path_or_file)
-        if path != "-":
-            # The usual Python errors for a missing or unreadable file or a folder.
+        mode = os.stat(path).st_mode if path != "-" else 0
+        if stat.S_ISREG(mode) or stat.S_ISDIR(mode):
+            # The usual Python errors for a missing or unreadable file or a folder. A FIFO or a
+            # device is opened once only, by the reader: opening it here would take its data.
             with open(path, "rb"):
                 pass
         name = path
@@ -194,13 +207,22 @@ def _rows(path_or_file, statistics, percent, three_letter, lowercase, threads, d
     _raise_or_warn(status, messages, path, name)
 
 
+def _error_type(lines):
+    """MemoryError or RuntimeError for the engine's one line on memory or a thread; else ValueError."""
+    if any(line.endswith(": out of memory") for line in lines):
+        return MemoryError
+    if any(": cannot start a thread (" in line for line in lines):
+        return RuntimeError
+    return ValueError
+
+
 def _raise_or_warn(status, messages, path, name):
     lines = [line.removeprefix("ormidex-stats: ").replace(path, str(name))
              for line in messages.splitlines() if line]
     # The count of refused records is in the rows themselves.
     lines = [line for line in lines if " records have an invalid code" not in line]
     if status == 2:
-        raise ValueError("; ".join(lines) or f"{name}: cannot be read")
+        raise _error_type(lines)("; ".join(lines) or f"{name}: cannot be read")
     for line in lines:
         warnings.warn(line, stacklevel=4)
 
@@ -275,7 +297,8 @@ def titration(sequence, pk_set="Bjellqvist", *, three_letter=False, lowercase=Fa
 
 
 def report(paths, html=None, json=None, *, multiqc=None, background=None, residues="extended",
-           pk_set="Bjellqvist", three_letter=False, lowercase=False, threads=0, data=None, sample_names=None):
+           pk_set="Bjellqvist", three_letter=False, lowercase=False, threads=0, data=None, sample_names=None,
+           max_identical=10_000_000):
     """The proteome report of ``ormidex-stats report``: writes the self-contained HTML page to
     ``html``, the JSON summary to ``json`` and MultiQC custom content into the folder ``multiqc``
     (each optional), and returns the JSON summary as a dict (see ``docs/report-schema.md``).
@@ -286,8 +309,11 @@ def report(paths, html=None, json=None, *, multiqc=None, background=None, residu
     ``lowercase``, ``threads`` and ``data`` as for :func:`read_fasta`. ``sample_names``: the MultiQC
     sample name of each input, in order, as ``--sample-name``. Records with an invalid code
     are part of the report (listed, and counted in ``summary["all"]["records"]["refused"]``); an
-    input or output that cannot be read or written raises ``ValueError``. The GIL is released
-    while the files are read.
+    input or output that cannot be read or written raises ``ValueError``; memory that runs out
+    ``MemoryError``, a thread that cannot start ``RuntimeError``. ``max_identical`` bounds the
+    search for identical sequences as ``--max-identical`` does. Each output file is replaced only
+    once it is complete; a device or FIFO is written where it is and never removed. The GIL is
+    released while the files are read.
     """
     if isinstance(paths, (str, bytes, os.PathLike)):
         paths = [paths]
@@ -298,8 +324,7 @@ def report(paths, html=None, json=None, *, multiqc=None, background=None, residu
     def text(value):
         return os.fsdecode(value) if value is not None else ""
 
-    if int(threads) < 0:
-        raise ValueError("threads must be 0 (one per core) or more")
+    threads = _threads(threads)
     if isinstance(sample_names, str):
         sample_names = [sample_names]
     given = {"html": html, "json": json, "multiqc": multiqc, "background": background}
@@ -307,10 +332,11 @@ def report(paths, html=None, json=None, *, multiqc=None, background=None, residu
     status, messages, summary = _core.report(paths, text(html), text(json), text(multiqc), text(background),
                                              str(residues), str(pk_set), bool(three_letter), bool(lowercase),
                                              int(threads), _data_file(data), f"ormidex.report({arguments})",
-                                             [str(n) for n in sample_names] if sample_names is not None else [])
+                                             [str(n) for n in sample_names] if sample_names is not None else [],
+                                             int(max_identical))
     lines = [line.removeprefix("ormidex-stats report: ") for line in messages.splitlines() if line]
     if status != 0:
-        raise ValueError("; ".join(lines) or "report: the inputs could not be read")
+        raise _error_type(lines)("; ".join(lines) or "report: the inputs could not be read")
     # The refused records are in the summary itself.
     for line in lines:
         if " records have an invalid code" not in line:

@@ -82,6 +82,7 @@ def report(
     threads: int = ...,
     data: _Path | None = ...,
     sample_names: Iterable[str] | None = ...,
+    max_identical: int = ...,
 ) -> dict[str, Any]: ...
 from typing import Literal, overload  # noqa: E402
 

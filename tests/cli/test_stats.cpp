@@ -1,3 +1,4 @@
+#include "gzip_stream.h"
 #include "number_text.h"
 #include "properties.h"
 #include "protein.h"
@@ -21,6 +22,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -180,6 +183,41 @@ std::string Bgzf(std::string_view text, std::size_t block)
     }
 }
 
+// One gzip member written by hand, with the header fields gzip itself never writes: a file name,
+// a header CRC (FHCRC); `size` replaces the true length in the trailer (ISIZE) when given.
+std::string GzipMember(std::string_view text, bool headerCrc, std::string_view name = {},
+                       std::optional<uint32_t> size = std::nullopt)
+{
+    std::string out = std::string("\x1F\x8B\x08", 3) + static_cast<char>((headerCrc ? 2 : 0) | (name.empty() ? 0 : 8)) +
+                      std::string("\0\0\0\0\0\xFF", 6);
+    const auto little = [&](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out += static_cast<char>(value >> (8 * i) & 0xFF);
+    };
+    if (!name.empty())
+        out += std::string(name) + '\0';
+    if (headerCrc)
+        little(
+            static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(out.data()), static_cast<uInt>(out.size()))) &
+                0xFFFF,
+            2);
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string deflated(deflateBound(&z, static_cast<uLong>(text.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(deflated.data());
+    z.avail_out = static_cast<uInt>(deflated.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    deflated.resize(z.total_out);
+    deflateEnd(&z);
+    out += deflated;
+    little(static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size()))),
+           4);
+    little(size.value_or(static_cast<uint32_t>(text.size())), 4);
+    return out;
+}
+
 // `fasta` as BGZF in members of 700 bytes, and what reading such a file in parts must survive.
 std::map<std::string, std::string> BgzfCases(const std::string& fasta)
 {
@@ -199,6 +237,57 @@ std::map<std::string, std::string> BgzfCases(const std::string& fasta)
 }
 
 } // namespace
+
+// gzip as gzip -d reads it, whatever the pieces it arrives in: headers with a CRC and a name,
+// members of nothing, data after the last member (kept, with a warning), and a wrong length
+// named as such.
+TEST(GzipStream, ReadsAsGzipDoesWhateverThePieces)
+{
+    const std::string text = ">a first\nMKV\n>b\nACDW\n";
+    const std::string plain = GzipMember(text, false);
+    struct Case {
+        std::string name, bytes;
+        bool ends;
+        std::string error, warning;
+    };
+    const Case cases[] = {
+        {"header CRC and name", GzipMember(text.substr(0, 9), true, "x.fa") + GzipMember(text.substr(9), true), true,
+         "", ""},
+        {"empty members", GzipMember("", false) + plain + GzipMember("", true), true, "", ""},
+        {"trailing zeros", plain + std::string(600, '\0'), true, "", "trailing zero bytes after the gzip data ignored"},
+        {"trailing garbage", plain + "garbage\n>c\nMKV\n", true, "", "trailing garbage after the gzip data ignored"},
+        {"one trailing byte", plain + "\x1F", false, "truncated gzip stream", ""},
+        {"wrong length", GzipMember(text, false, {}, 3), false, "corrupt gzip data (incorrect length check)", ""},
+        {"wrong CRC", plain.substr(0, plain.size() - 8) + "XXXX" + plain.substr(plain.size() - 4), false,
+         "corrupt gzip data (incorrect data check)", ""},
+    };
+    struct TSink : TByteSink {
+        std::string bytes;
+        char room[64 * 1024];
+        std::span<char> Space(std::size_t) override { return {room, sizeof room}; }
+        bool Commit(std::size_t count) override
+        {
+            bytes.append(room, count);
+            return true;
+        }
+    };
+    for (const Case& c : cases)
+        for (const std::size_t piece :
+             {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, std::size_t{11}, c.bytes.size()}) {
+            TSink sink;
+            TGzipStream stream(sink);
+            bool going = true;
+            for (std::size_t at = 0; going && at < c.bytes.size(); at += piece)
+                going = stream.Feed(std::string_view(c.bytes).substr(at, piece));
+            const bool ended = going && stream.Finish();
+            EXPECT_EQ(ended, c.ends) << c.name << ", pieces of " << piece << ": " << stream.Error();
+            EXPECT_EQ(stream.Error().substr(0, c.error.size()), c.error) << c.name << ", pieces of " << piece;
+            EXPECT_EQ(stream.Warning(), c.warning) << c.name << ", pieces of " << piece;
+            if (c.ends) {
+                EXPECT_EQ(sink.bytes, text) << c.name << ", pieces of " << piece;
+            }
+        }
+}
 
 TEST(StatsTable, ParseStatistics)
 {
@@ -239,7 +328,12 @@ TEST(StatsTable, TextFieldsSurviveEveryFormat)
         {"say \"hi\"", "say \"hi\"", "\"say \"\"hi\"\"\"", "\"say \\\"hi\\\"\""},
         {"Protéine α", "Protéine α", "Protéine α", "\"Protéine α\""},
         {"", "", "", "\"\""},
-        {"bad \xFF byte", "bad \xFF byte", "bad \xFF byte", "\"bad \xEF\xBF\xBD byte\""}, // JSON holds no such byte
+        // No format holds a byte of no UTF-8 character: each becomes U+FFFD, as Python's "replace" reads it.
+        {"bad \xFF byte", "bad \xEF\xBF\xBD byte", "bad \xEF\xBF\xBD byte", "\"bad \xEF\xBF\xBD byte\""},
+        {"cut \xC3", "cut \xEF\xBF\xBD", "cut \xEF\xBF\xBD", "\"cut \xEF\xBF\xBD\""},
+        {"\xC3\xA9\xED\xA0\x80,", "\xC3\xA9\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD,",
+         "\"\xC3\xA9\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD,\"",
+         "\"\xC3\xA9\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD,\""}, // a surrogate is no character
         // No format carries a raw NUL.
         {std::string("nul\0x", 5), "nul\\0x", "nul\xEF\xBF\xBDx", "\"nul\\u0000x\""},
         {std::string("\0,", 2), "\\0,", "\"\xEF\xBF\xBD,\"", "\"\\u0000,\""},
@@ -261,11 +355,27 @@ TEST(StatsTable, ASpecialByteIsSeenWhereverItStands)
         bool tsv, csv; // changes the field
     };
     const Case cases[] = {
-        {'\t', true, false},    {'\n', true, true},     {'\r', true, true},     {'\0', true, true},
-        {'\\', true, false},    {'"', false, true},     {',', false, true},     {'\x01', false, false},
-        {'\x1f', false, false}, {' ', false, false},    {'[', false, false},    {']', false, false},
-        {'!', false, false},    {'#', false, false},    {'+', false, false},    {'-', false, false},
-        {'\x7f', false, false}, {'\xdc', false, false}, {'\xac', false, false}, {'\xa2', false, false},
+        {'\t', true, false},
+        {'\n', true, true},
+        {'\r', true, true},
+        {'\0', true, true},
+        {'\\', true, false},
+        {'"', false, true},
+        {',', false, true},
+        {'\x01', false, false},
+        {'\x1f', false, false},
+        {' ', false, false},
+        {'[', false, false},
+        {']', false, false},
+        {'!', false, false},
+        {'#', false, false},
+        {'+', false, false},
+        {'-', false, false},
+        // A lone lead or continuation byte is no UTF-8 character: it is written as U+FFFD.
+        {'\x7f', false, false},
+        {'\xdc', true, true},
+        {'\xac', true, true},
+        {'\xa2', true, true},
     };
     for (const Case& c : cases)
         for (std::size_t at = 0; at < filler.size(); ++at) {

@@ -465,15 +465,25 @@ TEST(MainWindow, TheFirstClickAfterATypedLoadReachesItsButton)
         ASSERT_NE(name, nullptr);
         completer = name->completer();
         ASSERT_NE(completer, nullptr);
-        name->setFocus();
-        QTest::keyClicks(name, QStringLiteral("ubi"));
-        // The dialog lists the folder on a thread of its own, and the list comes up when the
-        // listing arrives (the completer completes again on it), which under load may take long:
-        // the wait ends then, with a bound only against a hang.
+        // The dialog lists the folder on a thread of its own, which under load may take long: the
+        // typing waits for the listing to hold the file (a bound only against a hang), so that the
+        // completer has it to offer whatever the timing.
         auto* listing = modal->findChild<QFileSystemModel*>();
         ASSERT_NE(listing, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QModelIndex folderIndex = listing->index(listing->rootPath());
+                for (int row = 0; row < listing->rowCount(folderIndex); ++row)
+                    if (listing->index(row, 0, folderIndex).data().toString() == QStringLiteral("ubiquitin.fasta"))
+                        return true;
+                return false;
+            },
+            120000))
+            << "the dialog lists the folder";
+        name->setFocus();
+        QTest::keyClicks(name, QStringLiteral("ubi"));
         EXPECT_TRUE(QTest::qWaitFor([&] { return completer->popup()->isVisible(); }, 120000))
-            << "the list offers the file once the folder is listed";
+            << "the list offers the file";
         QTest::keyClicks(name, QStringLiteral("quitin.fasta"));
         QTest::keyClick(name, Qt::Key_Return);
     });

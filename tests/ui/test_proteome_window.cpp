@@ -269,6 +269,45 @@ TEST_F(ProteomeWindow, SortFilterChartClickAndSend)
     }
 }
 
+TEST_F(ProteomeWindow, OpensInFileOrderAndShowsLongTextsCut)
+{
+    TfOrmidex& main = app.Main();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.fa"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    // A 3,000-character id of two-byte characters, a 20,000-byte description, then short records
+    // whose ids would sort before it.
+    const QString longId = QString(3000, QChar(0x00E9));
+    const QByteArray description(20000, 'd');
+    file.write(">" + longId.toUtf8() + " " + description + "\nMKV\n>b second\nMKV\n>a third\nMKV\n");
+    file.close();
+    TfProteome* window = main.OpenProteome(path);
+    ASSERT_NE(window, nullptr);
+    WaitRead(window);
+    QTableView* table = window->tvProteins;
+
+    // File order and no indicator until a header is clicked (it opened sorted by id, descending).
+    EXPECT_EQ(table->horizontalHeader()->sortIndicatorSection(), -1);
+    EXPECT_EQ(table->model()->index(1, TProteomeModel::Id).data().toString(), QStringLiteral("b"));
+    EXPECT_EQ(table->model()->index(2, TProteomeModel::Id).data().toString(), QStringLiteral("a"));
+
+    // Cell and tooltip cut at 1,000 characters with "…"; the whole text for copying and saving.
+    const QModelIndex id = table->model()->index(0, TProteomeModel::Id);
+    for (const int role : {int(Qt::DisplayRole), int(Qt::ToolTipRole)}) {
+        EXPECT_EQ(id.data(role).toString(), longId.left(1000) + QChar(0x2026));
+        EXPECT_EQ(id.siblingAtColumn(TProteomeModel::Description).data(role).toString(),
+                  QString::fromLatin1(description.left(1000)) + QChar(0x2026));
+    }
+    EXPECT_EQ(id.data(TProteomeModel::ValueRole).toString(), longId);
+    // The rows as saved and copied: the whole id and description, as ormidex-stats writes them.
+    QString error;
+    const std::string rows = window->RowsText(window->SourceRows(TfProteome::TRows::All), TFormat::Tsv, error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_NE(rows.find(longId.toStdString() + "\t" + description.toStdString()), std::string::npos);
+    EXPECT_NE(rows.find("\nb\t"), std::string::npos);
+}
+
 TEST_F(ProteomeWindow, ResidueSetAndPKSetOfSettingsReachTheRows)
 {
     TfOrmidex& main = app.Main();

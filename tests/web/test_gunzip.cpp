@@ -145,7 +145,7 @@ TEST(Gunzip, HeaderFieldsAreSkippedAndItsCrcChecked)
         // A wrong header CRC, as gzip -t refuses it; ormidex-stats names it so.
         const TResult damaged = Gunzip(WithHeaderFields("MKV\n", 0x0100), piece);
         EXPECT_FALSE(damaged.Ok);
-        EXPECT_EQ(damaged.Error, "corrupt gzip data (incorrect data check)");
+        EXPECT_EQ(damaged.Error, "corrupt gzip data (incorrect header check)");
         EXPECT_EQ(damaged.Text, "");
     }
 }

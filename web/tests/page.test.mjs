@@ -709,7 +709,7 @@ describe('a proteome', () => {
     const cases = [
       // name, bytes, expected message (null: read)
       ['hcrc.fa.gz', member(0), null],
-      ['badhcrc.fa.gz', member(0x1234), 'corrupt gzip data (incorrect data check)'],
+      ['badhcrc.fa.gz', member(0x1234), 'corrupt gzip data (incorrect header check)'],
       ['binary.fa', Buffer.from('>a\nMK\0V\n'), 'binary data (NUL bytes), not a FASTA file'],
       ['p.fa.bz2', Buffer.concat([Buffer.from('BZh91AY&SY'), Buffer.alloc(20)]), 'bzip2-compressed data is not read; decompress it first'],
       ['p.fa.xz', Buffer.concat([Buffer.from([0xfd, 0x37, 0x7a, 0x58, 0x5a, 0]), Buffer.alloc(20)]), 'xz-compressed data is not read; decompress it first'],
@@ -724,7 +724,7 @@ describe('a proteome', () => {
     }
     // ormidex-stats says the same of the damaged header and of the binary file.
     if (process.env.ORMIDEX_STATS) {
-      for (const [name, expected] of [['badhcrc.fa.gz', 'corrupt gzip data (incorrect data check)'], ['binary.fa', 'binary data (NUL bytes), not a FASTA file']]) {
+      for (const [name, expected] of [['badhcrc.fa.gz', 'corrupt gzip data (incorrect header check)'], ['binary.fa', 'binary data (NUL bytes), not a FASTA file']]) {
         let stderr = '';
         try {
           execFileSync(process.env.ORMIDEX_STATS, ['--data', process.env.ORMIDEX_DATA || path.join(root, 'aa.txt'), '--quiet', name], { cwd: folder, stdio: 'pipe' });

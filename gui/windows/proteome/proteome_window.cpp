@@ -168,8 +168,10 @@ TfProteome::TfProteome(const QString& fileName, const TAminoAcids& aminoAcids, c
 
     tvProteins = Named(new QTableView(this), "tvProteins");
     tvProteins->setModel(m_proxy);
-    tvProteins->setSortingEnabled(true);
+    // File order, no indicator, until a header is clicked: enabling sorting sorts by the
+    // indicator's column at once, so it is cleared first.
     tvProteins->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    tvProteins->setSortingEnabled(true);
     tvProteins->setSelectionBehavior(QAbstractItemView::SelectRows);
     tvProteins->setSelectionMode(QAbstractItemView::ExtendedSelection);
     tvProteins->setEditTriggers(QAbstractItemView::NoEditTriggers);
