@@ -21,6 +21,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import textwrap
 import unittest
 import xml.etree.ElementTree as ElementTree
 
@@ -123,7 +124,9 @@ def nextflow_script(main_nf, values):
         return str(values[name])
 
     body = re.sub(r"(?<!\\)\$\{([\w.]+)\}|(?<!\\)\$([a-zA-Z_][\w.]*[\w])", fill, body)
-    return body.replace("\\\\", "\\").replace("\\$", "$")
+    # Nextflow strips the block's common indentation, so that the heredoc's end marker stands at
+    # the start of its line.
+    return textwrap.dedent(body).replace("\\\\", "\\").replace("\\$", "$")
 
 
 def declared_outputs(main_nf):
@@ -169,7 +172,8 @@ def render_cheetah(template, values):
             continue
         if keep[-1]:
             lines.append(line)
-    text = "\n".join(lines)
+    # Galaxy runs the command with its lines joined by blanks (commands are chained with &&).
+    text = " ".join(line.strip() for line in lines if line.strip())
     text = re.sub(r"(?<!\\)\$\{?(\w+)\}?", lambda m: str(values[m[1]]), text)
     return text.replace("\\$", "$")
 
