@@ -7,6 +7,7 @@
 #include "pk_sets.h"
 #include "properties.h"
 #include "protein.h"
+#include "record_rows.h"
 #include "record_walk.h"
 #include "report_run.h"
 #include "residue_scales.h"
@@ -18,6 +19,9 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +29,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <tuple>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -114,6 +120,90 @@ TColumnChoice Choice(const std::string& statistics, bool percent, TResidueSet re
     return choice;
 }
 
+TOnInvalid OnInvalidNamed(const std::string& name)
+{
+    if (name == "report")
+        return TOnInvalid::Report;
+    if (name == "skip")
+        return TOnInvalid::Skip;
+    if (name == "fail")
+        return TOnInvalid::Fail;
+    throw std::invalid_argument("on_invalid \"" + name + "\": choose from report, skip, fail");
+}
+
+// What a row is, as the command line's options give it; the inputs are the caller's.
+struct TRowOptions {
+    std::string Statistics = "number";
+    std::string Columns; // comma-separated; empty: every column of the statistics
+    bool Percent = false;
+    bool ThreeLetter = false;
+    bool Lowercase = false;
+    unsigned Threads = 0;
+    std::string DataFile;
+    std::string Residues = "standard";
+    std::string PKSet = "Bjellqvist";
+    std::vector<double> PHs{7.0};
+    std::string GravyScale; // empty: Kyte–Doolittle
+    std::string OnInvalid = "report";
+    bool FileColumn = false;
+};
+
+TStatsOptions StatsOptions(const TRowOptions& given)
+{
+    TStatsOptions options;
+    options.Format = TFormat::Typed;
+    options.Properties = PropertyOptions(ResidueSetNamed(given.Residues), given.PKSet);
+    TColumnChoice& choice = options.Columns;
+    choice.Percent = given.Percent;
+    if (const auto error = ParseStatistics(given.Statistics, choice))
+        throw std::invalid_argument(*error);
+    for (const double pH : given.PHs)
+        if (!(pH >= 0.0 && pH <= 14.0))
+            throw std::invalid_argument("ph " + std::to_string(pH) + ": give pHs from 0 to 14");
+    choice.Extended = options.Properties.Residues == TResidueSet::Extended;
+    choice.ChargePHs = ChargeColumnPHs(given.PHs);
+    // Columns bring their statistics with them, as --columns does.
+    if (!given.Columns.empty())
+        if (const auto error = ParseColumns(given.Columns, choice))
+            throw std::invalid_argument("columns: " + *error);
+    if (!choice.Properties && (options.Properties.PKSet != &BjellqvistPKSet || !choice.ChargePHs.empty()))
+        throw std::invalid_argument("pk_set and ph need the properties statistic (\"properties\" or \"all\")");
+    if (!given.GravyScale.empty()) {
+        if (!options.Columns.Properties)
+            throw std::invalid_argument("gravy_scale needs the properties statistic (\"properties\" or \"all\")");
+        options.Properties.GravyScale = &ScaleNamed(given.GravyScale);
+    }
+    options.Columns.FileColumn = given.FileColumn && options.Columns.Selected.empty();
+    options.Walk = WalkOptions(given.ThreeLetter, given.Lowercase, options.Properties.Residues);
+    options.DataFile = given.DataFile;
+    options.Threads = given.Threads;
+    options.OnInvalid = OnInvalidNamed(given.OnInvalid);
+    options.Quiet = true;
+    return options;
+}
+
+// Waits until `done` says so, with the GIL released, looking for signals (Ctrl-C) every 50 ms:
+// true when a signal handler raised, its exception then set.
+template <class Done>
+bool WaitOrSignal(std::unique_lock<std::mutex>& lock, std::condition_variable& changed, Done done)
+{
+    while (!done()) {
+        changed.wait_for(lock, std::chrono::milliseconds(50));
+        if (done())
+            break;
+        lock.unlock();
+        bool raised = false;
+        {
+            py::gil_scoped_acquire acquire;
+            raised = PyErr_CheckSignals() != 0;
+        }
+        lock.lock();
+        if (raised)
+            return true;
+    }
+    return false;
+}
+
 const char* KindName(TColumnKind kind)
 {
     switch (kind) {
@@ -199,19 +289,10 @@ py::list ColumnsOut(TTypedTable& table)
 // never touches Python; the consumer waits for it with the GIL released.
 class TFastaRows {
 public:
-    TFastaRows(const std::string& path, const std::string& statistics, bool percent, bool threeLetter, bool lowercase,
-               unsigned threads, const std::string& dataFile, const std::string& residues, const std::string& pkSet,
-               const std::vector<double>& pHs)
+    TFastaRows(const std::vector<std::string>& paths, const TRowOptions& given) : m_options(StatsOptions(given))
     {
-        m_options.Inputs = {path};
-        m_options.Format = TFormat::Typed;
-        m_options.Properties = PropertyOptions(ResidueSetNamed(residues), pkSet);
-        m_options.Columns =
-            Choice(statistics, percent, m_options.Properties.Residues, *m_options.Properties.PKSet, pHs);
-        m_options.Walk = WalkOptions(threeLetter, lowercase, m_options.Properties.Residues);
-        m_options.DataFile = dataFile;
-        m_options.Threads = threads;
-        const TAminoAcids& table = Table(dataFile);
+        m_options.Inputs = paths;
+        const TAminoAcids& table = Table(m_options.DataFile);
         const TTableWriter writer(TFormat::Typed, m_options.Columns);
         m_table = std::make_unique<TTypedTable>(writer.ColumnNames(), ProbeColumnKinds(m_options, table, writer));
         m_options.Sink = [this](std::string_view rows) { return Take(rows); };
@@ -243,17 +324,19 @@ public:
     TFastaRows(const TFastaRows&) = delete;
     TFastaRows& operator=(const TFastaRows&) = delete;
 
-    // The next `maxRows` rows (0: all that are left) as (ColumnsOut, row count); no rows at the end.
+    // The next `maxRows` rows (0: all that are left) as (ColumnsOut, row count); no rows at the
+    // end. A signal's exception (KeyboardInterrupt) stops the run and is raised.
     py::tuple Next(std::size_t maxRows)
     {
+        bool interrupted = false;
         {
             py::gil_scoped_release release;
             m_table->Clear();
             while (maxRows == 0 || m_table->Rows() < maxRows) {
                 if (m_batchAt == m_batch.size()) {
                     std::unique_lock lock(m_mutex);
-                    m_changed.wait(lock, [&] { return m_finished || !m_pending.empty(); });
-                    if (m_pending.empty())
+                    interrupted = WaitOrSignal(lock, m_changed, [&] { return m_finished || !m_pending.empty(); });
+                    if (interrupted || m_pending.empty())
                         break;
                     // The run goes on into the emptied buffer while these rows are read.
                     m_batch.clear();
@@ -263,6 +346,12 @@ public:
                 }
                 m_batchAt += m_table->Append(std::string_view(m_batch).substr(m_batchAt), maxRows);
             }
+        }
+        if (interrupted) {
+            // The handler's exception stays set while the run is stopped.
+            py::error_already_set raised;
+            Close();
+            throw raised;
         }
         return py::make_tuple(ColumnsOut(*m_table), m_table->Rows());
     }
@@ -320,6 +409,173 @@ private:
     std::string m_batch; // rows taken, read from m_batchAt on
     std::size_t m_batchAt = 0;
 };
+
+// The rows of records held in memory (from_sequences): the same rows as a FASTA file of them
+// would give, a header line then the sequence as it is, counted on several threads with the
+// GIL released. Returns (ColumnsOut, row count, the record of each row, the first refused
+// record as (index, line, column, id, message) when refused records end the run, else None).
+py::tuple SequenceRows(const py::list& headers, const py::list& bodies, const TRowOptions& given)
+{
+    const std::size_t count = headers.size();
+    if (bodies.size() != count)
+        throw std::invalid_argument("as many ids as sequences are needed");
+    // Views of the str objects' UTF-8, which the lists keep alive while the GIL is released.
+    std::vector<std::string_view> headerViews(count), bodyViews(count);
+    const auto utf8 = [](PyObject* text) {
+        Py_ssize_t size = 0;
+        const char* data = PyUnicode_AsUTF8AndSize(text, &size);
+        if (data == nullptr)
+            throw py::error_already_set();
+        return std::string_view(data, static_cast<std::size_t>(size));
+    };
+    for (std::size_t k = 0; k < count; ++k) {
+        headerViews[k] = utf8(headers[k].ptr());
+        bodyViews[k] = utf8(bodies[k].ptr());
+    }
+
+    const TStatsOptions options = StatsOptions(given);
+    const TAminoAcids& table = Table(options.DataFile);
+    const TTableWriter writer(TFormat::Typed, options.Columns);
+    TTypedTable typed(writer.ColumnNames(), ProbeColumnKinds(options, table, writer));
+    std::vector<int64_t> rowRecords;
+    std::optional<std::tuple<int64_t, int64_t, int64_t, std::string, std::string>> failed;
+
+    struct TPiece {
+        TRowsOut Out;
+        std::vector<int64_t> Counted; // the record of each counted row
+        std::vector<int64_t> Refused; // the record of each refused one
+    };
+    constexpr std::size_t PieceRecords = 1024;
+    const std::size_t pieceCount = (count + PieceRecords - 1) / PieceRecords;
+    std::vector<TPiece> pieces(pieceCount);
+    const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(
+        options.Threads > 0 ? options.Threads : std::clamp(std::thread::hardware_concurrency(), 1u, 8u),
+        std::max<std::size_t>(pieceCount, 1)));
+    bool interrupted = false;
+    {
+        py::gil_scoped_release release;
+        std::atomic<std::size_t> next{0};
+        std::atomic<bool> stop{false};
+        std::mutex mutex;
+        std::condition_variable changed;
+        unsigned running = threads;
+        std::exception_ptr error;
+        const auto count_pieces = [&] {
+            try {
+                TRecordRows rows(options, table, writer);
+                for (std::size_t p; !stop && (p = next++) < pieceCount;) {
+                    TPiece& piece = pieces[p];
+                    for (std::size_t k = p * PieceRecords; k < std::min(count, (p + 1) * PieceRecords); ++k) {
+                        TFastaRecord record;
+                        record.HasHeader = true;
+                        record.Header = headerViews[k];
+                        record.Body = bodyViews[k];
+                        const std::size_t refusedBefore = piece.Out.Refused.size();
+                        const int64_t recordsBefore = piece.Out.Records;
+                        const bool goOn = rows.Take(record, piece.Out);
+                        if (piece.Out.Refused.size() > refusedBefore)
+                            piece.Refused.push_back(static_cast<int64_t>(k));
+                        else if (piece.Out.Records > recordsBefore)
+                            piece.Counted.push_back(static_cast<int64_t>(k));
+                        // The line end after a sequence as a FASTA file would have it.
+                        if (record.Body.empty() || (record.Body.back() != '\n' && record.Body.back() != '\r'))
+                            ++piece.Out.LineEnds;
+                        if (!goOn) {
+                            stop = true;
+                            break;
+                        }
+                    }
+                }
+            } catch (...) {
+                const std::lock_guard lock(mutex);
+                error = std::current_exception();
+                stop = true;
+            }
+            const std::lock_guard lock(mutex);
+            --running;
+            changed.notify_all();
+        };
+        std::vector<std::thread> workers;
+        for (unsigned i = 0; i < threads; ++i)
+            workers.emplace_back(count_pieces);
+        {
+            std::unique_lock lock(mutex);
+            interrupted = WaitOrSignal(lock, changed, [&] { return running == 0; });
+        }
+        stop = true;
+        for (std::thread& worker : workers)
+            worker.join();
+        if (error)
+            std::rethrow_exception(error);
+
+        if (!interrupted) {
+            // In record order, each refused record's row in its place, its line in the whole text.
+            TTextBuffer text;
+            int64_t firstLine = 1;
+            for (const TPiece& piece : pieces) {
+                const std::string_view rowsText = piece.Out.Text.View();
+                std::size_t from = 0;
+                const auto takeCounted = [&](std::size_t upTo) {
+                    text.Append(rowsText.substr(from, upTo - from));
+                    from = upTo;
+                };
+                for (std::size_t r = 0; r < piece.Out.Refused.size(); ++r) {
+                    const TRefusedRecord& refused = piece.Out.Refused[r];
+                    takeCounted(refused.At);
+                    const int64_t line = firstLine + refused.Line - 1;
+                    if (options.OnInvalid == TOnInvalid::Fail) {
+                        failed.emplace(piece.Refused[r], line, refused.Column,
+                                       refused.Id.empty() ? refused.Description : refused.Id, refused.Message);
+                        break;
+                    }
+                    if (options.OnInvalid == TOnInvalid::Report) {
+                        TRow row;
+                        row.Id = refused.Id;
+                        row.Description = refused.Description;
+                        row.Error = refused.Message;
+                        row.Line = line;
+                        row.Column = refused.Column;
+                        writer.AppendRow(row, text);
+                    }
+                }
+                if (failed)
+                    break;
+                takeCounted(rowsText.size());
+                firstLine += piece.Out.LineEnds;
+            }
+            if (!failed) {
+                typed.Append(text.View());
+                // The record of each row: counted and refused ones merged in record order.
+                rowRecords.reserve(typed.Rows());
+                for (const TPiece& piece : pieces) {
+                    std::size_t c = 0, r = 0;
+                    const bool keepRefused = options.OnInvalid == TOnInvalid::Report;
+                    while (c < piece.Counted.size() || r < piece.Refused.size()) {
+                        if (r == piece.Refused.size() ||
+                            (c < piece.Counted.size() && piece.Counted[c] < piece.Refused[r])) {
+                            rowRecords.push_back(piece.Counted[c++]);
+                        } else {
+                            if (keepRefused)
+                                rowRecords.push_back(piece.Refused[r]);
+                            ++r;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    if (interrupted)
+        throw py::error_already_set();
+    py::object failure = py::none();
+    if (failed) {
+        const auto& [record, line, column, id, message] = *failed;
+        failure = py::make_tuple(record, line, column,
+                                 py::reinterpret_steal<py::str>(
+                                     PyUnicode_DecodeUTF8(id.data(), static_cast<Py_ssize_t>(id.size()), "replace")),
+                                 message);
+    }
+    return py::make_tuple(ColumnsOut(typed), typed.Rows(), ArrayOf(rowRecords), failure);
+}
 
 class InvalidResidue : public std::exception {
 public:
@@ -525,15 +781,31 @@ PYBIND11_MODULE(_core, m)
         }
     });
 
+    py::class_<TRowOptions>(m, "RowOptions")
+        .def(py::init<>())
+        .def_readwrite("statistics", &TRowOptions::Statistics)
+        .def_readwrite("columns", &TRowOptions::Columns)
+        .def_readwrite("percent", &TRowOptions::Percent)
+        .def_readwrite("three_letter", &TRowOptions::ThreeLetter)
+        .def_readwrite("lowercase", &TRowOptions::Lowercase)
+        .def_readwrite("threads", &TRowOptions::Threads)
+        .def_readwrite("data", &TRowOptions::DataFile)
+        .def_readwrite("residues", &TRowOptions::Residues)
+        .def_readwrite("pk_set", &TRowOptions::PKSet)
+        .def_readwrite("ph", &TRowOptions::PHs)
+        .def_readwrite("gravy_scale", &TRowOptions::GravyScale)
+        .def_readwrite("on_invalid", &TRowOptions::OnInvalid)
+        .def_readwrite("file_column", &TRowOptions::FileColumn);
+
     py::class_<TFastaRows>(m, "FastaRows")
-        .def(py::init<const std::string&, const std::string&, bool, bool, bool, unsigned, const std::string&,
-                      const std::string&, const std::string&, const std::vector<double>&>(),
-             py::arg("path"), py::arg("statistics"), py::arg("percent"), py::arg("three_letter"), py::arg("lowercase"),
-             py::arg("threads"), py::arg("data"), py::arg("residues"), py::arg("pk_set"), py::arg("ph"))
+        .def(py::init<const std::vector<std::string>&, const TRowOptions&>(), py::arg("paths"), py::arg("options"))
         .def("next", &TFastaRows::Next, py::arg("max_rows"),
-             "The next rows as [(name, kind, values, missing)], or None at the end.")
+             "The next rows as ([(name, kind, values, missing)], count); no rows at the end.")
         .def("close", &TFastaRows::Close, "Stops the run and waits for it.")
         .def("outcome", &TFastaRows::Outcome, "(exit status, messages) once the run has ended.");
+
+    m.def("sequence_rows", &SequenceRows, py::arg("headers"), py::arg("bodies"), py::arg("options"));
+    m.attr("version") = std::string(OrmidexVersion);
 
     m.def("analyze", &Analyze, py::arg("text"), py::arg("statistics"), py::arg("percent"), py::arg("three_letter"),
           py::arg("lowercase"), py::arg("data"), py::arg("residues"), py::arg("pk_set"), py::arg("ph"));

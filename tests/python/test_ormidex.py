@@ -67,7 +67,11 @@ def test_rows_equal_ormidex_stats(stats_program, source_dir, tmp_path, name, opt
     assert_same_rows(ormidex.read_fasta(path, **options), cli_rows(stats_program, source_dir, str(path), *args))
 
 
+GOOD = b">g1 first\nMKVLLA\n>g2\nWYWC\n"
+
+
 def test_dtypes():
+    # A refused record's row: its integer and flag columns nullable, its floats NaN.
     frame = ormidex.read_fasta(io.BytesIO(MIXED), statistics=["all"])
     assert frame["id"].dtype == object and frame["formula"].dtype == object
     assert frame["length"].dtype == "Int64" and frame["A"].dtype == "Int64" and frame["line"].dtype == "Int64"
@@ -75,8 +79,30 @@ def test_dtypes():
     assert frame["unstable"].dtype == "boolean"
     assert list(frame["id"]) == ["good1", "bad1", "empty", "bad2", "good2"]
     assert frame["length"].tolist() == [6, pd.NA, 0, pd.NA, 3]
+    assert math.isnan(frame["mol_weight"].iloc[1])
     # The numbers are not rounded to the table's decimals.
     assert frame["gravy"].iloc[0] == pytest.approx((1.9 - 3.9 + 4.2 + 3.8 + 3.8 + 1.8) / 6, abs=1e-12)
+
+    # Nothing refused (or refused rows skipped): numpy's own dtypes, numeric arrays for numpy.
+    for source, options in [(GOOD, {}), (MIXED, {"on_invalid": "skip"})]:
+        frame = ormidex.read_fasta(io.BytesIO(source), statistics=["all"], **options)
+        assert frame["length"].dtype == np.int64 and frame["A"].dtype == np.int64
+        assert frame["pi"].dtype == np.float64
+        assert frame["line"].dtype == "Int64" and frame["line"].isna().all()
+        counts = frame[list("ACDEFGHIKLMNPQRSTVWY")].to_numpy()
+        assert counts.dtype == np.int64 and counts.sum() == frame["length"].sum()
+        assert frame[["length", "pi", "gravy"]].to_numpy().dtype == np.float64
+
+    # A flag left empty in a counted row (no dipeptide in an empty protein) makes its column nullable.
+    assert ormidex.read_fasta(io.BytesIO(GOOD), statistics="all")["unstable"].dtype == bool
+    assert ormidex.read_fasta(io.BytesIO(MIXED), statistics="all", on_invalid="skip")["unstable"].dtype == "boolean"
+
+    # numpy_nullable: nullable dtypes whatever the rows.
+    frame = ormidex.read_fasta(io.BytesIO(GOOD), statistics=["all"], dtype_backend="numpy_nullable")
+    assert (frame["length"].dtype, frame["pi"].dtype, frame["unstable"].dtype, frame["id"].dtype) == \
+        (pd.Int64Dtype(), pd.Float64Dtype(), pd.BooleanDtype(), pd.StringDtype())
+    with pytest.raises(ValueError, match="dtype_backend"):
+        ormidex.read_fasta(io.BytesIO(GOOD), dtype_backend="pyarrow")
 
 
 def test_refused_records_keep_their_place_and_position():
@@ -216,10 +242,12 @@ def test_pk_set_ph_and_residues(stats_program, source_dir, tmp_path):
     frame = ormidex.read_fasta(path, **options)
     assert_same_rows(frame, cli_rows(stats_program, source_dir, str(path), "--residues", "extended", "-s",
                                      "number,properties", "--pk-set", "ipc_protein", "--ph", "7.4", "--ph", "3"))
-    assert list(frame["stop"]) == [True, False, False] and str(frame["stop"].dtype) == "boolean"
+    assert list(frame["stop"]) == [True, False, False] and frame["stop"].dtype == bool
     assert list(frame["X"]) == [0, 1, 0] and frame["atoms"].isna().tolist() == [False, True, False]
+    # Chunks: each chunk's dtypes follow its own rows, nullable ones are the same in every chunk.
+    options["dtype_backend"] = "numpy_nullable"
     chunks = pd.concat(ormidex.iter_fasta(path, chunk_size=1, **options))
-    pd.testing.assert_frame_equal(chunks, frame)
+    pd.testing.assert_frame_equal(chunks, ormidex.read_fasta(path, **options))
 
 
 def test_profile_on_any_scale_window_and_edge():
@@ -262,7 +290,7 @@ def test_unreadable_inputs(tmp_path):
         ormidex.read_fasta(broken)
     with pytest.warns(UserWarning, match="no FASTA records"):
         empty = ormidex.read_fasta(io.BytesIO(b""), statistics="all")
-    assert len(empty) == 0 and empty["length"].dtype == "Int64" and empty["pi"].dtype == np.float64
+    assert len(empty) == 0 and empty["length"].dtype == np.int64 and empty["pi"].dtype == np.float64
 
 
 def big_fasta(records):
