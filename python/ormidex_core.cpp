@@ -182,6 +182,59 @@ TStatsOptions StatsOptions(const TRowOptions& given)
     return options;
 }
 
+// Whether a signal handler raised (its exception then set), asked at most every 50 ms; called
+// with the GIL released.
+class TSignalCheck {
+public:
+    bool Raised()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - m_last < std::chrono::milliseconds(50))
+            return false;
+        m_last = now;
+        py::gil_scoped_acquire acquire;
+        return PyErr_CheckSignals() != 0;
+    }
+
+private:
+    std::chrono::steady_clock::time_point m_last = std::chrono::steady_clock::now();
+};
+
+// Reads the rows of `bytes` into `table` (up to `maxRows` rows in the table, 0: no limit) in
+// steps of about 4 MB, so that a signal is seen soon; the bytes read. `interrupted` when a
+// signal handler raised.
+std::size_t AppendRows(TTypedTable& table, std::string_view bytes, std::size_t maxRows, TSignalCheck& signals,
+                       bool& interrupted)
+{
+    constexpr std::size_t StepBytes = std::size_t{4} << 20;
+    std::size_t at = 0;
+    std::size_t stepRows = 4096;
+    bool reserved = false;
+    while (at < bytes.size() && (maxRows == 0 || table.Rows() < maxRows)) {
+        std::size_t limit = table.Rows() + stepRows;
+        if (maxRows != 0)
+            limit = std::min(limit, maxRows);
+        const std::size_t before = table.Rows();
+        const std::size_t read = table.Append(bytes.substr(at), limit);
+        at += read;
+        if (!reserved && table.Rows() > before) {
+            // Rows of about the size of these: room for all of them at once, and steps of 4 MB.
+            reserved = true;
+            const std::size_t rowBytes = std::max<std::size_t>(read / (table.Rows() - before), 1);
+            std::size_t rows = table.Rows() + (bytes.size() - at) / rowBytes + 1;
+            if (maxRows != 0)
+                rows = std::min(rows, maxRows);
+            table.Reserve(rows);
+            stepRows = std::max<std::size_t>(StepBytes / rowBytes, 1);
+        }
+        if (signals.Raised()) {
+            interrupted = true;
+            break;
+        }
+    }
+    return at;
+}
+
 // Waits until `done` says so, with the GIL released, looking for signals (Ctrl-C) every 50 ms:
 // true when a signal handler raised, its exception then set.
 template <class Done>
@@ -255,6 +308,8 @@ py::list ColumnsOut(TTypedTable& table)
             py::array texts(py::dtype("object"), static_cast<py::ssize_t>(rows));
             auto* slots = static_cast<PyObject**>(texts.mutable_data());
             for (std::size_t row = 0; row < rows; ++row) {
+                if (row % 65536 == 65535 && PyErr_CheckSignals() != 0)
+                    throw py::error_already_set();
                 py::object text = TextAt(c, row);
                 Py_XDECREF(slots[row]); // numpy's None, or nothing
                 slots[row] = text.release().ptr();
@@ -329,6 +384,7 @@ public:
     py::tuple Next(std::size_t maxRows)
     {
         bool interrupted = false;
+        TSignalCheck signals;
         {
             py::gil_scoped_release release;
             m_table->Clear();
@@ -344,7 +400,10 @@ public:
                     m_batchAt = 0;
                     m_changed.notify_all();
                 }
-                m_batchAt += m_table->Append(std::string_view(m_batch).substr(m_batchAt), maxRows);
+                m_batchAt +=
+                    AppendRows(*m_table, std::string_view(m_batch).substr(m_batchAt), maxRows, signals, interrupted);
+                if (interrupted)
+                    break;
             }
         }
         if (interrupted) {
@@ -544,7 +603,8 @@ py::tuple SequenceRows(const py::list& headers, const py::list& bodies, const TR
                 firstLine += piece.Out.LineEnds;
             }
             if (!failed) {
-                typed.Append(text.View());
+                TSignalCheck signals;
+                AppendRows(typed, text.View(), 0, signals, interrupted);
                 // The record of each row: counted and refused ones merged in record order.
                 rowRecords.reserve(typed.Rows());
                 for (const TPiece& piece : pieces) {

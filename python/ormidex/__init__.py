@@ -300,11 +300,12 @@ class _Feeder:
             raise self.error
 
 
-def _check_path(path):
-    """The usual Python errors for a missing or unreadable file or a folder, without opening it
-    (a FIFO is read once, by the reader)."""
+def _open_path(path):
+    """The usual Python errors for a missing or unreadable file or a folder, without reading it.
+    A FIFO or a device is opened here, once, and returned as a file object to be fed to the
+    reader (opened again by name, a FIFO would wait for another writer); None for the others."""
     if path == "-":
-        return
+        return None
     import stat
 
     info = os.stat(path)
@@ -312,6 +313,9 @@ def _check_path(path):
         raise IsADirectoryError(21, "Is a directory", path)
     if not os.access(path, os.R_OK):
         raise PermissionError(13, "Permission denied", path)
+    if stat.S_ISFIFO(info.st_mode) or stat.S_ISCHR(info.st_mode):
+        return open(path, "rb", buffering=0)
+    return None
 
 
 def _inputs(source):
@@ -349,23 +353,34 @@ def _rows(source, options, chunk_size, nullable):
     inputs, several = _inputs(source)
     options.file_column = several
     feeders = []
+    opened = []  # FIFOs and devices, opened here
     paths = {}  # what the reader is given → what the caller named
+
+    def close_inputs():
+        for feeder in feeders:
+            feeder.close()
+        for f in opened:
+            f.close()
+
     try:
         given = []
         for item in inputs:
-            if hasattr(item, "read"):
-                feeder = _Feeder(item)
-                feeders.append(feeder)
-                given.append(feeder.path)
-                paths[feeder.path] = str(getattr(item, "name", "file object"))
-            else:
-                _check_path(item)
-                given.append(item)
-                paths[item] = item
+            name = getattr(item, "name", "file object")
+            if not hasattr(item, "read"):
+                name = item
+                item = _open_path(item)
+                if item is None:
+                    given.append(name)
+                    paths[name] = name
+                    continue
+                opened.append(item)
+            feeder = _Feeder(item)
+            feeders.append(feeder)
+            given.append(feeder.path)
+            paths[feeder.path] = str(name)
         rows = _core.FastaRows(given, options)
     except BaseException:
-        for feeder in feeders:
-            feeder.close()
+        close_inputs()
         raise
     try:
         first = True
@@ -382,8 +397,7 @@ def _rows(source, options, chunk_size, nullable):
                 break
     finally:
         rows.close()
-        for feeder in feeders:
-            feeder.close()
+        close_inputs()
     status, messages = rows.outcome()
     _raise_or_warn(status, messages, paths)
 
