@@ -253,3 +253,35 @@ def test_ctrl_c_stops_a_read(tmp_path, how):
     assert float(lines[0].split()[1]) - sent < 0.2
     # Only the main thread is left, in Python and in the process.
     assert lines[1] == "threads 1 0", out
+
+
+def test_stubs_type_a_user_script(tmp_path):
+    pytest.importorskip("mypy")
+    script = tmp_path / "user.py"
+    script.write_text(textwrap.dedent("""
+        import ormidex
+        import ormidex.dask
+
+        values = ormidex.analyze("MKV")
+        length: int = values["length"]
+        pi = values["pi"]
+        if pi is not None:
+            print(round(pi, 2) + 1.0, values["formula"], values.get("charge_ph7.4"))
+        frame = ormidex.read_fasta(["a.fa", "b.fa"], statistics="all", columns=["id", "pi"], index_col="id")
+        other = ormidex.from_sequences({"a": "MKV"}, on_invalid="skip")
+        for chunk in ormidex.iter_fasta("x.fa", chunk_size=10):
+            print(len(chunk))
+        lazy = ormidex.dask.read_fasta("*.fa", include_path_column=True, blocksize=None)
+        print(ormidex.__version__.split("."), length, frame, other, lazy.npartitions)
+        try:
+            ormidex.read_fasta("x.fa", on_invalid="fail")
+        except ormidex.InvalidResidueError as error:
+            print(error.path, error.line, error.column, error.id, error.position)
+    """))
+    bad = tmp_path / "bad.py"
+    bad.write_text('import ormidex\nx: str = ormidex.analyze("MKV")["length"]\normidex.read_fasta("x", nope=1)\n')
+    run = [sys.executable, "-m", "mypy", "--strict", "--no-incremental", "--cache-dir", str(tmp_path / "cache")]
+    done = subprocess.run(run + [str(script)], capture_output=True, text=True, timeout=300, cwd=tmp_path)
+    assert done.returncode == 0, done.stdout + done.stderr
+    done = subprocess.run(run + [str(bad)], capture_output=True, text=True, timeout=300, cwd=tmp_path)
+    assert "bad.py:2: error: Incompatible types" in done.stdout and 'keyword argument "nope"' in done.stdout
