@@ -47,8 +47,10 @@ class OrmidexError(ValueError):
     unknown), ``id`` the record's id (or its description when it has no id; None when the error
     concerns no record)."""
 
-    def __init__(self, message, *, path=None, line=None, column=None, id=None):
+    def __init__(self, message, *, path=None, line=None, column=None, id=None, reason=None):
         super().__init__(message)
+        #: The message without the place and the id.
+        self.reason = message if reason is None else reason
         self.path = path
         self.line = line
         self.column = column
@@ -248,13 +250,14 @@ def _raise_or_warn(status, messages, paths):
     fields = [f for f in fields if " records have an invalid code" not in f[4]]
     if status == 1 and fields and fields[-1][1] is not None:  # on_invalid="fail"
         path, line, column, record, text = fields[-1]
-        raise InvalidResidueError(_where_text(*fields[-1]), path=path, line=line, column=column, id=record)
+        raise InvalidResidueError(_where_text(*fields[-1]), path=path, line=line, column=column, id=record,
+                                  reason=text)
     if status == 2:
         if not fields:
             raise OrmidexError("the input cannot be read")
         path, line, column, record, text = fields[0]
         raise OrmidexError("; ".join(_where_text(*f) for f in fields), path=path, line=line, column=column,
-                           id=record)
+                           id=record, reason=text if len(fields) == 1 else None)
     for f in fields:
         warnings.warn(_where_text(*f), stacklevel=4)
 
@@ -544,7 +547,7 @@ def from_sequences(sequences, ids=None, *, statistics=("number",), columns=None,
     if failed is not None:
         record, line, column, rid, message = failed
         raise InvalidResidueError(_where_text(None, line, column, rid, message), path=None, line=line,
-                                  column=column or None, id=rid)
+                                  column=column or None, id=rid, reason=message)
     frame = _frame(columns_out, count, _nullable(dtype_backend))
     if index is not None:
         frame.index = index.take(records)

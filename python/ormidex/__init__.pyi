@@ -15,17 +15,18 @@ _Input = Union[_Path, IO[bytes]]
 _Sequence = Union[str, bytes, Any]  # str, bytes, Bio.Seq.Seq or Bio.SeqRecord.SeqRecord
 
 class OrmidexError(ValueError):
+    reason: str
     path: Optional[str]
     line: Optional[int]
     column: Optional[int]
     id: Optional[str]
     def __init__(self, message: str, *, path: Optional[str] = ..., line: Optional[int] = ...,
-                 column: Optional[int] = ..., id: Optional[str] = ...) -> None: ...
+                 column: Optional[int] = ..., id: Optional[str] = ..., reason: Optional[str] = ...) -> None: ...
 
 class InvalidResidueError(OrmidexError):
     position: int
     def __init__(self, message: str, position: int = ..., *, path: Optional[str] = ..., line: Optional[int] = ...,
-                 column: Optional[int] = ..., id: Optional[str] = ...) -> None: ...
+                 column: Optional[int] = ..., id: Optional[str] = ..., reason: Optional[str] = ...) -> None: ...
 
 class Analysis(TypedDict):
     """analyze()'s result: the columns of ``ormidex-stats --statistics all``. None where a value

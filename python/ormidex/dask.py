@@ -3,21 +3,21 @@
 >>> from dask.distributed import Client
 >>> client = Client("tcp://scheduler:8786")          # or Client() for a local cluster
 >>> import ormidex.dask
->>> frame = ormidex.dask.read_fasta("proteomes/*.fa.gz", statistics=["all"])
+>>> frame = ormidex.dask.read_fasta("proteomes/*.fa.gz", statistics=["all"], include_path_column=True)
 >>> frame.groupby(frame.length // 100).gravy.mean().compute()
 
-Each partition is read by a worker, so the files must be at the same path on every worker (a
-shared file system).
+Files are opened through fsspec, so paths may be local (``/data/*.fa``, ``file:///data/x.fa``)
+or of any protocol fsspec has a file system for (``s3://``, ``gs://``, ``http://`` … once its
+package is installed), with ``storage_options`` passed to it. Every worker must be able to open
+them: a shared file system, or a remote store.
 """
 
-import glob
 import io
-import os
 import warnings
+import zlib
 
 import dask
 import dask.dataframe as dd
-import pandas as pd
 
 import ormidex
 
@@ -26,56 +26,98 @@ __all__ = ["read_fasta"]
 GZIP_MAGIC = b"\x1f\x8b"
 
 
-def _paths(paths_or_glob):
-    if isinstance(paths_or_glob, (str, os.PathLike)):
-        pattern = os.fspath(paths_or_glob)
-        paths = sorted(glob.glob(pattern)) if glob.has_magic(pattern) else [pattern]
-    else:
-        paths = [os.fspath(p) for p in paths_or_glob]
-    if not paths:
-        raise FileNotFoundError(f"no file matches {paths_or_glob!r}")
-    return paths
+# ---------------------------------------------------------------------------------------------
+# Where the partitions begin
 
 
-def _record_start_after(f, offset, end):
-    """The first record start (a '>' after a line end) at or after ``offset``; ``end`` if none."""
-    if offset <= 0:
+def _is_record_start(text, i, before):
+    """Whether ``text[i]`` begins a record: a '>' after a line end (LF or CR), or at the very
+    start of the input (``before`` is None there, else the byte before ``text``)."""
+    if text[i:i + 1] != b">":
+        return False
+    previous = text[i - 1:i] if i > 0 else before
+    return previous is None or previous in (b"\n", b"\r")
+
+
+def _first_record_start(text, before):
+    """The first record start in ``text`` (``before`` as for _is_record_start), or -1."""
+    if text[:1] == b">" and (before is None or before in (b"\n", b"\r")):
         return 0
-    f.seek(offset - 1)
-    carry = f.read(1)
-    position = offset
-    while position < end:
-        block = f.read(1 << 16)
-        if not block:
-            return end
-        text = carry + block
-        found = [i for i in (text.find(b"\n>"), text.find(b"\r>")) if i >= 0]
-        if found:
-            return position - len(carry) + min(found) + 1
-        carry = text[-1:]
-        position += len(block)
-    return end
+    found = [i + 1 for i in (text.find(b"\n>"), text.find(b"\r>")) if i >= 0]
+    return min(found) if found else -1
 
 
-def _cuts(path, blocksize):
-    """Byte ranges of a plain file, each beginning at a record start; one range for gzip or a
-    small file."""
-    size = os.path.getsize(path)
-    with open(path, "rb") as f:
-        if f.read(2) == GZIP_MAGIC or size <= blocksize:
-            return None
-        starts = [0]
-        for offset in range(blocksize, size, blocksize):
-            start = _record_start_after(f, max(offset, starts[-1] + 1), size)
-            if start >= size:
+def _plain_cuts(f, size, blocksize):
+    """Offsets where the parts of a plain file begin, each at a record start: 0, then the first
+    record start at or after each multiple of ``blocksize``."""
+    starts = [0]
+    for offset in range(blocksize, size, blocksize):
+        offset = max(offset, starts[-1] + 1)
+        f.seek(offset - 1)
+        before = f.read(1)
+        position = offset
+        found = -1
+        while position < size:
+            block = f.read(1 << 16)
+            if not block:
                 break
-            if start > starts[-1]:
-                starts.append(start)
-    return list(zip(starts, starts[1:] + [size]))
+            at = _first_record_start(block, before)
+            if at >= 0:
+                found = position + at
+                break
+            before = block[-1:]
+            position += len(block)
+        if found < 0:
+            break
+        if found > starts[-1]:
+            starts.append(found)
+    return starts
 
 
-def _read_file(path, options):
-    return ormidex.read_fasta(path, **options)
+def _bgzf_member_size(header):
+    """The size of the BGZF member whose first bytes are ``header``, or None when they are no
+    BGZF member header (gzip with an extra field holding the 'BC' subfield)."""
+    if len(header) < 18 or header[:4] != b"\x1f\x8b\x08\x04":
+        return None
+    extra = int.from_bytes(header[10:12], "little")
+    field = header[12:12 + extra]
+    at = 0
+    while at + 4 <= len(field):
+        length = int.from_bytes(field[at + 2:at + 4], "little")
+        if field[at:at + 2] == b"BC" and length == 2:
+            return int.from_bytes(field[at + 4:at + 6], "little") + 1
+        at += 4 + length
+    return None
+
+
+def _bgzf_members(f, size):
+    """The offsets of every member of a BGZF file, or None when it is not BGZF throughout."""
+    offsets = []
+    position = 0
+    while position < size:
+        f.seek(position)
+        member = _bgzf_member_size(f.read(64))
+        if member is None or position + member > size:
+            return None
+        offsets.append(position)
+        position += member
+    return offsets
+
+
+def _gzip_members_decoded(data):
+    """The decoded bytes of ``data``, one or more whole gzip members."""
+    out = []
+    while data:
+        decoder = zlib.decompressobj(31)
+        out.append(decoder.decompress(data))
+        if not decoder.eof:
+            raise ormidex.OrmidexError("a BGZF member ends early")
+        data = decoder.unused_data
+    return b"".join(out)
+
+
+# ---------------------------------------------------------------------------------------------
+# The tasks
 
 
 def _line_ends(data):
@@ -83,48 +125,191 @@ def _line_ends(data):
     return data.count(b"\n") + data.count(b"\r") - data.count(b"\r\n")
 
 
-def _read_part(path, start, end, options):
-    with open(path, "rb") as f:
-        f.seek(start)
-        data = f.read(end - start)
-    with warnings.catch_warnings():
-        warnings.simplefilter("ignore")  # a part is never the whole file: no file-level notes
-        frame = ormidex.read_fasta(io.BytesIO(data), **options)
-    return frame, _line_ends(data)
+def _with_path(frame, path_column, path, categories):
+    if path_column:
+        import pandas as pd
 
-
-def _shift_lines(frame, *line_ends_before):
-    offset = sum(line_ends_before)
-    if offset and len(frame):
-        frame = frame.copy()
-        frame["line"] += offset
+        frame[path_column] = pd.Categorical([path] * len(frame), categories=categories)
     return frame
 
 
-def read_fasta(paths_or_glob, *, blocksize=64 * 2**20, **options):
-    """:func:`ormidex.read_fasta` on many files as a lazy ``dask.dataframe.DataFrame``.
+def _options_for_task(options):
+    return {**options, "dtype_backend": "numpy_nullable"}
 
-    ``paths_or_glob``: a path, a glob pattern (``"data/*.fa.gz"``) or a list of paths. One
-    partition per file; a plain (not gzip) file larger than ``blocksize`` bytes is cut into
-    partitions of about that size, each beginning at a record, and its rows keep the line numbers
-    of the whole file. ``options`` are those of :func:`ormidex.read_fasta` (``statistics``,
-    ``three_letter``, ``threads`` …). The partitions are in file order; each has its own index
-    from 0.
+
+def _read_file(fs, path, options, path_column, categories):
+    from fsspec.implementations.local import LocalFileSystem
+
+    task = _options_for_task(options)
+    if isinstance(fs, LocalFileSystem):
+        frame = ormidex.read_fasta(path, **task)  # BGZF and large plain files read in parts
+    else:
+        with fs.open(path, "rb") as f:
+            frame = ormidex.read_fasta(f, **task)
+    return _with_path(frame, path_column, path, categories)
+
+
+def _read_text(text, path, options, lines_before):
+    """The rows of a part's text; a failure named with the file's path and its lines."""
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")  # a part is never the whole file: no file-level notes
+        try:
+            return ormidex.read_fasta(io.BytesIO(text), **_options_for_task(options))
+        except ormidex.OrmidexError as error:
+            error.path = path
+            if error.line is not None:
+                error.line += lines_before()
+            error.args = (ormidex._where_text(path, error.line, error.column, error.id, error.reason),)
+            raise
+
+
+def _read_range(fs, path, start, end, options):
+    with fs.open(path, "rb") as f:
+        f.seek(start)
+        data = f.read(end - start)
+
+    def lines_before():  # only when a record fails: the lines of the file before the part
+        with fs.open(path, "rb") as f:
+            return _line_ends(f.read(start))
+
+    return _read_text(data, path, options, lines_before), _line_ends(data)
+
+
+def _read_members(fs, path, offsets, first, last, size, options):
+    """The records that begin in members ``first`` … ``last - 1`` of a BGZF file (their
+    offsets in ``offsets``), the last one read on into the members after them."""
+    ends = offsets[1:] + [size]
+    with fs.open(path, "rb") as f:
+        def decoded(k):
+            f.seek(offsets[k])
+            return _gzip_members_decoded(f.read(ends[k] - offsets[k]))
+
+        before = None
+        if first > 0:
+            k = first - 1
+            previous = decoded(k)
+            while not previous and k > 0:  # an empty member: the byte before lies further back
+                k -= 1
+                previous = decoded(k)
+            before = previous[-1:] or None
+        f.seek(offsets[first])
+        text = _gzip_members_decoded(f.read(ends[last - 1] - offsets[first]))
+        start = _first_record_start(text, before) if first > 0 else 0
+        if start < 0:
+            return _read_text(b"", path, options, lambda: 0), 0
+        data = [text[start:]]
+        tail_before = text[-1:] or before
+        for k in range(last, len(offsets)):
+            tail = decoded(k)
+            at = _first_record_start(tail, tail_before) if tail else -1
+            if at >= 0:
+                data.append(tail[:at])
+                break
+            data.append(tail)
+            tail_before = tail[-1:] or tail_before
+    data = b"".join(data)
+
+    def lines_before():
+        with fs.open(path, "rb") as g:
+            g.seek(0)
+            return _line_ends(_gzip_members_decoded(g.read(offsets[first]))) + _line_ends(text[:start])
+
+    return _read_text(data, path, options, lines_before), _line_ends(data)
+
+
+def _shift_lines(frame, path_column, path, categories, offset):
+    if offset and len(frame):
+        frame = frame.copy()
+        frame["line"] += offset
+    return _with_path(frame, path_column, path, categories)
+
+
+def _add(a, b):
+    return a + b
+
+
+# ---------------------------------------------------------------------------------------------
+
+
+def read_fasta(urlpath, *, blocksize=64 * 2**20, include_path_column=False, storage_options=None, **options):
+    """:func:`ormidex.read_fasta` on many or large files as a lazy ``dask.dataframe.DataFrame``.
+
+    ``urlpath``: a path, a URL (``file://``, ``s3://`` …), a glob pattern (``"data/*.fa.gz"``)
+    or a list of them, opened through fsspec with ``storage_options``. Partitions: one per file;
+    a plain file larger than ``blocksize`` bytes is cut into parts of about that size, each
+    beginning at a record, and a BGZF file (``bgzip``'s output) into parts of whole members of
+    about that many compressed bytes; other gzip files are one partition. ``blocksize=None``
+    keeps every file whole. Rows keep the line numbers of their whole file; the partitions are
+    in file order, each with its own index from 0. ``include_path_column``: ``True`` adds a
+    categorical column ``path`` naming each row's file, a text names that column.
+
+    ``options`` are those of :func:`ormidex.read_fasta` (``statistics``, ``columns``,
+    ``on_invalid``, ``three_letter`` …). ``threads`` is 1 by default: each task counts on one
+    core and the scheduler spreads the tasks over the cores. The frame's dtypes are known
+    before any file is read, so they are the nullable ones (``dtype_backend="numpy_nullable"``):
+    the computed frame equals ``ormidex.read_fasta(path, dtype_backend="numpy_nullable", ...)``
+    file by file; ``.astype(...)`` gives numpy dtypes where no value is missing.
     """
-    if int(blocksize) < 1:
-        raise ValueError("blocksize must be at least 1")
+    from fsspec.core import get_fs_token_paths
+
+    for name in ("index_col", "chunk_size"):
+        if name in options:
+            raise TypeError(f"ormidex.dask.read_fasta has no {name}= (use the frame's set_index or partitions)")
+    backend = options.pop("dtype_backend", None)
+    if backend not in (None, "numpy_nullable"):
+        raise ValueError("ormidex.dask.read_fasta gives nullable dtypes (dtype_backend='numpy_nullable')")
+    options.setdefault("threads", 1)
+    if blocksize is not None and int(blocksize) < 1:
+        raise ValueError("blocksize must be at least 1 (or None)")
+    if include_path_column is True:
+        path_column = "path"
+    elif include_path_column:
+        path_column = str(include_path_column)
+    else:
+        path_column = None
+
+    fs, _, paths = get_fs_token_paths(urlpath, mode="rb", storage_options=storage_options)
+    if not paths:
+        raise FileNotFoundError(f"no file matches {urlpath!r}")
     with warnings.catch_warnings():
         warnings.simplefilter("ignore")
-        meta = ormidex.read_fasta(io.BytesIO(b""), **options)
+        meta = ormidex.read_fasta(io.BytesIO(b""), **_options_for_task(options))
+    if path_column in meta.columns:
+        raise ValueError(f"include_path_column: the frame has a column {path_column!r} already")
+    meta = _with_path(meta, path_column, "", paths)
+
     parts = []
-    for path in _paths(paths_or_glob):
-        cuts = _cuts(path, int(blocksize))
-        if cuts is None:
-            parts.append(dask.delayed(_read_file)(path, options))
+    for path in paths:
+        size = fs.size(path)
+        cuts = members = None
+        if blocksize is not None and size > blocksize:
+            with fs.open(path, "rb") as f:
+                if f.read(2) == GZIP_MAGIC:
+                    members = _bgzf_members(f, size)
+                else:
+                    cuts = _plain_cuts(f, size, int(blocksize))
+        if members is not None:
+            # Whole members of about blocksize compressed bytes each.
+            firsts = [0]
+            for k, offset in enumerate(members):
+                if offset - members[firsts[-1]] >= blocksize:
+                    firsts.append(k)
+            if len(firsts) < 2:
+                members = None
+        if cuts is not None and len(cuts) < 2:
+            cuts = None
+        if cuts is None and members is None:
+            parts.append(dask.delayed(_read_file)(fs, path, options, path_column, paths))
             continue
-        line_ends = []
-        for start, end in cuts:
-            both = dask.delayed(_read_part, nout=2)(path, start, end, options)
-            parts.append(dask.delayed(_shift_lines)(both[0], *line_ends))
-            line_ends.append(both[1])
+        lines = 0
+        if cuts is not None:
+            ranges = list(zip(cuts, cuts[1:] + [size]))
+            pieces = [dask.delayed(_read_range, nout=2)(fs, path, start, end, options) for start, end in ranges]
+        else:
+            bounds = list(zip(firsts, firsts[1:] + [len(members)]))
+            pieces = [dask.delayed(_read_members, nout=2)(fs, path, members, first, last, size, options)
+                      for first, last in bounds]
+        for frame, line_ends in pieces:
+            parts.append(dask.delayed(_shift_lines)(frame, path_column, path, paths, lines))
+            lines = dask.delayed(_add)(lines, line_ends)
     return dd.from_delayed(parts, meta=meta, verify_meta=False)
