@@ -296,48 +296,86 @@ py::array_t<T> ArrayOf(const std::vector<T>& values)
 
 // [(name, kind, values, missing)]: values an int64, float64, bool or object array (of str and
 // None); missing a bool array.
-py::list ColumnsOut(TTypedTable& table)
+// The tables' rows one after the other (the same columns in each).
+py::list ColumnsOut(const std::vector<TTypedTable*>& tables)
 {
     py::list out;
-    const std::size_t rows = table.Rows();
-    for (const TTypedColumn& c : table.Columns()) {
+    std::size_t rows = 0;
+    for (TTypedTable* table : tables)
+        rows += table->Rows();
+    if (tables.empty())
+        return out;
+    const std::size_t columns = tables.front()->Columns().size();
+    for (std::size_t k = 0; k < columns; ++k) {
+        const TTypedColumn& first = tables.front()->Columns()[k];
         py::object values;
-        switch (c.Kind) {
+        py::array_t<bool> missing(static_cast<py::ssize_t>(rows));
+        bool* missingOut = missing.mutable_data();
+        switch (first.Kind) {
         case TColumnKind::Text: {
             // An object array, which pandas takes as it is, where a list would be converted.
             py::array texts(py::dtype("object"), static_cast<py::ssize_t>(rows));
             auto* slots = static_cast<PyObject**>(texts.mutable_data());
-            for (std::size_t row = 0; row < rows; ++row) {
-                if (row % 65536 == 65535 && PyErr_CheckSignals() != 0)
-                    throw py::error_already_set();
-                py::object text = TextAt(c, row);
-                Py_XDECREF(slots[row]); // numpy's None, or nothing
-                slots[row] = text.release().ptr();
+            std::size_t at = 0;
+            for (TTypedTable* table : tables) {
+                const TTypedColumn& c = table->Columns()[k];
+                for (std::size_t row = 0; row < table->Rows(); ++row, ++at) {
+                    if (at % 65536 == 65535 && PyErr_CheckSignals() != 0)
+                        throw py::error_already_set();
+                    py::object text = TextAt(c, row);
+                    Py_XDECREF(slots[at]); // numpy's None, or nothing
+                    slots[at] = text.release().ptr();
+                }
             }
             values = texts;
             break;
         }
-        case TColumnKind::Integer:
-            values = ArrayOf(c.Integers);
+        case TColumnKind::Integer: {
+            py::array_t<int64_t> integers(static_cast<py::ssize_t>(rows));
+            int64_t* to = integers.mutable_data();
+            for (TTypedTable* table : tables) {
+                const std::vector<int64_t>& from = table->Columns()[k].Integers;
+                if (!from.empty())
+                    std::memcpy(to, from.data(), from.size() * sizeof(int64_t));
+                to += from.size();
+            }
+            values = integers;
             break;
+        }
         case TColumnKind::Boolean: {
             py::array_t<bool> flags(static_cast<py::ssize_t>(rows));
-            for (std::size_t row = 0; row < rows; ++row)
-                flags.mutable_data()[row] = c.Integers[row] != 0;
+            bool* to = flags.mutable_data();
+            for (TTypedTable* table : tables)
+                for (const int64_t flag : table->Columns()[k].Integers)
+                    *to++ = flag != 0;
             values = flags;
             break;
         }
         case TColumnKind::Real:
-        case TColumnKind::Unknown:
-            values = ArrayOf(c.Reals);
+        case TColumnKind::Unknown: {
+            py::array_t<double> reals(static_cast<py::ssize_t>(rows));
+            double* to = reals.mutable_data();
+            for (TTypedTable* table : tables) {
+                const std::vector<double>& from = table->Columns()[k].Reals;
+                if (!from.empty())
+                    std::memcpy(to, from.data(), from.size() * sizeof(double));
+                to += from.size();
+            }
+            values = reals;
             break;
         }
-        py::array_t<bool> missing(static_cast<py::ssize_t>(rows));
-        for (std::size_t row = 0; row < rows; ++row)
-            missing.mutable_data()[row] = c.Missing[row] != 0;
-        out.append(py::make_tuple(c.Name, KindName(c.Kind), values, missing));
+        }
+        for (TTypedTable* table : tables)
+            for (const uint8_t flag : table->Columns()[k].Missing)
+                *missingOut++ = flag != 0;
+        out.append(py::make_tuple(first.Name, KindName(first.Kind), values, missing));
     }
     return out;
+}
+
+py::list ColumnsOut(TTypedTable& table)
+{
+    return ColumnsOut(std::vector<TTypedTable*>{&table});
 }
 
 // A run of ormidex-stats over one input on its own thread, its rows taken in chunks. The thread
@@ -495,15 +533,15 @@ py::tuple SequenceRows(const py::list& headers, const py::list& bodies, const TR
     const TStatsOptions options = StatsOptions(given);
     const TAminoAcids& table = Table(options.DataFile);
     const TTableWriter writer(TFormat::Typed, options.Columns);
-    TTypedTable typed(writer.ColumnNames(), ProbeColumnKinds(options, table, writer));
-    std::vector<int64_t> rowRecords;
     std::optional<std::tuple<int64_t, int64_t, int64_t, std::string, std::string>> failed;
 
     struct TPiece {
         TRowsOut Out;
-        std::vector<int64_t> Counted; // the record of each counted row
-        std::vector<int64_t> Refused; // the record of each refused one
+        std::vector<int64_t> Counted;       // the record of each counted row
+        std::vector<int64_t> Refused;       // the record of each refused one
+        std::unique_ptr<TTypedTable> Table; // the rows, refused ones in their places
     };
+    const std::vector<TColumnKind> kinds = ProbeColumnKinds(options, table, writer);
     constexpr std::size_t PieceRecords = 1024;
     const std::size_t pieceCount = (count + PieceRecords - 1) / PieceRecords;
     std::vector<TPiece> pieces(pieceCount);
@@ -519,9 +557,12 @@ py::tuple SequenceRows(const py::list& headers, const py::list& bodies, const TR
         std::condition_variable changed;
         unsigned running = threads;
         std::exception_ptr error;
-        const auto count_pieces = [&] {
+        // Each piece counted and its rows read back into a table of its own, on any thread; the
+        // refused rows' lines in the piece, the lines before it added once all are counted.
+        const auto countPieces = [&] {
             try {
                 TRecordRows rows(options, table, writer);
+                TTextBuffer text;
                 for (std::size_t p; !stop && (p = next++) < pieceCount;) {
                     TPiece& piece = pieces[p];
                     for (std::size_t k = p * PieceRecords; k < std::min(count, (p + 1) * PieceRecords); ++k) {
@@ -540,10 +581,34 @@ py::tuple SequenceRows(const py::list& headers, const py::list& bodies, const TR
                         if (record.Body.empty() || (record.Body.back() != '\n' && record.Body.back() != '\r'))
                             ++piece.Out.LineEnds;
                         if (!goOn) {
-                            stop = true;
+                            stop = true; // the first refused record ends the run
                             break;
                         }
                     }
+                    if (options.OnInvalid == TOnInvalid::Fail && !piece.Refused.empty())
+                        continue;
+                    const std::string_view counted = piece.Out.Text.View();
+                    std::string_view rowsText = counted;
+                    if (options.OnInvalid == TOnInvalid::Report && !piece.Out.Refused.empty()) {
+                        text.Clear();
+                        std::size_t from = 0;
+                        for (const TRefusedRecord& refused : piece.Out.Refused) {
+                            text.Append(counted.substr(from, refused.At - from));
+                            from = refused.At;
+                            TRow row;
+                            row.Id = refused.Id;
+                            row.Description = refused.Description;
+                            row.Error = refused.Message;
+                            row.Line = refused.Line;
+                            row.Column = refused.Column;
+                            writer.AppendRow(row, text);
+                        }
+                        text.Append(counted.substr(from));
+                        rowsText = text.View();
+                    }
+                    piece.Table = std::make_unique<TTypedTable>(writer.ColumnNames(), kinds);
+                    piece.Table->Append(rowsText);
+                    piece.Out.Text.Clear();
                 }
             } catch (...) {
                 const std::lock_guard lock(mutex);
@@ -556,7 +621,7 @@ py::tuple SequenceRows(const py::list& headers, const py::list& bodies, const TR
         };
         std::vector<std::thread> workers;
         for (unsigned i = 0; i < threads; ++i)
-            workers.emplace_back(count_pieces);
+            workers.emplace_back(countPieces);
         {
             std::unique_lock lock(mutex);
             interrupted = WaitOrSignal(lock, changed, [&] { return running == 0; });
@@ -566,66 +631,46 @@ py::tuple SequenceRows(const py::list& headers, const py::list& bodies, const TR
             worker.join();
         if (error)
             std::rethrow_exception(error);
-
-        if (!interrupted) {
-            // In record order, each refused record's row in its place, its line in the whole text.
-            TTextBuffer text;
-            int64_t firstLine = 1;
-            for (const TPiece& piece : pieces) {
-                const std::string_view rowsText = piece.Out.Text.View();
-                std::size_t from = 0;
-                const auto takeCounted = [&](std::size_t upTo) {
-                    text.Append(rowsText.substr(from, upTo - from));
-                    from = upTo;
-                };
-                for (std::size_t r = 0; r < piece.Out.Refused.size(); ++r) {
-                    const TRefusedRecord& refused = piece.Out.Refused[r];
-                    takeCounted(refused.At);
-                    const int64_t line = firstLine + refused.Line - 1;
-                    if (options.OnInvalid == TOnInvalid::Fail) {
-                        failed.emplace(piece.Refused[r], line, refused.Column,
-                                       refused.Id.empty() ? refused.Description : refused.Id, refused.Message);
-                        break;
-                    }
-                    if (options.OnInvalid == TOnInvalid::Report) {
-                        TRow row;
-                        row.Id = refused.Id;
-                        row.Description = refused.Description;
-                        row.Error = refused.Message;
-                        row.Line = line;
-                        row.Column = refused.Column;
-                        writer.AppendRow(row, text);
-                    }
-                }
-                if (failed)
-                    break;
-                takeCounted(rowsText.size());
-                firstLine += piece.Out.LineEnds;
-            }
-            if (!failed) {
-                TSignalCheck signals;
-                AppendRows(typed, text.View(), 0, signals, interrupted);
-                // The record of each row: counted and refused ones merged in record order.
-                rowRecords.reserve(typed.Rows());
-                for (const TPiece& piece : pieces) {
-                    std::size_t c = 0, r = 0;
-                    const bool keepRefused = options.OnInvalid == TOnInvalid::Report;
-                    while (c < piece.Counted.size() || r < piece.Refused.size()) {
-                        if (r == piece.Refused.size() ||
-                            (c < piece.Counted.size() && piece.Counted[c] < piece.Refused[r])) {
-                            rowRecords.push_back(piece.Counted[c++]);
-                        } else {
-                            if (keepRefused)
-                                rowRecords.push_back(piece.Refused[r]);
-                            ++r;
-                        }
-                    }
-                }
-            }
-        }
     }
     if (interrupted)
         throw py::error_already_set();
+
+    // The lines before each piece: the refused rows' lines in the whole text.
+    int64_t firstLine = 1;
+    std::vector<TTypedTable*> tables;
+    std::vector<int64_t> rowRecords;
+    for (TPiece& piece : pieces) {
+        if (options.OnInvalid == TOnInvalid::Fail && !piece.Refused.empty()) {
+            const TRefusedRecord& refused = piece.Out.Refused.front();
+            failed.emplace(piece.Refused.front(), firstLine + refused.Line - 1, refused.Column,
+                           refused.Id.empty() ? refused.Description : refused.Id, refused.Message);
+            break;
+        }
+        if (!piece.Table)
+            break; // not counted: the run stopped before it
+        if (options.OnInvalid == TOnInvalid::Report && !piece.Refused.empty())
+            for (TTypedColumn& c : piece.Table->Columns())
+                if (c.Name == "line")
+                    for (std::size_t row = 0; row < c.Integers.size(); ++row)
+                        if (!c.Missing[row])
+                            c.Integers[row] += firstLine - 1;
+        firstLine += piece.Out.LineEnds;
+        tables.push_back(piece.Table.get());
+        // The record of each row: counted and refused ones merged in record order.
+        std::size_t c = 0, r = 0;
+        while (c < piece.Counted.size() || r < piece.Refused.size()) {
+            if (r == piece.Refused.size() || (c < piece.Counted.size() && piece.Counted[c] < piece.Refused[r])) {
+                rowRecords.push_back(piece.Counted[c++]);
+            } else {
+                if (options.OnInvalid == TOnInvalid::Report)
+                    rowRecords.push_back(piece.Refused[r]);
+                ++r;
+            }
+        }
+    }
+    TTypedTable empty(writer.ColumnNames(), kinds);
+    if (tables.empty())
+        tables.push_back(&empty);
     py::object failure = py::none();
     if (failed) {
         const auto& [record, line, column, id, message] = *failed;
@@ -634,7 +679,12 @@ py::tuple SequenceRows(const py::list& headers, const py::list& bodies, const TR
                                      PyUnicode_DecodeUTF8(id.data(), static_cast<Py_ssize_t>(id.size()), "replace")),
                                  message);
     }
-    return py::make_tuple(ColumnsOut(typed), typed.Rows(), ArrayOf(rowRecords), failure);
+    std::size_t rows = 0;
+    for (TTypedTable* t : tables)
+        rows += t->Rows();
+    if (rows != rowRecords.size())
+        throw std::logic_error("from_sequences: rows and records disagree");
+    return py::make_tuple(ColumnsOut(tables), rows, ArrayOf(rowRecords), failure);
 }
 
 class InvalidResidue : public std::exception {
