@@ -34,6 +34,7 @@ for group in "${groups[@]}"; do
                  python3-numpy python3-pandas python3-setuptools python3-wheel python3-pip
                  python3-pytest python3-biopython python3-dask python3-distributed
                  python3-fsspec python3-venv python3-mypy # ormidex.dask's files, the sdist's venv, the stubs
+                 iproute2                                 # the opt-in Dask cluster's network namespaces
                  chromium multiqc) ;;                     # the report in a browser and in MultiQC
     fuzz)
       packages+=(clang libclang-rt-dev) ;;
