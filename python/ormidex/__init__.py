@@ -215,8 +215,9 @@ def _finish(frame, index_col):
 # ---------------------------------------------------------------------------------------------
 # Messages in, exceptions out
 #
-# The run's messages are lines "PATH[:LINE[:COLUMN]]: [ID: ]TEXT"; they are cut into those
-# fields here, in one place, and raised or warned with the fields as attributes.
+# A run's messages come as data (input, line, column, id, text) where the engine hands them so,
+# else as lines "PATH[:LINE[:COLUMN]]: [ID: ]TEXT" cut into those fields here; either way they are
+# raised or warned from here, in one place, with the fields as attributes.
 
 _PLACE = re.compile(r"^(\d+)(?::(\d+))?: (.*)$", re.S)
 
@@ -244,8 +245,19 @@ def _where_text(path, line, column, record, text):
     return ": ".join(p for p in (place, record, text) if p)
 
 
-def _raise_or_warn(status, messages, paths):
-    fields = [_message_fields(line, paths) for line in messages.splitlines() if line]
+def _structured_fields(messages, paths):
+    """The fields of a run's messages given as data ([{input, line, column, id, text}], 0 and ""
+    where a part is missing), the input named as the caller named it."""
+    named = {**paths, **{("standard input" if p == "-" else p): n for p, n in paths.items()}}
+    return [(named.get(m["input"], m["input"]) or None, m["line"] or None, m["column"] or None, m["id"] or None,
+             m["text"]) for m in messages]
+
+
+def _raise_or_warn(status, messages, paths, structured=None):
+    if structured is not None:
+        fields = _structured_fields(structured, paths)
+    else:
+        fields = [_message_fields(line, paths) for line in messages.splitlines() if line]
     # The count of refused records is in the rows themselves.
     fields = [f for f in fields if " records have an invalid code" not in f[4]]
     if status == 1 and fields and fields[-1][1] is not None:  # on_invalid="fail"
@@ -402,7 +414,9 @@ def _rows(source, options, chunk_size, nullable):
         rows.close()
         close_inputs()
     status, messages = rows.outcome()
-    _raise_or_warn(status, messages, paths)
+    # The messages as data where the engine gives them so, else read from its lines.
+    structured = rows.messages() if hasattr(rows, "messages") else None
+    _raise_or_warn(status, messages, paths, structured)
 
 
 def read_fasta(path_or_file, *, statistics=("number",), columns=None, on_invalid="report", index_col=None,
