@@ -3,11 +3,11 @@
 host of its own in a network namespace on one bridge (tests/python/netns_cluster.py), against
 one ormidex.read_fasta of the same file in this process, all in one run. Needs root.
 
-    dask_cluster.py BUILD_PYTHON_DIR FASTA [STATISTICS] [READ_FASTA_THREADS]
+    dask_cluster.py BUILD_PYTHON_DIR FASTA [STATISTICS [READ_FASTA_THREADS [RUNS]]]
 
 FASTA is one large plain file (bench/make_fasta.py makes one: 5,000,000 proteins of 400 residues
 are 2.2 GB); ormidex.dask cuts it into partitions of 64 MiB. Each figure is the median of three
-runs; the file is in the page cache first.
+runs (RUNS, default 3); the file is in the page cache first.
 """
 import os
 import statistics
@@ -24,7 +24,7 @@ import ormidex.dask
 
 client = Client(SCHEDULER, timeout=60)
 times = []
-for run in range(3):
+for run in range(RUNS):
     start = time.perf_counter()
     rows = ormidex.dask.read_fasta(FASTA, statistics=STATISTICS).map_partitions(len).compute().sum()
     times.append(time.perf_counter() - start)
@@ -36,6 +36,7 @@ def main():
     build_python, fasta = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     stats = sys.argv[3] if len(sys.argv) > 3 else "all"
     threads = int(sys.argv[4]) if len(sys.argv) > 4 else 4
+    runs = int(sys.argv[5]) if len(sys.argv) > 5 else 3
     sys.path.insert(0, build_python)
     import ormidex
 
@@ -44,21 +45,21 @@ def main():
         while f.read(1 << 24):
             pass
     local = []
-    for _ in range(3):
+    for _ in range(runs):
         start = time.perf_counter()
         rows = len(ormidex.read_fasta(fasta, statistics=stats, threads=threads, columns=None))
         local.append(time.perf_counter() - start)
     results = [(f"ormidex.read_fasta(threads={threads}), one process", statistics.median(local), rows)]
     for workers in (1, 2, 4):
         with Cluster(workers=workers, pythonpath=build_python) as cluster:
-            out = cluster.run_client(f"FASTA = {fasta!r}\nSTATISTICS = {stats!r}\n{CLIENT}", timeout=7200)
+            out = cluster.run_client(f"FASTA = {fasta!r}\nSTATISTICS = {stats!r}\nRUNS = {runs}\n{CLIENT}", timeout=7200)
         words = out.split()
         rows = int(words[words.index("rows") + 1])
         times = [float(t) for t in words[words.index("times") + 1:]]
         results.append((f"ormidex.dask, {workers} worker{'s' if workers > 1 else ''} × 1 thread",
                         statistics.median(times), rows))
     print(f"{size / 1e9:.2f} GB, {results[0][2]} proteins, statistics={stats!r}, {os.cpu_count()} cores; "
-          f"medians of 3 runs")
+          f"medians of {runs} runs")
     print("| | time (s) | GB/s | × 1 worker |")
     print("|---|---:|---:|---:|")
     one = results[1][1]

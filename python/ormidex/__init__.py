@@ -17,6 +17,7 @@ import os
 import re
 import threading
 import warnings
+from collections.abc import Mapping
 
 from . import _core
 
@@ -525,7 +526,7 @@ def from_sequences(sequences, ids=None, *, statistics=("number",), columns=None,
         index = sequences.index
         items = list(sequences.array)
         default_ids = [str(i) for i in index]
-    elif isinstance(sequences, dict):
+    elif isinstance(sequences, Mapping):
         default_ids = [str(k) for k in sequences.keys()]
         items = list(sequences.values())
     elif isinstance(sequences, (str, bytes)) or _is_seq_record(sequences) or _is_bio_seq(sequences):

@@ -149,35 +149,16 @@ def _read_file(fs, path, options, path_column, categories):
     return _with_path(frame, path_column, path, categories)
 
 
-def _read_text(text, path, options, lines_before):
-    """The rows of a part's text; a failure named with the file's path and its lines."""
-    with warnings.catch_warnings():
-        warnings.simplefilter("ignore")  # a part is never the whole file: no file-level notes
-        try:
-            return ormidex.read_fasta(io.BytesIO(text), **_options_for_task(options))
-        except ormidex.OrmidexError as error:
-            error.path = path
-            if error.line is not None:
-                error.line += lines_before()
-            error.args = (ormidex._where_text(path, error.line, error.column, error.id, error.reason),)
-            raise
-
-
-def _read_range(fs, path, start, end, options):
+def _range_text(fs, path, start, end):
+    """The bytes of a plain file's part."""
     with fs.open(path, "rb") as f:
         f.seek(start)
-        data = f.read(end - start)
-
-    def lines_before():  # only when a record fails: the lines of the file before the part
-        with fs.open(path, "rb") as f:
-            return _line_ends(f.read(start))
-
-    return _read_text(data, path, options, lines_before), _line_ends(data)
+        return f.read(end - start)
 
 
-def _read_members(fs, path, offsets, first, last, size, options):
-    """The records that begin in members ``first`` … ``last - 1`` of a BGZF file (their
-    offsets in ``offsets``), the last one read on into the members after them."""
+def _members_text(fs, path, offsets, first, last, size):
+    """The decoded text of the records that begin in members ``first`` … ``last - 1`` of a BGZF
+    file (their offsets in ``offsets``), the last one read on into the members after them."""
     ends = offsets[1:] + [size]
     with fs.open(path, "rb") as f:
         def decoded(k):
@@ -196,7 +177,7 @@ def _read_members(fs, path, offsets, first, last, size, options):
         text = _gzip_members_decoded(f.read(ends[last - 1] - offsets[first]))
         start = _first_record_start(text, before) if first > 0 else 0
         if start < 0:
-            return _read_text(b"", path, options, lambda: 0), 0
+            return b""
         data = [text[start:]]
         tail_before = text[-1:] or before
         for k in range(last, len(offsets)):
@@ -207,25 +188,38 @@ def _read_members(fs, path, offsets, first, last, size, options):
                 break
             data.append(tail)
             tail_before = tail[-1:] or tail_before
-    data = b"".join(data)
-
-    def lines_before():
-        with fs.open(path, "rb") as g:
-            g.seek(0)
-            return _line_ends(_gzip_members_decoded(g.read(offsets[first]))) + _line_ends(text[:start])
-
-    return _read_text(data, path, options, lines_before), _line_ends(data)
+    return b"".join(data)
 
 
-def _shift_lines(frame, path_column, path, categories, offset):
-    if offset and len(frame):
-        frame = frame.copy()
-        frame["line"] += offset
+_TEXTS = {"range": _range_text, "members": _members_text}
+
+
+def _count_lines(kind, fs, path, where):
+    """The line ends of a part: what the line numbers of the parts after it start from. A task
+    of its own, cheap next to the counting, so that no part's rows wait in memory for it."""
+    return _line_ends(_TEXTS[kind](fs, path, *where))
+
+
+def _read_part(kind, fs, path, where, options, lines_before, path_column, categories):
+    """The rows of a part, with the line numbers of the whole file."""
+    text = _TEXTS[kind](fs, path, *where)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")  # a part is never the whole file: no file-level notes
+        try:
+            frame = ormidex.read_fasta(io.BytesIO(text), **_options_for_task(options))
+        except ormidex.OrmidexError as error:
+            error.path = path
+            if error.line is not None:
+                error.line += lines_before
+            error.args = (ormidex._where_text(path, error.line, error.column, error.id, error.reason),)
+            raise
+    if lines_before and len(frame) and "line" in frame.columns:
+        frame["line"] += lines_before
     return _with_path(frame, path_column, path, categories)
 
 
-def _add(a, b):
-    return a + b
+def _add(*counts):
+    return sum(counts)
 
 
 # ---------------------------------------------------------------------------------------------
@@ -301,15 +295,15 @@ def read_fasta(urlpath, *, blocksize=64 * 2**20, include_path_column=False, stor
         if cuts is None and members is None:
             parts.append(dask.delayed(_read_file)(fs, path, options, path_column, paths))
             continue
-        lines = 0
         if cuts is not None:
-            ranges = list(zip(cuts, cuts[1:] + [size]))
-            pieces = [dask.delayed(_read_range, nout=2)(fs, path, start, end, options) for start, end in ranges]
+            kind, wheres = "range", list(zip(cuts, cuts[1:] + [size]))
         else:
-            bounds = list(zip(firsts, firsts[1:] + [len(members)]))
-            pieces = [dask.delayed(_read_members, nout=2)(fs, path, members, first, last, size, options)
-                      for first, last in bounds]
-        for frame, line_ends in pieces:
-            parts.append(dask.delayed(_shift_lines)(frame, path_column, path, paths, lines))
-            lines = dask.delayed(_add)(lines, line_ends)
+            kind = "members"
+            offsets = dask.delayed(members, traverse=False)  # one copy in the graph, not one per part
+            wheres = [(offsets, first, last, size) for first, last in zip(firsts, firsts[1:] + [len(members)])]
+        # The lines before each part: a running sum of the parts' own counts, in tasks of their own.
+        lines = 0
+        for where in wheres:
+            parts.append(dask.delayed(_read_part)(kind, fs, path, where, options, lines, path_column, paths))
+            lines = dask.delayed(_add)(lines, dask.delayed(_count_lines)(kind, fs, path, where))
     return dd.from_delayed(parts, meta=meta, verify_meta=False)

@@ -20,7 +20,7 @@ def _run(*command):
 
 
 class Cluster:
-    def __init__(self, workers=4, pythonpath=None, threads=1, log_dir=None):
+    def __init__(self, workers=4, pythonpath=None, threads=1, log_dir=None, memory_limit="4GB"):
         tag = f"ox{os.getpid() % 100000}"
         self.bridge_ns = f"{tag}-sw"
         self.hosts = [f"{tag}-s"] + [f"{tag}-w{k}" for k in range(workers)] + [f"{tag}-c"]
@@ -29,6 +29,7 @@ class Cluster:
         self.addresses = {host: f"{self.net}.{k + 1}" for k, host in enumerate(self.hosts)}
         self.scheduler_address = f"tcp://{self.addresses[self.hosts[0]]}:8786"
         self.threads = threads
+        self.memory_limit = memory_limit
         self.env = {**os.environ, "PYTHONDONTWRITEBYTECODE": "1", "DASK_DISTRIBUTED__WORKER__DAEMON": "False"}
         if pythonpath:
             self.env["PYTHONPATH"] = os.path.abspath(pythonpath)
@@ -91,6 +92,9 @@ class Cluster:
                 self._start(f"worker{k}", host, [python, "-m", "distributed.cli.dask_worker", self.scheduler_address,
                                                  "--host", self.addresses[host], "--nthreads", str(self.threads),
                                                  "--no-nanny", "--no-dashboard", "--name", f"worker{k}",
+                                                 # Not Dask's share of this machine's memory by
+                                                 # threads (1.7 GB here), past which it pauses.
+                                                 "--memory-limit", self.memory_limit,
                                                  "--death-timeout", "60"])
             self._wait_for_workers(len(workers))
         except BaseException:

@@ -56,6 +56,7 @@ def files(tmp_path_factory):
 
 
 @pytest.mark.parametrize("options", [{"statistics": ["all"]}, {"columns": ["id", "line", "column", "pi"]},
+                                     {"columns": ["length", "id"]},
                                      {"on_invalid": "skip"}])
 def test_partitions_equal_read_fasta(files, options):
     folder, paths = files
@@ -102,15 +103,17 @@ def test_urls_lists_and_whole_files(files, monkeypatch):
 def test_a_refused_record_in_a_later_part_names_its_line(files):
     folder, paths = files
     path = folder / "a_big.fa"
-    with pytest.raises(ormidex.InvalidResidueError) as whole:
-        ormidex.read_fasta(path, on_invalid="fail")
+    whole = ormidex.read_fasta(path)
+    refused = whole[whole["error"].notna()]
+    places = {(int(r.line), int(r.column), r.id): r.error for r in refused.itertuples()}
     frame = ormidex.dask.read_fasta(str(path), blocksize=2_000, on_invalid="fail")
-    # Parts after the first hold the refused records; the first one found is that of the whole file.
+    # Parts after the first hold refused records too; whichever part raises first, its record is
+    # named by its place in the whole file.
     with pytest.raises(ormidex.InvalidResidueError) as parts:
         frame.compute(scheduler="sync")
-    got, want = parts.value, whole.value
-    assert (got.path, got.line, got.column, got.id) == (want.path, want.line, want.column, want.id)
-    assert str(got) == str(want)
+    got = parts.value
+    assert got.path == str(path) and (got.line, got.column, got.id) in places
+    assert str(got) == f"{path}:{got.line}:{got.column}: {got.id}: {places[(got.line, got.column, got.id)]}"
 
 
 def test_on_a_cluster_of_two_processes(files):
