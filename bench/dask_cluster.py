@@ -52,7 +52,8 @@ def main():
     results = [(f"ormidex.read_fasta(threads={threads}), one process", statistics.median(local), rows)]
     for workers in (1, 2, 4):
         with Cluster(workers=workers, pythonpath=build_python) as cluster:
-            out = cluster.run_client(f"FASTA = {fasta!r}\nSTATISTICS = {stats!r}\nRUNS = {runs}\n{CLIENT}", timeout=7200)
+            code = f"FASTA = {fasta!r}\nSTATISTICS = {stats!r}\nRUNS = {runs}\n{CLIENT}"
+            out = cluster.run_client(code, timeout=7200)
         words = out.split()
         rows = int(words[words.index("rows") + 1])
         times = [float(t) for t in words[words.index("times") + 1:]]

@@ -662,4 +662,3 @@ def report(paths, html=None, json=None, *, multiqc=None, background=None, residu
     import json as _json
 
     return _json.loads(summary)
-

@@ -1,7 +1,6 @@
 """ormidex.dask against ormidex.read_fasta, file by file: plain files cut into byte ranges, BGZF
 files cut at member boundaries, gzip and small files whole; on a two-process cluster too."""
 import gzip
-import io
 
 import numpy as np
 import pandas as pd

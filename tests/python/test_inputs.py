@@ -225,7 +225,7 @@ def test_ctrl_c_stops_a_read(tmp_path, how):
     path.write_bytes(big_fasta(20_000) * 40)  # long enough to be read when the signal comes
     read = {"path": f"ormidex.read_fasta({str(path)!r}, statistics='all')",
             "file object": f"ormidex.read_fasta(open({str(path)!r}, 'rb'), statistics='all')",
-            "sequences": f"ormidex.from_sequences(seqs * 20, statistics='all', threads=1)"}[how]
+            "sequences": "ormidex.from_sequences(seqs * 20, statistics='all', threads=1)"}[how]
     script = textwrap.dedent(f"""
         import os, sys, threading, time, ormidex
         ormidex.from_sequences(["MKV"])  # numpy and pandas in, with whatever threads they start
