@@ -80,6 +80,18 @@ def test_urls_lists_and_whole_files(files, monkeypatch):
         frame = ormidex.dask.read_fasta(source, blocksize=None, **options)
         assert frame.npartitions == len(paths)
         pd.testing.assert_frame_equal(computed(frame, scheduler="sync"), expected)
+    # A file system that is not the local one (fsspec's memory://): files read as file objects.
+    import fsspec
+    memory = fsspec.filesystem("memory")
+    for path in paths:
+        memory.pipe(f"/ormidex-test/{path.name}", path.read_bytes())
+    try:
+        frame = ormidex.dask.read_fasta("memory://ormidex-test/*", blocksize=100_000, include_path_column="file")
+        got = computed(frame, scheduler="sync")
+        assert got["file"].str.startswith("/ormidex-test/").all()
+        pd.testing.assert_frame_equal(got.drop(columns="file"), expected)
+    finally:
+        memory.rm("/ormidex-test", recursive=True)
     # One thread per task unless asked: the threads every task reads with.
     for asked, want in [({}, {1}), ({"threads": 3}, {3})]:
         threads = set()
