@@ -2,6 +2,7 @@
 that runs this: ``pip install --no-build-isolation .``."""
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -10,6 +11,15 @@ from setuptools import Extension, setup
 from setuptools.command.build_ext import build_ext
 
 ROOT = os.path.dirname(os.path.abspath(__file__))
+
+
+def project_version():
+    """The version of CMakeLists.txt's project(): one version for the programs and the module."""
+    with open(os.path.join(ROOT, "CMakeLists.txt"), encoding="utf-8") as f:
+        found = re.search(r"^project\(\s*Ormidex\s+VERSION\s+([0-9][0-9.]*)", f.read(), re.M)
+    if not found:
+        raise RuntimeError("CMakeLists.txt: no project(Ormidex VERSION ...)")
+    return found.group(1)
 
 
 class CMakeExtension(Extension):
@@ -23,7 +33,7 @@ class CMakeBuild(build_ext):
         configure = [
             "cmake", "-S", ROOT, "-B", build,
             "-DCMAKE_BUILD_TYPE=Release",
-            "-DORMIDEX_GUI=OFF", "-DORMIDEX_TESTS=OFF", "-DORMIDEX_PYTHON=ON",
+            "-DORMIDEX_GUI=OFF", "-DORMIDEX_TESTS=OFF", "-DORMIDEX_PYTHON=ON", "-DORMIDEX_CLI=OFF",
             f"-DPython_EXECUTABLE={sys.executable}",
         ]
         if shutil.which("ccache"):
@@ -44,7 +54,8 @@ class CMakeBuild(build_ext):
 setup(
     ext_modules=[CMakeExtension("ormidex._core")],
     cmdclass={"build_ext": CMakeBuild},
-    package_data={"ormidex": ["__init__.pyi", "py.typed"]},
+    version=project_version(),
+    package_data={"ormidex": ["__init__.pyi", "dask.pyi", "py.typed"]},
     # Not build/: that is the project's own CMake build folder.
     options={"build": {"build_base": "build-python"}},
 )

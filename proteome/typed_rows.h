@@ -35,10 +35,10 @@ public:
     std::vector<TTypedColumn>& Columns() noexcept { return m_columns; }
     // No rows, the same columns and kinds.
     void Clear();
-
-private:
+    // Room for `rows` rows in all, for a caller that appends a large text in steps.
     void Reserve(std::size_t rows);
 
+private:
     std::vector<TTypedColumn> m_columns;
     std::size_t m_rows = 0;
 };

@@ -9,6 +9,7 @@
 #include "pk_sets.h"
 #include "properties.h"
 #include "protein.h"
+#include "record_rows.h"
 #include "record_walk.h"
 #include "report_run.h"
 #include "residue_scales.h"
@@ -24,6 +25,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +34,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <tuple>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -127,6 +132,154 @@ TColumnChoice Choice(const std::string& statistics, bool percent, TResidueSet re
     return choice;
 }
 
+TOnInvalid OnInvalidNamed(const std::string& name)
+{
+    if (name == "report")
+        return TOnInvalid::Report;
+    if (name == "skip")
+        return TOnInvalid::Skip;
+    if (name == "fail")
+        return TOnInvalid::Fail;
+    throw std::invalid_argument("on_invalid \"" + name + "\": choose from report, skip, fail");
+}
+
+// What a row is, as the command line's options give it; the inputs are the caller's.
+struct TPyRowOptions {
+    std::string Statistics = "number";
+    std::string Columns; // comma-separated; empty: every column of the statistics
+    bool Percent = false;
+    bool ThreeLetter = false;
+    bool Lowercase = false;
+    unsigned Threads = 0;
+    std::string DataFile;
+    std::string Residues = "extended";
+    std::string PKSet = "Bjellqvist";
+    std::vector<double> PHs{7.0};
+    std::string GravyScale; // empty: Kyte–Doolittle
+    std::string OnInvalid = "report";
+    bool FileColumn = false;
+    int HMomentWindow = 11;      // of the peptide statistic's hydrophobic moments
+    double SecPK = std::nan(""); // selenocysteine's side-chain pK; NaN: none
+};
+
+TStatsOptions StatsOptions(const TPyRowOptions& given)
+{
+    TStatsOptions options;
+    options.Format = TFormat::Typed;
+    options.Properties = PropertyOptions(ResidueSetNamed(given.Residues), given.PKSet);
+    TColumnChoice& choice = options.Columns;
+    choice.Percent = given.Percent;
+    if (const auto error = ParseStatistics(given.Statistics, choice))
+        throw std::invalid_argument(*error);
+    for (const double pH : given.PHs)
+        if (!(pH >= 0.0 && pH <= 14.0))
+            throw std::invalid_argument("ph " + std::to_string(pH) + ": give pHs from 0 to 14");
+    choice.Extended = options.Properties.Residues == TResidueSet::Extended;
+    choice.ChargePHs = ChargeColumnPHs(given.PHs);
+    // Columns bring their statistics with them, as --columns does.
+    if (!given.Columns.empty())
+        if (const auto error = ParseColumns(given.Columns, choice))
+            throw std::invalid_argument("columns: " + *error);
+    if (!choice.Properties && (options.Properties.PKSet != &BjellqvistPKSet || !choice.ChargePHs.empty()))
+        throw std::invalid_argument("pk_set and ph need the properties statistic (\"properties\" or \"all\")");
+    if (!given.GravyScale.empty()) {
+        if (!options.Columns.Properties)
+            throw std::invalid_argument("gravy_scale needs the properties statistic (\"properties\" or \"all\")");
+        options.Properties.GravyScale = &ScaleNamed(given.GravyScale);
+    }
+    options.Columns.FileColumn = given.FileColumn && options.Columns.Selected.empty();
+    options.Walk = WalkOptions(given.ThreeLetter, given.Lowercase, options.Properties.Residues);
+    options.DataFile = given.DataFile;
+    options.Threads = ThreadsChecked(given.Threads);
+    options.OnInvalid = OnInvalidNamed(given.OnInvalid);
+    if (given.HMomentWindow < 1 || given.HMomentWindow > 1000)
+        throw std::invalid_argument("hmoment_window " + std::to_string(given.HMomentWindow) + ": give 1 to 1000");
+    options.HMomentWindow = given.HMomentWindow;
+    if (!std::isnan(given.SecPK)) {
+        Refuse(CheckPH(given.SecPK, "sec_pka"));
+        if (options.Properties.Residues != TResidueSet::Extended || !options.Columns.Properties)
+            throw std::invalid_argument("sec_pka needs residues=\"extended\" and the properties statistic");
+        options.Properties.SecPK = given.SecPK;
+    }
+    options.Quiet = true;
+    return options;
+}
+
+// Whether a signal handler raised (its exception then set), asked at most every 50 ms; called
+// with the GIL released.
+class TSignalCheck {
+public:
+    bool Raised()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - m_last < std::chrono::milliseconds(50))
+            return false;
+        m_last = now;
+        py::gil_scoped_acquire acquire;
+        return PyErr_CheckSignals() != 0;
+    }
+
+private:
+    std::chrono::steady_clock::time_point m_last = std::chrono::steady_clock::now();
+};
+
+// Reads the rows of `bytes` into `table` (up to `maxRows` rows in the table, 0: no limit) in
+// steps of about 4 MB, so that a signal is seen soon; the bytes read. `interrupted` when a
+// signal handler raised.
+std::size_t AppendRows(TTypedTable& table, std::string_view bytes, std::size_t maxRows, TSignalCheck& signals,
+                       bool& interrupted)
+{
+    constexpr std::size_t StepBytes = std::size_t{4} << 20;
+    std::size_t at = 0;
+    std::size_t stepRows = 4096;
+    bool reserved = false;
+    while (at < bytes.size() && (maxRows == 0 || table.Rows() < maxRows)) {
+        std::size_t limit = table.Rows() + stepRows;
+        if (maxRows != 0)
+            limit = std::min(limit, maxRows);
+        const std::size_t before = table.Rows();
+        const std::size_t read = table.Append(bytes.substr(at), limit);
+        at += read;
+        if (!reserved && table.Rows() > before) {
+            // Rows of about the size of these: room for all of them at once, and steps of 4 MB.
+            reserved = true;
+            const std::size_t rowBytes = std::max<std::size_t>(read / (table.Rows() - before), 1);
+            std::size_t rows = table.Rows() + (bytes.size() - at) / rowBytes + 1;
+            if (maxRows != 0)
+                rows = std::min(rows, maxRows);
+            table.Reserve(rows);
+            stepRows = std::max<std::size_t>(StepBytes / rowBytes, 1);
+        }
+        if (signals.Raised()) {
+            interrupted = true;
+            break;
+        }
+    }
+    return at;
+}
+
+// Waits until `done` says so, with the GIL released, looking for signals (Ctrl-C) every 50 ms:
+// true when a signal handler raised, its exception then set.
+template <class Done>
+bool WaitOrSignal(std::unique_lock<std::mutex>& lock, std::condition_variable& changed, Done done)
+{
+    while (!done()) {
+        changed.wait_for(lock, std::chrono::milliseconds(50));
+        if (done())
+            break;
+        lock.unlock();
+        bool raised = false;
+        {
+            py::gil_scoped_acquire acquire;
+            raised = PyErr_CheckSignals() != 0;
+        }
+        lock.lock();
+        if (raised)
+            return true;
+    }
+    return false;
+}
+
 const char* KindName(TColumnKind kind)
 {
     switch (kind) {
@@ -166,75 +319,96 @@ py::array_t<T> ArrayOf(const std::vector<T>& values)
 
 // [(name, kind, values, missing)]: values an int64, float64, bool or object array (of str and
 // None); missing a bool array.
-py::list ColumnsOut(TTypedTable& table)
+// The tables' rows one after the other (the same columns in each).
+py::list ColumnsOut(const std::vector<TTypedTable*>& tables)
 {
     py::list out;
-    const std::size_t rows = table.Rows();
-    for (const TTypedColumn& c : table.Columns()) {
+    std::size_t rows = 0;
+    for (TTypedTable* table : tables)
+        rows += table->Rows();
+    if (tables.empty())
+        return out;
+    const std::size_t columns = tables.front()->Columns().size();
+    for (std::size_t k = 0; k < columns; ++k) {
+        const TTypedColumn& first = tables.front()->Columns()[k];
         py::object values;
-        switch (c.Kind) {
+        py::array_t<bool> missing(static_cast<py::ssize_t>(rows));
+        bool* missingOut = missing.mutable_data();
+        switch (first.Kind) {
         case TColumnKind::Text: {
             // An object array, which pandas takes as it is, where a list would be converted.
             py::array texts(py::dtype("object"), static_cast<py::ssize_t>(rows));
             auto* slots = static_cast<PyObject**>(texts.mutable_data());
-            for (std::size_t row = 0; row < rows; ++row) {
-                py::object text = TextAt(c, row);
-                Py_XDECREF(slots[row]); // numpy's None, or nothing
-                slots[row] = text.release().ptr();
+            std::size_t at = 0;
+            for (TTypedTable* table : tables) {
+                const TTypedColumn& c = table->Columns()[k];
+                for (std::size_t row = 0; row < table->Rows(); ++row, ++at) {
+                    if (at % 65536 == 65535 && PyErr_CheckSignals() != 0)
+                        throw py::error_already_set();
+                    py::object text = TextAt(c, row);
+                    Py_XDECREF(slots[at]); // numpy's None, or nothing
+                    slots[at] = text.release().ptr();
+                }
             }
             values = texts;
             break;
         }
-        case TColumnKind::Integer:
-            values = ArrayOf(c.Integers);
+        case TColumnKind::Integer: {
+            py::array_t<int64_t> integers(static_cast<py::ssize_t>(rows));
+            int64_t* to = integers.mutable_data();
+            for (TTypedTable* table : tables) {
+                const std::vector<int64_t>& from = table->Columns()[k].Integers;
+                if (!from.empty())
+                    std::memcpy(to, from.data(), from.size() * sizeof(int64_t));
+                to += from.size();
+            }
+            values = integers;
             break;
+        }
         case TColumnKind::Boolean: {
             py::array_t<bool> flags(static_cast<py::ssize_t>(rows));
-            for (std::size_t row = 0; row < rows; ++row)
-                flags.mutable_data()[row] = c.Integers[row] != 0;
+            bool* to = flags.mutable_data();
+            for (TTypedTable* table : tables)
+                for (const int64_t flag : table->Columns()[k].Integers)
+                    *to++ = flag != 0;
             values = flags;
             break;
         }
         case TColumnKind::Real:
-        case TColumnKind::Unknown:
-            values = ArrayOf(c.Reals);
+        case TColumnKind::Unknown: {
+            py::array_t<double> reals(static_cast<py::ssize_t>(rows));
+            double* to = reals.mutable_data();
+            for (TTypedTable* table : tables) {
+                const std::vector<double>& from = table->Columns()[k].Reals;
+                if (!from.empty())
+                    std::memcpy(to, from.data(), from.size() * sizeof(double));
+                to += from.size();
+            }
+            values = reals;
             break;
         }
-        py::array_t<bool> missing(static_cast<py::ssize_t>(rows));
-        for (std::size_t row = 0; row < rows; ++row)
-            missing.mutable_data()[row] = c.Missing[row] != 0;
-        out.append(py::make_tuple(c.Name, KindName(c.Kind), values, missing));
+        }
+        for (TTypedTable* table : tables)
+            for (const uint8_t flag : table->Columns()[k].Missing)
+                *missingOut++ = flag != 0;
+        out.append(py::make_tuple(first.Name, KindName(first.Kind), values, missing));
     }
     return out;
+}
+
+py::list ColumnsOut(TTypedTable& table)
+{
+    return ColumnsOut(std::vector<TTypedTable*>{&table});
 }
 
 // A run of ormidex-stats over one input on its own thread, its rows taken in chunks. The thread
 // never touches Python; the consumer waits for it with the GIL released.
 class TFastaRows {
 public:
-    TFastaRows(const std::string& path, const std::string& statistics, bool percent, bool threeLetter, bool lowercase,
-               unsigned threads, const std::string& dataFile, const std::string& residues, const std::string& pkSet,
-               const std::vector<double>& pHs, int hmomentWindow, double secPK)
+    TFastaRows(const std::vector<std::string>& paths, const TPyRowOptions& given) : m_options(StatsOptions(given))
     {
-        m_options.Inputs = {path};
-        m_options.Format = TFormat::Typed;
-        m_options.Properties = PropertyOptions(ResidueSetNamed(residues), pkSet);
-        m_options.Columns =
-            Choice(statistics, percent, m_options.Properties.Residues, *m_options.Properties.PKSet, pHs);
-        if (hmomentWindow < 1 || hmomentWindow > 1000)
-            throw std::invalid_argument("hmoment_window " + std::to_string(hmomentWindow) + ": give 1 to 1000");
-        m_options.HMomentWindow = hmomentWindow;
-        if (!std::isnan(secPK)) {
-            if (!(secPK >= 0.0 && secPK <= 14.0))
-                throw std::invalid_argument("sec_pka: give a pK from 0 to 14");
-            if (m_options.Properties.Residues != TResidueSet::Extended || !m_options.Columns.Properties)
-                throw std::invalid_argument("sec_pka needs residues=\"extended\" and the properties statistic");
-            m_options.Properties.SecPK = secPK;
-        }
-        m_options.Walk = WalkOptions(threeLetter, lowercase, m_options.Properties.Residues);
-        m_options.DataFile = dataFile;
-        m_options.Threads = ThreadsChecked(threads);
-        const TAminoAcids& table = Table(dataFile);
+        m_options.Inputs = paths;
+        const TAminoAcids& table = Table(m_options.DataFile);
         const TTableWriter writer(TFormat::Typed, m_options.Columns);
         m_table = std::make_unique<TTypedTable>(writer.ColumnNames(), ProbeColumnKinds(m_options, table, writer));
         m_options.Sink = [this](std::string_view rows) { return Take(rows); };
@@ -268,17 +442,20 @@ public:
     TFastaRows(const TFastaRows&) = delete;
     TFastaRows& operator=(const TFastaRows&) = delete;
 
-    // The next `maxRows` rows (0: all that are left) as (ColumnsOut, row count); no rows at the end.
+    // The next `maxRows` rows (0: all that are left) as (ColumnsOut, row count); no rows at the
+    // end. A signal's exception (KeyboardInterrupt) stops the run and is raised.
     py::tuple Next(std::size_t maxRows)
     {
+        bool interrupted = false;
+        TSignalCheck signals;
         {
             py::gil_scoped_release release;
             m_table->Clear();
             while (maxRows == 0 || m_table->Rows() < maxRows) {
                 if (m_batchAt == m_batch.size()) {
                     std::unique_lock lock(m_mutex);
-                    m_changed.wait(lock, [&] { return m_finished || !m_pending.empty(); });
-                    if (m_pending.empty())
+                    interrupted = WaitOrSignal(lock, m_changed, [&] { return m_finished || !m_pending.empty(); });
+                    if (interrupted || m_pending.empty())
                         break;
                     // The run goes on into the emptied buffer while these rows are read.
                     m_batch.clear();
@@ -286,8 +463,17 @@ public:
                     m_batchAt = 0;
                     m_changed.notify_all();
                 }
-                m_batchAt += m_table->Append(std::string_view(m_batch).substr(m_batchAt), maxRows);
+                m_batchAt +=
+                    AppendRows(*m_table, std::string_view(m_batch).substr(m_batchAt), maxRows, signals, interrupted);
+                if (interrupted)
+                    break;
             }
+        }
+        if (interrupted) {
+            // The handler's exception stays set while the run is stopped.
+            py::error_already_set raised;
+            Close();
+            throw raised;
         }
         return py::make_tuple(ColumnsOut(*m_table), m_table->Rows());
     }
@@ -371,6 +557,186 @@ private:
     std::string m_batch; // rows taken, read from m_batchAt on
     std::size_t m_batchAt = 0;
 };
+
+// The rows of records held in memory (from_sequences): the same rows as a FASTA file of them
+// would give, a header line then the sequence as it is, counted on several threads with the
+// GIL released. Returns (ColumnsOut, row count, the record of each row, the first refused
+// record as (index, line, column, id, message) when refused records end the run, else None).
+py::tuple SequenceRows(const py::list& headers, const py::list& bodies, const TPyRowOptions& given)
+{
+    const std::size_t count = headers.size();
+    if (bodies.size() != count)
+        throw std::invalid_argument("as many ids as sequences are needed");
+    // Views of the str objects' UTF-8, which the lists keep alive while the GIL is released.
+    std::vector<std::string_view> headerViews(count), bodyViews(count);
+    const auto utf8 = [](PyObject* text) {
+        Py_ssize_t size = 0;
+        const char* data = PyUnicode_AsUTF8AndSize(text, &size);
+        if (data == nullptr)
+            throw py::error_already_set();
+        return std::string_view(data, static_cast<std::size_t>(size));
+    };
+    for (std::size_t k = 0; k < count; ++k) {
+        headerViews[k] = utf8(headers[k].ptr());
+        bodyViews[k] = utf8(bodies[k].ptr());
+    }
+
+    const TStatsOptions options = StatsOptions(given);
+    const TAminoAcids& table = Table(options.DataFile);
+    const TTableWriter writer(TFormat::Typed, options.Columns);
+    std::optional<std::tuple<int64_t, int64_t, int64_t, std::string, std::string>> failed;
+
+    struct TPiece {
+        TRowsOut Out;
+        std::vector<int64_t> Counted;       // the record of each counted row
+        std::vector<int64_t> Refused;       // the record of each refused one
+        std::unique_ptr<TTypedTable> Table; // the rows, refused ones in their places
+    };
+    const std::vector<TColumnKind> kinds = ProbeColumnKinds(options, table, writer);
+    constexpr std::size_t PieceRecords = 1024;
+    const std::size_t pieceCount = (count + PieceRecords - 1) / PieceRecords;
+    std::vector<TPiece> pieces(pieceCount);
+    const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(
+        options.Threads > 0 ? options.Threads : std::clamp(std::thread::hardware_concurrency(), 1u, 8u),
+        std::max<std::size_t>(pieceCount, 1)));
+    bool interrupted = false;
+    {
+        py::gil_scoped_release release;
+        std::atomic<std::size_t> next{0};
+        std::atomic<bool> stop{false};
+        std::mutex mutex;
+        std::condition_variable changed;
+        unsigned running = threads;
+        std::exception_ptr error;
+        // Each piece counted and its rows read back into a table of its own, on any thread; the
+        // refused rows' lines in the piece, the lines before it added once all are counted.
+        const auto countPieces = [&] {
+            try {
+                TRecordRows rows(options, table, writer);
+                TTextBuffer text;
+                for (std::size_t p; !stop && (p = next++) < pieceCount;) {
+                    TPiece& piece = pieces[p];
+                    for (std::size_t k = p * PieceRecords; k < std::min(count, (p + 1) * PieceRecords); ++k) {
+                        TFastaRecord record;
+                        record.HasHeader = true;
+                        record.Header = headerViews[k];
+                        record.Body = bodyViews[k];
+                        const std::size_t refusedBefore = piece.Out.Refused.size();
+                        const int64_t recordsBefore = piece.Out.Records;
+                        const bool goOn = rows.Take(record, piece.Out);
+                        if (piece.Out.Refused.size() > refusedBefore)
+                            piece.Refused.push_back(static_cast<int64_t>(k));
+                        else if (piece.Out.Records > recordsBefore)
+                            piece.Counted.push_back(static_cast<int64_t>(k));
+                        // The line end after a sequence as a FASTA file would have it.
+                        if (record.Body.empty() || (record.Body.back() != '\n' && record.Body.back() != '\r'))
+                            ++piece.Out.LineEnds;
+                        if (!goOn) {
+                            stop = true; // the first refused record ends the run
+                            break;
+                        }
+                    }
+                    if (options.OnInvalid == TOnInvalid::Fail && !piece.Refused.empty())
+                        continue;
+                    const std::string_view counted = piece.Out.Text.View();
+                    std::string_view rowsText = counted;
+                    if (options.OnInvalid == TOnInvalid::Report && !piece.Out.Refused.empty()) {
+                        text.Clear();
+                        std::size_t from = 0;
+                        for (const TRefusedRecord& refused : piece.Out.Refused) {
+                            text.Append(counted.substr(from, refused.At - from));
+                            from = refused.At;
+                            TRow row;
+                            row.Id = refused.Id;
+                            row.Description = refused.Description;
+                            row.Error = refused.Message;
+                            row.Line = refused.Line;
+                            row.Column = refused.Column;
+                            writer.AppendRow(row, text);
+                        }
+                        text.Append(counted.substr(from));
+                        rowsText = text.View();
+                    }
+                    piece.Table = std::make_unique<TTypedTable>(writer.ColumnNames(), kinds);
+                    piece.Table->Append(rowsText);
+                    piece.Out.Text.Clear();
+                }
+            } catch (...) {
+                const std::lock_guard lock(mutex);
+                error = std::current_exception();
+                stop = true;
+            }
+            const std::lock_guard lock(mutex);
+            --running;
+            changed.notify_all();
+        };
+        std::vector<std::thread> workers;
+        for (unsigned i = 0; i < threads; ++i)
+            workers.emplace_back(countPieces);
+        {
+            std::unique_lock lock(mutex);
+            interrupted = WaitOrSignal(lock, changed, [&] { return running == 0; });
+        }
+        stop = true;
+        for (std::thread& worker : workers)
+            worker.join();
+        if (error)
+            std::rethrow_exception(error);
+    }
+    if (interrupted)
+        throw py::error_already_set();
+
+    // The lines before each piece: the refused rows' lines in the whole text.
+    int64_t firstLine = 1;
+    std::vector<TTypedTable*> tables;
+    std::vector<int64_t> rowRecords;
+    for (TPiece& piece : pieces) {
+        if (options.OnInvalid == TOnInvalid::Fail && !piece.Refused.empty()) {
+            const TRefusedRecord& refused = piece.Out.Refused.front();
+            failed.emplace(piece.Refused.front(), firstLine + refused.Line - 1, refused.Column,
+                           refused.Id.empty() ? refused.Description : refused.Id, refused.Message);
+            break;
+        }
+        if (!piece.Table)
+            break; // not counted: the run stopped before it
+        if (options.OnInvalid == TOnInvalid::Report && !piece.Refused.empty())
+            for (TTypedColumn& c : piece.Table->Columns())
+                if (c.Name == "line")
+                    for (std::size_t row = 0; row < c.Integers.size(); ++row)
+                        if (!c.Missing[row])
+                            c.Integers[row] += firstLine - 1;
+        firstLine += piece.Out.LineEnds;
+        tables.push_back(piece.Table.get());
+        // The record of each row: counted and refused ones merged in record order.
+        std::size_t c = 0, r = 0;
+        while (c < piece.Counted.size() || r < piece.Refused.size()) {
+            if (r == piece.Refused.size() || (c < piece.Counted.size() && piece.Counted[c] < piece.Refused[r])) {
+                rowRecords.push_back(piece.Counted[c++]);
+            } else {
+                if (options.OnInvalid == TOnInvalid::Report)
+                    rowRecords.push_back(piece.Refused[r]);
+                ++r;
+            }
+        }
+    }
+    TTypedTable empty(writer.ColumnNames(), kinds);
+    if (tables.empty())
+        tables.push_back(&empty);
+    py::object failure = py::none();
+    if (failed) {
+        const auto& [record, line, column, id, message] = *failed;
+        failure = py::make_tuple(record, line, column,
+                                 py::reinterpret_steal<py::str>(
+                                     PyUnicode_DecodeUTF8(id.data(), static_cast<Py_ssize_t>(id.size()), "replace")),
+                                 message);
+    }
+    std::size_t rows = 0;
+    for (TTypedTable* t : tables)
+        rows += t->Rows();
+    if (rows != rowRecords.size())
+        throw std::logic_error("from_sequences: rows and records disagree");
+    return py::make_tuple(ColumnsOut(tables), rows, ArrayOf(rowRecords), failure);
+}
 
 class InvalidResidue : public std::exception {
 public:
@@ -719,18 +1085,35 @@ PYBIND11_MODULE(_core, m)
         }
     });
 
+    py::class_<TPyRowOptions>(m, "RowOptions")
+        .def(py::init<>())
+        .def_readwrite("statistics", &TPyRowOptions::Statistics)
+        .def_readwrite("columns", &TPyRowOptions::Columns)
+        .def_readwrite("percent", &TPyRowOptions::Percent)
+        .def_readwrite("three_letter", &TPyRowOptions::ThreeLetter)
+        .def_readwrite("lowercase", &TPyRowOptions::Lowercase)
+        .def_readwrite("threads", &TPyRowOptions::Threads)
+        .def_readwrite("data", &TPyRowOptions::DataFile)
+        .def_readwrite("residues", &TPyRowOptions::Residues)
+        .def_readwrite("pk_set", &TPyRowOptions::PKSet)
+        .def_readwrite("ph", &TPyRowOptions::PHs)
+        .def_readwrite("gravy_scale", &TPyRowOptions::GravyScale)
+        .def_readwrite("on_invalid", &TPyRowOptions::OnInvalid)
+        .def_readwrite("file_column", &TPyRowOptions::FileColumn)
+        .def_readwrite("hmoment_window", &TPyRowOptions::HMomentWindow)
+        .def_readwrite("sec_pka", &TPyRowOptions::SecPK);
+
     py::class_<TFastaRows>(m, "FastaRows")
-        .def(py::init<const std::string&, const std::string&, bool, bool, bool, unsigned, const std::string&,
-                      const std::string&, const std::string&, const std::vector<double>&, int, double>(),
-             py::arg("path"), py::arg("statistics"), py::arg("percent"), py::arg("three_letter"), py::arg("lowercase"),
-             py::arg("threads"), py::arg("data"), py::arg("residues"), py::arg("pk_set"), py::arg("ph"),
-             py::arg("hmoment_window"), py::arg("sec_pka"))
+        .def(py::init<const std::vector<std::string>&, const TPyRowOptions&>(), py::arg("paths"), py::arg("options"))
         .def("next", &TFastaRows::Next, py::arg("max_rows"),
-             "The next rows as [(name, kind, values, missing)], or None at the end.")
+             "The next rows as ([(name, kind, values, missing)], count); no rows at the end.")
         .def("close", &TFastaRows::Close, "Stops the run and waits for it.")
         .def("outcome", &TFastaRows::Outcome, "(exit status, messages) once the run has ended.")
         .def("messages", &TFastaRows::Messages,
              "The messages as [{input, line, column, id, text}] once the run has ended.");
+
+    m.def("sequence_rows", &SequenceRows, py::arg("headers"), py::arg("bodies"), py::arg("options"));
+    m.attr("version") = std::string(OrmidexVersion);
 
     m.def("analyze", &Analyze, py::arg("text"), py::arg("statistics"), py::arg("percent"), py::arg("three_letter"),
           py::arg("lowercase"), py::arg("data"), py::arg("residues"), py::arg("pk_set"), py::arg("ph"));

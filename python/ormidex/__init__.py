@@ -6,114 +6,287 @@ Every column of ``ormidex-stats`` comes from the same C++ code, with numbers as 
 >>> ormidex.analyze("MQIFVKTLTGKTITLEVEPSDTIENVKAKIQDKEGIPPDQQRLIFAGKQLEDGRTLSDYNIQKESTLHLVLRLRGG")["pi"]
 6.56...
 >>> frame = ormidex.read_fasta("proteome.fa.gz", statistics=["all"])
+>>> frame = ormidex.from_sequences({"ubiquitin": "MQIFVKTLTGK..."}, columns=["id", "length", "pi"])
+
+numpy and pandas are imported when an array or a frame is first made, so that ``import
+ormidex`` stays quick for scripts that only call :func:`analyze`.
 """
 
-import io
-import math
+import glob as _glob
 import os
-import stat
+import re
 import threading
 import warnings
-
-import numpy as np
-import pandas as pd
+from collections.abc import Mapping
 
 from . import _core
 
 __all__ = [
+    "OrmidexError",
     "InvalidResidueError",
     "analyze",
+    "from_sequences",
     "read_fasta",
     "iter_fasta",
     "profile",
     "titration",
     "report",
-    "features",
     "DATA_FILE",
+    "__version__",
 ]
 
-#: A copy of the amino-acid table built into the module (the same ``aa.txt`` as the program's).
-#: The functions use the built-in table unless ``data`` names a file; this one is for reading.
+#: The project's version, as ``ormidex-stats --version`` gives it.
+__version__ = _core.version
+
+#: The amino-acid table shipped with the package (the same ``aa.txt`` as the program's).
 DATA_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "aa.txt")
 
 
-class InvalidResidueError(ValueError):
+class OrmidexError(ValueError):
+    """An input that Ormidex could not read, or a record it refused. ``path`` names the input
+    (None for sequences in memory), ``line`` and ``column`` the place in it (1-based; None when
+    unknown), ``id`` the record's id (or its description when it has no id; None when the error
+    concerns no record)."""
+
+    def __init__(self, message, *, path=None, line=None, column=None, id=None, reason=None):
+        super().__init__(message)
+        #: The message without the place and the id.
+        self.reason = message if reason is None else reason
+        self.path = path
+        self.line = line
+        self.column = column
+        self.id = id
+
+
+class InvalidResidueError(OrmidexError):
     """A residue code that Ormidex refuses. ``str(error)`` is the window's message, e.g.
     ``Invalid IUP/IUPAC code "B" at position 3!``; ``position`` is the code's 1-based position in
     the sequence once the header, blanks and line breaks are taken out (0 when the error has none,
-    as for a 3-letter sequence whose length is no multiple of 3)."""
+    as for a 3-letter sequence whose length is no multiple of 3, or when it comes from a file:
+    then ``line`` and ``column`` tell where)."""
 
-    def __init__(self, message, position=0):
-        super().__init__(message)
+    def __init__(self, message, position=0, **where):
+        super().__init__(message, **where)
         self.position = position
 
 
+# ---------------------------------------------------------------------------------------------
+# Text in
+
+
+def _is_seq_record(value):
+    # Biopython's SeqRecord, or anything shaped like it; Biopython itself is not imported.
+    return hasattr(value, "seq") and hasattr(value, "id") and not isinstance(value, (str, bytes))
+
+
+def _is_bio_seq(value):
+    return type(value).__module__.startswith("Bio.") and hasattr(value, "translate")
+
+
+def _record_header(record):
+    """The header line Biopython's FASTA writer gives a SeqRecord: its description when that
+    begins with its id, else the id and the description."""
+    rid = str(record.id) if record.id is not None else ""
+    description = getattr(record, "description", "") or ""
+    if description == "<unknown description>":
+        description = ""
+    if description and description.split(None, 1)[0] == rid:
+        return description
+    return f"{rid} {description}" if description and rid else (rid or description)
+
+
+def _sequence_text(value, what):
+    """The residue text of one sequence: str, bytes, a Bio.Seq.Seq or a SeqRecord's ``.seq``.
+    Anything else is a TypeError naming its type."""
+    if isinstance(value, str):
+        return value
+    if isinstance(value, (bytes, bytearray, memoryview)):
+        return bytes(value).decode("utf-8", "replace")
+    if _is_bio_seq(value):
+        return str(value)
+    raise TypeError(f"{what} must be text (str, bytes, a Bio.Seq.Seq or a SeqRecord), not {type(value).__name__}")
+
+
+def _line_breaks(text):
+    # CR LF and a lone CR are line breaks as LF is, as in FASTA files.
+    return text.replace("\r\n", "\n").replace("\r", "\n") if "\r" in text else text
+
+
+def _text(sequence, what="sequence"):
+    if _is_seq_record(sequence):
+        return f">{_line_breaks(_record_header(sequence))}\n{_line_breaks(_sequence_text(sequence.seq, what))}"
+    return _line_breaks(_sequence_text(sequence, what))
+
+
 def _phs(ph):
-    return [float(x) for x in np.atleast_1d(ph)]
-
-
-def _statistics_text(statistics):
-    if isinstance(statistics, str):
-        statistics = [statistics]
-    names = [str(s) for s in statistics]
-    if not names:
-        raise ValueError("statistics: give at least one of number, structure, volume, polarity, "
-                         "charge, hydropathy, diet, metabolism, properties, peptide, all")
-    return ",".join(names)
+    if isinstance(ph, (int, float)) or hasattr(ph, "__float__") and not hasattr(ph, "__len__"):
+        return [float(ph)]
+    return [float(x) for x in ph]
 
 
 def _data_file(data):
+    # None: the table built into the module (DATA_FILE is a copy of it, for reading).
     return os.fspath(data) if data is not None else ""
 
 
-def analyze(sequence, *, residues="extended", pk_set="Bjellqvist", ph=(7.0,), three_letter=False,
-            lowercase=False, data=None):
-    """Every value ``ormidex-stats --statistics all`` gives for one protein, as a dict keyed by
-    the command line's column names (``length``, ``mol_weight``, ``A`` … ``Y``, the class
-    counts, ``pi``, ``gravy``, ``instability_index`` …), numbers as ``int`` or ``float``.
-
-    ``sequence`` is what the window's text field takes: residue codes, or one FASTA record
-    (``>name`` on the first line, then ``id`` and ``description`` come from it). Blanks and line
-    breaks are ignored. ``three_letter`` reads 3-letter codes (``AlaGlyTyr``), ``lowercase``
-    allows lowercase 1-letter codes. A refused code raises :class:`InvalidResidueError`; an
-    empty sequence raises ``ValueError``. The amino-acid table is the one built into the module
-    (the shipped ``aa.txt``) unless ``data`` names another table file.
-
-    ``residues="extended"`` (the default) also counts U, O and the ambiguity codes B, Z, J, X
-    (keys ``U`` … ``X``) and drops a trailing ``*`` (``stop``); ``residues="standard"`` refuses
-    them as the window's Counts does. ``pk_set`` names the pK set of the pI and the
-    charges (``"Bjellqvist"``, ``"EMBOSS"``, ``"IPC_protein"`` … in any case); every pH of ``ph``
-    but 7 adds ``charge_ph<pH>`` (e.g. ``charge_ph7.4``). As ``ormidex-stats --residues``,
-    ``--pk-set`` and ``--ph``; unknown names raise ``ValueError``.
-    """
-    return _core.analyze(_text(sequence), "all", False, bool(three_letter), bool(lowercase), _data_file(data),
-                         str(residues), str(pk_set), _phs(ph))
+def _names(value, option):
+    if isinstance(value, str):
+        value = value.split(",") if value else []
+    names = [str(s) for s in value]
+    if not names or any(not n for n in names):
+        raise ValueError(f"{option}: give at least one name, and no empty one")
+    return ",".join(names)
 
 
-def _text(sequence):
-    if isinstance(sequence, (bytes, bytearray)):
-        return bytes(sequence).decode("utf-8", "replace")
-    if not isinstance(sequence, str):
-        sequence = str(sequence)  # a Bio.Seq.Seq, for example
-    return sequence
+_MAX_THREADS = 64  # as ormidex-stats -j
 
 
-_DTYPES = {"integer": "Int64", "boolean": "boolean"}
+def _threads(threads):
+    """The command line's -j: 0 (one per CPU this process may use) or 1 to 64, checked as the
+    command line checks it."""
+    threads = int(threads)
+    if threads != 0:
+        _core.check_threads(threads)
+    return threads
 
 
-def _frame(columns, rows):
+def _row_options(statistics=("number",), columns=None, percent=False, three_letter=False, lowercase=False,
+                 threads=0, data=None, residues="extended", pk_set="Bjellqvist", ph=(7.0,), gravy_scale=None,
+                 on_invalid="report", file_column=False, hmoment_window=11, sec_pka=None):
+    options = _core.RowOptions()
+    if columns is not None:
+        options.columns = _names(columns, "columns")
+        if len(set(options.columns.split(","))) != len(options.columns.split(",")):
+            raise ValueError(f"columns: a column is named twice in {options.columns!r}")
+    options.statistics = _names(statistics, "statistics")
+    options.percent = bool(percent)
+    options.three_letter = bool(three_letter)
+    options.lowercase = bool(lowercase)
+    options.threads = _threads(threads)
+    options.data = _data_file(data)
+    options.residues = str(residues)
+    options.pk_set = str(pk_set)
+    options.ph = _phs(ph)
+    options.gravy_scale = "" if gravy_scale is None else str(gravy_scale)
+    if on_invalid not in ("report", "skip", "fail"):
+        raise ValueError(f"on_invalid must be 'report', 'skip' or 'fail', not {on_invalid!r}")
+    options.on_invalid = on_invalid
+    options.file_column = bool(file_column)
+    options.hmoment_window = int(hmoment_window)
+    if sec_pka is not None:
+        options.sec_pka = float(sec_pka)
+    return options
+
+
+# ---------------------------------------------------------------------------------------------
+# Frames out
+
+
+def _frame(columns, rows, nullable):
+    """The columns of ``_core`` as a DataFrame, by the dtype rule of :func:`read_fasta`.
+    ``line`` and ``column`` are always Int64: they are empty for every counted record."""
+    import numpy as np
+    import pandas as pd
+
     data = {}
     for name, kind, values, missing in columns:
+        some_missing = bool(missing.any())
         if kind == "text":
-            data[name] = pd.array(values, dtype=object) if rows else pd.array([], dtype=object)
+            data[name] = pd.array(values, dtype="string") if nullable else values
         elif kind == "integer":
-            data[name] = pd.arrays.IntegerArray(values, missing)
+            if nullable or some_missing or name in ("line", "column"):
+                data[name] = pd.arrays.IntegerArray(values, missing)
+            else:
+                data[name] = values
         elif kind == "boolean":
-            data[name] = pd.arrays.BooleanArray(values, missing)
+            data[name] = pd.arrays.BooleanArray(values, missing) if nullable or some_missing else values
+        elif nullable:
+            data[name] = pd.arrays.FloatingArray(values, missing)
         else:
-            values[missing] = np.nan
+            if some_missing:
+                values[missing] = np.nan
             data[name] = values
     return pd.DataFrame(data, index=pd.RangeIndex(rows), copy=False)
+
+
+def _nullable(dtype_backend):
+    if dtype_backend in (None, "numpy"):
+        return False
+    if dtype_backend == "numpy_nullable":
+        return True
+    raise ValueError(f"dtype_backend must be None or 'numpy_nullable', not {dtype_backend!r}")
+
+
+def _finish(frame, index_col):
+    if index_col is None or index_col is False:
+        return frame
+    return frame.set_index(index_col)
+
+
+# ---------------------------------------------------------------------------------------------
+# Messages in, exceptions out
+#
+# A run's messages come as data (input, line, column, id, text) where the engine hands them so,
+# else as lines "PATH[:LINE[:COLUMN]]: [ID: ]TEXT" cut into those fields here; either way they are
+# raised or warned from here, in one place, with the fields as attributes.
+
+_PLACE = re.compile(r"^(\d+)(?::(\d+))?: (.*)$", re.S)
+
+
+def _message_fields(line, paths):
+    """(path, line, column, id, text) of one message line; the path as the caller named it."""
+    line = line.removeprefix("ormidex-stats: ")
+    for path, name in sorted(paths.items(), key=lambda item: -len(item[0])):
+        for shown in (path, "standard input" if path == "-" else None):
+            if shown and line.startswith(shown + ":"):
+                rest = line[len(shown) + 1:].lstrip(" ")
+                place = _PLACE.match(rest)
+                if not place:
+                    return name, None, None, None, rest
+                number, column, text = place.groups()
+                record = None
+                if ": " in text:
+                    record, text = text.split(": ", 1)
+                return name, int(number), int(column) if column else None, record, text
+    return None, None, None, None, line
+
+
+def _where_text(path, line, column, record, text):
+    place = ":".join(str(p) for p in (path, line, column) if p is not None)
+    return ": ".join(p for p in (place, record, text) if p)
+
+
+def _structured_fields(messages, paths):
+    """The fields of a run's messages given as data ([{input, line, column, id, text}], 0 and ""
+    where a part is missing), the input named as the caller named it."""
+    named = {**paths, **{("standard input" if p == "-" else p): n for p, n in paths.items()}}
+    return [(named.get(m["input"], m["input"]) or None, m["line"] or None, m["column"] or None, m["id"] or None,
+             m["text"]) for m in messages]
+
+
+def _raise_or_warn(status, messages, paths, structured=None):
+    if structured is not None:
+        fields = _structured_fields(structured, paths)
+    else:
+        fields = [_message_fields(line, paths) for line in messages.splitlines() if line]
+    # The count of refused records is in the rows themselves.
+    fields = [f for f in fields if " records have an invalid code" not in f[4]]
+    if status == 1 and fields and fields[-1][1] is not None:  # on_invalid="fail"
+        path, line, column, record, text = fields[-1]
+        raise InvalidResidueError(_where_text(*fields[-1]), path=path, line=line, column=column, id=record,
+                                  reason=text)
+    if status == 2:
+        if not fields:
+            raise OrmidexError("the input cannot be read")
+        path, line, column, record, text = fields[0]
+        raise OrmidexError("; ".join(_where_text(*f) for f in fields), path=path, line=line, column=column,
+                           id=record, reason=text if len(fields) == 1 else None)
+    for f in fields:
+        warnings.warn(_where_text(*f), stacklevel=4)
+
+
+# ---------------------------------------------------------------------------------------------
+# Inputs
 
 
 class _Feeder:
@@ -138,8 +311,9 @@ class _Feeder:
                 view = memoryview(chunk)
                 while view:
                     view = view[os.write(self.write_end, view):]
-        except BrokenPipeError:
-            pass  # the reader stopped early
+        except (BrokenPipeError, OSError) as error:
+            if not isinstance(error, BrokenPipeError):
+                self.error = error
         except BaseException as error:  # handed to the reading thread
             self.error = error
         finally:
@@ -152,38 +326,87 @@ class _Feeder:
             raise self.error
 
 
-def _threads(threads):
-    """The command line's -j: 0 (one per CPU this process may use) or 1 to 64, checked as the
-    command line checks it."""
-    threads = int(threads)
-    if threads != 0:
-        _core.check_threads(threads)
-    return threads
+def _open_path(path):
+    """The usual Python errors for a missing or unreadable file or a folder, without reading it.
+    A FIFO or a device is opened here, once, and returned as a file object to be fed to the
+    reader (opened again by name, a FIFO would wait for another writer); None for the others."""
+    if path == "-":
+        return None
+    import stat
+
+    info = os.stat(path)
+    if stat.S_ISDIR(info.st_mode):
+        raise IsADirectoryError(21, "Is a directory", path)
+    if not os.access(path, os.R_OK):
+        raise PermissionError(13, "Permission denied", path)
+    if stat.S_ISFIFO(info.st_mode) or stat.S_ISCHR(info.st_mode):
+        return open(path, "rb", buffering=0)
+    return None
 
 
-def _rows(path_or_file, statistics, percent, three_letter, lowercase, threads, data, chunk_size, line_offset=0,
-          residues="extended", pk_set="Bjellqvist", ph=(7.0,), hmoment_window=11, sec_pka=None):
-    feeder = None
-    threads = _threads(threads)
-    if hasattr(path_or_file, "read"):
-        feeder = _Feeder(path_or_file)
-        path, name = feeder.path, getattr(path_or_file, "name", "file object")
-    else:
-        path = os.fspath(path_or_file)
-        mode = os.stat(path).st_mode if path != "-" else 0
-        if stat.S_ISREG(mode) or stat.S_ISDIR(mode):
-            # The usual Python errors for a missing or unreadable file or a folder. A FIFO or a
-            # device is opened once only, by the reader: opening it here would take its data.
-            with open(path, "rb"):
-                pass
-        name = path
+def _inputs(source):
+    """The inputs of ``source`` as a list of paths or file objects, and whether they are several
+    (then the rows get a ``file`` column)."""
+    if hasattr(source, "read"):
+        return [source], False
+    if isinstance(source, (str, bytes, os.PathLike)):
+        path = os.fsdecode(source)
+        if path != "-" and not os.path.lexists(path) and _glob.has_magic(path):
+            paths = sorted(_glob.glob(path))
+            if not paths:
+                raise FileNotFoundError(2, "No file matches the pattern", path)
+            return paths, len(paths) > 1
+        return [path], False
     try:
-        rows = _core.FastaRows(path, _statistics_text(statistics), bool(percent), bool(three_letter),
-                               bool(lowercase), int(threads), _data_file(data), str(residues), str(pk_set),
-                               _phs(ph), int(hmoment_window), math.nan if sec_pka is None else float(sec_pka))
-    except BaseException:
-        if feeder is not None:
+        items = list(source)
+    except TypeError:
+        raise TypeError(f"read_fasta takes a path, a file object or a list of them, not {type(source).__name__}") \
+            from None
+    if not items:
+        raise ValueError("read_fasta: give at least one input")
+    inputs = []
+    for item in items:
+        if hasattr(item, "read"):
+            inputs.append(item)
+        elif isinstance(item, (str, bytes, os.PathLike)):
+            inputs.append(os.fsdecode(item))
+        else:
+            raise TypeError(f"read_fasta: an input must be a path or a file object, not {type(item).__name__}")
+    return inputs, len(inputs) > 1
+
+
+def _rows(source, options, chunk_size, nullable):
+    inputs, several = _inputs(source)
+    options.file_column = several
+    feeders = []
+    opened = []  # FIFOs and devices, opened here
+    paths = {}  # what the reader is given → what the caller named
+
+    def close_inputs():
+        for feeder in feeders:
             feeder.close()
+        for f in opened:
+            f.close()
+
+    try:
+        given = []
+        for item in inputs:
+            name = getattr(item, "name", "file object")
+            if not hasattr(item, "read"):
+                name = item
+                item = _open_path(item)
+                if item is None:
+                    given.append(name)
+                    paths[name] = name
+                    continue
+                opened.append(item)
+            feeder = _Feeder(item)
+            feeders.append(feeder)
+            given.append(feeder.path)
+            paths[feeder.path] = str(name)
+        rows = _core.FastaRows(given, options)
+    except BaseException:
+        close_inputs()
         raise
     try:
         first = True
@@ -191,87 +414,203 @@ def _rows(path_or_file, statistics, percent, three_letter, lowercase, threads, d
             columns, count = rows.next(chunk_size)
             if count == 0 and not first:
                 break
-            frame = _frame(columns, count)
-            if line_offset and count:
-                frame["line"] += line_offset
+            frame = _frame(columns, count, nullable)
+            if feeders and "file" in frame.columns and count:
+                frame["file"] = frame["file"].map(lambda p: paths.get(p, p)).astype(frame["file"].dtype)
             yield frame
             first = False
             if count == 0:
                 break
-        rows.close()
     finally:
         rows.close()
-        if feeder is not None:
-            feeder.close()
+        close_inputs()
     status, messages = rows.outcome()
-    _raise_or_warn(status, messages, path, name)
+    # The messages as data where the engine gives them so, else read from its lines.
+    structured = rows.messages() if hasattr(rows, "messages") else None
+    _raise_or_warn(status, messages, paths, structured)
 
 
-def _error_type(lines):
-    """MemoryError or RuntimeError for the engine's one line on memory or a thread; else ValueError."""
-    if any(line.endswith(": out of memory") for line in lines):
-        return MemoryError
-    if any(": cannot start a thread (" in line for line in lines):
-        return RuntimeError
-    return ValueError
+def read_fasta(path_or_file, *, statistics=("number",), columns=None, on_invalid="report", index_col=None,
+               residues="extended", pk_set="Bjellqvist", ph=(7.0,), gravy_scale=None, three_letter=False,
+               lowercase=False, percent=False, threads=0, data=None, dtype_backend=None, chunk_size=None,
+               hmoment_window=11, sec_pka=None):
+    """The rows of ``ormidex-stats`` for FASTA input, as a :class:`pandas.DataFrame`.
 
+    ``path_or_file``: a path or :class:`pathlib.Path` (plain or gzip-compressed, known by its
+    content; ``"-"`` is standard input), a binary file object (``open(..., "rb")``,
+    ``gzip.open(...)``, ``io.BytesIO``), a glob pattern (``"proteomes/*.fa.gz"``, in sorted order)
+    or a list of any of these. With several inputs the frame has a first column ``file`` naming
+    each row's input.
 
-def _raise_or_warn(status, messages, path, name):
-    lines = [line.removeprefix("ormidex-stats: ").replace(path, str(name))
-             for line in messages.splitlines() if line]
-    # The count of refused records is in the rows themselves.
-    lines = [line for line in lines if " records have an invalid code" not in line]
-    if status == 2:
-        raise _error_type(lines)("; ".join(lines) or f"{name}: cannot be read")
-    for line in lines:
-        warnings.warn(line, stacklevel=4)
-
-
-def read_fasta(path_or_file, *, statistics=("number",), residues="extended", pk_set="Bjellqvist", ph=(7.0,),
-               three_letter=False, lowercase=False, percent=False, threads=0, data=None, hmoment_window=11,
-               sec_pka=None):
-    """The rows of ``ormidex-stats`` for one FASTA input, as a :class:`pandas.DataFrame`.
-
-    ``path_or_file``: a path (plain or compressed with gzip, xz, zstd or bzip2, known by its
-    content; ``"-"`` is standard input) or a binary file object (``open(..., "rb")``,
-    ``gzip.open(...)``, ``io.BytesIO``).
-    ``statistics``: names of ``--statistics`` (``"number"``, ``"structure"``, …, ``"properties"``,
-    ``"peptide"`` or ``"all"``). ``percent`` gives class columns as percentages of the residues. ``threads``
-    counts a large plain file in parts (0: one per CPU this process may use, at most 64). The GIL is released while
-    the file is read and counted.
+    The options are those of ``ormidex-stats``, named alike: ``statistics`` (``--statistics``:
+    ``"number"``, ``"structure"``, …, ``"properties"`` or ``"all"``, a list or a comma-separated
+    text), ``columns`` (``--columns``: only these columns, in this order, e.g. ``["id",
+    "length", "pi"]``; they bring their statistics with them), ``on_invalid`` (``"report"``: a
+    row with the message, ``"skip"``, or ``"fail"``: raise :class:`InvalidResidueError`),
+    ``residues`` (``"extended"``, the default: also U, O, B, Z, J, X and a final ``*``; or
+    ``"standard"``), ``pk_set``, ``ph`` and ``gravy_scale`` (the last three need the properties),
+    ``hmoment_window`` (the peptide statistic's ``--hmoment-window``), ``sec_pka`` (``--sec-pka``),
+    ``three_letter``, ``lowercase``, ``percent`` (class columns as percentages of the residues),
+    ``threads`` (``-j``: a large plain or BGZF file counted in parts; 0, one per core, at most
+    8). ``data`` is another amino-acid table file. The GIL is released while the input is read,
+    and Ctrl-C stops the reading with ``KeyboardInterrupt``.
 
     Columns and their order are the command line's: ``id``, ``description`` (str), ``length``
-    and the counts (``Int64``), ``mol_weight`` and the other measures (``float64``, not
-    rounded), ``formula`` (str), ``unstable`` (``boolean``), and ``error``, ``line``, ``column``:
-    a record with an invalid code has the window's message there, the position of the code in
-    the input, and empty values elsewhere. An input that cannot be read (binary, broken gzip)
-    raises ``ValueError``; one without records gives an empty frame and a warning.
+    and the counts (int64), ``mol_weight`` and the other measures (float64, not rounded),
+    ``formula`` (str), ``unstable`` (bool), and ``error``, ``line``, ``column``: a refused record
+    has the window's message there, the place of the code in the input (Int64, nullable: empty
+    for counted records), and empty values elsewhere. **The dtype rule:** an integer or flag
+    column is plain numpy int64 or bool unless one of its values is empty, and then pandas'
+    nullable ``Int64`` or ``boolean`` (``<NA>`` there); a float column is float64, NaN where
+    empty. Values are empty in a refused record's row, and in a few counted ones (``unstable``
+    of a protein without dipeptides, ``atoms`` with ambiguity codes). So when nothing was
+    refused the counts are int64 and ``frame[["A", "C"]].to_numpy()`` is a numeric array;
+    ``on_invalid="skip"`` keeps refused rows out. ``dtype_backend="numpy_nullable"`` gives
+    nullable dtypes always (``Int64``, ``Float64``, ``boolean``, ``string``).
 
-    ``residues``, ``pk_set`` and ``ph`` as for :func:`analyze`; ``pk_set`` and ``ph`` need the
-    ``properties`` statistic. ``hmoment_window`` (1 to 1000, the peptide statistic's
-    ``--hmoment-window``) sets the windows of the hydrophobic moments; ``sec_pka`` (with
-    ``residues="extended"`` and the properties, ``--sec-pka``) gives selenocysteine a negative side
-    chain of that pK, about 5.2 (Huber & Criddle 1967); by default U carries no charge.
+    ``index_col``: a column (or list of columns) to use as the index, e.g. ``"id"``.
+    ``chunk_size``: return an iterator of frames of at most that many rows instead (see
+    :func:`iter_fasta`). An input that cannot be read (binary, broken gzip) raises
+    :class:`OrmidexError` with ``.path`` (and ``.line`` and ``.id`` when a record was cut);
+    a missing file ``FileNotFoundError``; an input without records gives an empty frame and a
+    warning.
     """
-    frames = list(_rows(path_or_file, statistics, percent, three_letter, lowercase, threads, data, 0,
-                        residues=residues, pk_set=pk_set, ph=ph, hmoment_window=hmoment_window, sec_pka=sec_pka))
-    return frames[0]
+    if chunk_size is not None:
+        return iter_fasta(path_or_file, statistics=statistics, columns=columns, on_invalid=on_invalid,
+                          index_col=index_col, residues=residues, pk_set=pk_set, ph=ph, gravy_scale=gravy_scale,
+                          three_letter=three_letter, lowercase=lowercase, percent=percent, threads=threads,
+                          data=data, dtype_backend=dtype_backend, chunk_size=chunk_size,
+                          hmoment_window=hmoment_window, sec_pka=sec_pka)
+    options = _row_options(statistics, columns, percent, three_letter, lowercase, threads, data, residues, pk_set,
+                           ph, gravy_scale, on_invalid, hmoment_window=hmoment_window, sec_pka=sec_pka)
+    frames = list(_rows(path_or_file, options, 0, _nullable(dtype_backend)))
+    return _finish(frames[0], index_col)
 
 
-def iter_fasta(path_or_file, *, statistics=("number",), residues="extended", pk_set="Bjellqvist", ph=(7.0,),
-               three_letter=False, lowercase=False, percent=False, threads=0, data=None, chunk_size=100_000,
+def iter_fasta(path_or_file, *, statistics=("number",), columns=None, on_invalid="report", index_col=None,
+               residues="extended", pk_set="Bjellqvist", ph=(7.0,), gravy_scale=None, three_letter=False,
+               lowercase=False, percent=False, threads=0, data=None, dtype_backend=None, chunk_size=100_000,
                hmoment_window=11, sec_pka=None):
     """:func:`read_fasta` in DataFrames of at most ``chunk_size`` rows, for inputs larger than
     memory: memory stays bounded by a chunk and the rows read ahead of it. The index runs on
-    over the chunks. Closing the generator early stops the reading."""
+    over the chunks. The dtype rule holds for each chunk on its own (give
+    ``dtype_backend="numpy_nullable"`` or ``on_invalid="skip"`` for the same dtypes in every
+    chunk). Closing the generator early stops the reading."""
+    import pandas as pd
+
     if int(chunk_size) < 1:
         raise ValueError("chunk_size must be at least 1")
-    start = 0
-    for frame in _rows(path_or_file, statistics, percent, three_letter, lowercase, threads, data, int(chunk_size),
-                       residues=residues, pk_set=pk_set, ph=ph, hmoment_window=hmoment_window, sec_pka=sec_pka):
-        frame.index = pd.RangeIndex(start, start + len(frame))
-        start += len(frame)
-        yield frame
+    options = _row_options(statistics, columns, percent, three_letter, lowercase, threads, data, residues, pk_set,
+                           ph, gravy_scale, on_invalid, hmoment_window=hmoment_window, sec_pka=sec_pka)
+    nullable = _nullable(dtype_backend)
+
+    def chunks():
+        start = 0
+        for frame in _rows(path_or_file, options, int(chunk_size), nullable):
+            frame.index = pd.RangeIndex(start, start + len(frame))
+            start += len(frame)
+            yield _finish(frame, index_col)
+
+    return chunks()
+
+
+def from_sequences(sequences, ids=None, *, statistics=("number",), columns=None, on_invalid="report",
+                   index_col=None, residues="extended", pk_set="Bjellqvist", ph=(7.0,), gravy_scale=None,
+                   three_letter=False, lowercase=False, percent=False, threads=0, data=None, dtype_backend=None,
+                   hmoment_window=11, sec_pka=None):
+    """The rows of :func:`read_fasta` for sequences already in memory.
+
+    ``sequences``: an iterable of sequences (str, bytes or ``Bio.Seq.Seq``) or of Biopython
+    ``SeqRecord`` objects (their ``.id``, ``.description`` and ``.seq``, the header as
+    Biopython's FASTA writer makes it); a ``dict`` of id to sequence; or a ``pandas.Series`` of
+    sequences, whose index becomes the frame's index and, as text, the ids. ``ids``: the
+    header of each record instead (its id, then after a blank its description); records of
+    plain sequences without ``ids`` have an empty id.
+
+    The frame equals ``read_fasta`` of a FASTA file of the same records, each a header line and
+    then its sequence (so ``line`` counts lines of that file), with the same options and dtype
+    rule; it is computed in C++ on several threads with the GIL released. A record refused with
+    ``on_invalid="fail"`` raises :class:`InvalidResidueError` with its ``.line``, ``.column``
+    and ``.id``. Anything that is not a sequence is a ``TypeError`` naming its type.
+    """
+    import pandas as pd
+
+    options = _row_options(statistics, columns, percent, three_letter, lowercase, threads, data, residues, pk_set,
+                           ph, gravy_scale, on_invalid, hmoment_window=hmoment_window, sec_pka=sec_pka)
+    index = None
+    if isinstance(sequences, pd.Series):
+        index = sequences.index
+        items = list(sequences.array)
+        default_ids = [str(i) for i in index]
+    elif isinstance(sequences, Mapping):
+        default_ids = [str(k) for k in sequences.keys()]
+        items = list(sequences.values())
+    elif isinstance(sequences, (str, bytes)) or _is_seq_record(sequences) or _is_bio_seq(sequences):
+        raise TypeError("from_sequences takes several sequences (a list, a dict, a Series); for one, give [sequence]")
+    else:
+        try:
+            items = list(sequences)
+        except TypeError:
+            raise TypeError(f"from_sequences takes an iterable of sequences, not {type(sequences).__name__}") from None
+        default_ids = None
+    if all(type(item) is str for item in items):  # the usual case, without a call per item
+        bodies = items
+        headers = default_ids if default_ids is not None else [""] * len(items)
+        items = ()
+    else:
+        headers, bodies = [], []
+    for k, item in enumerate(items):
+        if _is_seq_record(item):
+            headers.append(_record_header(item))
+            bodies.append(_sequence_text(item.seq, f"sequence {k}"))
+        else:
+            headers.append(default_ids[k] if default_ids is not None else "")
+            bodies.append(_sequence_text(item, f"sequence {k}"))
+    if ids is not None:
+        ids = list(ids)
+        if len(ids) != len(bodies):
+            raise ValueError(f"from_sequences: {len(ids)} ids for {len(bodies)} sequences")
+        headers = ["" if i is None else str(i) for i in ids]
+    for k, header in enumerate(headers):
+        if "\n" in header or "\r" in header:
+            raise ValueError(f"from_sequences: the id of sequence {k} holds a line break")
+    columns_out, count, records, failed = _core.sequence_rows(headers, bodies, options)
+    if failed is not None:
+        record, line, column, rid, message = failed
+        raise InvalidResidueError(_where_text(None, line, column, rid, message), path=None, line=line,
+                                  column=column or None, id=rid, reason=message)
+    frame = _frame(columns_out, count, _nullable(dtype_backend))
+    if index is not None:
+        frame.index = index.take(records)
+    return _finish(frame, index_col)
+
+
+# ---------------------------------------------------------------------------------------------
+# One protein
+
+
+def analyze(sequence, *, residues="extended", pk_set="Bjellqvist", ph=(7.0,), three_letter=False,
+            lowercase=False, data=None):
+    """Every value ``ormidex-stats --statistics all`` gives for one protein, as a dict keyed by
+    the command line's column names (``length``, ``mol_weight``, ``A`` … ``Y``, the class
+    counts, ``pi``, ``gravy``, ``instability_index`` …), numbers as ``int`` or ``float``.
+
+    ``sequence`` is what the window's text field takes: residue codes, or one FASTA record
+    (``>name`` on the first line, then ``id`` and ``description`` come from it); or a Biopython
+    ``Seq`` or ``SeqRecord`` (its id and description then come with it). Blanks and line breaks
+    (LF, CR LF, CR) are ignored. ``three_letter`` reads 3-letter codes (``AlaGlyTyr``),
+    ``lowercase`` allows lowercase 1-letter codes. A refused code raises
+    :class:`InvalidResidueError`; an empty sequence raises ``ValueError``; anything that is not
+    text (``None``, a number) raises ``TypeError``. ``data`` is another amino-acid table file.
+
+    ``residues="extended"`` also counts U, O and the ambiguity codes B, Z, J, X (keys ``U`` …
+    ``X``) and drops a trailing ``*`` (``stop``); ``pk_set`` names the pK set of the pI and the
+    charges (``"Bjellqvist"``, ``"EMBOSS"``, ``"IPC_protein"`` … in any case); every pH of ``ph``
+    but 7 adds ``charge_ph<pH>`` (e.g. ``charge_ph7.4``). As ``ormidex-stats --residues``,
+    ``--pk-set`` and ``--ph``; unknown names raise ``ValueError``.
+    """
+    return _core.analyze(_text(sequence), "all", False, bool(three_letter), bool(lowercase), _data_file(data),
+                         str(residues), str(pk_set), _phs(ph))
 
 
 def profile(sequence, scale="kd", window=9, edge=1.0, *, three_letter=False, lowercase=False, data=None):
@@ -303,16 +642,15 @@ def report(paths, html=None, json=None, *, multiqc=None, background=None, residu
     ``html``, the JSON summary to ``json`` and MultiQC custom content into the folder ``multiqc``
     (each optional), and returns the JSON summary as a dict (see ``docs/report-schema.md``).
 
-    ``paths``: one FASTA path or a list of them (plain or compressed; ``"-"`` is standard
+    ``paths``: one FASTA path or a list of them (plain or gzip-compressed; ``"-"`` is standard
     input); each is one series of the report, plus all of them together. ``background``: a FASTA
     file whose composition the report compares with. ``residues``, ``pk_set``, ``three_letter``,
     ``lowercase``, ``threads`` and ``data`` as for :func:`read_fasta`. ``sample_names``: the MultiQC
-    sample name of each input, in order, as ``--sample-name``. Records with an invalid code
-    are part of the report (listed, and counted in ``summary["all"]["records"]["refused"]``); an
-    input or output that cannot be read or written raises ``ValueError``; memory that runs out
-    ``MemoryError``, a thread that cannot start ``RuntimeError``. ``max_identical`` bounds the
+    sample name of each input, in order, as ``--sample-name``. ``max_identical`` bounds the
     search for identical sequences as ``--max-identical`` does. Each output file is replaced only
-    once it is complete; a device or FIFO is written where it is and never removed. The GIL is
+    once it is complete. Records with an invalid code
+    are part of the report (listed, and counted in ``summary["all"]["records"]["refused"]``); an
+    input or output that cannot be read or written raises :class:`OrmidexError`. The GIL is
     released while the files are read.
     """
     if isinstance(paths, (str, bytes, os.PathLike)):
@@ -336,7 +674,10 @@ def report(paths, html=None, json=None, *, multiqc=None, background=None, residu
                                              int(max_identical))
     lines = [line.removeprefix("ormidex-stats report: ") for line in messages.splitlines() if line]
     if status != 0:
-        raise _error_type(lines)("; ".join(lines) or "report: the inputs could not be read")
+        named = {p: p for p in paths + [text(v) for v in given.values() if v is not None]}
+        first = _message_fields(lines[0], named) if lines else (None, None, None, None, "")
+        raise OrmidexError("; ".join(lines) or "report: the inputs could not be read", path=first[0],
+                           line=first[1], column=first[2], id=first[3])
     # The refused records are in the summary itself.
     for line in lines:
         if " records have an invalid code" not in line:
@@ -349,6 +690,8 @@ def report(paths, html=None, json=None, *, multiqc=None, background=None, residu
 def _fasta_of_sequences(sequences):
     """FASTA text of sequences: str or bytes (ids "0", "1", …, or a whole ">id …" record),
     (id, sequence) pairs, or objects with ``id`` and ``seq`` (Biopython's SeqRecord)."""
+    import io
+
     out = io.BytesIO()
     for i, item in enumerate(sequences):
         if isinstance(item, tuple) and len(item) == 2:
@@ -398,6 +741,8 @@ def features(source, sets=("aac",), *, as_numpy=False, dtype="float64", lag=30, 
     sets = [str(s) for s in sets]
     if not sets:
         raise ValueError("sets: give at least one descriptor set")
+    import numpy as np
+
     if dtype not in ("float64", "float32", np.float64, np.float32):
         raise ValueError("dtype must be float64 or float32")
     if isinstance(distance, str):
@@ -426,15 +771,15 @@ def features(source, sets=("aac",), *, as_numpy=False, dtype="float64", lag=30, 
             feeder.close()
     if status == 1 and on_invalid == "fail":
         lines = [line.removeprefix("ormidex-stats: ").replace(path, str(name)) for line in messages.splitlines()]
-        raise ValueError("; ".join(line for line in lines if line))
-    _raise_or_warn(status, messages, path, name)
+        raise InvalidResidueError("; ".join(line for line in lines if line))
+    _raise_or_warn(status, messages.replace(path, str(name)), {str(name): str(name)})
     if name == "sequences":
         # Lines of the FASTA text made of them mean nothing to the caller; the position does.
-        import re
-
         notes = [re.sub(r" \(line \d+(, column \d+)?\)$", "", note) for note in notes]
     if as_numpy:
         return matrix, ids, columns
+    import pandas as pd
+
     frame = pd.DataFrame(matrix, columns=columns, copy=False)
     frame.insert(0, "id", pd.array(ids, dtype=object))
     frame["warning"] = pd.array(notes, dtype=object)

@@ -3,21 +3,22 @@
 >>> from dask.distributed import Client
 >>> client = Client("tcp://scheduler:8786")          # or Client() for a local cluster
 >>> import ormidex.dask
->>> frame = ormidex.dask.read_fasta("proteomes/*.fa.gz", statistics=["all"])
+>>> frame = ormidex.dask.read_fasta("proteomes/*.fa.gz", statistics=["all"], include_path_column=True)
 >>> frame.groupby(frame.length // 100).gravy.mean().compute()
 
-Each partition is read by a worker, so the files must be at the same path on every worker (a
-shared file system).
+Files are opened through fsspec, so paths may be local (``/data/*.fa``, ``file:///data/x.fa``)
+or of any protocol fsspec has a file system for (``s3://``, ``gs://``, ``http://`` … once its
+package is installed), with ``storage_options`` passed to it. Every worker must be able to open
+them: a shared file system, or a remote store.
 """
 
-import glob
 import io
 import os
 import warnings
+import zlib
 
 import dask
 import dask.dataframe as dd
-import pandas as pd
 
 import ormidex
 
@@ -26,15 +27,287 @@ __all__ = ["read_fasta", "features"]
 GZIP_MAGIC = b"\x1f\x8b"
 
 
-def _paths(paths_or_glob):
-    if isinstance(paths_or_glob, (str, os.PathLike)):
-        pattern = os.fspath(paths_or_glob)
-        paths = sorted(glob.glob(pattern)) if glob.has_magic(pattern) else [pattern]
+# ---------------------------------------------------------------------------------------------
+# Where the partitions begin
+
+
+def _is_record_start(text, i, before):
+    """Whether ``text[i]`` begins a record: a '>' after a line end (LF or CR), or at the very
+    start of the input (``before`` is None there, else the byte before ``text``)."""
+    if text[i:i + 1] != b">":
+        return False
+    previous = text[i - 1:i] if i > 0 else before
+    return previous is None or previous in (b"\n", b"\r")
+
+
+def _first_record_start(text, before):
+    """The first record start in ``text`` (``before`` as for _is_record_start), or -1."""
+    if text[:1] == b">" and (before is None or before in (b"\n", b"\r")):
+        return 0
+    found = [i + 1 for i in (text.find(b"\n>"), text.find(b"\r>")) if i >= 0]
+    return min(found) if found else -1
+
+
+def _plain_cuts(f, size, blocksize):
+    """Offsets where the parts of a plain file begin, each at a record start: 0, then the first
+    record start at or after each multiple of ``blocksize``."""
+    starts = [0]
+    for offset in range(blocksize, size, blocksize):
+        offset = max(offset, starts[-1] + 1)
+        f.seek(offset - 1)
+        before = f.read(1)
+        position = offset
+        found = -1
+        while position < size:
+            block = f.read(1 << 16)
+            if not block:
+                break
+            at = _first_record_start(block, before)
+            if at >= 0:
+                found = position + at
+                break
+            before = block[-1:]
+            position += len(block)
+        if found < 0:
+            break
+        if found > starts[-1]:
+            starts.append(found)
+    return starts
+
+
+def _bgzf_member_size(header):
+    """The size of the BGZF member whose first bytes are ``header``, or None when they are no
+    BGZF member header (gzip with an extra field holding the 'BC' subfield)."""
+    if len(header) < 18 or header[:4] != b"\x1f\x8b\x08\x04":
+        return None
+    extra = int.from_bytes(header[10:12], "little")
+    field = header[12:12 + extra]
+    at = 0
+    while at + 4 <= len(field):
+        length = int.from_bytes(field[at + 2:at + 4], "little")
+        if field[at:at + 2] == b"BC" and length == 2:
+            return int.from_bytes(field[at + 4:at + 6], "little") + 1
+        at += 4 + length
+    return None
+
+
+def _bgzf_members(f, size):
+    """The offsets of every member of a BGZF file, or None when it is not BGZF throughout."""
+    offsets = []
+    position = 0
+    while position < size:
+        f.seek(position)
+        member = _bgzf_member_size(f.read(64))
+        if member is None or position + member > size:
+            return None
+        offsets.append(position)
+        position += member
+    return offsets
+
+
+def _gzip_members_decoded(data):
+    """The decoded bytes of ``data``, one or more whole gzip members."""
+    out = []
+    while data:
+        decoder = zlib.decompressobj(31)
+        out.append(decoder.decompress(data))
+        if not decoder.eof:
+            raise ormidex.OrmidexError("a BGZF member ends early")
+        data = decoder.unused_data
+    return b"".join(out)
+
+
+# ---------------------------------------------------------------------------------------------
+# The tasks
+
+
+def _line_ends(data):
+    # LF, CR LF and a lone CR each end a line.
+    return data.count(b"\n") + data.count(b"\r") - data.count(b"\r\n")
+
+
+def _with_path(frame, path_column, path, categories):
+    if path_column:
+        import pandas as pd
+
+        frame[path_column] = pd.Categorical([path] * len(frame), categories=categories)
+    return frame
+
+
+def _options_for_task(options):
+    return {**options, "dtype_backend": "numpy_nullable"}
+
+
+def _read_file(fs, path, options, path_column, categories):
+    from fsspec.implementations.local import LocalFileSystem
+
+    task = _options_for_task(options)
+    if isinstance(fs, LocalFileSystem):
+        frame = ormidex.read_fasta(path, **task)  # BGZF and large plain files read in parts
     else:
-        paths = [os.fspath(p) for p in paths_or_glob]
+        with fs.open(path, "rb") as f:
+            frame = ormidex.read_fasta(f, **task)
+    return _with_path(frame, path_column, path, categories)
+
+
+def _range_text(fs, path, start, end):
+    """The bytes of a plain file's part."""
+    with fs.open(path, "rb") as f:
+        f.seek(start)
+        return f.read(end - start)
+
+
+def _members_text(fs, path, offsets, first, last, size):
+    """The decoded text of the records that begin in members ``first`` … ``last - 1`` of a BGZF
+    file (their offsets in ``offsets``), the last one read on into the members after them."""
+    ends = offsets[1:] + [size]
+    with fs.open(path, "rb") as f:
+        def decoded(k):
+            f.seek(offsets[k])
+            return _gzip_members_decoded(f.read(ends[k] - offsets[k]))
+
+        before = None
+        if first > 0:
+            k = first - 1
+            previous = decoded(k)
+            while not previous and k > 0:  # an empty member: the byte before lies further back
+                k -= 1
+                previous = decoded(k)
+            before = previous[-1:] or None
+        f.seek(offsets[first])
+        text = _gzip_members_decoded(f.read(ends[last - 1] - offsets[first]))
+        start = _first_record_start(text, before) if first > 0 else 0
+        if start < 0:
+            return b""
+        data = [text[start:]]
+        tail_before = text[-1:] or before
+        for k in range(last, len(offsets)):
+            tail = decoded(k)
+            at = _first_record_start(tail, tail_before) if tail else -1
+            if at >= 0:
+                data.append(tail[:at])
+                break
+            data.append(tail)
+            tail_before = tail[-1:] or tail_before
+    return b"".join(data)
+
+
+_TEXTS = {"range": _range_text, "members": _members_text}
+
+
+def _count_lines(kind, fs, path, where):
+    """The line ends of a part: what the line numbers of the parts after it start from. A task
+    of its own, cheap next to the counting, so that no part's rows wait in memory for it."""
+    return _line_ends(_TEXTS[kind](fs, path, *where))
+
+
+def _read_part(kind, fs, path, where, options, lines_before, path_column, categories):
+    """The rows of a part, with the line numbers of the whole file."""
+    text = _TEXTS[kind](fs, path, *where)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")  # a part is never the whole file: no file-level notes
+        try:
+            frame = ormidex.read_fasta(io.BytesIO(text), **_options_for_task(options))
+        except ormidex.OrmidexError as error:
+            error.path = path
+            if error.line is not None:
+                error.line += lines_before
+            error.args = (ormidex._where_text(path, error.line, error.column, error.id, error.reason),)
+            raise
+    if lines_before and len(frame) and "line" in frame.columns:
+        frame["line"] += lines_before
+    return _with_path(frame, path_column, path, categories)
+
+
+def _add(*counts):
+    return sum(counts)
+
+
+# ---------------------------------------------------------------------------------------------
+
+
+def read_fasta(urlpath, *, blocksize=64 * 2**20, include_path_column=False, storage_options=None, **options):
+    """:func:`ormidex.read_fasta` on many or large files as a lazy ``dask.dataframe.DataFrame``.
+
+    ``urlpath``: a path, a URL (``file://``, ``s3://`` …), a glob pattern (``"data/*.fa.gz"``)
+    or a list of them, opened through fsspec with ``storage_options``. Partitions: one per file;
+    a plain file larger than ``blocksize`` bytes is cut into parts of about that size, each
+    beginning at a record, and a BGZF file (``bgzip``'s output) into parts of whole members of
+    about that many compressed bytes; other gzip files are one partition. ``blocksize=None``
+    keeps every file whole. Rows keep the line numbers of their whole file; the partitions are
+    in file order, each with its own index from 0. ``include_path_column``: ``True`` adds a
+    categorical column ``path`` naming each row's file, a text names that column.
+
+    ``options`` are those of :func:`ormidex.read_fasta` (``statistics``, ``columns``,
+    ``on_invalid``, ``three_letter`` …). ``threads`` is 1 by default: each task counts on one
+    core and the scheduler spreads the tasks over the cores. The frame's dtypes are known
+    before any file is read, so they are the nullable ones (``dtype_backend="numpy_nullable"``):
+    the computed frame equals ``ormidex.read_fasta(path, dtype_backend="numpy_nullable", ...)``
+    file by file; ``.astype(...)`` gives numpy dtypes where no value is missing.
+    """
+    from fsspec.core import get_fs_token_paths
+
+    for name in ("index_col", "chunk_size"):
+        if name in options:
+            raise TypeError(f"ormidex.dask.read_fasta has no {name}= (use the frame's set_index or partitions)")
+    backend = options.pop("dtype_backend", None)
+    if backend not in (None, "numpy_nullable"):
+        raise ValueError("ormidex.dask.read_fasta gives nullable dtypes (dtype_backend='numpy_nullable')")
+    options.setdefault("threads", 1)
+    if blocksize is not None and int(blocksize) < 1:
+        raise ValueError("blocksize must be at least 1 (or None)")
+    if include_path_column is True:
+        path_column = "path"
+    elif include_path_column:
+        path_column = str(include_path_column)
+    else:
+        path_column = None
+
+    fs, _, paths = get_fs_token_paths(urlpath, mode="rb", storage_options=storage_options)
     if not paths:
-        raise FileNotFoundError(f"no file matches {paths_or_glob!r}")
-    return paths
+        raise FileNotFoundError(f"no file matches {urlpath!r}")
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        meta = ormidex.read_fasta(io.BytesIO(b""), **_options_for_task(options))
+    if path_column in meta.columns:
+        raise ValueError(f"include_path_column: the frame has a column {path_column!r} already")
+    meta = _with_path(meta, path_column, "", paths)
+
+    parts = []
+    for path in paths:
+        size = fs.size(path)
+        cuts = members = None
+        if blocksize is not None and size > blocksize:
+            with fs.open(path, "rb") as f:
+                if f.read(2) == GZIP_MAGIC:
+                    members = _bgzf_members(f, size)
+                else:
+                    cuts = _plain_cuts(f, size, int(blocksize))
+        if members is not None:
+            # Whole members of about blocksize compressed bytes each.
+            firsts = [0]
+            for k, offset in enumerate(members):
+                if offset - members[firsts[-1]] >= blocksize:
+                    firsts.append(k)
+            if len(firsts) < 2:
+                members = None
+        if cuts is not None and len(cuts) < 2:
+            cuts = None
+        if cuts is None and members is None:
+            parts.append(dask.delayed(_read_file)(fs, path, options, path_column, paths))
+            continue
+        if cuts is not None:
+            kind, wheres = "range", list(zip(cuts, cuts[1:] + [size]))
+        else:
+            kind = "members"
+            offsets = dask.delayed(members, traverse=False)  # one copy in the graph, not one per part
+            wheres = [(offsets, first, last, size) for first, last in zip(firsts, firsts[1:] + [len(members)])]
+        # The lines before each part: a running sum of the parts' own counts, in tasks of their own.
+        lines = 0
+        for where in wheres:
+            parts.append(dask.delayed(_read_part)(kind, fs, path, where, options, lines, path_column, paths))
+            lines = dask.delayed(_add)(lines, dask.delayed(_count_lines)(kind, fs, path, where))
+    return dd.from_delayed(parts, meta=meta, verify_meta=False)
 
 
 def _record_start_after(f, offset, end):
@@ -57,7 +330,7 @@ def _record_start_after(f, offset, end):
     return end
 
 
-def _cuts(path, blocksize):
+def _feature_cuts(path, blocksize):
     """Byte ranges of a plain file, each beginning at a record start; one range for gzip or a
     small file."""
     size = os.path.getsize(path)
@@ -72,62 +345,6 @@ def _cuts(path, blocksize):
             if start > starts[-1]:
                 starts.append(start)
     return list(zip(starts, starts[1:] + [size]))
-
-
-def _read_file(path, options):
-    return ormidex.read_fasta(path, **options)
-
-
-def _line_ends(data):
-    # LF, CR LF and a lone CR each end a line.
-    return data.count(b"\n") + data.count(b"\r") - data.count(b"\r\n")
-
-
-def _read_part(path, start, end, options):
-    with open(path, "rb") as f:
-        f.seek(start)
-        data = f.read(end - start)
-    with warnings.catch_warnings():
-        warnings.simplefilter("ignore")  # a part is never the whole file: no file-level notes
-        frame = ormidex.read_fasta(io.BytesIO(data), **options)
-    return frame, _line_ends(data)
-
-
-def _shift_lines(frame, *line_ends_before):
-    offset = sum(line_ends_before)
-    if offset and len(frame):
-        frame = frame.copy()
-        frame["line"] += offset
-    return frame
-
-
-def read_fasta(paths_or_glob, *, blocksize=64 * 2**20, **options):
-    """:func:`ormidex.read_fasta` on many files as a lazy ``dask.dataframe.DataFrame``.
-
-    ``paths_or_glob``: a path, a glob pattern (``"data/*.fa.gz"``) or a list of paths. One
-    partition per file; a plain (not gzip) file larger than ``blocksize`` bytes is cut into
-    partitions of about that size, each beginning at a record, and its rows keep the line numbers
-    of the whole file. ``options`` are those of :func:`ormidex.read_fasta` (``statistics``,
-    ``three_letter``, ``threads`` …). The partitions are in file order; each has its own index
-    from 0.
-    """
-    if int(blocksize) < 1:
-        raise ValueError("blocksize must be at least 1")
-    with warnings.catch_warnings():
-        warnings.simplefilter("ignore")
-        meta = ormidex.read_fasta(io.BytesIO(b""), **options)
-    parts = []
-    for path in _paths(paths_or_glob):
-        cuts = _cuts(path, int(blocksize))
-        if cuts is None:
-            parts.append(dask.delayed(_read_file)(path, options))
-            continue
-        line_ends = []
-        for start, end in cuts:
-            both = dask.delayed(_read_part, nout=2)(path, start, end, options)
-            parts.append(dask.delayed(_shift_lines)(both[0], *line_ends))
-            line_ends.append(both[1])
-    return dd.from_delayed(parts, meta=meta, verify_meta=False)
 
 
 def _features_file(path, sets, options):
@@ -156,6 +373,18 @@ def _shift_warning_lines(frame, *line_ends_before):
     return frame
 
 
+def _local_paths(paths_or_glob):
+    """The files of a path, a glob pattern or a list of them, in order."""
+    import glob
+
+    items = [paths_or_glob] if isinstance(paths_or_glob, (str, os.PathLike)) else list(paths_or_glob)
+    paths = []
+    for item in items:
+        item = os.fspath(item)
+        paths.extend(sorted(glob.glob(item)) if glob.has_magic(item) else [item])
+    return paths
+
+
 def features(paths_or_glob, sets=("aac",), *, blocksize=64 * 2**20, **options):
     """:func:`ormidex.features` on many files as a lazy ``dask.dataframe.DataFrame``: one
     partition per file, a plain file larger than ``blocksize`` cut into partitions at record
@@ -169,8 +398,8 @@ def features(paths_or_glob, sets=("aac",), *, blocksize=64 * 2**20, **options):
         warnings.simplefilter("ignore")
         meta = ormidex.features(io.BytesIO(b""), sets, **options)
     parts = []
-    for path in _paths(paths_or_glob):
-        cuts = _cuts(path, int(blocksize))
+    for path in _local_paths(paths_or_glob):
+        cuts = _feature_cuts(path, int(blocksize))
         if cuts is None:
             parts.append(dask.delayed(_features_file)(path, sets, options))
             continue

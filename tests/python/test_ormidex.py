@@ -92,7 +92,12 @@ def test_peptide_options_are_checked():
         ormidex.read_fasta(io.BytesIO(MIXED), statistics=["properties"], residues="standard", sec_pka=5.2)
 
 
+GOOD = b">g1 first\nMKVLLA\n>g2\nWYWC\n"
+
+
 def test_dtypes():
+    # A refused record's row: its integer and flag columns nullable, its floats NaN (the standard
+    # set refuses bad1's B; the extended one, the default, counts it).
     frame = ormidex.read_fasta(io.BytesIO(MIXED), statistics=["all"], residues="standard")
     assert frame["id"].dtype == object and frame["formula"].dtype == object
     assert frame["length"].dtype == "Int64" and frame["A"].dtype == "Int64" and frame["line"].dtype == "Int64"
@@ -100,8 +105,30 @@ def test_dtypes():
     assert frame["unstable"].dtype == "boolean"
     assert list(frame["id"]) == ["good1", "bad1", "empty", "bad2", "good2"]
     assert frame["length"].tolist() == [6, pd.NA, 0, pd.NA, 3]
+    assert math.isnan(frame["mol_weight"].iloc[1])
     # The numbers are not rounded to the table's decimals.
     assert frame["gravy"].iloc[0] == pytest.approx((1.9 - 3.9 + 4.2 + 3.8 + 3.8 + 1.8) / 6, abs=1e-12)
+
+    # Nothing refused (or refused rows skipped): numpy's own dtypes, numeric arrays for numpy.
+    for source, options in [(GOOD, {}), (MIXED, {"on_invalid": "skip", "residues": "standard"})]:
+        frame = ormidex.read_fasta(io.BytesIO(source), statistics=["all"], **options)
+        assert frame["length"].dtype == np.int64 and frame["A"].dtype == np.int64
+        assert frame["pi"].dtype == np.float64
+        assert frame["line"].dtype == "Int64" and frame["line"].isna().all()
+        counts = frame[list("ACDEFGHIKLMNPQRSTVWY")].to_numpy()
+        assert counts.dtype == np.int64 and counts.sum() == frame["length"].sum()
+        assert frame[["length", "pi", "gravy"]].to_numpy().dtype == np.float64
+
+    # A flag left empty in a counted row (no dipeptide in an empty protein) makes its column nullable.
+    assert ormidex.read_fasta(io.BytesIO(GOOD), statistics="all")["unstable"].dtype == bool
+    assert ormidex.read_fasta(io.BytesIO(MIXED), statistics="all", on_invalid="skip")["unstable"].dtype == "boolean"
+
+    # numpy_nullable: nullable dtypes whatever the rows.
+    frame = ormidex.read_fasta(io.BytesIO(GOOD), statistics=["all"], dtype_backend="numpy_nullable")
+    assert (frame["length"].dtype, frame["pi"].dtype, frame["unstable"].dtype, frame["id"].dtype) == \
+        (pd.Int64Dtype(), pd.Float64Dtype(), pd.BooleanDtype(), pd.StringDtype())
+    with pytest.raises(ValueError, match="dtype_backend"):
+        ormidex.read_fasta(io.BytesIO(GOOD), dtype_backend="pyarrow")
 
 
 def test_refused_records_keep_their_place_and_position():
@@ -190,12 +217,13 @@ def test_run_messages_come_as_data(tmp_path):
     path = tmp_path / "x.fa"
     path.write_bytes(b">a\nMKV\n>b\xff desc\nMK\nM1\n")
     table = os.path.join(os.path.dirname(ormidex.__file__), "aa.txt")
-    for missing, want in [(False, [{"input": "", "line": 0, "column": 0, "id": "",
-                                    "text": "1 of 2 records have an invalid code"}]),
+    # The module's runs are quiet: the count of refused records is in the rows, not a message.
+    for missing, want in [(False, []),
                           (True, [{"input": str(tmp_path / "none.fa"), "line": 0, "column": 0, "id": "",
                                    "text": "No such file or directory"}])]:
-        run = ormidex._core.FastaRows(str(tmp_path / "none.fa") if missing else str(path), "number", False, False,
-                                      False, 1, table, "standard", "Bjellqvist", [7.0], 11, float("nan"))
+        options = ormidex._core.RowOptions()
+        options.threads, options.data, options.residues = 1, table, "standard"
+        run = ormidex._core.FastaRows([str(tmp_path / "none.fa") if missing else str(path)], options)
         while run.next(0)[1]:
             pass
         assert run.messages() == want
@@ -269,10 +297,12 @@ def test_pk_set_ph_and_residues(stats_program, source_dir, tmp_path):
     frame = ormidex.read_fasta(path, **options)
     assert_same_rows(frame, cli_rows(stats_program, source_dir, str(path), "--residues", "extended", "-s",
                                      "number,properties", "--pk-set", "ipc_protein", "--ph", "7.4", "--ph", "3"))
-    assert list(frame["stop"]) == [True, False, False] and str(frame["stop"].dtype) == "boolean"
+    assert list(frame["stop"]) == [True, False, False] and frame["stop"].dtype == bool
     assert list(frame["X"]) == [0, 1, 0] and frame["atoms"].isna().tolist() == [False, True, False]
+    # Chunks: each chunk's dtypes follow its own rows, nullable ones are the same in every chunk.
+    options["dtype_backend"] = "numpy_nullable"
     chunks = pd.concat(ormidex.iter_fasta(path, chunk_size=1, **options))
-    pd.testing.assert_frame_equal(chunks, frame)
+    pd.testing.assert_frame_equal(chunks, ormidex.read_fasta(path, **options))
 
 
 def test_profile_on_any_scale_window_and_edge():
@@ -315,7 +345,7 @@ def test_unreadable_inputs(tmp_path):
         ormidex.read_fasta(broken)
     with pytest.warns(UserWarning, match="no FASTA records"):
         empty = ormidex.read_fasta(io.BytesIO(b""), statistics="all")
-    assert len(empty) == 0 and empty["length"].dtype == "Int64" and empty["pi"].dtype == np.float64
+    assert len(empty) == 0 and empty["length"].dtype == np.int64 and empty["pi"].dtype == np.float64
 
 
 def big_fasta(records):

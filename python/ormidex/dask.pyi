@@ -1,0 +1,26 @@
+from typing import IO, Any, Iterable, Optional, Sequence, Union
+
+from dask.dataframe.core import DataFrame
+
+from . import _Names, _Path
+
+def read_fasta(
+    urlpath: Union[_Path, Iterable[_Path]],
+    *,
+    blocksize: Optional[int] = ...,
+    include_path_column: Union[bool, str] = ...,
+    storage_options: Optional[dict[str, Any]] = ...,
+    statistics: _Names = ...,
+    columns: Optional[_Names] = ...,
+    on_invalid: str = ...,
+    residues: str = ...,
+    pk_set: str = ...,
+    ph: Union[float, Sequence[float]] = ...,
+    gravy_scale: Optional[str] = ...,
+    three_letter: bool = ...,
+    lowercase: bool = ...,
+    percent: bool = ...,
+    threads: int = ...,
+    data: Optional[_Path] = ...,
+    dtype_backend: Optional[str] = ...,
+) -> DataFrame: ...
