@@ -109,10 +109,10 @@ def main():
     base = [stats, "--data", data]
     commands = {
         "ormidex-stats --statistics all (TSV)": base + ["--statistics", "all", fasta, "-o", f"{out}/all.tsv", "-q"],
-        f"features --set {SETS} (TSV)": base[:1] + ["features"] + base[1:] + ["--set", SETS, fasta, "-o",
-                                                                            f"{out}/f.tsv", "-q"],
-        f"features --set {SETS} (.npy float64)": base[:1] + ["features"] + base[1:] + ["--set", SETS, fasta, "-o",
-                                                                                     f"{out}/f.npy", "-q"],
+        f"features --set {SETS} (TSV)":
+            base[:1] + ["features"] + base[1:] + ["--set", SETS, fasta, "-o", f"{out}/f.tsv", "-q"],
+        f"features --set {SETS} (.npy float64)":
+            base[:1] + ["features"] + base[1:] + ["--set", SETS, fasta, "-o", f"{out}/f.npy", "-q"],
         f"features --set {SETS} (.npy float32)": base[:1] + ["features"] + base[1:] + [
             "--set", SETS, fasta, "-o", f"{out}/f32.npy", "--dtype", "float32", "-q"],
     }

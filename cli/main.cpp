@@ -374,7 +374,9 @@ TOptionResult ReadWalkOptions(const TGiven& given, TRowOptions& row)
     return std::nullopt;
 }
 
-int main(int argc, char** argv)
+namespace {
+
+int Run(int argc, char** argv)
 {
     // An interrupted run leaves no half-written output behind.
     RemoveOutputsOnSignals();
@@ -410,4 +412,20 @@ int main(int argc, char** argv)
     options.Columns.FileColumn = options.Inputs.size() > 1 && options.Columns.Selected.empty();
     options.Progress = ::isatty(STDERR_FILENO) != 0;
     return RunStats(options, stderr);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The runs end with their own messages; what still escapes them (memory or a thread refused
+    // outside a run) ends here with one line, not an abort.
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "ormidex-stats: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "ormidex-stats: an unknown error\n");
+    }
+    return ExitUsageOrFile;
 }

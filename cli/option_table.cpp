@@ -27,6 +27,7 @@ std::vector<std::string> OnInvalidChoices()
 std::vector<std::string> PKSetChoices()
 {
     std::vector<std::string> names;
+    names.reserve(PKSets.size());
     for (const TPKSet& set : PKSets)
         names.emplace_back(set.Name);
     return names;

@@ -246,7 +246,7 @@ TLoadResult LoadAminoAcids(TAminoAcids& table, const std::string& path)
 TLoadResult ReadAminoAcids(TAminoAcids& table, std::FILE* file)
 {
     TAminoAcidReader reader(table);
-    std::array<char, 64 * 1024> buffer{};
+    std::array<char, std::size_t{64} << 10> buffer{};
     for (;;) {
         errno = 0;
         const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file);

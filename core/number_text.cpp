@@ -42,7 +42,7 @@ bool IsDigit(char c) noexcept
     return c >= '0' && c <= '9';
 }
 
-std::string Blanks(int count, std::string text)
+std::string Blanks(int count, const std::string& text)
 {
     return std::string(static_cast<std::size_t>(count), ' ') + text;
 }

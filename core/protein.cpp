@@ -310,8 +310,8 @@ TWalkError WalkProtein(std::string_view seq, const TWalkOptions& options, const 
         return {TWalkError::TKind::TooLong, 0, {}};
     LetterCounts letters;
     const auto count = [&letters](unsigned char b) { ++letters.byByte[b]; };
-    const TWalkError error = options.Code3 ? WalkCode3(seq, table, options.UppercaseCode3, options.Residues, count)
-                                           : WalkCode1(seq, table, options.LowercaseCode1, options.Residues, count);
+    TWalkError error = options.Code3 ? WalkCode3(seq, table, options.UppercaseCode3, options.Residues, count)
+                                     : WalkCode1(seq, table, options.LowercaseCode1, options.Residues, count);
     letters.TallyInto(table, statistic, counters);
     return error;
 }

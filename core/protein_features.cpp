@@ -284,7 +284,7 @@ void LagSums(std::span<const uint8_t> s, std::size_t lags, const double* table, 
         const uint8_t a = s[i];
         const std::size_t end = std::min(lags, n - 1 - i);
         if (allStandard) {
-            const double* row = table + a * 20u;
+            const double* row = table + std::size_t{a} * 20;
             const uint8_t* next = s.data() + i + 1;
             for (std::size_t k = 0; k < end; ++k)
                 sums[k] += row[next[k]];

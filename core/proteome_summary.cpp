@@ -733,7 +733,9 @@ void Histogram(TIo& io, THist& h)
 
 } // namespace
 
-// Every member but the cache of Identical(), in one order for both directions.
+// Every member but the cache of Identical(), in one order for both directions. Its arguments are
+// callables and members, which parentheses would not make safer.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define ORMIDEX_SUMMARY_FIELDS(io, s, refusals, topRecords)                                                            \
     io(s.m_counted);                                                                                                   \
     io(s.m_refused);                                                                                                   \
@@ -765,6 +767,7 @@ void Histogram(TIo& io, THist& h)
     io(s.m_keys);                                                                                                      \
     io(s.m_identicalLimit);                                                                                            \
     io(s.m_ids)
+// NOLINTEND(bugprone-macro-parentheses)
 
 std::string TProteomeSummary::Serialized() const
 {

@@ -143,7 +143,8 @@ struct TScaleRuns {
         }
         if (weightSum <= 0.0)
             return false;
-        point = {static_cast<double>(start + w / 2 + 1), sum / weightSum};
+        const std::size_t centre = start + w / 2 + 1; // 1-based, of an odd window
+        point = {static_cast<double>(centre), sum / weightSum};
         return true;
     }
     // Every point of ScaleProfile without thinning, in order, to `take` (false stops).

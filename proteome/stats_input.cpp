@@ -242,7 +242,7 @@ public:
 private:
     TPieceQueue& m_queue;
     TPieceQueue::TPiece m_piece;
-    std::array<char, 64 * 1024> m_scratch{};
+    std::array<char, std::size_t{64} << 10> m_scratch{};
 };
 
 // A decoder of gzip or of the other formats, as Produce drives it.
@@ -514,7 +514,7 @@ ssize_t ReadAt(int fd, char* into, std::size_t size, uint64_t at) noexcept
 // The first record start (a '>' after a line end) at or after `from`; `size` when there is none.
 uint64_t RecordStartFrom(int fd, uint64_t from, uint64_t size)
 {
-    std::vector<char> window(64 * 1024);
+    std::vector<char> window(std::size_t{64} << 10);
     for (uint64_t at = from - 1; at + 1 < size; at += window.size() - 1) {
         const ssize_t got = ReadAt(fd, window.data(), window.size(), at);
         if (got < 2)

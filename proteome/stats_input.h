@@ -120,7 +120,7 @@ private:
 };
 
 // Bytes of NUL this early in the decoded input mean a binary file, as grep and git decide.
-inline constexpr uint64_t BinaryProbe = 64 * 1024;
+inline constexpr uint64_t BinaryProbe = uint64_t{64} << 10;
 // The message for a binary input whose first decoded bytes (after `seen` others) are `bytes`;
 // empty when they hold no NUL.
 std::string BinaryInputError(std::string_view bytes, uint64_t seen);

@@ -434,7 +434,10 @@ public:
 
     ~TFastaRows()
     {
-        Close();
+        try {
+            Close();
+        } catch (...) { // a destructor throws nothing: the run is over either way
+        }
         if (m_errors != nullptr)
             std::fclose(m_errors);
         std::free(m_errorText);
@@ -1074,16 +1077,17 @@ PYBIND11_MODULE(_core, m)
     m.doc() = "The Ormidex core: the rows of ormidex-stats and the window's values for one protein.";
 
     // A refused code is raised as ormidex.InvalidResidueError, which the package defines.
-    py::register_exception_translator([](std::exception_ptr error) {
-        try {
-            if (error)
-                std::rethrow_exception(error);
-        } catch (const InvalidResidue& e) {
-            py::object type = py::module_::import("ormidex").attr("InvalidResidueError");
-            py::object instance = type(e.what(), e.Position());
-            PyErr_SetObject(type.ptr(), instance.ptr());
-        }
-    });
+    py::register_exception_translator(
+        [](std::exception_ptr error) { // NOLINT(performance-unnecessary-value-param): pybind11 takes it by value
+            try {
+                if (error)
+                    std::rethrow_exception(error);
+            } catch (const InvalidResidue& e) {
+                py::object type = py::module_::import("ormidex").attr("InvalidResidueError");
+                py::object instance = type(e.what(), e.Position());
+                PyErr_SetObject(type.ptr(), instance.ptr());
+            }
+        });
 
     py::class_<TPyRowOptions>(m, "RowOptions")
         .def(py::init<>())

@@ -223,6 +223,7 @@ private:
                 letters.push_back(i);
         }
         std::vector<std::string> names;
+        names.reserve(letters.size());
         for (const std::size_t i : letters)
             names.emplace_back(1, SummaryResidueLetters[i]);
         const auto percent = [](const TProteomeSummary& s, std::size_t i) {

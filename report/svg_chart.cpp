@@ -323,7 +323,8 @@ std::string SvgStacked(const TAxes& axes, const std::vector<std::string>& partNa
          "\" text-anchor=\"middle\">" + EscapeHtml(axes.XTitle) + "</text>";
     for (std::size_t k = 0; k < partNames.size(); ++k) {
         const double x = 16 + (Width - 32) / 3.0 * D(k % 3);
-        const double y = axisY + 36 + 18 * static_cast<double>(k / 3);
+        const std::size_t row = k / 3; // three names a row
+        const double y = axisY + 36 + 18 * static_cast<double>(row);
         s += "<rect x=\"" + Num(x) + "\" y=\"" + Num(y) + "\" width=\"12\" height=\"12\" fill=\"" +
              std::string(OkabeIto[k % 8]) + "\"/><text class=\"tick\" x=\"" + Num(x + 17) + "\" y=\"" + Num(y + 10) +
              "\">" + EscapeHtml(partNames[k]) + "</text>";

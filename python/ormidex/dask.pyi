@@ -1,4 +1,4 @@
-from typing import IO, Any, Iterable, Optional, Sequence, Union
+from typing import Any, Iterable, Optional, Sequence, Union
 
 from dask.dataframe.core import DataFrame
 

@@ -452,6 +452,7 @@ class BadInput(unittest.TestCase):
         status, out, _ = run(["--version"], data=False)
         self.assertEqual((status, out.startswith(b"ormidex-stats ")), (0, True))
 
+
 UBIQUITIN = b">ubi human ubiquitin\nMQIFVKTLTGKTITLEVEPSDTIENVKAKIQDKEGIPPDQQRLIFAGKQLEDGRTLSDYNIQKESTLHLVLRLRGG\n"
 
 

@@ -7,7 +7,6 @@ import io
 import math
 import os
 import subprocess
-import warnings
 
 import numpy as np
 import pandas as pd

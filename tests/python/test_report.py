@@ -44,7 +44,7 @@ def test_report_equals_the_program(stats_program, tmp_path, options, args):
     assert re.findall(r'<section id="([a-z]+)"', page) == SECTIONS
     assert page.count("<svg") >= 18 and "Content-Security-Policy" in page
     assert sorted(p.name for p in mqc.iterdir()) == ["ormidex_general_mqc.json", "ormidex_length_mqc.json",
-                                                      "ormidex_pi_mqc.json"]
+                                                     "ormidex_pi_mqc.json"]
 
 
 def test_report_series_and_outputs(tmp_path):

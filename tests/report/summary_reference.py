@@ -44,7 +44,9 @@ def main():
     print("counted", n, "refused", refused, "residues", residues)
     comp = Counter("".join(s for _, s in counted))
     print("composition", "".join(f" {a}={comp[a]}" for a in "ACDEFGHIKLMNPQRSTVWY"))
-    rank = lambda q: lengths[max(1, math.ceil(q * n)) - 1]
+
+    def rank(q):
+        return lengths[max(1, math.ceil(q * n)) - 1]
     held, n50 = 0, 0
     for length in reversed(lengths):
         held += length
