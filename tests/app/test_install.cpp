@@ -216,7 +216,7 @@ TEST_F(Installed, VersionIsTheSameEverywhere)
               QStringLiteral("<release version=\"") + version + QStringLiteral("\" date=\"2027-01-02\""));
 }
 
-TEST_F(Installed, DebianPackage)
+TEST_F(Installed, DebianPackages)
 {
     // cpack first brings the build up to date, as "make install" does: quick after a whole build.
     const TRun package = RunProgram(QStringLiteral(ORMIDEX_CPACK),
@@ -225,43 +225,103 @@ TEST_F(Installed, DebianPackage)
                                      s_scratch->filePath(QStringLiteral("package"))},
                                     s_scratch->path(), QProcessEnvironment::systemEnvironment(), 500000);
     ASSERT_EQ(package.Status, 0) << package.Out.toStdString() << package.Err.toStdString();
-    const QStringList debs = QDir(s_scratch->filePath(QStringLiteral("package"))).entryList({QStringLiteral("*.deb")});
-    ASSERT_EQ(debs.size(), 1);
-    const QString deb = s_scratch->filePath(QStringLiteral("package/") + debs.constFirst());
+    const QString folder = s_scratch->filePath(QStringLiteral("package/"));
+    const auto debOf = [&](const QString& name) {
+        return folder + name + QStringLiteral("_" ORMIDEX_PROJECT_VERSION "_amd64.deb");
+    };
+    const QStringList debs = QDir(folder).entryList({QStringLiteral("*.deb")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(debs, (QStringList{QStringLiteral("ormidex-stats_" ORMIDEX_PROJECT_VERSION "_amd64.deb"),
+                                 QStringLiteral("ormidex_" ORMIDEX_PROJECT_VERSION "_amd64.deb"),
+                                 QStringLiteral("python3-ormidex_" ORMIDEX_PROJECT_VERSION "_amd64.deb")}));
 
     const QString dpkgDeb = Tool("dpkg-deb", "dpkg");
-    const TRun fields = RunProgram(dpkgDeb,
-                                   {QStringLiteral("--field"), deb, QStringLiteral("Package"),
-                                    QStringLiteral("Version"), QStringLiteral("Depends")},
-                                   Prefix());
-    EXPECT_EQ(fields.Status, 0);
-    EXPECT_TRUE(fields.Out.startsWith(QStringLiteral("Package: ormidex\nVersion: " ORMIDEX_PROJECT_VERSION "\n")))
-        << fields.Out.toStdString();
-    for (const char* library : {"libqt6widgets6", "libqt6charts6", "libc6", "fonts-liberation"})
-        EXPECT_TRUE(fields.Out.contains(QLatin1String(library))) << library << " in " << fields.Out.toStdString();
-
-    const TRun contents = RunProgram(dpkgDeb, {QStringLiteral("--contents"), deb}, Prefix());
-    for (const QString& path :
-         {QStringLiteral("./usr/bin/ormidex"), QStringLiteral("./usr/bin/ormidex-stats"),
-          QStringLiteral("./usr/share/ormidex/aa.txt"),
-          QStringLiteral("./usr/share/applications/") + AppId + QStringLiteral(".desktop"),
-          QStringLiteral("./usr/share/metainfo/") + AppId + QStringLiteral(".metainfo.xml"),
-          QStringLiteral("./usr/share/man/man1/ormidex.1.gz"),
-          QStringLiteral("./usr/share/man/man1/ormidex-stats.1.gz"),
+    struct TExpected {
+        QString Name;
+        QStringList Depends; // some of them: libraries found by dpkg-shlibdeps, and what it cannot find
+        QStringList Paths;
+        QStringList NotPaths;
+    };
+    const std::vector<TExpected> expected = {
+        {QStringLiteral("ormidex-stats"),
+         {QStringLiteral("libc6"), QStringLiteral("libisal2"), QStringLiteral("libzstd1")},
+         {QStringLiteral("./usr/bin/ormidex-stats"), QStringLiteral("./usr/share/man/man1/ormidex-stats.1.gz"),
           QStringLiteral("./usr/share/bash-completion/completions/ormidex-stats"),
           QStringLiteral("./usr/share/zsh/vendor-completions/_ormidex-stats"),
-          QStringLiteral("./usr/share/doc/ormidex/copyright"), QStringLiteral("./usr/share/doc/ormidex/changelog.gz")})
-        EXPECT_TRUE(contents.Out.contains(path)) << path.toStdString();
+          QStringLiteral("./usr/share/doc/ormidex-stats/copyright")},
+         {QStringLiteral("qt6"), QStringLiteral("./usr/bin/ormidex\n")}},
+        {QStringLiteral("ormidex"),
+         {QStringLiteral("libqt6widgets6"), QStringLiteral("libqt6charts6"), QStringLiteral("fonts-liberation"),
+          QStringLiteral("fonts-dejavu-core"), QStringLiteral("qt6-qpa-plugins")},
+         {QStringLiteral("./usr/bin/ormidex"), QStringLiteral("./usr/share/ormidex/aa.txt"),
+          QStringLiteral("./usr/share/applications/") + AppId + QStringLiteral(".desktop"),
+          QStringLiteral("./usr/share/metainfo/") + AppId + QStringLiteral(".metainfo.xml"),
+          QStringLiteral("./usr/share/mime/packages/") + AppId + QStringLiteral(".xml"),
+          QStringLiteral("./usr/share/man/man1/ormidex.1.gz"), QStringLiteral("./usr/share/doc/ormidex/copyright"),
+          QStringLiteral("./usr/share/doc/ormidex/changelog.gz")},
+         {QStringLiteral("ormidex-stats")}},
+        {QStringLiteral("python3-ormidex"),
+         {QStringLiteral("python3 (>= 3."), QStringLiteral("python3-numpy"), QStringLiteral("python3-pandas")},
+         {QStringLiteral("./usr/lib/python3/dist-packages/ormidex/__init__.py"),
+          QStringLiteral("./usr/lib/python3/dist-packages/ormidex/aa.txt"),
+          QStringLiteral("./usr/share/doc/python3-ormidex/copyright")},
+         {QStringLiteral("site-packages")}},
+    };
+    for (const TExpected& e : expected) {
+        const QString deb = debOf(e.Name);
+        const TRun fields = RunProgram(dpkgDeb,
+                                       {QStringLiteral("--field"), deb, QStringLiteral("Package"),
+                                        QStringLiteral("Version"), QStringLiteral("Depends")},
+                                       Prefix());
+        EXPECT_EQ(fields.Status, 0);
+        EXPECT_TRUE(fields.Out.startsWith(QStringLiteral("Package: ") + e.Name +
+                                          QStringLiteral("\nVersion: " ORMIDEX_PROJECT_VERSION "\n")))
+            << fields.Out.toStdString();
+        for (const QString& depend : e.Depends)
+            EXPECT_TRUE(fields.Out.contains(depend)) << depend.toStdString() << " in " << fields.Out.toStdString();
+        const TRun contents = RunProgram(dpkgDeb, {QStringLiteral("--contents"), deb}, Prefix());
+        for (const QString& path : e.Paths)
+            EXPECT_TRUE(contents.Out.contains(path)) << e.Name.toStdString() << ": " << path.toStdString();
+        for (const QString& path : e.NotPaths)
+            EXPECT_FALSE(contents.Out.contains(path)) << e.Name.toStdString() << ": " << path.toStdString();
+    }
 
-    // Debian's own checks of a package: no error and no warning (informational tags are fine).
+    // Each unpacked into a fresh folder of its own, and run from there.
+    const auto unpacked = [&](const QString& name) {
+        const QString root = s_scratch->filePath(QStringLiteral("root-") + name);
+        const TRun unpack = RunProgram(dpkgDeb, {QStringLiteral("-x"), debOf(name), root}, Prefix());
+        EXPECT_EQ(unpack.Status, 0) << unpack.Err.toStdString();
+        return root;
+    };
+    const QString stats = unpacked(QStringLiteral("ormidex-stats")) + QStringLiteral("/usr/bin/ormidex-stats");
+    const TRun version = RunProgram(stats, {QStringLiteral("--version")}, Prefix());
+    EXPECT_EQ(version.Status, 0);
+    EXPECT_EQ(version.Out.trimmed(), QStringLiteral("ormidex-stats " ORMIDEX_PROJECT_VERSION));
+    const TRun help = RunProgram(unpacked(QStringLiteral("ormidex")) + QStringLiteral("/usr/bin/ormidex"),
+                                 {QStringLiteral("--help")}, Prefix());
+    EXPECT_EQ(help.Status, 0) << help.Err.toStdString();
+    QProcessEnvironment python = QProcessEnvironment::systemEnvironment();
+    python.insert(QStringLiteral("PYTHONPATH"),
+                  unpacked(QStringLiteral("python3-ormidex")) + QStringLiteral("/usr/lib/python3/dist-packages"));
+    const TRun module = RunProgram(QStringLiteral("/usr/bin/python3"),
+                                   {QStringLiteral("-c"), QStringLiteral("import ormidex; print(ormidex.__version__, "
+                                                                         "ormidex.analyze('MKV')['length'])")},
+                                   Prefix(), python);
+    EXPECT_EQ(module.Status, 0) << module.Err.toStdString();
+    EXPECT_EQ(module.Out.trimmed(), QStringLiteral(ORMIDEX_PROJECT_VERSION " 3"));
+
+    // Debian's own checks of each package: no error and no warning (informational tags are fine).
     const QString lintian = QStandardPaths::findExecutable(QStringLiteral("lintian"));
     if (lintian.isEmpty())
         GTEST_SKIP() << "lintian is not installed (scripts/setup.sh test installs it)";
-    const TRun check = RunProgram(lintian, {QStringLiteral("--fail-on"), QStringLiteral("error,warning"), deb},
-                                  Prefix(), QProcessEnvironment::systemEnvironment(), 300000);
-    EXPECT_EQ(check.Status, 0) << check.Out.toStdString() << check.Err.toStdString();
-    EXPECT_FALSE(check.Out.contains(QRegularExpression(QStringLiteral("^[EW]: "), QRegularExpression::MultilineOption)))
-        << check.Out.toStdString();
+    for (const TExpected& e : expected) {
+        const TRun check =
+            RunProgram(lintian, {QStringLiteral("--fail-on"), QStringLiteral("error,warning"), debOf(e.Name)}, Prefix(),
+                       QProcessEnvironment::systemEnvironment(), 300000);
+        EXPECT_EQ(check.Status, 0) << check.Out.toStdString() << check.Err.toStdString();
+        EXPECT_FALSE(
+            check.Out.contains(QRegularExpression(QStringLiteral("^[EW]: "), QRegularExpression::MultilineOption)))
+            << check.Out.toStdString();
+    }
 }
 
 } // namespace
