@@ -315,7 +315,15 @@ namespace {
 
 bool IsUtf8(std::string_view text) noexcept
 {
-    for (std::size_t at = 0; at < text.size();) {
+    // Headers are ASCII nearly always: eight bytes at a time while no high bit is set.
+    std::size_t ascii = 0;
+    for (; ascii + 8 <= text.size(); ascii += 8) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + ascii, 8);
+        if ((word & 0x8080808080808080) != 0)
+            break;
+    }
+    for (std::size_t at = ascii; at < text.size();) {
         if (static_cast<unsigned char>(text[at]) < 0x80) {
             ++at;
             continue;
