@@ -24,9 +24,9 @@ std::vector<std::string_view> Split(std::string_view names)
     }
 }
 
-bool IsOption(const TOptionSpec& spec)
+bool IsOption(const TOptionEntry& entry)
 {
-    return !spec.Names.empty() && spec.Names.front() == '-';
+    return !entry.Names.empty() && entry.Names.front() == '-';
 }
 
 std::string Words(const std::vector<std::string>& words)
@@ -41,9 +41,9 @@ std::string Words(const std::vector<std::string>& words)
 std::string OptionWords(unsigned bit)
 {
     std::string text = "-h --help -V --version";
-    for (const TOptionSpec& spec : OptionTable())
-        if (IsOption(spec) && (spec.Commands & bit) != 0)
-            for (const std::string_view name : Split(spec.Names))
+    for (const TOptionEntry& entry : OptionTable())
+        if (IsOption(entry) && (entry.Commands & bit) != 0)
+            for (const std::string_view name : Split(entry.Names))
                 text += " " + std::string(name);
     return text;
 }
@@ -62,19 +62,20 @@ void Bash(std::ostream& out)
            "esac\n"
            "    done\n"
            "    case \"$prev\" in\n";
-    for (const TOptionSpec& spec : OptionTable()) {
-        if (!IsOption(spec) || spec.Kind == TValueKind::Flag)
+    for (const TOptionEntry& entry : OptionTable()) {
+        if (!IsOption(entry) || entry.Kind == TValueKind::Flag)
             continue;
-        std::string names(spec.Names);
+        std::string names(entry.Names);
         for (char& c : names)
             if (c == ',')
                 c = '|';
         out << "        " << names << ")\n";
-        if (spec.Choices)
-            out << "            COMPREPLY=($(compgen -W \"" << Words(spec.Choices()) << "\" -- \"$cur\")); return ;;\n";
-        else if (spec.Kind == TValueKind::File)
+        if (entry.Choices)
+            out << "            COMPREPLY=($(compgen -W \"" << Words(entry.Choices())
+                << "\" -- \"$cur\")); return ;;\n";
+        else if (entry.Kind == TValueKind::File)
             out << "            COMPREPLY=($(compgen -f -- \"$cur\")); compopt -o filenames 2>/dev/null; return ;;\n";
-        else if (spec.Kind == TValueKind::Directory)
+        else if (entry.Kind == TValueKind::Directory)
             out << "            COMPREPLY=($(compgen -d -- \"$cur\")); compopt -o filenames 2>/dev/null; return ;;\n";
         else
             out << "            return ;;\n";
@@ -106,10 +107,10 @@ void Bash(std::ostream& out)
            "complete -F _ormidex_stats ormidex-stats\n";
 }
 
-// One zsh _arguments spec of an option: its names, help and value.
-std::string ZshSpec(const TOptionSpec& spec)
+// One zsh _arguments argument of an option: its names, help and value.
+std::string ZshArgument(const TOptionEntry& entry)
 {
-    std::string help(spec.Help);
+    std::string help(entry.Help);
     if (const std::size_t cut = help.find_first_of("(;:"); cut != std::string::npos)
         help.resize(cut);
     while (!help.empty() && help.back() == ' ')
@@ -118,19 +119,19 @@ std::string ZshSpec(const TOptionSpec& spec)
     for (const char c : help)
         clean += c == '[' || c == ']' || c == '\'' || c == '\\' ? ' ' : c;
     std::string value;
-    if (spec.Kind != TValueKind::Flag) {
-        value = ":" + std::string(spec.TypeName) + ":";
-        if (spec.Choices)
-            value += "(" + Words(spec.Choices()) + ")";
-        else if (spec.Kind == TValueKind::File)
+    if (entry.Kind != TValueKind::Flag) {
+        value = ":" + std::string(entry.TypeName) + ":";
+        if (entry.Choices)
+            value += "(" + Words(entry.Choices()) + ")";
+        else if (entry.Kind == TValueKind::File)
             value += "_files";
-        else if (spec.Kind == TValueKind::Directory)
+        else if (entry.Kind == TValueKind::Directory)
             value += "_files -/";
         else
             value += " ";
     }
-    const std::vector<std::string_view> names = Split(spec.Names);
-    const std::string repeat = spec.Repeated ? "*" : "";
+    const std::vector<std::string_view> names = Split(entry.Names);
+    const std::string repeat = entry.Repeated ? "*" : "";
     std::string out;
     if (names.size() == 1) {
         out = "'" + repeat + std::string(names[0]) + "[" + clean + "]" + value + "'";
@@ -155,9 +156,9 @@ void Zsh(std::ostream& out)
         out << function << "() {\n  _arguments -s \\\n"
             << "    '(- *)'{-h,--help}'[Show the help]' \\\n"
             << "    '(- *)'{-V,--version}'[Show the version]' \\\n";
-        for (const TOptionSpec& spec : OptionTable())
-            if (IsOption(spec) && (spec.Commands & bit) != 0)
-                out << "    " << ZshSpec(spec) << " \\\n";
+        for (const TOptionEntry& entry : OptionTable())
+            if (IsOption(entry) && (entry.Commands & bit) != 0)
+                out << "    " << ZshArgument(entry) << " \\\n";
         out << "    '*:FASTA file:_files'\n}\n\n";
     };
     arguments(CommandReport, "_ormidex_stats_report");
@@ -176,9 +177,9 @@ void Zsh(std::ostream& out)
            "  _arguments -s \\\n"
            "    '(- *)'{-h,--help}'[Show the help]' \\\n"
            "    '(- *)'{-V,--version}'[Show the version]' \\\n";
-    for (const TOptionSpec& spec : OptionTable())
-        if (IsOption(spec) && (spec.Commands & CommandRows) != 0)
-            out << "    " << ZshSpec(spec) << " \\\n";
+    for (const TOptionEntry& entry : OptionTable())
+        if (IsOption(entry) && (entry.Commands & CommandRows) != 0)
+            out << "    " << ZshArgument(entry) << " \\\n";
     out << "    '1:command or FASTA file:{_alternative \"commands:command:(report profile help)\" \"files:FASTA "
            "file:_files\"}' \\\n"
            "    '*:FASTA file:_files'\n"

@@ -102,7 +102,7 @@ public:
         m_root.set_version_flag("-V,--version", "ormidex-stats " ORMIDEX_VERSION);
         m_root.require_subcommand(0, 1);
         AddOptions(m_root, CommandRows);
-        for (const TCommandSpec& command : CommandTable().subspan(1)) {
+        for (const TCommandEntry& command : CommandTable().subspan(1)) {
             CLI::App* sub = m_root.add_subcommand(std::string(command.Name), std::string(command.Help));
             sub->fallthrough();
             sub->set_version_flag("-V,--version", "ormidex-stats " ORMIDEX_VERSION);
@@ -153,11 +153,11 @@ public:
                 continue;
             if (bound.App != &m_root && bound.Command != m_command)
                 continue;
-            if (FindOption(bound.Spec->Key, m_command) == nullptr)
-                return Usage(CommandName(), LongName(*bound.Spec) + ": not an option of 'ormidex-stats" +
+            if (FindOption(bound.Entry->Key, m_command) == nullptr)
+                return Usage(CommandName(), LongName(*bound.Entry) + ": not an option of 'ormidex-stats" +
                                                 (m_command == CommandRows ? "" : " " + CommandName()) + "'");
-            std::vector<std::string>& values = m_given.Values[std::string(bound.Spec->Key)];
-            if (bound.Spec->Kind == TValueKind::Flag)
+            std::vector<std::string>& values = m_given.Values[std::string(bound.Entry->Key)];
+            if (bound.Entry->Kind == TValueKind::Flag)
                 values.resize(values.size() + bound.Option->count());
             else
                 for (const std::string& value : bound.Option->results())
@@ -196,7 +196,7 @@ public:
 
 private:
     struct TBound {
-        const TOptionSpec* Spec;
+        const TOptionEntry* Entry;
         CLI::App* App;
         CLI::Option* Option;
         TCommandBit Command;
@@ -204,30 +204,30 @@ private:
 
     void AddOptions(CLI::App& app, TCommandBit command)
     {
-        for (const TOptionSpec& spec : OptionTable()) {
-            if ((spec.Commands & command) == 0)
+        for (const TOptionEntry& entry : OptionTable()) {
+            if ((entry.Commands & command) == 0)
                 continue;
-            std::string help(spec.Help);
-            if (spec.Choices && help.ends_with(": "))
-                help += Joined(spec.Choices());
-            if (spec.Key == "files") {
+            std::string help(entry.Help);
+            if (entry.Choices && help.ends_with(": "))
+                help += Joined(entry.Choices());
+            if (entry.Key == "files") {
                 std::vector<std::string>& files = command == CommandRows ? m_rootFiles : m_files[command];
-                app.add_option("files", files, help)->type_name(std::string(spec.TypeName));
+                app.add_option("files", files, help)->type_name(std::string(entry.TypeName));
                 continue;
             }
             CLI::Option* option = nullptr;
-            if (spec.Kind == TValueKind::Flag) {
-                option = app.add_flag(std::string(spec.Names))->description(help);
+            if (entry.Kind == TValueKind::Flag) {
+                option = app.add_flag(std::string(entry.Names))->description(help);
             } else {
-                option = app.add_option(std::string(spec.Names))
+                option = app.add_option(std::string(entry.Names))
                              ->description(help)
-                             ->type_name(std::string(spec.TypeName))
+                             ->type_name(std::string(entry.TypeName))
                              ->expected(1)
                              ->allow_extra_args(false)
-                             ->multi_option_policy(spec.Repeated ? CLI::MultiOptionPolicy::TakeAll
-                                                                 : CLI::MultiOptionPolicy::TakeLast);
+                             ->multi_option_policy(entry.Repeated ? CLI::MultiOptionPolicy::TakeAll
+                                                                  : CLI::MultiOptionPolicy::TakeLast);
             }
-            m_bound.push_back({&spec, &app, option, command});
+            m_bound.push_back({&entry, &app, option, command});
         }
     }
 

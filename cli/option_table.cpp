@@ -67,7 +67,7 @@ constexpr std::string_view ResiduesHelp =
     "default) or standard (the 20 amino acids only)";
 constexpr std::string_view DataHelp = "Another amino-acid table than the one built in (the shipped aa.txt)";
 
-const std::array<TCommandSpec, 4> Commands{{
+const std::array<TCommandEntry, 4> Commands{{
     {CommandRows, "",
      "Amino-acid statistics of every protein of FASTA files, one row per protein: id, description, length, "
      "molecular weight and the columns of the statistics asked for, computed as the Ormidex window computes "
@@ -86,7 +86,7 @@ const std::array<TCommandSpec, 4> Commands{{
 }};
 
 // In the order of the help.
-const std::array<TOptionSpec, 43> Options{{
+const std::array<TOptionEntry, 43> Options{{
     {"files", "files", TValueKind::File, "FILE", FilesHelp, Every},
     {"output", "-o,--output", TValueKind::File, "FILE",
      "Write the rows to FILE instead of standard output (- is standard output; NAME.gz is written as gzip, "
@@ -193,26 +193,26 @@ const std::array<TOptionSpec, 43> Options{{
 
 } // namespace
 
-std::span<const TCommandSpec> CommandTable()
+std::span<const TCommandEntry> CommandTable()
 {
     return Commands;
 }
 
-std::span<const TOptionSpec> OptionTable()
+std::span<const TOptionEntry> OptionTable()
 {
     return Options;
 }
 
-const TOptionSpec* FindOption(std::string_view key, TCommandBit command)
+const TOptionEntry* FindOption(std::string_view key, TCommandBit command)
 {
-    for (const TOptionSpec& spec : Options)
-        if (spec.Key == key && (spec.Commands & command) != 0)
-            return &spec;
+    for (const TOptionEntry& entry : Options)
+        if (entry.Key == key && (entry.Commands & command) != 0)
+            return &entry;
     return nullptr;
 }
 
-std::string LongName(const TOptionSpec& spec)
+std::string LongName(const TOptionEntry& entry)
 {
-    const std::size_t dashes = spec.Names.rfind("--");
-    return std::string(dashes == std::string_view::npos ? spec.Names : spec.Names.substr(dashes));
+    const std::size_t dashes = entry.Names.rfind("--");
+    return std::string(dashes == std::string_view::npos ? entry.Names : entry.Names.substr(dashes));
 }

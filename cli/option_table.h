@@ -17,7 +17,7 @@ enum TCommandBit : unsigned {
     CommandFeatures = 8, // ormidex-stats features
 };
 
-struct TCommandSpec {
+struct TCommandEntry {
     TCommandBit Bit;
     std::string_view Name; // empty for the rows
     std::string_view Help;
@@ -32,7 +32,7 @@ enum class TValueKind {
     Directory,
 };
 
-struct TOptionSpec {
+struct TOptionEntry {
     std::string_view Key;   // the option's own name, as the commands read it ("output")
     std::string_view Names; // "-o,--output"
     TValueKind Kind;
@@ -45,9 +45,9 @@ struct TOptionSpec {
     std::vector<std::string> (*Choices)() = nullptr;
 };
 
-std::span<const TCommandSpec> CommandTable();
-std::span<const TOptionSpec> OptionTable();
-// The spec of an option by its key and command; nullptr when that command does not take it.
-const TOptionSpec* FindOption(std::string_view key, TCommandBit command);
-// The long name ("--output") of a spec, for messages.
-std::string LongName(const TOptionSpec& spec);
+std::span<const TCommandEntry> CommandTable();
+std::span<const TOptionEntry> OptionTable();
+// The entry of an option by its key and command; nullptr when that command does not take it.
+const TOptionEntry* FindOption(std::string_view key, TCommandBit command);
+// The long name ("--output") of a entry, for messages.
+std::string LongName(const TOptionEntry& entry);
