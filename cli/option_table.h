@@ -49,5 +49,5 @@ std::span<const TCommandEntry> CommandTable();
 std::span<const TOptionEntry> OptionTable();
 // The entry of an option by its key and command; nullptr when that command does not take it.
 const TOptionEntry* FindOption(std::string_view key, TCommandBit command);
-// The long name ("--output") of a entry, for messages.
+// The long name ("--output") of an entry, for messages.
 std::string LongName(const TOptionEntry& entry);
