@@ -1,5 +1,7 @@
 #include "protein_features.h"
 
+#include "residue_descriptors.h"
+
 #include "aaindex.h"
 
 #include <algorithm>
@@ -32,8 +34,9 @@ constexpr auto CtdSlots = [] {
     return slots;
 }();
 
-constexpr std::array<std::string_view, 13> SetNames = {
-    "aac", "dpc", "cksaap", "tpc", "ctd", "ctriad", "moreau_broto", "moran", "geary", "socn", "qso", "paac", "apaac"};
+constexpr std::array<std::string_view, 14> SetNames = {"aac",    "dpc",          "cksaap", "tpc",        "ctd",
+                                                       "ctriad", "moreau_broto", "moran",  "geary",      "socn",
+                                                       "qso",    "paac",         "apaac",  "descriptors"};
 
 constexpr std::array<uint8_t, 256> MakeIndexTable()
 {
@@ -246,6 +249,10 @@ std::optional<std::string> TFeaturePlan::Make(const TFeatureOptions& options, TF
                     for (int d = 1; d <= options.Lag; ++d)
                         names.push_back("socn_" + std::string(tag) + "_" + std::to_string(d));
             break;
+        case TFeatureSet::Descriptors:
+            for (const std::string_view descriptor : DescriptorNames())
+                names.emplace_back(descriptor);
+            break;
         case TFeatureSet::Qso:
             for (const auto& [on, tag] : distances)
                 if (on)
@@ -359,6 +366,17 @@ void TFeaturizer::Compute(std::span<const uint8_t> s, double* values, std::strin
 
     for (const TFeatureSet set : options.Sets) {
         switch (set) {
+        case TFeatureSet::Descriptors: {
+            if (standard == 0) {
+                empty(set, DescriptorCount, "no standard residue");
+                break;
+            }
+            std::array<int64_t, 20> counts{};
+            std::copy(std::begin(aa), std::end(aa), counts.begin());
+            const TDescriptors means = AverageDescriptors(counts);
+            out = std::copy(means.begin(), means.end(), out);
+            break;
+        }
         case TFeatureSet::Aac:
             if (standard == 0) {
                 empty(set, 20, "no standard residue");

@@ -44,6 +44,7 @@ enum class TFeatureSet : uint8_t {
     Qso,
     Paac,
     Apaac,
+    Descriptors, // the residue descriptor families, averaged (residue_descriptors.h)
 };
 
 std::string_view FeatureSetName(TFeatureSet set) noexcept;

@@ -725,7 +725,7 @@ def features(source, sets=("aac",), *, as_numpy=False, dtype="float64", lag=30, 
 
     ``sets``: names of ``--set`` (``"aac"``, ``"dpc"``, ``"cksaap"``, ``"tpc"``, ``"ctd"``,
     ``"ctriad"``, ``"moreau_broto"``, ``"moran"``, ``"geary"``, ``"socn"``, ``"qso"``,
-    ``"paac"``, ``"apaac"``, ``"properties"``), columns in that order. Parameters as the command
+    ``"paac"``, ``"apaac"``, ``"descriptors"``, ``"properties"``), columns in that order. Parameters as the command
     line's: ``lag`` (1..30), ``lambda`` (1..30, given as ``lambda_=`` or ``**{"lambda": n}``),
     ``weight`` (None: each set's default), ``gap`` (cksaap: gaps 0..gap), ``properties``
     (AAindex accessions), ``distance`` (``"sw"``, ``"grantham"``). A protein too short for a set

@@ -202,6 +202,25 @@ TEST(Aaindex, LookupByAccessionGivesThePublishedValues)
     EXPECT_EQ(FindAAindexEntry("KYTJ82010"), nullptr);
 }
 
+TEST(Descriptors, MeansOfThePublishedValuesOverTheStandardResidues)
+{
+    // Kidera et al. 1985, KF1 and KF2 of A (-1.56, -1.67), C (0.12, -0.89) and G (1.46, -1.96):
+    // AACG's means are (-1.56 - 1.56 + 0.12 + 1.46) / 4 = -0.385 and (-1.67 * 2 - 0.89 - 1.96) / 4
+    // = -1.5475; the X is left out of sum and divisor.
+    const TComputed row = Compute("AAXCG", Sets({TFeatureSet::Descriptors}));
+    ASSERT_EQ(row.Names.size(), 66u);
+    EXPECT_EQ(row.Names[0], "kf1");
+    EXPECT_EQ(row.Names[1], "kf2");
+    EXPECT_EQ(row.Names.back(), "pp3");
+    EXPECT_NEAR(row.Values[0], -0.385, 1e-12);
+    EXPECT_NEAR(row.Values[1], -1.5475, 1e-12);
+    EXPECT_TRUE(row.Warning.empty()) << row.Warning;
+    // No standard residue: empty values and why.
+    const TComputed none = Compute("XXB", Sets({TFeatureSet::Descriptors}));
+    EXPECT_TRUE(std::isnan(none.Values[0]));
+    EXPECT_NE(none.Warning.find("descriptors: no standard residue"), std::string::npos) << none.Warning;
+}
+
 TEST(Compositions, HandComputedFractions)
 {
     const TComputed c = Compute("AACD", Sets({TFeatureSet::Aac, TFeatureSet::Dpc, TFeatureSet::Tpc}));
