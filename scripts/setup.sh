@@ -102,12 +102,12 @@ as_root() {
 }
 
 if ((${#missing[@]})); then
-  echo "Installing: ${missing[*]}"
   if [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null; then
     echo "setup.sh: these Debian packages are missing and installing needs root. As root, run:" >&2
     echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
     exit 2
   fi
+  echo "Installing: ${missing[*]}"
   # env carries the setting through sudo, which would otherwise drop it. Recommended packages are
   # left out: MultiQC's alone would bring TeX Live and a Java runtime.
   as_root env DEBIAN_FRONTEND=noninteractive apt-get update
