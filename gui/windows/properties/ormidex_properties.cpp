@@ -7,6 +7,7 @@
 #include "number_text.h"
 #include "pk_sets.h"
 #include "residue_scales.h"
+#include "statistic_texts.h"
 #include "remembered.h"
 #include "results_out.h"
 #include "stats_table.h"
@@ -107,25 +108,13 @@ std::string ValueText(double value, int decimals, const TNumberFormat& format)
     return GroupedNumberText(std::abs(value) < half ? 0.0 : value, decimals, format);
 }
 
-// The scales as the profile's axis and the scale choice name them, in ResidueScales' order.
-constexpr const char* ScaleTitles[] = {
-    "Kyte–Doolittle",
-    "Hopp–Woods, hydrophilicity",
-    "Eisenberg",
-    "Janin",
-    "Engelman GES",
-    "Abraham–Leo",
-    "Black–Mould",
-    "Bull–Breese",
-    "Fauchère–Pliska",
-    "Guy",
-    "Miyazawa–Jernigan",
-    "Roseman",
-    "Sweet–Eisenberg OMH",
-    "Rose",
-    "Parker, hydrophilicity",
-};
-static_assert(std::size(ScaleTitles) == ResidueScales.size(), "one title per scale");
+// The scales as the profile's axis and the scale choice name them: the core's titles, which the
+// web page shows too.
+QString ScaleTitle(std::size_t index)
+{
+    const std::string_view title = statistic_texts::ScaleTitles[index];
+    return QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size()));
+}
 
 const TResidueScale& ScaleAt(int index)
 {
@@ -194,8 +183,8 @@ TfAAProperties::TfAAProperties(QWidget* parent)
     lbScale = NewLabel(QStringLiteral("lbScale"), QStringLiteral("Scale:"), 8, 756, 56, false);
     cobScale = new QComboBox(this);
     cobScale->setObjectName(QStringLiteral("cobScale"));
-    for (const char* title : ScaleTitles)
-        cobScale->addItem(QString::fromUtf8(title));
+    for (std::size_t index = 0; index < statistic_texts::ScaleTitles.size(); ++index)
+        cobScale->addItem(ScaleTitle(index));
     cobScale->setFont(controlFont);
     PlaceAt(cobScale, Scale(), 66, 752, 230, 31);
     lbWindow = NewLabel(QStringLiteral("lbWindow"), QStringLiteral("Window:"), 314, 756, 72, false);
@@ -228,10 +217,9 @@ TfAAProperties::TfAAProperties(QWidget* parent)
         control->setAccessibleName(label->text().chopped(1));
     }
 
-    chProfile =
-        NewLineChart(QStringLiteral("chProfile"), QStringLiteral("chlineProfile"), QStringLiteral("hydropathy profile"),
-                     QStringLiteral("Residue position (centre of a window of 9)"), QString::fromUtf8(ScaleTitles[0]),
-                     clBlue, 8, 790, 1384, 300);
+    chProfile = NewLineChart(
+        QStringLiteral("chProfile"), QStringLiteral("chlineProfile"), QStringLiteral("hydropathy profile"),
+        QStringLiteral("Residue position (centre of a window of 9)"), ScaleTitle(0), clBlue, 8, 790, 1384, 300);
     chlineProfile = chProfile->Series();
 
     btClose = NewCloseButton(1298, 1100);
@@ -477,7 +465,7 @@ void TfAAProperties::ShowProfile()
     const int offset = RegionFirst() - 1; // positions in the whole chain
     for (TCurvePoint& point : points)
         point.X += offset;
-    const QString title = QString::fromUtf8(ScaleTitles[static_cast<std::size_t>(&scale - ResidueScales.data())]);
+    const QString title = ScaleTitle(static_cast<std::size_t>(&scale - ResidueScales.data()));
     // Short axis titles: the y axis leaves room for some 25 characters on a small screen.
     chProfile->SetAxisTitles(QStringLiteral("Residue position (centre of a window of %1)").arg(window), title);
     chProfile->SetNote(points.empty() ? QStringLiteral("A profile needs at least %1 residues").arg(window) : QString());
