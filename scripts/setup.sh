@@ -25,6 +25,7 @@ engine=(zlib1g-dev libisal-dev                 # gzip and BGZF input, with ISA-L
         nlohmann-json3-dev)                    # the report's JSON
 cli=(libcli11-dev)                             # ormidex-stats' options
 qt=(qt6-base-dev qt6-charts-dev                # widgets and charts
+    libqt6opengl6-dev                          # Qt Charts' CMake files need Qt's OpenGL ones
     qt6-svg-dev                                # charts saved as SVG
     xvfb xauth                                 # a display on headless machines
     fonts-dejavu-core                          # a fixed-pitch font, and the menus' font
