@@ -324,23 +324,34 @@ std::optional<std::string> ParseFeatureSets(std::string_view list, TFeatureOptio
     return std::nullopt;
 }
 
+// What a run needs before it reads: the plan of its sets, the rows' options and, with the
+// properties set, their columns; false after saying why.
+bool Prepare(const TFeatureRunOptions& options, std::FILE* errors, TFeaturePlan& plan, TStatsOptions& stats,
+             std::unique_ptr<TPropertyColumns>& properties)
+{
+    if (const auto error = TFeaturePlan::Make(options.Features, plan)) {
+        Say(errors, *error);
+        return false;
+    }
+    stats = WalkOptions(options);
+    if (options.PropertiesSet) {
+        TAminoAcids table;
+        if (!LoadStatsTable(stats.DataFile, table, errors))
+            return false;
+        properties = std::make_unique<TPropertyColumns>(FindPropertyColumns(stats, table));
+    }
+    return true;
+}
+
 int RunFeatureRows(const TFeatureRunOptions& options, std::FILE* errors,
                    const std::function<void(const std::vector<std::string>&)>& columns,
                    const std::function<bool(const TFeatureRowView&)>& take, const std::function<bool()>& taken)
 {
     TFeaturePlan plan;
-    if (const auto error = TFeaturePlan::Make(options.Features, plan)) {
-        Say(errors, *error);
-        return ExitUsageOrFile;
-    }
-    TStatsOptions stats = WalkOptions(options);
+    TStatsOptions stats;
     std::unique_ptr<TPropertyColumns> properties;
-    if (options.PropertiesSet) {
-        TAminoAcids table;
-        if (!LoadStatsTable(stats.DataFile, table, errors))
-            return ExitUsageOrFile;
-        properties = std::make_unique<TPropertyColumns>(FindPropertyColumns(stats, table));
-    }
+    if (!Prepare(options, errors, plan, stats, properties))
+        return ExitUsageOrFile;
     const TFeatureKind kind(options, plan, properties.get(), options.Float32 ? TRowForm::Binary32 : TRowForm::Binary64);
     columns(kind.Names());
     const std::size_t bytes = kind.Names().size() * (options.Float32 ? sizeof(float) : sizeof(double));
@@ -598,18 +609,10 @@ int RunFeatures(const TFeatureRunOptions& options, std::FILE* errors)
 {
     if (options.Format == TFeatureFormat::Tsv || options.Format == TFeatureFormat::Csv) {
         TFeaturePlan plan;
-        if (const auto error = TFeaturePlan::Make(options.Features, plan)) {
-            Say(errors, *error);
-            return ExitUsageOrFile;
-        }
-        TStatsOptions stats = WalkOptions(options);
+        TStatsOptions stats;
         std::unique_ptr<TPropertyColumns> properties;
-        if (options.PropertiesSet) {
-            TAminoAcids table;
-            if (!LoadStatsTable(stats.DataFile, table, errors))
-                return ExitUsageOrFile;
-            properties = std::make_unique<TPropertyColumns>(FindPropertyColumns(stats, table));
-        }
+        if (!Prepare(options, errors, plan, stats, properties))
+            return ExitUsageOrFile;
         const TFeatureKind kind(options, plan, properties.get(),
                                 options.Format == TFeatureFormat::Csv ? TRowForm::Csv : TRowForm::Tsv);
         stats.Kind = &kind;
