@@ -30,7 +30,7 @@ int main(int argc, char** argv)
     for (unsigned i = 0; i < threads; ++i)
         workers.emplace_back([&] {
             std::vector<char> compressed;
-            TByteBuffer bytes;
+            TTextBuffer bytes;
             for (std::size_t k; (k = next++) < input->Parts();) {
                 if (const std::string error = input->InflatePart(k, compressed, bytes); !error.empty()) {
                     std::fprintf(stderr, "%s: %s\n", argv[1], error.c_str());

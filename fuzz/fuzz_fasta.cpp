@@ -113,11 +113,11 @@ std::vector<TRecordCopy> ReadParts(std::string_view bgzf, const std::vector<std:
     std::size_t from = 0;
     for (std::size_t k = 0; k < ends.size(); ++k) {
         struct TBufferSink : TByteSink {
-            TByteBuffer buffer;
+            TTextBuffer buffer;
             std::span<char> Space(std::size_t atLeast) override { return buffer.Space(atLeast); }
             bool Commit(std::size_t count) override
             {
-                buffer.Commit(count);
+                buffer.Advance(count);
                 return true;
             }
         } sink;

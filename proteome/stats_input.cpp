@@ -309,19 +309,6 @@ std::string BinaryInputError(std::string_view bytes, uint64_t seen)
     return {};
 }
 
-std::span<char> TByteBuffer::Space(std::size_t atLeast)
-{
-    if (m_capacity - m_size < atLeast) {
-        const std::size_t capacity = std::max(m_capacity * 2, m_size + atLeast);
-        auto data = std::make_unique_for_overwrite<char[]>(capacity);
-        if (m_size > 0)
-            std::memcpy(data.get(), m_data.get(), m_size);
-        m_data = std::move(data);
-        m_capacity = capacity;
-    }
-    return {m_data.get() + m_size, m_capacity - m_size};
-}
-
 TProgress::TProgress(std::FILE* terminal, std::string name, uint64_t total)
     : m_terminal(terminal), m_name(std::move(name)), m_total(total), m_start(std::chrono::steady_clock::now()),
       m_shown(m_start)
@@ -669,7 +656,7 @@ TMemberInput::~TMemberInput()
     ::close(m_fd);
 }
 
-std::string TMemberInput::InflatePart(std::size_t part, std::vector<char>& compressed, TByteBuffer& decoded) const
+std::string TMemberInput::InflatePart(std::size_t part, std::vector<char>& compressed, TTextBuffer& decoded) const
 {
     decoded.Clear();
     compressed.resize(static_cast<std::size_t>(m_cuts[part + 1] - m_cuts[part]));
@@ -679,14 +666,14 @@ std::string TMemberInput::InflatePart(std::size_t part, std::vector<char>& compr
     if (static_cast<std::size_t>(got) < compressed.size())
         return "the file became shorter while it was read";
     struct TBufferSink : TByteSink {
-        explicit TBufferSink(TByteBuffer& into) : buffer(into) {}
+        explicit TBufferSink(TTextBuffer& into) : buffer(into) {}
         std::span<char> Space(std::size_t atLeast) override { return buffer.Space(atLeast); }
         bool Commit(std::size_t count) override
         {
-            buffer.Commit(count);
+            buffer.Advance(count);
             return true;
         }
-        TByteBuffer& buffer;
+        TTextBuffer& buffer;
     } sink(decoded);
     TGzipStream stream(sink);
     if (!stream.Feed(std::string_view(compressed.data(), compressed.size())) || !stream.Finish())

@@ -4,6 +4,7 @@
 // zstd or bzip2 (known by its first bytes), streamed into a FASTA reader piece by piece.
 
 #include "fasta_reader.h"
+#include "text_buffer.h"
 
 #include <chrono>
 #include <cstddef>
@@ -127,20 +128,6 @@ std::string BinaryInputError(std::string_view bytes, uint64_t seen);
 // The message for an input whose decoded data begins with '@', as FASTQ does.
 inline constexpr std::string_view FastqInputError = "FASTQ is not read: convert it to FASTA (e.g. seqkit fq2fa)";
 
-// A growing byte buffer whose new bytes are not zeroed first.
-class TByteBuffer {
-public:
-    std::span<char> Space(std::size_t atLeast);
-    void Commit(std::size_t count) noexcept { m_size += count; }
-    void Clear() noexcept { m_size = 0; }
-    std::string_view View() const noexcept { return {m_data.get(), m_size}; }
-
-private:
-    std::unique_ptr<char[]> m_data;
-    std::size_t m_size = 0;
-    std::size_t m_capacity = 0;
-};
-
 // A regular file of BGZF members (bgzip's output, each member telling its size), read in parts
 // of whole members, each part decoded on any thread.
 class TMemberInput {
@@ -158,7 +145,7 @@ public:
     uint64_t Size() const noexcept { return m_cuts.back(); }
     // Decodes part `part` into `decoded` (emptied first), reading it through `compressed`. The
     // reason it could not be decoded to its end, with the bytes decoded before it; or empty.
-    std::string InflatePart(std::size_t part, std::vector<char>& compressed, TByteBuffer& decoded) const;
+    std::string InflatePart(std::size_t part, std::vector<char>& compressed, TTextBuffer& decoded) const;
 
 private:
     TMemberInput(int fd, std::vector<uint64_t> cuts) : m_fd(fd), m_cuts(std::move(cuts)) {}
@@ -179,7 +166,7 @@ TPartSeams FindPartSeams(std::string_view decoded, bool firstPart) noexcept;
 // A BGZF part as a counting thread holds it: decoded, and where its own records lie.
 struct TDecodedPart {
     std::vector<char> Compressed;
-    TByteBuffer Decoded;
+    TTextBuffer Decoded;
     TPartSeams Seams;
     std::string Error; // why it did not decode to its end; empty when it did
 

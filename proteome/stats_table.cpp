@@ -146,16 +146,6 @@ constexpr TSmallNumbers SmallNumbers{};
 
 } // namespace
 
-void TTextBuffer::Grow(std::size_t count)
-{
-    const std::size_t capacity = std::max({m_capacity * 2, m_size + count, std::size_t{4096}});
-    auto data = std::make_unique_for_overwrite<char[]>(capacity);
-    if (m_size > 0)
-        std::memcpy(data.get(), m_data.get(), m_size);
-    m_data = std::move(data);
-    m_capacity = capacity;
-}
-
 namespace {
 
 constexpr std::size_t MostIntegerChars = 20; // "-9223372036854775808"

@@ -5,6 +5,7 @@
 // rounded alike in every format.
 
 #include "protein.h"
+#include "text_buffer.h"
 
 #include <cstdint>
 #include <cstring>
@@ -24,42 +25,6 @@ enum class TFormat { Tsv, Csv, Jsonl, Typed };
 // A value of the Typed format: the tag, then a uint32 length and the bytes (Text), an int64_t
 // (Integer), a double (Real, unrounded) or nothing (Empty, False, True), in native byte order.
 enum class TValueTag : unsigned char { Empty, Text, Integer, Real, False, True };
-
-// Output text, appended to in place without the checks and zero-filling of std::string.
-class TTextBuffer {
-public:
-    // At least `count` writable bytes at the end; Advance then takes what was written.
-    char* Room(std::size_t count)
-    {
-        if (m_capacity - m_size < count)
-            Grow(count);
-        return m_data.get() + m_size;
-    }
-    void Advance(std::size_t count) noexcept { m_size += count; }
-    void Append(std::string_view text)
-    {
-        if (text.empty())
-            return; // memcpy of nothing from or to a null pointer is still undefined
-        std::memcpy(Room(text.size()), text.data(), text.size());
-        m_size += text.size();
-    }
-    void Append(char c)
-    {
-        *Room(1) = c;
-        ++m_size;
-    }
-
-    std::string_view View() const noexcept { return {m_data.get(), m_size}; }
-    std::size_t Size() const noexcept { return m_size; }
-    void Clear() noexcept { m_size = 0; }
-
-private:
-    void Grow(std::size_t count);
-
-    std::unique_ptr<char[]> m_data;
-    std::size_t m_size = 0;
-    std::size_t m_capacity = 0;
-};
 
 // The statistics asked for, in the order their columns appear.
 struct TColumnChoice {
