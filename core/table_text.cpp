@@ -1,5 +1,6 @@
 #include "table_text.h"
 
+#include "field_text.h"
 #include "utf8_text.h"
 
 #include <algorithm>
@@ -11,20 +12,20 @@ bool IsBlank(char c)
     return c == ' ';
 }
 
-// Appends the rows, each cell passed through `cell`, joined by `separator`, each row ended by `end`.
-template <typename CellText>
-std::string Joined(const TTextTable& table, std::string_view separator, std::string_view end, CellText cell)
+// The rows, each cell trimmed and written as a field of `format`, joined by `separator`, each row
+// ended by `end`.
+std::string Joined(const TTextTable& table, std::string_view separator, std::string_view end, TFieldFormat format)
 {
-    std::string out;
+    TTextBuffer out;
     for (const auto& row : table) {
         for (std::size_t k = 0; k < row.size(); ++k) {
             if (k > 0)
-                out += separator;
-            cell(out, TrimmedCell(row[k]));
+                out.Append(separator);
+            AppendField(format, TFieldPolicy::Blanked, TrimmedCell(row[k]), out);
         }
-        out += end;
+        out.Append(end);
     }
-    return out;
+    return std::string(out.View());
 }
 
 // A name's piece as a file name allows it: control characters and runs of white space become one
@@ -68,27 +69,12 @@ std::string_view TrimmedCell(std::string_view cell)
 
 std::string TableTsv(const TTextTable& table)
 {
-    return Joined(table, "\t", "\n", [](std::string& out, std::string_view cell) {
-        for (const char c : cell)
-            out += c == '\t' || c == '\n' || c == '\r' ? ' ' : c;
-    });
+    return Joined(table, "\t", "\n", TFieldFormat::Tsv);
 }
 
 std::string TableCsv(const TTextTable& table)
 {
-    return Joined(table, ",", "\r\n", [](std::string& out, std::string_view cell) {
-        if (cell.find_first_of(",\"\r\n") == std::string_view::npos) {
-            out += cell;
-            return;
-        }
-        out += '"';
-        for (const char c : cell) {
-            if (c == '"')
-                out += '"';
-            out += c;
-        }
-        out += '"';
-    });
+    return Joined(table, ",", "\r\n", TFieldFormat::Csv);
 }
 
 std::string TableHtml(const TTextTable& table)

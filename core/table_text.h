@@ -15,7 +15,7 @@ using TTextTable = std::vector<std::vector<std::string>>;
 std::string_view TrimmedCell(std::string_view cell);
 
 // One line per row ending in "\n", cells trimmed and joined by tabs. Tabs and line breaks
-// inside a cell become blanks: the format has no quoting.
+// inside a cell become blanks: the format has no quoting (AppendField's Blanked policy).
 std::string TableTsv(const TTextTable& table);
 
 // RFC 4180: cells trimmed, joined by commas, rows ending in CR LF; a cell holding a comma, a

@@ -125,9 +125,10 @@ private:
     std::vector<std::size_t> m_picked;
 };
 
-// A text as one field of the format. TSV: a tab, CR, LF, backslash or NUL written as a backslash
-// and t, r, n, a backslash or 0; never quoted. CSV: quoted as RFC 4180 asks, a NUL written as U+FFFD. JSON: a string,
-// NUL as \u0000 and bytes that are not UTF-8 as U+FFFD, which JSON cannot hold.
+// A text as one field of the format. TSV and CSV: as AppendField's Escaped policy writes them (a
+// tab, CR, LF, backslash or NUL of a TSV field as \t \r \n \\ \0, never quoted; CSV quoted as RFC
+// 4180 asks, a NUL as U+FFFD). JSON: a string, NUL as \u0000 and bytes that are not UTF-8 as
+// U+FFFD, which JSON cannot hold.
 void AppendText(TFormat format, std::string_view text, TTextBuffer& out);
 // `decimals` places, '.' as the mark; "-0.00" is written "0.00".
 void AppendFixed(double value, int decimals, TTextBuffer& out);

@@ -1,3 +1,4 @@
+#include "field_text.h"
 #include "table_text.h"
 
 #include <gtest/gtest.h>
@@ -93,4 +94,31 @@ TEST(TableText, DefaultFileNames)
     };
     for (const Case& c : cases)
         EXPECT_EQ(DefaultFileName(c.protein, c.statistic, c.part, c.extension), c.name) << c.protein;
+}
+
+// The windows' tables and the rows write their fields with the one writer, each with its policy.
+TEST(TableText, FieldPolicies)
+{
+    struct Case {
+        std::string text, blankedTsv, escapedTsv, blankedCsv, escapedCsv;
+    };
+    using namespace std::string_literals;
+    const Case cases[] = {
+        {"a\tb\\c", "a b\\c", "a\\tb\\\\c", "a\tb\\c", "a\tb\\c"},
+        {"x\r\ny", "x  y", "x\\r\\ny", "\"x\r\ny\"", "\"x\r\ny\""},
+        {"n\0l"s, "n\0l"s, "n\\0l", "n\0l"s, "n\xEF\xBF\xBDl"},
+        // A Latin-1 byte: kept in the windows' (their texts are UTF-8 already), U+FFFD in the rows.
+        {"caf\xE9,", "caf\xE9,", "caf\xEF\xBF\xBD,", "\"caf\xE9,\"", "\"caf\xEF\xBF\xBD,\""},
+    };
+    const auto field = [](TFieldFormat format, TFieldPolicy policy, std::string_view text) {
+        TTextBuffer out;
+        AppendField(format, policy, text, out);
+        return std::string(out.View());
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(field(TFieldFormat::Tsv, TFieldPolicy::Blanked, c.text), c.blankedTsv) << c.text;
+        EXPECT_EQ(field(TFieldFormat::Tsv, TFieldPolicy::Escaped, c.text), c.escapedTsv) << c.text;
+        EXPECT_EQ(field(TFieldFormat::Csv, TFieldPolicy::Blanked, c.text), c.blankedCsv) << c.text;
+        EXPECT_EQ(field(TFieldFormat::Csv, TFieldPolicy::Escaped, c.text), c.escapedCsv) << c.text;
+    }
 }
