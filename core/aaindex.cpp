@@ -1,8 +1,9 @@
 #include "aaindex.h"
 
+#include "names.h"
+
 #include <algorithm>
 #include <cmath>
-#include <cctype>
 #include <limits>
 
 // AAindex1 release 9.2 (Kawashima, Pokarowski, Pokarowska, Kolinski, Katayama & Kanehisa, Nucleic
@@ -2802,20 +2803,13 @@ constexpr std::array<TAAindexEntry, AAindexCount> Entries{{
      "Weighted second smallest eigenvalue of the weighted Laplacian matrix (Karkbara-Knisley, 2016) R"},
 }};
 
-bool SameLetters(std::string_view a, std::string_view b) noexcept
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-           });
-}
-
 // Whether `text` holds `word`, without regard to case.
 bool HoldsWord(std::string_view text, std::string_view word) noexcept
 {
     if (word.empty())
         return true;
     for (std::size_t at = 0; at + word.size() <= text.size(); ++at)
-        if (SameLetters(text.substr(at, word.size()), word))
+        if (SameNameAnyCase(text.substr(at, word.size()), word))
             return true;
     return false;
 }
@@ -2829,10 +2823,7 @@ std::span<const TAAindexEntry> AAindexEntries() noexcept
 
 const TAAindexEntry* FindAAindexEntry(std::string_view accession) noexcept
 {
-    for (const TAAindexEntry& e : Entries)
-        if (SameLetters(e.Scale.Name, accession))
-            return &e;
-    return nullptr;
+    return FindByName(Entries, accession, [](const TAAindexEntry& e) { return e.Scale.Name; });
 }
 
 std::vector<const TAAindexEntry*> SearchAAindex(std::string_view words)

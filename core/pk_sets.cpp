@@ -36,16 +36,10 @@ double BjellqvistCTermPK(char last) noexcept
 
 const TPKSet* FindPKSet(std::string_view name) noexcept
 {
-    for (const TPKSet& set : PKSets)
-        if (SameNameAnyCase(set.Name, name))
-            return &set;
-    return nullptr;
+    return FindByName(PKSets, name, [](const TPKSet& set) { return set.Name; });
 }
 
 std::string PKSetNames()
 {
-    std::string names;
-    for (const TPKSet& set : PKSets)
-        names += (names.empty() ? "" : ", ") + std::string(set.Name);
-    return names;
+    return NameList(PKSets, [](const TPKSet& set) { return set.Name; });
 }

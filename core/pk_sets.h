@@ -3,6 +3,8 @@
 // pK sets for the net charge and the isoelectric point (Henderson–Hasselbalch, one pK per group).
 // Positive groups: N-terminus, K, R, H; negative groups: C-terminus, D, E, C, Y.
 
+#include "names.h"
+
 #include <array>
 #include <string>
 #include <string_view>
@@ -47,18 +49,6 @@ inline constexpr const TPKSet& BjellqvistPKSet = PKSets[0];
 // (D 4.55, E 4.75, any other 3.55).
 double BjellqvistNTermPK(char first) noexcept;
 double BjellqvistCTermPK(char last) noexcept;
-
-// Names of sets and scales are matched without regard to (ASCII) case.
-constexpr bool SameNameAnyCase(std::string_view a, std::string_view b) noexcept
-{
-    if (a.size() != b.size())
-        return false;
-    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    return true;
-}
 
 // The set of that name, matched without regard to case.
 const TPKSet* FindPKSet(std::string_view name) noexcept;

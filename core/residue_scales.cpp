@@ -3,7 +3,7 @@
 #include "aaindex.h"
 #include "amino_acids.h"
 #include "profile_paths.h"
-#include "pk_sets.h" // SameNameAnyCase
+#include "names.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,9 +26,8 @@ std::array<double, 256> ByteValues(const TResidueScale& scale) noexcept
 
 const TResidueScale* FindResidueScale(std::string_view name) noexcept
 {
-    for (const TResidueScale& scale : ResidueScales)
-        if (SameNameAnyCase(scale.Name, name))
-            return &scale;
+    if (const TResidueScale* scale = FindByName(ResidueScales, name, [](const TResidueScale& s) { return s.Name; }))
+        return scale;
     if (const TAAindexEntry* entry = FindAAindexEntry(name))
         return &entry->Scale;
     return nullptr;
@@ -36,10 +35,8 @@ const TResidueScale* FindResidueScale(std::string_view name) noexcept
 
 std::string ResidueScaleNames()
 {
-    std::string names;
-    for (const TResidueScale& scale : ResidueScales)
-        names += (names.empty() ? "" : ", ") + std::string(scale.Name);
-    return names + ", or any AAindex accession (e.g. KYTJ820101)";
+    return NameList(ResidueScales, [](const TResidueScale& scale) { return scale.Name; }) +
+           ", or any AAindex accession (e.g. KYTJ820101)";
 }
 
 TScaleRuns::TScaleRuns(const TResidueScale& scale, int window, double edge) : Values(ByteValues(scale))

@@ -1,5 +1,6 @@
 #include "row_options.h"
 
+#include "names.h"
 #include "pk_sets.h"
 #include "residue_scales.h"
 
@@ -83,12 +84,43 @@ TOptionResult InRange(std::string_view option, std::string_view value, double nu
                  Quoted(value) + " is not " + std::string(what) + " from " + Written(low) + " to " + Written(high));
 }
 
-std::string ListOf(std::initializer_list<std::string_view> names)
+// A word of a short list of choices and what it stands for.
+template <typename T>
+struct TChoice {
+    std::string_view Name;
+    T Value;
+};
+
+template <typename T, std::size_t N>
+TOptionResult ParseChoice(std::string_view name, const std::array<TChoice<T>, N>& choices, T& value,
+                          std::string_view option, std::string_view what)
 {
-    std::string text;
-    for (const std::string_view name : names)
-        text += (text.empty() ? "" : ", ") + std::string(name);
-    return text;
+    const auto nameOf = [](const TChoice<T>& choice) { return choice.Name; };
+    if (const TChoice<T>* found = FindByName(choices, name, nameOf)) {
+        value = found->Value;
+        return std::nullopt;
+    }
+    return Unknown(option, what, name, NameList(choices, nameOf));
+}
+
+constexpr std::array<TChoice<TResidueSet>, 2> ResidueSetChoices{{
+    {"standard", TResidueSet::Standard},
+    {"extended", TResidueSet::Extended},
+}};
+constexpr std::array<TChoice<TFormat>, 3> FormatChoices{{
+    {"tsv", TFormat::Tsv},
+    {"csv", TFormat::Csv},
+    {"jsonl", TFormat::Jsonl},
+}};
+constexpr std::array<TChoice<TOnInvalid>, 3> OnInvalidChoices{{
+    {"report", TOnInvalid::Report},
+    {"skip", TOnInvalid::Skip},
+    {"fail", TOnInvalid::Fail},
+}};
+
+constexpr std::string_view AliasOf(const TScaleAlias& alias) noexcept
+{
+    return alias.Alias;
 }
 
 } // namespace
@@ -107,13 +139,7 @@ void SetResidueSet(TRowOptions& options, TResidueSet residues) noexcept
 
 TOptionResult ParseResidueSet(std::string_view name, TResidueSet& residues, std::string_view option)
 {
-    if (SameNameAnyCase(name, "standard"))
-        residues = TResidueSet::Standard;
-    else if (SameNameAnyCase(name, "extended"))
-        residues = TResidueSet::Extended;
-    else
-        return Unknown(option, "residue set", name, "standard, extended");
-    return std::nullopt;
+    return ParseChoice(name, ResidueSetChoices, residues, option, "residue set");
 }
 
 TOptionResult ParsePKSet(std::string_view name, const TPKSet*& set, std::string_view option)
@@ -128,9 +154,8 @@ TOptionResult ParsePKSet(std::string_view name, const TPKSet*& set, std::string_
 TOptionResult ParseScale(std::string_view name, const TResidueScale*& scale, std::string_view option)
 {
     const TResidueScale* found = FindResidueScale(name);
-    for (const TScaleAlias& alias : BiopythonScales)
-        if (!found && SameNameAnyCase(name, alias.Alias))
-            found = FindResidueScale(alias.Name);
+    if (const TScaleAlias* alias = found ? nullptr : FindByName(BiopythonScales, name, AliasOf))
+        found = FindResidueScale(alias->Name);
     if (found) {
         scale = found;
         return std::nullopt;
@@ -151,36 +176,17 @@ std::vector<std::string> ScaleNameList()
 
 std::string ScaleNameText()
 {
-    std::string aliases;
-    for (const TScaleAlias& alias : BiopythonScales)
-        aliases += (aliases.empty() ? "" : ", ") + std::string(alias.Alias);
-    return ResidueScaleNames() + "; or Biopython's " + aliases;
+    return ResidueScaleNames() + "; or Biopython's " + NameList(BiopythonScales, AliasOf);
 }
 
 TOptionResult ParseFormat(std::string_view name, TFormat& format, std::string_view option)
 {
-    if (SameNameAnyCase(name, "tsv"))
-        format = TFormat::Tsv;
-    else if (SameNameAnyCase(name, "csv"))
-        format = TFormat::Csv;
-    else if (SameNameAnyCase(name, "jsonl"))
-        format = TFormat::Jsonl;
-    else
-        return Unknown(option, "format", name, ListOf({"tsv", "csv", "jsonl"}));
-    return std::nullopt;
+    return ParseChoice(name, FormatChoices, format, option, "format");
 }
 
 TOptionResult ParseOnInvalid(std::string_view name, TOnInvalid& onInvalid, std::string_view option)
 {
-    if (SameNameAnyCase(name, "report"))
-        onInvalid = TOnInvalid::Report;
-    else if (SameNameAnyCase(name, "skip"))
-        onInvalid = TOnInvalid::Skip;
-    else if (SameNameAnyCase(name, "fail"))
-        onInvalid = TOnInvalid::Fail;
-    else
-        return Unknown(option, "choice", name, ListOf({"report", "skip", "fail"}));
-    return std::nullopt;
+    return ParseChoice(name, OnInvalidChoices, onInvalid, option, "choice");
 }
 
 TOptionResult CheckPH(double pH, std::string_view option)
