@@ -1,13 +1,13 @@
 #include "properties.h"
 
 #include "dipeptide_weights.h"
+#include "half_lives.h"
 #include "pair_tables.h"
 #include "record_walk.h"
 #include "residue_scales.h"
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -26,11 +26,6 @@ static_assert(CodeLetters.size() == Codes);
 constexpr std::size_t Code(char letter) noexcept
 {
     return TPairTables::ResidueCodes[static_cast<unsigned char>(letter)];
-}
-
-const TPairTables::TCodeOf& CodesOf(TResidueSet set) noexcept
-{
-    return set == TResidueSet::Extended ? TPairTables::ExtendedResidueCodes : TPairTables::ResidueCodes;
 }
 
 constexpr char LetterOf(std::size_t code) noexcept
@@ -75,37 +70,6 @@ constexpr double MassO = 15.99491461956;
 constexpr double MassS = 31.97207100;
 constexpr double MassSe = 79.9165218; // 80Se
 
-// Estimated half-life by the N-terminal residue (the N-end rule), as ExPASy ProtParam gives it:
-// mammalian reticulocytes in vitro (Gonda et al., J. Biol. Chem. 1989, 264:16700), yeast in vivo
-// (Bachmair, Finley & Varshavsky, Science 1986, 234:179), E. coli in vivo (Tobias et al., Science
-// 1991, 254:1374). ">" is "more than"; "?" unknown (no E. coli value for Pro). In code order.
-struct THalfLife {
-    std::string_view Mammalian, Yeast, EColi;
-};
-constexpr std::array<THalfLife, Standard> HalfLives{{
-    {"?", "?", "?"},              // no residue, or not one of the 20
-    {"4.4 h", ">20 h", ">10 h"},  // A
-    {"1.2 h", ">20 h", ">10 h"},  // C
-    {"1.1 h", "3 min", ">10 h"},  // D
-    {"1 h", "30 min", ">10 h"},   // E
-    {"1.1 h", "3 min", "2 min"},  // F
-    {"30 h", ">20 h", ">10 h"},   // G
-    {"3.5 h", "10 min", ">10 h"}, // H
-    {"20 h", "30 min", ">10 h"},  // I
-    {"1.3 h", "3 min", "2 min"},  // K
-    {"5.5 h", "3 min", "2 min"},  // L
-    {"30 h", ">20 h", ">10 h"},   // M
-    {"1.4 h", "3 min", ">10 h"},  // N
-    {">20 h", ">20 h", "?"},      // P
-    {"0.8 h", "10 min", ">10 h"}, // Q
-    {"1 h", "2 min", "2 min"},    // R
-    {"1.9 h", ">20 h", ">10 h"},  // S
-    {"7.2 h", ">20 h", ">10 h"},  // T
-    {"100 h", ">20 h", ">10 h"},  // V
-    {"2.8 h", "3 min", "2 min"},  // W
-    {"2.8 h", "10 min", "2 min"}, // Y
-}};
-
 // Kyte–Doolittle hydropathy in tenths by code, so GRAVY's sum stays exact; the codes after the
 // 20 have none.
 constexpr std::array<int8_t, Codes> HydropathyTenths = [] {
@@ -122,276 +86,7 @@ constexpr int64_t ExtinctionCystine = 125;
 
 constexpr double UnstableAbove = 40.0;
 
-// Codes of the first and last residue of the string; 0 when it has none.
-std::size_t FirstCode(std::string_view residues, const TPairTables::TCodeOf& codeOf) noexcept
-{
-    for (const char c : residues)
-        if (const std::size_t code = codeOf[static_cast<unsigned char>(c)]; code != 0)
-            return code;
-    return 0;
-}
-
-std::size_t LastCode(std::string_view residues, const TPairTables::TCodeOf& codeOf) noexcept
-{
-    for (auto it = residues.rbegin(); it != residues.rend(); ++it)
-        if (const std::size_t code = codeOf[static_cast<unsigned char>(*it)]; code != 0)
-            return code;
-    return 0;
-}
-
-// 10^x as std::pow gives it, remembered per thread: a proteome asks for the same few powers (the
-// pK sets' at pH 7) over and over, and std::pow costs as much as the rest of a protein's charge.
-double PowerOfTen(double x) noexcept
-{
-    struct TSlot {
-        double X = std::numeric_limits<double>::quiet_NaN(); // matches no x
-        double Value = 0.0;
-    };
-    static thread_local std::array<TSlot, 256> cache;
-    const uint64_t bits = std::bit_cast<uint64_t>(x);
-    TSlot& slot = cache[((bits * 0x9e3779b97f4a7c15ULL) >> 56) & 255];
-    if (std::bit_cast<uint64_t>(slot.X) != bits) {
-        slot.X = x;
-        slot.Value = std::pow(10.0, x);
-    }
-    return slot.Value;
-}
-
-// Fraction of a group carrying its charge: positive groups below their pK, negative above.
-double Protonated(double pH, double pK)
-{
-    return 1.0 / (1.0 + PowerOfTen(pH - pK));
-}
-
-double Deprotonated(double pH, double pK)
-{
-    return 1.0 / (1.0 + PowerOfTen(pK - pH));
-}
-
 } // namespace
-
-double NetCharge(const TIonizableGroups& groups, double pH)
-{
-    const auto n = [](int64_t count) { return static_cast<double>(count); };
-    const TPKSet& pk = *groups.PKs;
-    double positive =
-        n(groups.K) * Protonated(pH, pk.K) + n(groups.R) * Protonated(pH, pk.R) + n(groups.H) * Protonated(pH, pk.H);
-    double negative = n(groups.D) * Deprotonated(pH, pk.D) + n(groups.E) * Deprotonated(pH, pk.E) +
-                      n(groups.C) * Deprotonated(pH, pk.C) + n(groups.Y) * Deprotonated(pH, pk.Y);
-    if (groups.U > 0)
-        negative += n(groups.U) * Deprotonated(pH, groups.UPK);
-    if (groups.HasTermini) {
-        positive += Protonated(pH, groups.NTermPK);
-        negative += Deprotonated(pH, groups.CTermPK);
-    }
-    return positive - negative;
-}
-
-TIonizableGroups IonizableWithPKSet(TIonizableGroups groups, const TPKSet& set) noexcept
-{
-    groups.PKs = &set;
-    if (groups.HasTermini) {
-        groups.NTermPK = set.TerminalResidue ? BjellqvistNTermPK(groups.First) : set.NTerm;
-        groups.CTermPK = set.TerminalResidue ? BjellqvistCTermPK(groups.Last) : set.CTerm;
-    }
-    return groups;
-}
-
-namespace {
-
-// NetCharge at many pH values of one protein with one power of ten per pH: 10^(pH - pK) is
-// 10^pH · 10^-pK, and the groups' 10^-pK are worked out once. The bisection below asks it 28
-// times per protein whether the charge is positive, which made the pI the costliest value of a
-// proteome's rows.
-class TChargeAtPH {
-public:
-    explicit TChargeAtPH(const TIonizableGroups& groups)
-    {
-        const TPKSet& pk = *groups.PKs;
-        const auto n = [](int64_t count) { return static_cast<double>(count); };
-        Add(m_positive, m_positiveCount, n(groups.K), pk.K);
-        Add(m_positive, m_positiveCount, n(groups.R), pk.R);
-        Add(m_positive, m_positiveCount, n(groups.H), pk.H);
-        Add(m_negative, m_negativeCount, n(groups.D), pk.D);
-        Add(m_negative, m_negativeCount, n(groups.E), pk.E);
-        Add(m_negative, m_negativeCount, n(groups.C), pk.C);
-        Add(m_negative, m_negativeCount, n(groups.Y), pk.Y);
-        Add(m_positive, m_positiveCount, 1.0, groups.NTermPK);
-        Add(m_negative, m_negativeCount, 1.0, groups.CTermPK);
-        Add(m_negative, m_negativeCount, n(groups.U), groups.UPK);
-    }
-
-    double operator()(double pH) const noexcept
-    {
-        const double tenToPH = std::pow(10.0, pH);
-        double positive = 0.0, negative = 0.0;
-        for (std::size_t i = 0; i < m_positiveCount; ++i)
-            positive += m_positive[i].Count / (1.0 + tenToPH * m_positive[i].TenToMinusPK);
-        for (std::size_t i = 0; i < m_negativeCount; ++i)
-            negative += m_negative[i].Count / (1.0 + 1.0 / (tenToPH * m_negative[i].TenToMinusPK));
-        return positive - negative;
-    }
-
-    // The charge at a pH given as t = 10^pH, the sum of the groups' charges (the scale of its
-    // rounding error) and how fast the charge falls with ln t. One division per group and
-    // every group slot taken (an empty one adds 0), so that the divisions overlap.
-    struct TValue {
-        double Charge = 0.0;
-        double Total = 0.0;
-        double Fall = 0.0;
-        // Whether operator() has the same sign here, and all beyond on the same side: this
-        // and operator() differ by at most about 1e-14 of the total; nearer 0 than 1e-10 of
-        // it, only operator() can tell.
-        bool Sure() const noexcept { return std::abs(Charge) > 1e-10 * Total; }
-    };
-    TValue At(double tenToPH) const noexcept
-    {
-        double positive = 0.0, negative = 0.0, positiveFall = 0.0, negativeFall = 0.0;
-        for (std::size_t i = 0; i < m_positive.size(); ++i) {
-            const double x = tenToPH * m_positive[i].TenToMinusPK;
-            const double q = 1.0 / (1.0 + x);
-            positive += m_positive[i].Count * q;
-            positiveFall += m_positive[i].Count * (x * q) * q;
-        }
-        // The sixth slot only for a charged selenocysteine with all five others.
-        const std::size_t negatives = m_negativeCount > 5 ? 6 : 5;
-        for (std::size_t i = 0; i < negatives; ++i) {
-            const double x = tenToPH * m_negative[i].TenToMinusPK;
-            const double q = 1.0 / (1.0 + x);
-            negative += m_negative[i].Count * (x * q);
-            negativeFall += m_negative[i].Count * (x * q) * q;
-        }
-        return {positive - negative, positive + negative, positiveFall + negativeFall};
-    }
-
-    // Whether operator() is above 0 at `pH`, given 10^pH to within a few units in the last place.
-    bool Positive(double pH, double tenToPH) const noexcept
-    {
-        const TValue value = At(tenToPH);
-        if (value.Sure()) [[likely]]
-            return value.Charge > 0.0;
-        return (*this)(pH) > 0.0;
-    }
-
-private:
-    struct TGroup {
-        double Count = 0.0;
-        double TenToMinusPK = 0.0;
-    };
-    template <std::size_t N>
-    static void Add(std::array<TGroup, N>& groups, std::size_t& count, double n, double pK)
-    {
-        if (n > 0.0)
-            groups[count++] = {n, PowerOfTen(-pK)};
-    }
-
-    std::array<TGroup, 5> m_positive{}; // K, R, H, N-terminus
-    std::array<TGroup, 6> m_negative{}; // D, E, C, Y, C-terminus, U (when it is charged)
-    std::size_t m_positiveCount = 0;
-    std::size_t m_negativeCount = 0;
-};
-
-} // namespace
-
-double FindIsoelectricPoint(const TIonizableGroups& groups)
-{
-    if (!groups.HasTermini)
-        return 0.0;
-    const TChargeAtPH charge(groups);
-
-    // The result is the bisection's below, step for step, but most of its steps are foretold.
-    // The charge falls as t = 10^pH rises, so where it is surely positive it is so at every
-    // lower t, and where surely negative at every higher one. Newton's steps from pH 7 on ln t,
-    // kept inside what is known, find such points close on both sides of the zero; the
-    // bisection asks the charge itself only between them. The steps multiply t by e^x, exactly
-    // far off and by the series near the zero: no power is needed there, and any t serves.
-    double positiveUpTo = 0.0;                                     // surely positive for t <= this
-    double negativeFrom = std::numeric_limits<double>::infinity(); // surely negative for t >= this
-    const auto learn = [&](double t) {
-        const TChargeAtPH::TValue value = charge.At(t);
-        if (value.Sure()) {
-            if (value.Charge > 0.0)
-                positiveUpTo = std::max(positiveUpTo, t);
-            else
-                negativeFrom = std::min(negativeFrom, t);
-        }
-        return value;
-    };
-    constexpr double tLowest = 1.0, tHighest = 1e14; // pH 0 and 14
-    double t = 1e7;
-    for (int newton = 0; newton < 12 && !(negativeFrom <= positiveUpTo * (1.0 + 1e-9)); ++newton) {
-        const TChargeAtPH::TValue value = learn(t);
-        // The step and, within `unsure` of the zero, where only the charge itself tells its
-        // sign, both in ln t.
-        const double x = value.Charge / value.Fall;
-        const double unsure = 1e-10 * value.Total / value.Fall;
-        if (!value.Sure()) {
-            learn(t * (1.0 - 2.0 * unsure - 1e-12));
-            learn(t * (1.0 + 2.0 * unsure + 1e-12));
-            break;
-        }
-        const double low = std::max(positiveUpTo, tLowest), high = std::min(negativeFrom, tHighest);
-        if (low >= high) // the zero lies outside pH 0..14
-            break;
-        double next = t * (std::abs(x) < 0.1 ? 1.0 + x * (1.0 + x * (0.5 + x / 6.0)) : std::exp(x));
-        if (!(next > low && next < high)) {
-            next = next >= high && negativeFrom > tHighest ? tHighest
-                   : next <= low && positiveUpTo < tLowest ? tLowest
-                                                           : std::sqrt(low * high);
-        } else if (std::abs(x) < 1e-3) {
-            // Newton's steps near the zero come from one side, off by about x^2: a look on
-            // either side a little further off finds the other side.
-            const double off = 2.0 * unsure + 3.0 * x * x + 1e-12;
-            learn(next * (1.0 - off));
-            learn(next * (1.0 + off));
-        }
-        t = next;
-    }
-
-    // 10^middle follows from 10^low and the half width, 14 / 2^(step + 1), whose powers are
-    // the same for every protein.
-    static const std::array<double, 32> halfWidthPowers = [] {
-        std::array<double, 32> powers{};
-        double halfWidth = 14.0;
-        for (double& power : powers)
-            power = std::pow(10.0, halfWidth /= 2.0);
-        return powers;
-    }();
-    double low = 0.0, high = 14.0;
-    double tenToLow = 1.0;
-    double expectedHalf = 7.0;
-    for (std::size_t step = 0; high - low > IsoelectricBracket; ++step, expectedHalf /= 2.0) {
-        const double middle = (low + high) / 2.0;
-        const double halfWidth = middle - low;
-        const double tenToMiddle =
-            tenToLow * (step < halfWidthPowers.size() && halfWidth == expectedHalf ? halfWidthPowers[step]
-                                                                                   : std::pow(10.0, halfWidth));
-        // tenToMiddle is off by some units in the last place: far less than a sure sign's margin.
-        const bool positive = tenToMiddle <= positiveUpTo   ? true
-                              : tenToMiddle >= negativeFrom ? false
-                                                            : charge.Positive(middle, tenToMiddle);
-        if (positive) {
-            tenToLow = tenToMiddle;
-            low = middle;
-        } else {
-            high = middle;
-        }
-    }
-    return (low + high) / 2.0;
-}
-
-std::vector<TCurvePoint> TitrationCurve(const TIonizableGroups& groups)
-{
-    std::vector<TCurvePoint> curve;
-    if (!groups.HasTermini)
-        return curve;
-    curve.reserve(TitrationSteps + 1);
-    for (int i = 0; i <= TitrationSteps; ++i) {
-        const double pH = i * 0.05; // from the step number, so the last point is 14 exactly
-        curve.push_back({pH, NetCharge(groups, pH)});
-    }
-    return curve;
-}
 
 std::string TProteinProperties::FormulaText() const
 {
@@ -411,49 +106,10 @@ std::string TProteinProperties::FormulaText() const
     return text;
 }
 
-TResiduePairs CountResiduePairs(std::string_view residues, TResidueSet set)
-{
-    TResiduePairs pairs;
-    // Counts are 32-bit, as the walk's are; the walk refuses longer sequences.
-    if (residues.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
-        return pairs;
-    const TPairTables::TCodeOf& codeOf = CodesOf(set);
-    // One table: a protein's residues are too few for the four tables of a whole file to pay
-    // for their clearing and merging.
-    const auto* bytes = reinterpret_cast<const unsigned char*>(residues.data());
-    std::size_t previous = 0;
-    for (std::size_t i = 0; i < residues.size(); ++i) {
-        const std::size_t code = codeOf[bytes[i]];
-        ++pairs.Counts[previous * TResiduePairs::Stride + code];
-        previous = code;
-    }
-    pairs.FirstCode = FirstCode(residues, codeOf);
-    pairs.LastCode = LastCode(residues, codeOf);
-    return pairs;
-}
-
 TProteinProperties ComputeProperties(std::string_view residues, const TAminoAcids& table,
                                      const TPropertyOptions& options)
 {
     return ComputeProperties(CountResiduePairs(residues, options.Residues), table, options);
-}
-
-TPairFacts PairFactsOf(const TResiduePairs& pairs, TResidueSet set) noexcept
-{
-    TPairFacts facts;
-    const std::size_t codes = set == TResidueSet::Extended ? Codes : Standard;
-    // The residues of each code: the column sums of the pair table, a row at a time.
-    std::array<uint32_t, TResiduePairs::Stride> columns{};
-    for (std::size_t previous = 0; previous < Codes; ++previous)
-        for (std::size_t c = 0; c < TResiduePairs::Stride; ++c)
-            columns[c] += pairs.Counts[previous * TResiduePairs::Stride + c];
-    for (std::size_t c = 1; c < codes; ++c)
-        facts.Residues[c] = columns[c];
-    for (std::size_t k = 0; k < pairs.Counts.size(); ++k)
-        facts.InstabilityThousandths += int64_t{pairs.Counts[k]} * DiwvThousandths[k];
-    facts.FirstCode = pairs.FirstCode;
-    facts.LastCode = pairs.LastCode;
-    return facts;
 }
 
 TProteinProperties ComputeProperties(const TResiduePairs& pairs, const TAminoAcids& table,
@@ -477,71 +133,9 @@ TProteinProperties ComputeCountedProperties(std::string_view residues, const TRe
     facts.InstabilityThousandths = PairWeightsThousandths(
         reinterpret_cast<const unsigned char*>(residues.data()), residues.size(),
         [](unsigned char b) { return std::size_t{TPairTables::ResidueCodes[b]}; }, previous);
-    const TPairTables::TCodeOf& codeOf = CodesOf(options.Residues);
-    facts.FirstCode = FirstCode(residues, codeOf);
-    facts.LastCode = LastCode(residues, codeOf);
+    facts.FirstCode = FirstResidueCode(residues, options.Residues);
+    facts.LastCode = LastResidueCode(residues, options.Residues);
     return ComputeProperties(facts, table, options);
-}
-
-namespace {
-
-// For the residues of a 1-letter body the walk accepted: what each byte becomes and whether it
-// stays (blanks and line ends do not).
-struct TByteMap {
-    std::array<char, 256> Upper{};
-    std::array<uint8_t, 256> Kept{};
-};
-constexpr TByteMap ByteMap = [] {
-    TByteMap m;
-    for (std::size_t b = 0; b < 256; ++b) {
-        const auto c = static_cast<char>(b);
-        m.Upper[b] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-        m.Kept[b] = c == ' ' || c == '\n' || c == '\r' ? 0 : 1;
-    }
-    return m;
-}();
-
-// The residues of an accepted 1-letter body: its bytes but the blanks and line ends, upper-cased.
-void AcceptedResidues1(std::string_view body, std::size_t count, bool lowercase, std::string& residues)
-{
-    residues.resize(body.size());
-    char* out = residues.data();
-    if (!lowercase) {
-        // Upper-case codes in lines: the lines' bytes as they are, but for the line ends. Should
-        // the count come out other than the walk's, blanks or CRs were among them.
-        std::size_t n = 0;
-        for (std::size_t from = 0; from < body.size();) {
-            const void* found = std::memchr(body.data() + from, '\n', body.size() - from);
-            const std::size_t to =
-                found ? static_cast<std::size_t>(static_cast<const char*>(found) - body.data()) : body.size();
-            std::memcpy(out + n, body.data() + from, to - from);
-            n += to - from;
-            from = to + 1;
-        }
-        if (n == count) {
-            residues.resize(n);
-            return;
-        }
-    }
-    std::size_t n = 0;
-    for (const char c : body) {
-        const auto b = static_cast<unsigned char>(c);
-        out[n] = ByteMap.Upper[b];
-        n += ByteMap.Kept[b];
-    }
-    residues.resize(n);
-}
-
-} // namespace
-
-void WalkedResidues(std::string_view body, const TWalkOptions& walk, const TCounterBlock& counters,
-                    const TAminoAcids& table, std::string& residues)
-{
-    if (walk.Code3)
-        residues = DecodeResidues(PrepareRecordSequence(body), walk, table);
-    else
-        AcceptedResidues1(body, static_cast<std::size_t>(std::max(counters.ResidueCount, 0)), walk.LowercaseCode1,
-                          residues);
 }
 
 TProteinProperties ComputeWalkedProperties(std::string_view body, const TWalkOptions& walk,
@@ -678,7 +272,7 @@ TProteinProperties ComputeProperties(const TPairFacts& facts, const TAminoAcids&
     p.NegativeCount = static_cast<int32_t>(count('D') + count('E'));
     p.PositiveCount = static_cast<int32_t>(count('R') + count('K'));
 
-    const THalfLife& halfLife = HalfLives[firstCode < Standard ? firstCode : 0];
+    const THalfLife& halfLife = HalfLifeOf(firstCode);
     p.HalfLifeMammalian = halfLife.Mammalian;
     p.HalfLifeYeast = halfLife.Yeast;
     p.HalfLifeEColi = halfLife.EColi;

@@ -10,6 +10,8 @@
 #include "pk_sets.h"
 #include "protein.h"
 #include "residue_pairs.h"
+#include "titration.h"
+#include "walked_residues.h"
 
 #include <array>
 #include <cassert>
@@ -31,50 +33,6 @@ struct TFormula {
 
     friend bool operator==(const TFormula&, const TFormula&) = default;
 };
-
-// The charged groups of a chain: side-chain counts, their pK set, and the pKs of its two termini
-// (which depend on the first and last residue in Bjellqvist's set). No termini without residues.
-struct TIonizableGroups {
-    int64_t K = 0, R = 0, H = 0;        // positive side chains
-    int64_t D = 0, E = 0, C = 0, Y = 0; // negative side chains
-    // Selenocysteines that carry a charge, with their pK: none unless asked for (SecPK).
-    int64_t U = 0;
-    double UPK = 0.0;
-    const TPKSet* PKs = &BjellqvistPKSet;
-    bool HasTermini = false;
-    double NTermPK = 0.0;
-    double CTermPK = 0.0;
-    char First = '-'; // the terminal residues (upper case), for the sets whose terminal pKs
-    char Last = '-';  // depend on them
-};
-
-// The same groups with another pK set: the side chains keep their counts, the terminal pKs are
-// the set's (Bjellqvist's from the terminal residues).
-TIonizableGroups IonizableWithPKSet(TIonizableGroups groups, const TPKSet& set) noexcept;
-
-// Henderson–Hasselbalch net charge with the groups' pK set.
-double NetCharge(const TIonizableGroups& groups, double pH);
-
-// The bisection of the pI stops at a bracket this narrow: the result lies within 5e-8 of the root,
-// so its printed second decimal is the root's unless the root lies that close to a half (a bracket
-// of 1e-4 flipped that decimal for about one pI in a few hundred).
-inline constexpr double IsoelectricBracket = 1e-7;
-
-// The pH in 0..14 where the net charge is 0, by bisection to IsoelectricBracket. The charge falls with the
-// pH; when it keeps one sign over the whole range (a very long poly-Asp, poly-Arg) the result is
-// the nearer end of the range. 0 without termini.
-double FindIsoelectricPoint(const TIonizableGroups& groups);
-
-struct TCurvePoint {
-    double X = 0.0;
-    double Y = 0.0;
-
-    friend bool operator==(const TCurvePoint&, const TCurvePoint&) = default;
-};
-
-// The pairs of a residue string (upper-case one-letter codes, as DecodeResidues gives them);
-// bytes other than the set's codes are no residues and count nowhere.
-TResiduePairs CountResiduePairs(std::string_view residues, TResidueSet set = TResidueSet::Standard);
 
 struct TResidueScale;
 
@@ -147,8 +105,6 @@ TProteinProperties ComputeProperties(const TResiduePairs& pairs, const TAminoAci
 // The same from the pairs' facts, as PairFactsOf gives them or a walk keeps them.
 TProteinProperties ComputeProperties(const TPairFacts& facts, const TAminoAcids& table,
                                      const TPropertyOptions& options = {});
-// The facts of a pair table, the residues those of the codes of `set`.
-TPairFacts PairFactsOf(const TResiduePairs& pairs, TResidueSet set) noexcept;
 // The same in one pass over `residues`, counted as CountResiduePairs does with the options' set.
 TProteinProperties ComputeProperties(std::string_view residues, const TAminoAcids& table,
                                      const TPropertyOptions& options = {});
@@ -172,19 +128,7 @@ TProteinProperties ComputeCountedProperties(std::string_view residues, const TRe
 TProteinProperties ComputeWalkedProperties(std::string_view body, const TWalkOptions& walk,
                                            const TCounterBlock& counters, const TAminoAcids& table,
                                            const TPropertyOptions& options, std::string& residues);
-// The residues of such a body as upper-case one-letter codes, into `residues`: what
-// ComputeWalkedProperties computes from.
-void WalkedResidues(std::string_view body, const TWalkOptions& walk, const TCounterBlock& counters,
-                    const TAminoAcids& table, std::string& residues);
 // The same with the thread's own memory for the residues.
 TProteinProperties ComputeWalkedProperties(std::string_view body, const TWalkOptions& walk,
                                            const TCounterBlock& counters, const TAminoAcids& table,
                                            const TPropertyOptions& options = {});
-
-inline constexpr int TitrationSteps = 280; // pH 0 to 14 by 0.05
-// Net charge (Y) at pH = i * 0.05 (X) for i = 0..280; empty without termini.
-std::vector<TCurvePoint> TitrationCurve(const TIonizableGroups& groups);
-
-// A chart shows a few thousand points at most: ResidueProfile (residue_scales.h) thins longer
-// profiles to this many.
-inline constexpr std::size_t ProfileMaxPoints = 10000;

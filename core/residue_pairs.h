@@ -9,6 +9,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 // Counts of each pair of neighbouring residues, so also of each residue: the composition and the
 // dipeptides in one table. Codes 1..20 are StandardIndex, 21..26 the extended codes in
@@ -50,3 +51,12 @@ struct TPairFacts {
 
     friend bool operator==(const TPairFacts&, const TPairFacts&) = default;
 };
+
+// The pairs of a residue string (upper-case one-letter codes, as DecodeResidues gives them);
+// bytes other than the set's codes are no residues and count nowhere.
+TResiduePairs CountResiduePairs(std::string_view residues, TResidueSet set = TResidueSet::Standard);
+// The facts of a pair table, the residues those of the codes of `set`.
+TPairFacts PairFactsOf(const TResiduePairs& pairs, TResidueSet set) noexcept;
+// The codes of the first and last residue of `residues` among the set's codes; 0 when it has none.
+std::size_t FirstResidueCode(std::string_view residues, TResidueSet set) noexcept;
+std::size_t LastResidueCode(std::string_view residues, TResidueSet set) noexcept;
