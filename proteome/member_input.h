@@ -1,0 +1,55 @@
+#pragma once
+
+// A BGZF file read in parts of whole members, each part decoded on any thread.
+
+#include "fasta_reader.h"
+#include "open_input.h"
+#include "part_seams.h"
+#include "text_buffer.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// A regular file of BGZF members (bgzip's output, each member telling its size), read in parts
+// of whole members, each part decoded on any thread.
+class TMemberInput {
+public:
+    // Parts of about `step` compressed bytes; nullptr unless the file is BGZF from its first byte
+    // to its last and has at least two parts.
+    static std::unique_ptr<TMemberInput> Open(const std::string& path, uint64_t step);
+    static std::unique_ptr<TMemberInput> Open(const TOpenInput& input, uint64_t step);
+    ~TMemberInput();
+    TMemberInput(const TMemberInput&) = delete;
+    TMemberInput& operator=(const TMemberInput&) = delete;
+
+    std::size_t Parts() const noexcept { return m_cuts.size() - 1; }
+    uint64_t PartEnd(std::size_t part) const noexcept { return m_cuts[part + 1]; }
+    uint64_t Size() const noexcept { return m_cuts.back(); }
+    // Decodes part `part` into `decoded` (emptied first), reading it through `compressed`. The
+    // reason it could not be decoded to its end, with the bytes decoded before it; or empty.
+    std::string InflatePart(std::size_t part, std::vector<char>& compressed, TTextBuffer& decoded) const;
+
+private:
+    TMemberInput(int fd, std::vector<uint64_t> cuts) : m_fd(fd), m_cuts(std::move(cuts)) {}
+
+    int m_fd;
+    std::vector<uint64_t> m_cuts; // part k is the members in [m_cuts[k], m_cuts[k + 1])
+};
+
+// A BGZF part as a counting thread holds it: decoded, and where its own records lie.
+struct TDecodedPart {
+    std::vector<char> Compressed;
+    TTextBuffer Decoded;
+    TPartSeams Seams;
+    std::string Error; // why it did not decode to its end; empty when it did
+
+    // Decodes part `k` of `input` and sets `reader` on the records between its seams, read in
+    // place. A part that did not decode to its end has no records of its own: it all goes to the
+    // seam, which reads the records it completes, as a stream would.
+    void Decode(const TMemberInput& input, std::size_t k, TFastaReader& reader);
+    // Memory ran out while it was read.
+    void OutOfMemory() noexcept;
+};
