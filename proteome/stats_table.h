@@ -1,16 +1,17 @@
 #pragma once
 
-// The rows of ormidex-stats: which columns, their names, and one row per record in TSV, CSV
-// (RFC 4180) or JSON Lines. Numbers have '.' as the decimal mark and no grouping, and are
-// rounded alike in every format.
+// The rows of ormidex-stats: one row per record in TSV, CSV (RFC 4180), JSON Lines or the typed
+// format, with the columns of row_columns.h, the texts of row_text.h and the numbers of
+// row_numbers.h (included here for the writer's users).
 
 #include "protein.h"
+#include "row_columns.h"
+#include "row_numbers.h"
+#include "row_text.h"
 #include "text_buffer.h"
 
 #include <cstdint>
-#include <cstring>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,59 +19,9 @@
 struct TProteinProperties;
 struct TPeptideProperties;
 
-// Typed: each value as a tag byte and its binary form (see TValueTag), for front ends that want
-// numbers as numbers; no header, no separators.
-enum class TFormat { Tsv, Csv, Jsonl, Typed };
-
 // A value of the Typed format: the tag, then a uint32 length and the bytes (Text), an int64_t
 // (Integer), a double (Real, unrounded) or nothing (Empty, False, True), in native byte order.
 enum class TValueTag : unsigned char { Empty, Text, Integer, Real, False, True };
-
-// The statistics asked for, in the order their columns appear.
-struct TColumnChoice {
-    bool Number = true;
-    bool Structure = false;
-    bool Volume = false;
-    bool Polarity = false;
-    bool Charge = false;
-    bool Hydropathy = false;
-    bool Diet = false;
-    bool Metabolism = false;
-    bool Properties = false;
-    bool Peptide = false;    // the peer values of TPeptideProperties and the mean residue descriptors
-    bool Percent = false;    // percentages of the residues instead of counts
-    bool FileColumn = false; // a first column naming the input file
-    // Only these columns, in this order (names as the header writes them); empty: every column of
-    // the statistics above.
-    std::vector<std::string> Selected;
-    bool Extended = false; // the extended residue set: a stop column, and U O B Z J X counts
-    // Identifier columns, only where asked for by name: UniProt's CRC64 of the residues, and the
-    // MD5 of the sequence as it stands (as seqkit fx2tab -s -I gives it).
-    bool Crc64 = false;
-    bool Md5 = false;
-    // With the properties: a column of the net charge at each of these pHs (0..14, each once, 7
-    // left out: charge_ph7 is always there).
-    std::vector<double> ChargePHs;
-
-    bool AnyClass() const noexcept
-    {
-        return Structure || Volume || Polarity || Charge || Hydropathy || Diet || Metabolism;
-    }
-};
-
-// Sets the statistics from a comma-separated list of names ("number", …, "properties", "peptide",
-// "all");
-// the message names the first unknown one.
-std::optional<std::string> ParseStatistics(std::string_view list, TColumnChoice& choice);
-
-// Chooses the columns from a comma-separated list of column names (as the header writes them,
-// with Percent already set) and turns on the statistics they need; the message names the first
-// unknown column and lists the known ones.
-std::optional<std::string> ParseColumns(std::string_view list, TColumnChoice& choice);
-// "charge_ph7.4": the column of the net charge at a pH, the pH written as briefly as it reads back.
-std::string ChargeColumnName(double pH);
-// The pHs as ChargePHs holds them: repeats and 7 dropped, the order kept.
-std::vector<double> ChargeColumnPHs(const std::vector<double>& pHs);
 
 // One record's values. Without counters the record was refused: every value stays empty.
 struct TRow {
@@ -87,9 +38,6 @@ struct TRow {
     int64_t Line = 0;   // 0: none
     int64_t Column = 0; // 0: none
 };
-
-// The id is the header up to its first blank or tab, the description what follows that one.
-void SplitHeader(std::string_view header, std::string_view& id, std::string_view& description) noexcept;
 
 class TTableWriter {
 public:
@@ -124,12 +72,3 @@ private:
     std::unique_ptr<TTableWriter> m_all;
     std::vector<std::size_t> m_picked;
 };
-
-// A text as one field of the format. TSV and CSV: as AppendField's Escaped policy writes them (a
-// tab, CR, LF, backslash or NUL of a TSV field as \t \r \n \\ \0, never quoted; CSV quoted as RFC
-// 4180 asks, a NUL as U+FFFD). JSON: a string, NUL as \u0000 and bytes that are not UTF-8 as
-// U+FFFD, which JSON cannot hold.
-void AppendText(TFormat format, std::string_view text, TTextBuffer& out);
-// `decimals` places, '.' as the mark; "-0.00" is written "0.00".
-void AppendFixed(double value, int decimals, TTextBuffer& out);
-void AppendInteger(int64_t value, TTextBuffer& out);

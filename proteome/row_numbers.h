@@ -1,0 +1,121 @@
+#pragma once
+
+// The numbers of the rows: integers and fixed decimals, '.' as the mark and no grouping, rounded
+// alike in every format. Inline, as they were beside the row writer: they make up most of a row.
+
+#include "number_text.h"
+#include "text_buffer.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace RowNumbers {
+
+// The decimal texts of 0..999, for the counts that make up most of a row.
+struct TSmallNumbers {
+    std::array<std::array<char, 4>, 1000> text{}; // digits, then their count in the last byte
+
+    constexpr TSmallNumbers()
+    {
+        for (int n = 0; n < 1000; ++n) {
+            std::array<char, 4>& t = text[static_cast<std::size_t>(n)];
+            const int digits = n < 10 ? 1 : n < 100 ? 2 : 3;
+            for (int d = digits - 1, rest = n; d >= 0; --d, rest /= 10)
+                t[static_cast<std::size_t>(d)] = static_cast<char>('0' + rest % 10);
+            t[3] = static_cast<char>(digits);
+        }
+    }
+};
+inline constexpr TSmallNumbers SmallNumbers{};
+
+} // namespace RowNumbers
+
+inline constexpr std::size_t MostIntegerChars = 20; // "-9223372036854775808"
+
+// Writes the number at `at`, which has room for MostIntegerChars; returns its end.
+inline char* WriteInteger(char* at, int64_t value) noexcept
+{
+    if (value >= 0 && value < 1000) {
+        const std::array<char, 4>& text = RowNumbers::SmallNumbers.text[static_cast<std::size_t>(value)];
+        std::memcpy(at, text.data(), 4);
+        return at + text[3];
+    }
+    return std::to_chars(at, at + MostIntegerChars, value).ptr;
+}
+
+namespace RowNumbers {
+
+// `value` with `decimals` places as to_chars writes it (the exact binary value, rounded), from
+// the scaled double: below 2^52 every half is a double, and rounding to nearest never carries a
+// product past one, so the scaled value lies on the exact product's side of each half, or on the
+// half itself. False near a half (WriteFixedDigits rounds those to even), for large values
+// (infinities and NaN too) and for many places.
+inline bool WriteFixedQuickly(double value, int decimals, char*& at) noexcept
+{
+    static constexpr std::array<double, 4> scales{1, 10, 100, 1000};
+    if (decimals < 0 || decimals >= static_cast<int>(scales.size()))
+        return false;
+    const double scale = scales[static_cast<std::size_t>(decimals)];
+    const double scaled = std::fabs(value) * scale;
+    if (!(scaled < 1e15))
+        return false;
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;
+    if (fraction == 0.5 ||
+        (scaled < HalfRuleBelow && std::fabs(fraction - 0.5) <= HalfTolerance * std::max(1.0, whole)))
+        return false; // a binary half, or OnDecimalHalf
+    const auto n = static_cast<int64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+    if (n != 0 && std::signbit(value))
+        *at++ = '-'; // no "-0.00"
+    const auto unit = static_cast<int64_t>(scale);
+    at = WriteInteger(at, n / unit);
+    if (decimals > 0) {
+        *at++ = '.';
+        int64_t rest = n % unit;
+        for (int place = decimals - 1; place >= 0; --place) {
+            at[place] = static_cast<char>('0' + rest % 10);
+            rest /= 10;
+        }
+        at += decimals;
+    }
+    return true;
+}
+
+} // namespace RowNumbers
+
+// Any finite double fits in fixed notation with the few decimals used here.
+inline constexpr std::size_t MostFixedChars = 330;
+
+// AppendFixed at `at`, which has room for MostFixedChars; returns the end.
+inline char* WriteFixed(double value, int decimals, char* at) noexcept
+{
+    char* const start = at;
+    if (RowNumbers::WriteFixedQuickly(value, decimals, at))
+        return at;
+    const char* const end = WriteFixedDigits(start, start + MostFixedChars, value, decimals);
+    std::string_view text(start, end != nullptr ? static_cast<std::size_t>(end - start) : 0);
+    if (!text.empty() && text.front() == '-' && text.find_first_not_of("-0.") == std::string_view::npos) {
+        std::memmove(start, start + 1, text.size() - 1);
+        text.remove_suffix(1);
+    }
+    return start + text.size();
+}
+
+// `decimals` places, '.' as the mark; "-0.00" is written "0.00".
+inline void AppendFixed(double value, int decimals, TTextBuffer& out)
+{
+    char* const start = out.Room(MostFixedChars);
+    out.Advance(static_cast<std::size_t>(WriteFixed(value, decimals, start) - start));
+}
+
+inline void AppendInteger(int64_t value, TTextBuffer& out)
+{
+    char* const at = out.Room(MostIntegerChars);
+    out.Advance(static_cast<std::size_t>(WriteInteger(at, value) - at));
+}
