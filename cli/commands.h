@@ -33,6 +33,15 @@ struct TGiven {
 // The options' values into the options of a command; the first that is refused.
 TOptionResult ReadCommandOptions(const TGiven& given, TCommandOptions& command);
 TOptionResult ReadWalkOptions(const TGiven& given, TRowOptions& row);
+// No input files: standard input, unless it is a terminal (then a message, and false).
+bool DefaultInput(std::vector<std::string>& inputs);
+// "ormidex-stats: MESSAGE" and how to get help; the usage error's status.
+int UsageError(const TOptionError& error);
+
+// The rows, `ormidex-stats [FILES]`, and `ormidex-stats profile`: refused options give an error
+// before any input is read.
+int StatsCommand(const TGiven& given);
+int ProfileCommand(const TGiven& given);
 
 // `ormidex-stats report`: refused options give an error before any input is read.
 int ReportCommand(const TGiven& given, const char* version);
