@@ -5,7 +5,6 @@
 
 #include <array>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,9 +50,7 @@ std::unique_ptr<TMemberInput> TMemberInput::Open(const std::string& path, uint64
 
 std::unique_ptr<TMemberInput> TMemberInput::Open(const TOpenInput& input, uint64_t step)
 {
-    if (step == 0 || input.Fd() < 0 || !input.Regular())
-        return nullptr;
-    const int fd = ::fcntl(input.Fd(), F_DUPFD_CLOEXEC, 0);
+    const int fd = step == 0 ? -1 : input.DuplicateRegular();
     if (fd < 0)
         return nullptr;
     struct stat info {};

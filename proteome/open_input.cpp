@@ -26,6 +26,11 @@ TOpenInput::TOpenInput(const std::string& path) : m_path(path)
     }
 }
 
+int TOpenInput::DuplicateRegular() const noexcept
+{
+    return m_fd >= 0 && m_regular ? ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0) : -1;
+}
+
 TOpenInput::~TOpenInput()
 {
     if (m_owned)

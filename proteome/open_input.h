@@ -23,6 +23,9 @@ public:
     // A regular file given by name (standard input is always read as a stream).
     bool Regular() const noexcept { return m_regular; }
     uint64_t Size() const noexcept { return m_size; } // of a regular file; 0 for anything else
+    // A descriptor of its own on a regular file, to read at offsets (the caller closes it); -1
+    // for anything else or when none is left.
+    int DuplicateRegular() const noexcept;
 
 private:
     std::string m_path;

@@ -8,7 +8,6 @@
 #include <array>
 #include <cstring>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,9 +41,7 @@ std::unique_ptr<TSplitInput> TSplitInput::Open(const std::string& path, uint64_t
 std::unique_ptr<TSplitInput> TSplitInput::Open(const TOpenInput& input, uint64_t step)
 {
     // Only a regular file is read at offsets of its own; anything else is one stream.
-    if (step == 0 || input.Fd() < 0 || !input.Regular())
-        return nullptr;
-    const int fd = ::fcntl(input.Fd(), F_DUPFD_CLOEXEC, 0);
+    const int fd = step == 0 ? -1 : input.DuplicateRegular();
     if (fd < 0)
         return nullptr;
     struct stat info {};
