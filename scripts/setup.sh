@@ -22,7 +22,8 @@ fi
 build=(cmake make g++ pkg-config)
 engine=(zlib1g-dev libisal-dev                 # gzip and BGZF input, with ISA-L's fast inflate
         liblzma-dev libzstd-dev libbz2-dev     # xz, zstd and bzip2 input
-        nlohmann-json3-dev)                    # the report's JSON
+        nlohmann-json3-dev                     # the report's JSON
+        libxxhash-dev)                         # XXH3-128 of the identical-sequence search (header only)
 cli=(libcli11-dev)                             # ormidex-stats' options
 qt=(qt6-base-dev qt6-charts-dev                # widgets and charts
     libqt6opengl6-dev                          # Qt Charts' CMake files need Qt's OpenGL ones
@@ -45,7 +46,7 @@ for group in "${groups[@]}"; do
     python)
       packages+=("${build[@]}" "${engine[@]}" "${python[@]}") ;;
     web)
-      packages+=(cmake emscripten nlohmann-json3-dev  # the core in WebAssembly
+      packages+=(cmake emscripten nlohmann-json3-dev libxxhash-dev  # the core in WebAssembly
                  nodejs node-acorn               # emscripten's optimizer; npm for the tests' puppeteer-core, axe-core
                  chromium                        # the browser the tests drive
                  tabix)                          # bgzip, for the tests' BGZF input
