@@ -13,7 +13,7 @@ import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
-// puppeteer-core and axe-core: installed by scripts/setup.sh web (npm ci in this folder).
+// puppeteer-core and axe-core: installed by scripts/setup.sh web-test (npm ci in this folder).
 // The page's own state, read in page.evaluate:
 /* global proteome */
 import puppeteer from 'puppeteer-core';
