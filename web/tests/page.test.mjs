@@ -705,12 +705,21 @@ describe('a proteome', () => {
     const page = await openPage();
     const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'ormidex-refused-'));
     const text = fs.readFileSync(fixture);
+    // CRC-32 as gzip takes it (RFC 1952), bit by bit: Debian 12's Node 18 has no zlib.crc32.
+    const crc32 = (bytes) => {
+      let c = 0xffffffff;
+      for (const byte of bytes) {
+        c ^= byte;
+        for (let k = 0; k < 8; ++k) c = (c >>> 1) ^ (0xedb88320 & -(c & 1));
+      }
+      return (c ^ 0xffffffff) >>> 0;
+    };
     // A gzip member whose header carries a CRC-16 (FHCRC), right or wrong.
     const member = (crcFix) => {
       const header = Buffer.from([0x1f, 0x8b, 8, 2, 0, 0, 0, 0, 0, 3]);
-      const crc = zlib.crc32 ? zlib.crc32(header) & 0xffff : null;
+      const crc = crc32(header) & 0xffff;
       const trailer = Buffer.alloc(8);
-      trailer.writeUInt32LE(zlib.crc32(text), 0);
+      trailer.writeUInt32LE(crc32(text), 0);
       trailer.writeUInt32LE(text.length, 4);
       const check = Buffer.alloc(2);
       check.writeUInt16LE(crc ^ crcFix);
