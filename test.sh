@@ -3,7 +3,7 @@
 # included, replayed), after the format check and the linters; non-zero when anything fails.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/setup.sh app test web lint
+scripts/setup.sh app test web web-test lint
 scripts/check_format.sh
 scripts/build.sh test
 scripts/lint.sh build

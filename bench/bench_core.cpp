@@ -6,6 +6,7 @@
 #include "profile_paths.h"
 #include "properties.h"
 #include "protein.h"
+#include "proteome_summary.h"
 #include "shipped_table.h"
 
 #include <benchmark/benchmark.h>
@@ -17,6 +18,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <unistd.h>
@@ -176,6 +178,30 @@ void BM_HydropathyProfile(benchmark::State& state)
     SetThroughput(state, residues.size(), Residues);
 }
 
+// The identical-sequence search's hash over 100 MB of residues: as one string, and cut into
+// proteins of 350 residues (about a proteome's mean length), where the cost of each start and end
+// counts.
+void BM_SequenceHash(benchmark::State& state, std::size_t recordLength)
+{
+    static const std::string residues = [] {
+        std::string s;
+        s.reserve(10 * Residues);
+        for (int i = 0; i < 10; ++i)
+            s += Code1Sequence();
+        return s;
+    }();
+    const std::string_view all = residues;
+    for (auto _ : state) {
+        uint64_t folded = 0;
+        for (std::size_t at = 0; at < all.size(); at += recordLength) {
+            const std::array<uint64_t, 2> hash = SequenceHash(all.substr(at, recordLength));
+            folded ^= hash[0] + hash[1];
+        }
+        benchmark::DoNotOptimize(folded);
+    }
+    SetThroughput(state, all.size(), all.size());
+}
+
 struct TRatio {
     const char* measured;
     const char* baseline;
@@ -251,6 +277,8 @@ BENCHMARK(BM_Properties)->Name("Properties/1-letter")->Unit(benchmark::kMillisec
 BENCHMARK(BM_HydropathyProfile)->Name("HydropathyProfile/1-letter")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Decode, , false)->Name("Decode/1-letter")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Decode, , true)->Name("Decode/3-letter")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SequenceHash, , 10 * Residues)->Name("SequenceHash/100MB/whole")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SequenceHash, , 350)->Name("SequenceHash/100MB/350-residue")->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -8,6 +8,13 @@
 #include <numeric>
 #include <stdexcept>
 
+// xxHash compiled into this file alone (its functions static inline): no library to link or ship.
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+#if XXH_VERSION_NUMBER < 800
+#error "XXH3 is stable from xxHash 0.8.0 on"
+#endif
+
 // ---- histograms ----
 
 void THistogram::Add(double value, int64_t n) noexcept
@@ -127,63 +134,40 @@ void TTopRecords::Merge(const TTopRecords& later, int64_t ordinalShift)
 
 // ---- the hash ----
 
-namespace {
+struct TSequenceHasher::TState {
+    XXH3_state_t State;
+};
 
-uint64_t Mix(uint64_t x) noexcept
+TSequenceHasher::TSequenceHasher() : m_state(std::make_unique<TState>())
 {
-    // The finaliser of SplitMix64 (Steele, Lea and Flood 2014).
-    x ^= x >> 30;
-    x *= 0xbf58476d1ce4e5b9ULL;
-    x ^= x >> 27;
-    x *= 0x94d049bb133111ebULL;
-    x ^= x >> 31;
-    return x;
+    Reset();
 }
 
-} // namespace
+TSequenceHasher::~TSequenceHasher() = default;
+TSequenceHasher::TSequenceHasher(TSequenceHasher&&) noexcept = default;
+TSequenceHasher& TSequenceHasher::operator=(TSequenceHasher&&) noexcept = default;
+
+void TSequenceHasher::Reset() noexcept
+{
+    XXH3_128bits_reset(&m_state->State);
+}
 
 void TSequenceHasher::Add(std::string_view residues) noexcept
 {
-    m_size += residues.size();
-    if (m_tailSize > 0) {
-        const std::size_t take = std::min(residues.size(), 8 - m_tailSize);
-        std::memcpy(m_tail + m_tailSize, residues.data(), take);
-        m_tailSize += take;
-        residues.remove_prefix(take);
-        if (m_tailSize < 8)
-            return;
-        uint64_t w;
-        std::memcpy(&w, m_tail, 8);
-        Word(w);
-        m_tailSize = 0;
-    }
-    std::size_t i = 0;
-    for (; i + 8 <= residues.size(); i += 8) {
-        uint64_t w;
-        std::memcpy(&w, residues.data() + i, 8);
-        Word(w);
-    }
-    std::memcpy(m_tail, residues.data() + i, residues.size() - i);
-    m_tailSize = residues.size() - i;
+    // Fails only for a null state with data, which this state never is.
+    (void)XXH3_128bits_update(&m_state->State, residues.data(), residues.size());
 }
 
 std::array<uint64_t, 2> TSequenceHasher::Finish() const noexcept
 {
-    // The last word zero-padded; the length and the lanes are mixed in at the end, so that no
-    // padding collides (the length comes last, so that the text may come in pieces).
-    TSequenceHasher last = *this;
-    uint64_t tail = 0;
-    std::memcpy(&tail, m_tail, m_tailSize);
-    last.Word(tail);
-    return {Mix(last.m_a ^ Mix(last.m_b) ^ Mix(0x243f6a8885a308d3ULL ^ m_size)),
-            Mix(last.m_b + 0x452821e638d01377ULL * m_size)};
+    const XXH128_hash_t h = XXH3_128bits_digest(&m_state->State);
+    return {h.high64, h.low64};
 }
 
 std::array<uint64_t, 2> SequenceHash(std::string_view residues) noexcept
 {
-    TSequenceHasher hasher;
-    hasher.Add(residues);
-    return hasher.Finish();
+    const XXH128_hash_t h = XXH3_128bits(residues.data(), residues.size());
+    return {h.high64, h.low64};
 }
 
 // ---- the summary ----
@@ -858,7 +842,7 @@ void TProteomeCounter::TakePiece(const TFastaRecord& piece, TProteomeSummary& su
         p.HasHeader = piece.HasHeader;
         p.Header.assign(piece.Header);
         p.Pending.clear();
-        p.Hasher = TSequenceHasher();
+        p.Hasher.Reset();
         p.Length = 0;
         p.First = 0;
         p.HasStop = p.Lowercase = false;

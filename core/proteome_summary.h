@@ -17,9 +17,9 @@
 #include "residue_pairs.h"
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -302,24 +302,23 @@ private:
 };
 
 // The 128-bit hash of a residue string that finds identical sequences, of the whole string or
-// of its pieces in order (the same value either way).
+// of its pieces in order (the same value either way): XXH3-128 (Collet, xxHash 0.8), whose state
+// lives in the source file, so that only it includes xxHash.
 class TSequenceHasher {
 public:
+    TSequenceHasher();
+    ~TSequenceHasher();
+    TSequenceHasher(TSequenceHasher&&) noexcept;
+    TSequenceHasher& operator=(TSequenceHasher&&) noexcept;
+
+    // Starts a new string.
+    void Reset() noexcept;
     void Add(std::string_view residues) noexcept;
     std::array<uint64_t, 2> Finish() const noexcept;
 
 private:
-    void Word(uint64_t w) noexcept
-    {
-        // Two lanes with different multipliers over 8-byte words.
-        m_a = std::rotl((m_a ^ w) * 0x9e3779b97f4a7c15ULL, 29);
-        m_b = std::rotl((m_b + w) * 0xc2b2ae3d27d4eb4fULL, 31) ^ m_a;
-    }
-    uint64_t m_a = 0x243f6a8885a308d3ULL;
-    uint64_t m_b = 0x13198a2e03707344ULL;
-    uint64_t m_size = 0;
-    char m_tail[8] = {};
-    std::size_t m_tailSize = 0;
+    struct TState;
+    std::unique_ptr<TState> m_state;
 };
 std::array<uint64_t, 2> SequenceHash(std::string_view residues) noexcept;
 

@@ -4,7 +4,9 @@
 #   app      build and run the window program and ormidex-stats (the default)
 #   cli      build ormidex-stats alone, without Qt
 #   python   build and install the Python module alone (pip or cmake), without Qt
-#   web      build the browser page (emscripten), and the npm packages of its browser tests
+#   web      build the browser page (emscripten): Debian's archive alone, no npm registry
+#   web-test the page's browser tests: Chromium, bgzip, and their npm packages (npm ci in
+#            web/tests, the one step that needs the npm registry)
 #   package  make the Debian packages (cpack -G DEB)
 #   test     build and run every test: app, cli, python, package and the test tools
 #   lint     clang-tidy, eslint and flake8 (scripts/lint.sh)
@@ -22,7 +24,8 @@ fi
 build=(cmake make g++ pkg-config)
 engine=(zlib1g-dev libisal-dev                 # gzip and BGZF input, with ISA-L's fast inflate
         liblzma-dev libzstd-dev libbz2-dev     # xz, zstd and bzip2 input
-        nlohmann-json3-dev)                    # the report's JSON
+        nlohmann-json3-dev                     # the report's JSON
+        libxxhash-dev)                         # XXH3-128 of the identical-sequence search (header only)
 cli=(libcli11-dev)                             # ormidex-stats' options
 qt=(qt6-base-dev qt6-charts-dev                # widgets and charts
     libqt6opengl6-dev                          # Qt Charts' CMake files need Qt's OpenGL ones
@@ -45,8 +48,10 @@ for group in "${groups[@]}"; do
     python)
       packages+=("${build[@]}" "${engine[@]}" "${python[@]}") ;;
     web)
-      packages+=(cmake emscripten nlohmann-json3-dev  # the core in WebAssembly
-                 nodejs node-acorn               # emscripten's optimizer; npm for the tests' puppeteer-core, axe-core
+      packages+=(cmake make emscripten nlohmann-json3-dev libxxhash-dev  # the core in WebAssembly
+                 nodejs node-acorn) ;;           # emscripten's optimizer
+    web-test)
+      packages+=(nodejs                          # the test runner
                  chromium                        # the browser the tests drive
                  tabix)                          # bgzip, for the tests' BGZF input
       # Debian's nodejs comes without npm; NodeSource's brings its own and conflicts with Debian's.
@@ -74,7 +79,7 @@ for group in "${groups[@]}"; do
     fuzz)
       packages+=(clang libclang-rt-dev) ;;
     *)
-      echo "setup.sh: unknown group \"$group\" (app, cli, python, web, package, test, lint or fuzz)" >&2
+      echo "setup.sh: unknown group \"$group\" (app, cli, python, web, web-test, package, test, lint or fuzz)" >&2
       exit 2 ;;
   esac
 done
@@ -117,10 +122,11 @@ fi
 
 for group in "${groups[@]}"; do
   case "$group" in
-    web)
+    web-test)
       # The browser tests' npm packages (puppeteer-core, axe-core), at the versions of their lock
       # file: installed once here, not at every test run. This is the one step that needs the npm
-      # registry.
+      # registry; behind a proxy with a certificate of its own, npm takes it from
+      # NODE_EXTRA_CA_CERTS or npm's cafile setting.
       (cd web/tests && npm ci --no-audit --no-fund) ;;
     test)
       # The Proteome window's exports are tested under LANG=de_DE.UTF-8, which needs the locale.

@@ -380,7 +380,10 @@ async function readProteome(file) {
   if (busy()) cancelJob();
   // Texts in arrays; numbers in the workers' Float64Arrays (NaN where empty), joined at the end.
   const columns = Object.fromEntries(TABLE_COLUMNS.map(([key]) => [key, []]));
-  proteome = { file, columns, count: 0, order: null, view: null, sortKey: null, descending: false, ranges: {}, needle: '', settings: settings() };
+  // A proteome's residue set is its own: extended unless the standard set is chosen, as
+  // ormidex-stats counts a proteome.
+  const chosen = { ...settings(), residues: $('proteome-residues').value };
+  proteome = { file, columns, count: 0, order: null, view: null, sortKey: null, descending: false, ranges: {}, needle: '', settings: chosen };
   $('proteome-error').hidden = true;
   $('proteome-result').hidden = true;
   $('progress-area').hidden = false;
@@ -872,6 +875,8 @@ function start() {
     const file = event.dataTransfer.files[0];
     if (file) readProteome(file);
   });
+  // Another residue set reads the shown proteome again.
+  $('proteome-residues').addEventListener('change', () => { if (proteome) readProteome(proteome.file); });
   $('cancel').addEventListener('click', cancelJob);
   $('rows-scroll').addEventListener('scroll', () => requestAnimationFrame(renderRows));
   $('rows-head').addEventListener('click', (event) => {

@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -105,6 +107,34 @@ TEST(ProteomeSummary, AgreesWithBiopythonOnTheFixture)
     EXPECT_EQ(s.NotStartingWithM(), 6);
     EXPECT_EQ(s.WithStop(), 1);
     EXPECT_EQ(s.Lowercase(), 1);
+}
+
+// The identical-sequence search's hash is XXH3-128: the values of Debian's xxhsum 0.8.1 (`printf
+// TEXT | xxhsum -H2`, high half first), on the short and long paths of the hash, whole and fed in
+// pieces cut anywhere.
+TEST(ProteomeSummary, SequenceHashIsXxh3OfTheResiduesWholeOrInPieces)
+{
+    const std::string ubiquitin = "MQIFVKTLTGKTITLEVEPSDTIENVKAKIQDKEGIPPDQQRLIFAGKQLEDGRTLSDYNIQKESTLHLVLRLRGG";
+    const std::string five = ubiquitin + ubiquitin + ubiquitin + ubiquitin + ubiquitin; // 380
+    const struct {
+        std::string residues;
+        std::array<uint64_t, 2> xxhsum;
+    } cases[] = {
+        {"", {0x99aa06d3014798d8ULL, 0x6001c324468d497fULL}},
+        {"M", {0xf76a57cf58abcbbeULL, 0xf68c7ee743683c23ULL}},
+        {ubiquitin, {0xa9392c23549f5688ULL, 0x76d87970ae51af5aULL}},
+        {five, {0x372fda792a992107ULL, 0xbdbc0e4354cdcf88ULL}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SequenceHash(c.residues), c.xxhsum) << c.residues.size();
+        TSequenceHasher hasher;
+        for (const std::size_t step : {std::size_t{1}, std::size_t{7}, std::size_t{64}, std::size_t{241}}) {
+            hasher.Reset();
+            for (std::size_t at = 0; at < c.residues.size(); at += step)
+                hasher.Add(std::string_view(c.residues).substr(at, step));
+            EXPECT_EQ(hasher.Finish(), c.xxhsum) << c.residues.size() << " in pieces of " << step;
+        }
+    }
 }
 
 TEST(ProteomeSummary, RefusedRecordsKeepTheirPlace)

@@ -13,7 +13,7 @@ import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
-// puppeteer-core and axe-core: installed by scripts/setup.sh web (npm ci in this folder).
+// puppeteer-core and axe-core: installed by scripts/setup.sh web-test (npm ci in this folder).
 // The page's own state, read in page.evaluate:
 /* global proteome */
 import puppeteer from 'puppeteer-core';
@@ -395,11 +395,12 @@ describe('a proteome', () => {
       await readProteome(page, file, how);
       assert.equal(await page.$eval('#proteome-error', (box) => (box.hidden ? '' : box.textContent)), '');
       const summary = await page.$$eval('#summary [data-key]', (nodes) => Object.fromEntries(nodes.map((n) => [n.dataset.key, n.dataset.value])));
-      // The fixture: ubiquitin and an 18-residue peptide counted; U, X and a digit refused.
+      // The fixture with the extended residues, a proteome's default: ubiquitin, an 18-residue
+      // peptide, MKCUGRT and MKXLV counted; only the digit refused.
       assert.equal(summary.records, '5', path.basename(file));
-      assert.equal(summary.counted, '2');
-      assert.equal(summary.invalid, '3');
-      assert.equal(summary.residues, String(76 + 18));
+      assert.equal(summary.counted, '4');
+      assert.equal(summary.invalid, '1');
+      assert.equal(summary.residues, String(76 + 18 + 7 + 5));
       const rows = await page.$$eval('#rows-window .row', (nodes) => nodes.map((row) => row.querySelector('[data-key="id"]').textContent));
       assert.equal(rows.length, 5);
       assert.equal(rows[0], 'sp|P0CG48|UBI');
@@ -418,7 +419,7 @@ describe('a proteome', () => {
     execFileSync('bgzip', ['-f', big]);
     await readProteome(page, gz, 'choose');
     const summary = await page.$$eval('#summary [data-key]', (nodes) => Object.fromEntries(nodes.map((n) => [n.dataset.key, n.dataset.value])));
-    assert.deepEqual([summary.records, summary.counted, summary.invalid], ['5000', '2000', '3000']);
+    assert.deepEqual([summary.records, summary.counted, summary.invalid], ['5000', '4000', '1000']);
     fs.rmSync(folder, { recursive: true, force: true });
     assert.deepEqual(page.problems, []);
     await page.close();
@@ -461,8 +462,8 @@ describe('a proteome', () => {
       const data = process.env.ORMIDEX_DATA || path.join(root, 'aa.txt');
       let tsv;
       try {
-        const residues = await page.$eval('#residues', (choice) => choice.value);
-        tsv = execFileSync(process.env.ORMIDEX_STATS, ['--data', data, '--residues', residues, '--columns', 'id,length,line', '--quiet', big],
+        // The page's defaults are the command line's: no residue set named on either.
+        tsv = execFileSync(process.env.ORMIDEX_STATS, ['--data', data, '--columns', 'id,length,line', '--quiet', big],
           { maxBuffer: 1 << 28 });
       } catch (error) {
         tsv = error.stdout; // exit status 1: some records were refused
@@ -476,7 +477,8 @@ describe('a proteome', () => {
       const cli = path.join(folder, 'cli.json');
       const json = JSON.parse((await downloadRows(page, 'summary-json', folder, 'large.summary.json')).toString('utf8'));
       fs.rmSync(path.join(folder, 'large.summary.json'));
-      execFileSync(process.env.ORMIDEX_STATS, ['report', '--data', data, '--residues', json.options.residues, path.basename(big),
+      assert.equal(json.options.residues, 'extended');
+      execFileSync(process.env.ORMIDEX_STATS, ['report', '--data', data, path.basename(big),
         '-o', path.join(folder, 'cli.html'), '--json', cli], { cwd: folder, stdio: 'ignore' });
       const expected = JSON.parse(fs.readFileSync(cli, 'utf8'));
       for (const made of [json, expected]) for (const key of ['program', 'command_line', 'date', 'amino_acid_table']) delete made[key];
@@ -506,6 +508,11 @@ describe('a proteome', () => {
   test('the proteome report, the table and the downloads', async () => {
     const page = await openPage();
     const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'ormidex-fixture-'));
+    // A proteome counts the extended residues unless the 20 amino acids are chosen for it; the
+    // one protein keeps the 20. The counts below are of the 20.
+    assert.deepEqual(await page.evaluate(() => [document.getElementById('proteome-residues').value, document.getElementById('residues').value]),
+      ['extended', 'standard']);
+    await page.select('#proteome-residues', 'standard');
     await readProteome(page, fixture, 'choose');
 
     // The report's sections as ormidex-stats report writes them, with charts that draw something.
@@ -542,9 +549,6 @@ describe('a proteome', () => {
     // The report's style sheet applies inside its box, and nowhere else.
     assert.equal(await page.$eval('#report-summary .card', (card) => getComputedStyle(card).borderLeftStyle), 'solid');
     assert.equal(await page.$eval('header h1', (h) => getComputedStyle(h).fontSize), '24px');
-    await page.screenshot({ path: path.join(shots, 'web-report-full.png'), fullPage: true });
-    await shotFrom(page, '#proteome-heading', 1500, 'web-report.png');
-    await shotFrom(page, '#report-classes', 1200, 'web-report-classes.png');
 
     // The refused digit: its message and its place in the file.
     const refused = await page.$$eval('#rows-window .row.refused', (nodes) => nodes.map((row) => [
@@ -580,16 +584,23 @@ describe('a proteome', () => {
       assert.deepEqual(json, expected);
     }
 
-    // The downloads are ormidex-stats' own bytes.
+    // The extended set chosen again reads the file again; the downloads are then the bytes of
+    // ormidex-stats with its own defaults (its built-in table, the extended residues).
+    await page.select('#proteome-residues', 'extended');
+    await page.waitForSelector('#proteome-result:not([hidden])', { timeout: 20000 });
+    assert.equal(await page.$eval('#summary [data-key="counted"]', (node) => node.dataset.value), '4');
+    await page.screenshot({ path: path.join(shots, 'web-report-full.png'), fullPage: true });
+    await shotFrom(page, '#proteome-heading', 1500, 'web-report.png');
+    await shotFrom(page, '#report-classes', 1200, 'web-report-classes.png');
     if (process.env.ORMIDEX_STATS) {
       for (const format of ['tsv', 'csv', 'jsonl']) {
         const downloaded = await downloadRows(page, format, folder);
         let expected;
         try {
-          expected = execFileSync(process.env.ORMIDEX_STATS, ['--data', process.env.ORMIDEX_DATA || path.join(root, 'aa.txt'),
-            '--residues', json.options.residues, '--statistics', 'all', '--format', format, '--quiet', fixture]);
+          expected = execFileSync(process.env.ORMIDEX_STATS, ['--statistics', 'all', ...(format === 'tsv' ? [] : ['--format', format]), fixture],
+            { stdio: ['ignore', 'pipe', 'ignore'] });
         } catch (error) {
-          expected = error.stdout; // exit status 1: some records were refused
+          expected = error.stdout; // exit status 1: a record was refused
         }
         assert.equal(downloaded.toString('utf8'), expected.toString('utf8'), `${format} differs from ormidex-stats`);
         fs.rmSync(path.join(folder, `proteome.${format}`));
@@ -604,7 +615,6 @@ describe('a proteome', () => {
 
   test('the table: filter, ranges, sort by any column, and a row opens its protein', async () => {
     const page = await openPage();
-    await page.select('#residues', 'extended'); // the proteome's residue set goes with its rows
     await readProteome(page, fixture, 'choose');
     const ids = () => page.$$eval('#rows-window .row [data-key="id"]', (cells) => cells.map((cell) => cell.textContent));
     // Extended residues: U and X are counted, the digit is still refused.
@@ -695,12 +705,21 @@ describe('a proteome', () => {
     const page = await openPage();
     const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'ormidex-refused-'));
     const text = fs.readFileSync(fixture);
+    // CRC-32 as gzip takes it (RFC 1952), bit by bit: Debian 12's Node 18 has no zlib.crc32.
+    const crc32 = (bytes) => {
+      let c = 0xffffffff;
+      for (const byte of bytes) {
+        c ^= byte;
+        for (let k = 0; k < 8; ++k) c = (c >>> 1) ^ (0xedb88320 & -(c & 1));
+      }
+      return (c ^ 0xffffffff) >>> 0;
+    };
     // A gzip member whose header carries a CRC-16 (FHCRC), right or wrong.
     const member = (crcFix) => {
       const header = Buffer.from([0x1f, 0x8b, 8, 2, 0, 0, 0, 0, 0, 3]);
-      const crc = zlib.crc32 ? zlib.crc32(header) & 0xffff : null;
+      const crc = crc32(header) & 0xffff;
       const trailer = Buffer.alloc(8);
-      trailer.writeUInt32LE(zlib.crc32(text), 0);
+      trailer.writeUInt32LE(crc32(text), 0);
       trailer.writeUInt32LE(text.length, 4);
       const check = Buffer.alloc(2);
       check.writeUInt16LE(crc ^ crcFix);
