@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -54,6 +55,12 @@ struct TSpecialBytes {
 };
 constexpr TSpecialBytes TsvSpecial({'\t', '\n', '\r', '\0'}, '\\', '\\');
 constexpr TSpecialBytes CsvSpecial({'\n', '\r', '\0'}, '"', ',');
+// Every control, a quote and a backslash.
+constexpr TSpecialBytes JsonSpecial({'\0',   '\x01', '\x02', '\x03', '\x04', '\x05', '\x06', '\x07',
+                                     '\x08', '\x09', '\x0A', '\x0B', '\x0C', '\x0D', '\x0E', '\x0F',
+                                     '\x10', '\x11', '\x12', '\x13', '\x14', '\x15', '\x16', '\x17',
+                                     '\x18', '\x19', '\x1A', '\x1B', '\x1C', '\x1D', '\x1E', '\x1F'},
+                                    '"', '\\');
 
 // Eight bytes at a time: a word is looked at byte by byte only when it may hold a special byte,
 // one below 0x20 or equal to a printable one (the bit tests never miss one).
@@ -146,13 +153,19 @@ constexpr TSmallNumbers SmallNumbers{};
 
 } // namespace
 
+void TTextBuffer::TFree::operator()(char* bytes) const noexcept
+{
+    std::free(bytes);
+}
+
 void TTextBuffer::Grow(std::size_t count)
 {
     const std::size_t capacity = std::max({m_capacity * 2, m_size + count, std::size_t{4096}});
-    auto data = std::make_unique_for_overwrite<char[]>(capacity);
-    if (m_size > 0)
-        std::memcpy(data.get(), m_data.get(), m_size);
-    m_data = std::move(data);
+    auto* grown = static_cast<char*>(std::realloc(m_data.get(), capacity));
+    if (grown == nullptr)
+        throw std::bad_alloc();
+    (void)m_data.release();
+    m_data.reset(grown);
     m_capacity = capacity;
 }
 
@@ -336,12 +349,60 @@ bool IsUtf8(std::string_view text) noexcept
     return true;
 }
 
+// A JSON string of valid UTF-8 as nlohmann::json dumps it (no ASCII escapes), written in place
+// and a piece at a time: a huge header is not copied on its way into the row.
+void AppendJsonString(std::string_view text, TTextBuffer& out)
+{
+    out.Append('"');
+    if (!HasAny(text, JsonSpecial)) {
+        out.Append(text);
+        out.Append('"');
+        return;
+    }
+    constexpr std::size_t piece = std::size_t{64} << 10;
+    static constexpr std::string_view hex = "0123456789abcdef";
+    for (std::size_t from = 0; from < text.size(); from += piece) {
+        const std::string_view part = text.substr(from, piece);
+        char* const start = out.Room(6 * part.size());
+        char* at = start;
+        for (const char c : part) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte >= 0x20 && c != '"' && c != '\\') {
+                *at++ = c;
+                continue;
+            }
+            *at++ = '\\';
+            const char shortForm = c == '"'    ? '"'
+                                   : c == '\\' ? '\\'
+                                   : c == '\b' ? 'b'
+                                   : c == '\f' ? 'f'
+                                   : c == '\n' ? 'n'
+                                   : c == '\r' ? 'r'
+                                   : c == '\t' ? 't'
+                                               : '\0';
+            if (shortForm != '\0') {
+                *at++ = shortForm;
+            } else {
+                at = std::copy_n("u00", 3, at);
+                *at++ = hex[byte >> 4];
+                *at++ = hex[byte & 0xF];
+            }
+        }
+        out.Advance(static_cast<std::size_t>(at - start));
+    }
+    out.Append('"');
+}
+
 } // namespace
 
 void AppendText(TFormat format, std::string_view text, TTextBuffer& out)
 {
     if (format == TFormat::Jsonl) {
-        out.Append(nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        if (IsUtf8(text))
+            AppendJsonString(text, out);
+        else // the replacement of bytes that are no character, as every JSON text here has it
+            out.Append(
+                nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
         return;
     }
     if ((format == TFormat::Tsv || format == TFormat::Csv) && !IsUtf8(text)) {
@@ -797,13 +858,23 @@ void TTableWriter::AppendSelected(const TRow& row, TTextBuffer& out) const
     thread_local std::vector<std::size_t> starts;
     values.Clear();
     starts.clear();
-    m_all->AppendValues(row, values, &starts);
+    // The texts (file, id, description: the first columns of every row) go straight to `out`,
+    // so that a huge header is not held a second time in the values.
+    const bool direct = m_format != TFormat::Typed;
+    TRow numbers = row;
+    if (direct)
+        numbers.File = numbers.Id = numbers.Description = {};
+    m_all->AppendValues(numbers, values, &starts);
     starts.push_back(values.Size());
     const std::string_view text = values.View();
+    const std::array<std::string_view, 3> texts{row.File, row.Id, row.Description};
     for (std::size_t i = 0; i < m_picked.size(); ++i) {
         out.Append(m_lead[i]);
         const std::size_t k = m_picked[i];
-        out.Append(text.substr(starts[k], starts[k + 1] - starts[k]));
+        if (direct && k < texts.size())
+            AppendText(m_format, texts[k], out);
+        else
+            out.Append(text.substr(starts[k], starts[k + 1] - starts[k]));
     }
     out.Append(m_rowEnd);
 }

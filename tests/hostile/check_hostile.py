@@ -137,6 +137,25 @@ class HostileInputs(unittest.TestCase):
             print("%-26s %8.0f %8.0f %8.0f" % (name, *mb), file=sys.stderr)
 
 
+class LongHeader(unittest.TestCase):
+    def test_the_rows_of_a_long_header_hold_it_twice_at_most(self):
+        with tempfile.TemporaryDirectory() as folder:
+            path = hostile_inputs.long_header(folder)
+            for form in ("tsv", "csv", "jsonl"):
+                with self.subTest(form):
+                    rows = os.path.join(folder, "rows." + form)
+                    status, err, peak = run(["--data", TABLE, "--format", form, "-o", rows, path])
+                    self.assertEqual(status, 0, err)
+                    self.assertLessEqual(peak, memory_bound(hostile_inputs.LONG_HEADER_MEMORY), form)
+                    with open(rows, "rb") as f:
+                        head = f.read(4096)
+                        f.seek(100 << 20)
+                        tail = f.read()
+                    self.assertIn(b"h" * 32, head)
+                    self.assertIn(b"h", tail)  # the id whole, not cut
+                    os.unlink(rows)
+
+
 class OutOfMemory(unittest.TestCase):
     def test_memory_that_runs_out_is_one_line_and_status_2(self):
         if SANITIZED:

@@ -121,6 +121,9 @@ def unreadable(folder):
     return path
 
 
+# MB at most for the rows of long_header's 100 MB, in every format: twice the header and a base.
+LONG_HEADER_MEMORY = 2 * 100 + 60
+
 NO_RECORDS = "no FASTA records"
 BINARY = "binary data (NUL bytes), not a FASTA file"
 
@@ -131,8 +134,8 @@ INPUTS = [
     Input("CR only", lambda d: _write(os.path.join(d, "cr.fa"), b"\r" * 1000), (0, 0, NO_RECORDS)),
     Input("NUL", lambda d: _write(os.path.join(d, "nul.fa"), b">a\nMK\0V\n"), (2, 0, BINARY), python=ValueError),
     Input("invalid UTF-8", lambda d: _write(os.path.join(d, "utf8.fa"), b">\xff\xfeid caf\xe9\nMKV\n"), (0, 1, "")),
-    # The header is held whole, and its id is written as one field: about 4 bytes a byte.
-    Input("100 MB header", long_header, (0, 1, ""), memory=450),
+    # The header is held once by the reader and once in its row: about 2 bytes a byte.
+    Input("100 MB header", long_header, (0, 1, ""), memory=LONG_HEADER_MEMORY),
     Input("0 residues", lambda d: _write(os.path.join(d, "zero.fa"), b">a\n\n>b\nMKV\n"), (0, 2, ""),
           profile=(0, 2, "")),
     Input("gzip bomb, one record", bomb_one_record, (0, 1, ""), memory=400, report_memory=60),
