@@ -179,7 +179,9 @@ class RecordLimit(unittest.TestCase):
         with tempfile.TemporaryDirectory() as folder:
             fifo = os.path.join(folder, "endless")
             for what, args in (("rows", ["-c", "id"]), ("profile", ["profile"]),
-                               ("report", ["report", "-o", os.path.join(folder, "r.html")])):
+                               ("report", ["report", "-o", os.path.join(folder, "r.html")]),
+                               ("features", ["features", "--set", "aac"]),
+                               ("features npy", ["features", "--set", "aac", "-o", os.path.join(folder, "f.npy")])):
                 with self.subTest(what):
                     os.mkfifo(fifo)
 
