@@ -205,6 +205,19 @@ bool TFastaReader::Next(TFastaRecord& record)
         m_hasHeader = hasHeader;
         m_inBody = true;
         m_lineEndBefore = IsLineEnd(end[-1]);
+        if (m_bytes == m_data.get() && m_header.size() > std::max(m_pieceSize, std::size_t{1} << 20)) {
+            // A long header is now held in m_header: the buffer keeps only the body's piece
+            // and gives the header's pages back, so that the header is not held twice.
+            const auto at = static_cast<std::size_t>(body - data);
+            const auto count = static_cast<std::size_t>(end - body);
+            std::memmove(m_data.get(), m_data.get() + at, count);
+            m_streamOffset += at;
+            Reserve(std::max<std::size_t>(2 * count, 4096), count);
+            data = m_bytes = m_data.get();
+            m_end = count;
+            next = data + count;
+            record.Body = std::string_view(data, count);
+        }
     }
     m_begin = static_cast<std::size_t>(next - data);
     // The bytes after this record stand that much further on in the stream.

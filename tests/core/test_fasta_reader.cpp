@@ -200,6 +200,33 @@ TEST(FastaReader, ALongBodyComesInPiecesInBoundedMemory)
     EXPECT_LE(reader.Capacity(), 4u * (16 << 10));
 }
 
+TEST(FastaReader, ALongHeaderBeforeABodyInPiecesIsHeldOnce)
+{
+    // A header of 2 MB, then a body of 200 kB handed over in pieces: once the header is kept for
+    // the pieces, the buffer gives its pages back.
+    const std::string header(2 << 20, 'h');
+    std::string text = ">" + header + "\n";
+    for (int line = 0; line < 3200; ++line)
+        text += std::string(63, 'M') + "\n";
+    text += ">b\nGG\n";
+    TFastaReader reader(4096);
+    reader.SetPieceSize(16 << 10);
+    std::vector<Record> records;
+    bool open = false;
+    std::size_t pieces = 0;
+    for (std::size_t at = 0; at < text.size(); at += 4096) {
+        reader.Feed(std::string_view(text).substr(at, 4096));
+        DrainPieces(reader, records, open, pieces);
+    }
+    reader.Finish();
+    DrainPieces(reader, records, open, pieces);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].header, header);
+    EXPECT_EQ(records[0].body.size(), 3200u * 64);
+    EXPECT_EQ(records[1], (Record{true, "b", "GG\n", text.size() - 6}));
+    EXPECT_LE(reader.Capacity(), 4u * (16 << 10));
+}
+
 TEST(FastaReader, CrLfSplitAcrossPiecesIsOneLineEnd)
 {
     // The header's CR is the last byte held: the reader waits for the next byte before it

@@ -4,6 +4,7 @@ must never be lost or removed: a device node and a link to one, a closed standar
 SIGINT or SIGTERM in the middle of a write.
 
     check_hostile.py ORMIDEX_STATS AA_TXT [--sanitized]"""
+import itertools
 import json
 import multiprocessing
 import os
@@ -140,9 +141,11 @@ class HostileInputs(unittest.TestCase):
 class LongHeader(unittest.TestCase):
     def test_the_rows_of_a_long_header_hold_it_twice_at_most(self):
         with tempfile.TemporaryDirectory() as folder:
-            path = hostile_inputs.long_header(folder)
-            for form in ("tsv", "csv", "jsonl"):
-                with self.subTest(form):
+            for path, form in itertools.product(
+                    # A short body, and one of 3 MB that comes in pieces after the header.
+                    (hostile_inputs.long_header(folder), hostile_inputs.long_header(folder, 50_000)),
+                    ("tsv", "csv", "jsonl")):
+                with self.subTest(form, path=os.path.basename(path)):
                     rows = os.path.join(folder, "rows." + form)
                     status, err, peak = run(["--data", TABLE, "--format", form, "-o", rows, path])
                     self.assertEqual(status, 0, err)
@@ -154,6 +157,10 @@ class LongHeader(unittest.TestCase):
                     self.assertIn(b"h" * 32, head)
                     self.assertIn(b"h", tail)  # the id whole, not cut
                     os.unlink(rows)
+                    if form == "tsv":  # the report names the record too
+                        status, err, peak = run(["report", "--data", TABLE, "-o", os.devnull, path])
+                        self.assertEqual(status, 0, err)
+                        self.assertLessEqual(peak, memory_bound(hostile_inputs.LONG_HEADER_MEMORY), "report")
 
 
 class OutOfMemory(unittest.TestCase):

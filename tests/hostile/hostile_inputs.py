@@ -87,16 +87,17 @@ def wrong_bgzf(folder):
                   b"".join(bgzf_member(b, wrong_size=9 if k == 10 else 0) for k, b in enumerate(blocks)))
 
 
-def long_header(folder):
+def long_header(folder, body_lines=0):
     """One record with a header of 100 MB, written in pieces (the test's own memory stays small:
-    getrusage gives a child the peak of the process it was forked from)."""
-    path = os.path.join(folder, "long_header.fa")
+    getrusage gives a child the peak of the process it was forked from); its body MKV, or
+    `body_lines` lines of 60 residues (a body the readers take in pieces)."""
+    path = os.path.join(folder, "long_header%s.fa" % ("_body" if body_lines else ""))
     with open(path, "wb") as f:
         f.write(b">")
         piece = b"h" * (1 << 20)
         for _ in range(100):
             f.write(piece)
-        f.write(b"\nMKV\n")
+        f.write(b"\n" + (b"MKVLA" * 12 + b"\n") * body_lines if body_lines else b"\nMKV\n")
     return path
 
 
