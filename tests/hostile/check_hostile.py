@@ -8,6 +8,7 @@ import itertools
 import json
 import multiprocessing
 import os
+import pty
 import resource
 import signal
 import stat
@@ -161,6 +162,39 @@ class LongHeader(unittest.TestCase):
                         status, err, peak = run(["report", "--data", TABLE, "-o", os.devnull, path])
                         self.assertEqual(status, 0, err)
                         self.assertLessEqual(peak, memory_bound(hostile_inputs.LONG_HEADER_MEMORY), "report")
+
+
+class TerminalProgress(unittest.TestCase):
+    def test_every_subcommand_shows_its_progress_on_a_terminal(self):
+        with tempfile.TemporaryDirectory() as folder:
+            # Over the 64 MB from which progress is shown, and slow enough to count (tiny records
+            # on one thread) for the line's first showing, 200 ms in.
+            path = os.path.join(folder, "many.fa")
+            records = b"".join(b">%d\nMKVLAGHWY\n" % i for i in range(100_000))
+            with open(path, "wb") as f:
+                for _ in range((66 << 20) // len(records) + 1):
+                    f.write(records)
+            for what, args in (("rows", []), ("profile", ["profile"]),
+                               ("report", ["report", "--max-identical", "1000"]),
+                               ("features", ["features", "--set", "aac"])):
+                with self.subTest(what):
+                    master, terminal = pty.openpty()
+                    child = subprocess.Popen([PROGRAM] + args + ["--data", TABLE, "-j", "1", "-o", os.devnull, path],
+                                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=terminal)
+                    os.close(terminal)
+                    shown = b""
+                    while True:
+                        try:
+                            piece = os.read(master, 1 << 16)
+                        except OSError:  # EIO: the child has closed the terminal
+                            break
+                        if not piece:
+                            break
+                        shown += piece
+                    os.close(master)
+                    self.assertEqual(child.wait(timeout=300), 0, shown[-300:])
+                    self.assertRegex(shown, rb"\r\S+many\.fa \[[#.]{24}\] +\d+%  [\d.]+ of 69\.\d MB", what)
+                    self.assertIn(b"\r\x1b[K", shown, what)  # erased when done
 
 
 class OutOfMemory(unittest.TestCase):
