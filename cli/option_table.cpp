@@ -135,7 +135,8 @@ const std::array<TOptionEntry, 43> Options{{
      CommandRows | CommandFeatures, false, OnInvalidChoices},
     {"threads", "-j,--threads", TValueKind::Number, "N", ThreadsHelp, Every},
     {"max-records", "--max-records", TValueKind::Number, "N",
-     "Stop after N records of all inputs together (read on one thread)", CommandRows | CommandProfile | CommandReport},
+     "Stop after N records of all inputs together (read on one thread)",
+     CommandRows | CommandProfile | CommandReport | CommandFeatures},
     {"max-identical", "--max-identical", TValueKind::Number, "N",
      "Records the search for identical sequences compares at most (about 100 bytes each; default 10,000,000); "
      "then it stops looking and the report says so",

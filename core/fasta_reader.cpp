@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -32,10 +35,36 @@ const char* FindLineEnd(const char* from, const char* end) noexcept
 
 } // namespace
 
-TFastaReader::TFastaReader(std::size_t initialCapacity)
-    : m_data(std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(initialCapacity, 16))),
-      m_capacity(std::max<std::size_t>(initialCapacity, 16)), m_bytes(m_data.get())
+void TFastaReader::TFree::operator()(char* bytes) const noexcept
 {
+    std::free(bytes);
+}
+
+TFastaReader::TFastaReader(std::size_t initialCapacity)
+{
+    Reserve(std::max<std::size_t>(initialCapacity, 16), 0);
+    m_bytes = m_data.get();
+}
+
+void TFastaReader::Reserve(std::size_t capacity, std::size_t held)
+{
+    char* const old = m_data.get();
+    if (old != nullptr && m_bytes == old) {
+        auto* grown = static_cast<char*>(std::realloc(old, capacity));
+        if (grown == nullptr)
+            throw std::bad_alloc();
+        (void)m_data.release();
+        m_data.reset(grown);
+    } else {
+        // A borrowed text (or none yet): its held bytes are copied in.
+        auto* fresh = static_cast<char*>(std::malloc(capacity));
+        if (fresh == nullptr)
+            throw std::bad_alloc();
+        if (held > 0)
+            std::memcpy(fresh, m_bytes + m_begin, held);
+        m_data.reset(fresh);
+    }
+    m_capacity = capacity;
 }
 
 std::span<char> TFastaReader::Space(std::size_t atLeast)
@@ -43,12 +72,10 @@ std::span<char> TFastaReader::Space(std::size_t atLeast)
     if (m_bytes != m_data.get()) {
         // A borrowed text: what is held of it moves in, as if it had been fed.
         const std::size_t held = m_end - m_begin;
-        if (m_capacity < held + atLeast) {
-            const std::size_t capacity = std::max(m_capacity * 2, held + atLeast);
-            m_data = std::make_unique_for_overwrite<char[]>(capacity);
-            m_capacity = capacity;
-        }
-        std::memcpy(m_data.get(), m_bytes + m_begin, held);
+        if (m_capacity < held + atLeast)
+            Reserve(std::max(m_capacity * 2, held + atLeast), held);
+        else
+            std::memcpy(m_data.get(), m_bytes + m_begin, held);
         m_bytes = m_data.get();
         m_streamOffset += m_begin;
         m_begin = 0;
@@ -64,12 +91,8 @@ std::span<char> TFastaReader::Space(std::size_t atLeast)
             m_end = held;
         }
         if (m_capacity - m_end < atLeast) {
-            const std::size_t capacity = std::max(m_capacity * 2, held + atLeast);
-            auto data = std::make_unique_for_overwrite<char[]>(capacity);
-            std::memcpy(data.get(), m_data.get(), held);
-            m_data = std::move(data);
+            Reserve(std::max(m_capacity * 2, held + atLeast), held);
             m_bytes = m_data.get();
-            m_capacity = capacity;
         }
     }
     return {m_data.get() + m_end, m_capacity - m_end};
@@ -99,6 +122,7 @@ void TFastaReader::Restart() noexcept
     m_first = true;
     m_atEnd = false;
     m_inBody = false;
+    m_dropped = 0;
 }
 
 void TFastaReader::Borrow(std::string_view text) noexcept
@@ -118,7 +142,7 @@ bool TFastaReader::Next(TFastaRecord& record)
         return false;
     const char* data = m_bytes;
     const char* const begin = data + m_begin;
-    const char* const end = data + m_end;
+    const char* end = data + m_end;
 
     // The header line, when the record has one; it must be whole, line end included.
     const bool hasHeader = !m_first || *begin == '>';
@@ -126,6 +150,17 @@ bool TFastaReader::Next(TFastaRecord& record)
     const char* headerEnd = begin;
     if (hasHeader) {
         headerEnd = FindLineEnd(std::max(begin + 1, begin + m_headerScan), end);
+        if (m_headerCut != SIZE_MAX && m_bytes == m_data.get() &&
+            static_cast<std::size_t>(headerEnd - begin - 1) > m_headerCut) {
+            // What lies past the cut is dropped: the bytes after the header's end move down to it.
+            char* const cut = m_data.get() + m_begin + 1 + m_headerCut;
+            const auto gap = static_cast<std::size_t>(headerEnd - cut);
+            std::memmove(cut, headerEnd, static_cast<std::size_t>(end - headerEnd));
+            m_end -= gap;
+            m_dropped += gap;
+            end -= gap;
+            headerEnd = cut;
+        }
         if (headerEnd == end) {
             if (!m_atEnd) {
                 m_headerScan = static_cast<std::size_t>(end - begin);
@@ -170,8 +205,24 @@ bool TFastaReader::Next(TFastaRecord& record)
         m_hasHeader = hasHeader;
         m_inBody = true;
         m_lineEndBefore = IsLineEnd(end[-1]);
+        if (m_bytes == m_data.get() && m_header.size() > std::max(m_pieceSize, std::size_t{1} << 20)) {
+            // A long header is now held in m_header: the buffer keeps only the body's piece
+            // and gives the header's pages back, so that the header is not held twice.
+            const auto at = static_cast<std::size_t>(body - data);
+            const auto count = static_cast<std::size_t>(end - body);
+            std::memmove(m_data.get(), m_data.get() + at, count);
+            m_streamOffset += at;
+            Reserve(std::max<std::size_t>(2 * count, 4096), count);
+            data = m_bytes = m_data.get();
+            m_end = count;
+            next = data + count;
+            record.Body = std::string_view(data, count);
+        }
     }
     m_begin = static_cast<std::size_t>(next - data);
+    // The bytes after this record stand that much further on in the stream.
+    m_streamOffset += m_dropped;
+    m_dropped = 0;
     m_headerScan = 0;
     m_bodyScan = 0;
     m_first = false;

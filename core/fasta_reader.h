@@ -54,11 +54,21 @@ public:
     // Bodies longer than `bytes` come in pieces of at least that size (a last piece may be
     // shorter, even empty); 0, the default, gives every record whole.
     void SetPieceSize(std::size_t bytes) noexcept { m_pieceSize = bytes; }
+    // Headers longer than `bytes` are cut to their first `bytes` bytes, the rest dropped as it
+    // arrives (offsets stay those of the stream): with a piece size, memory stays bounded
+    // whatever the input, for a reader that needs no header whole (a count of the records).
+    void CutHeadersAt(std::size_t bytes) noexcept { m_headerCut = bytes; }
 
 private:
     bool NextPiece(TFastaRecord& record);
+    // Room for `capacity` bytes, the first `held` kept; realloc, which moves a large block's
+    // pages rather than copying them, so a growing header is never held twice.
+    void Reserve(std::size_t capacity, std::size_t held);
 
-    std::unique_ptr<char[]> m_data;
+    struct TFree {
+        void operator()(char* bytes) const noexcept;
+    };
+    std::unique_ptr<char, TFree> m_data;
     std::size_t m_capacity = 0;
     const char* m_bytes = nullptr; // the stream's bytes: m_data, or a borrowed text
     std::size_t m_begin = 0;       // the current record's first byte
@@ -71,6 +81,8 @@ private:
     bool m_first = true;         // no record has been returned yet
     bool m_atEnd = false;
     std::size_t m_pieceSize = 0;
+    std::size_t m_headerCut = SIZE_MAX;
+    uint64_t m_dropped = 0; // bytes of the current header dropped, not yet counted in m_streamOffset
     // A record whose body is being handed over in pieces: its header, and whether the last byte
     // handed over ends a line (so that a '>' at m_begin starts the next record).
     bool m_inBody = false;

@@ -25,6 +25,12 @@ struct TSpecialBytes {
 };
 constexpr TSpecialBytes TsvSpecial({'\t', '\n', '\r', '\0'}, '\\', '\\');
 constexpr TSpecialBytes CsvSpecial({'\n', '\r', '\0'}, '"', ',');
+// Every control, a quote and a backslash.
+constexpr TSpecialBytes JsonSpecial({'\0',   '\x01', '\x02', '\x03', '\x04', '\x05', '\x06', '\x07',
+                                     '\x08', '\x09', '\x0A', '\x0B', '\x0C', '\x0D', '\x0E', '\x0F',
+                                     '\x10', '\x11', '\x12', '\x13', '\x14', '\x15', '\x16', '\x17',
+                                     '\x18', '\x19', '\x1A', '\x1B', '\x1C', '\x1D', '\x1E', '\x1F'},
+                                    '"', '\\');
 
 // Eight bytes at a time: a word is looked at byte by byte only when it may hold a special byte,
 // one below 0x20 or equal to a printable one (the bit tests never miss one).
@@ -148,4 +154,49 @@ void AppendField(TFieldFormat format, TFieldPolicy policy, std::string_view text
         AppendTsvBlanked(text, out);
     else
         AppendCsvQuoted(text, escaped, out);
+}
+
+bool AppendJsonString(std::string_view text, TTextBuffer& out)
+{
+    if (!IsUtf8(text))
+        return false;
+    out.Append('"');
+    if (!HasAny(text, JsonSpecial)) {
+        out.Append(text);
+        out.Append('"');
+        return true;
+    }
+    constexpr std::size_t piece = std::size_t{64} << 10;
+    static constexpr std::string_view hex = "0123456789abcdef";
+    for (std::size_t from = 0; from < text.size(); from += piece) {
+        const std::string_view part = text.substr(from, piece);
+        char* const start = out.Room(6 * part.size());
+        char* at = start;
+        for (const char c : part) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte >= 0x20 && c != '"' && c != '\\') {
+                *at++ = c;
+                continue;
+            }
+            *at++ = '\\';
+            const char shortForm = c == '"'    ? '"'
+                                   : c == '\\' ? '\\'
+                                   : c == '\b' ? 'b'
+                                   : c == '\f' ? 'f'
+                                   : c == '\n' ? 'n'
+                                   : c == '\r' ? 'r'
+                                   : c == '\t' ? 't'
+                                               : '\0';
+            if (shortForm != '\0') {
+                *at++ = shortForm;
+            } else {
+                at = std::copy_n("u00", 3, at);
+                *at++ = hex[byte >> 4];
+                *at++ = hex[byte & 0xF];
+            }
+        }
+        out.Advance(static_cast<std::size_t>(at - start));
+    }
+    out.Append('"');
+    return true;
 }

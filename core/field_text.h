@@ -23,3 +23,8 @@ enum class TFieldPolicy {
 };
 
 void AppendField(TFieldFormat format, TFieldPolicy policy, std::string_view text, TTextBuffer& out);
+
+// A JSON string of valid UTF-8 as nlohmann::json dumps it (no ASCII escapes), written in place and
+// a piece at a time, so a huge header is not copied on its way into a row. Writes nothing and
+// returns false when the text is not valid UTF-8: the caller then takes the replacing path.
+bool AppendJsonString(std::string_view text, TTextBuffer& out);

@@ -45,7 +45,12 @@ public:
 private:
     void Grow(std::size_t count);
 
-    std::unique_ptr<char[]> m_data;
+    // realloc'd: a large block's pages move rather than being copied, so a row with a huge
+    // header is never held twice while it grows.
+    struct TFree {
+        void operator()(char* bytes) const noexcept;
+    };
+    std::unique_ptr<char, TFree> m_data;
     std::size_t m_size = 0;
     std::size_t m_capacity = 0;
 };

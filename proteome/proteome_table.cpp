@@ -381,8 +381,9 @@ TRecordsAt ReadRecordsAt(const std::string& path, const TAminoAcids& table, cons
 int64_t CountFastaRecords(const std::string& path, int64_t atMost)
 {
     TFastaReader reader(std::size_t{256} << 10);
-    // Bodies pass in pieces: only a header is held whole.
+    // Bodies pass in pieces and headers are dropped as they come: nothing of a record is held.
     reader.SetPieceSize(std::size_t{1} << 20);
+    reader.CutHeadersAt(0);
     int64_t records = 0;
     const auto drain = [&] {
         TFastaRecord record;

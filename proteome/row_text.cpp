@@ -21,7 +21,10 @@ void SplitHeader(std::string_view header, std::string_view& id, std::string_view
 void AppendText(TFormat format, std::string_view text, TTextBuffer& out)
 {
     if (format == TFormat::Jsonl) {
-        out.Append(nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        if (!AppendJsonString(text,
+                              out)) // the replacement of bytes that are no character, as every JSON text here has it
+            out.Append(
+                nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
         return;
     }
     AppendField(format == TFormat::Tsv ? TFieldFormat::Tsv : TFieldFormat::Csv, TFieldPolicy::Escaped, text, out);

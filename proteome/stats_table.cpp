@@ -5,6 +5,7 @@
 #include "properties.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -320,13 +321,23 @@ void TTableWriter::AppendSelected(const TRow& row, TTextBuffer& out) const
     thread_local std::vector<std::size_t> starts;
     values.Clear();
     starts.clear();
-    m_all->AppendValues(row, values, &starts);
+    // The texts (file, id, description: the first columns of every row) go straight to `out`,
+    // so that a huge header is not held a second time in the values.
+    const bool direct = m_format != TFormat::Typed;
+    TRow numbers = row;
+    if (direct)
+        numbers.File = numbers.Id = numbers.Description = {};
+    m_all->AppendValues(numbers, values, &starts);
     starts.push_back(values.Size());
     const std::string_view text = values.View();
+    const std::array<std::string_view, 3> texts{row.File, row.Id, row.Description};
     for (std::size_t i = 0; i < m_picked.size(); ++i) {
         out.Append(m_lead[i]);
         const std::size_t k = m_picked[i];
-        out.Append(text.substr(starts[k], starts[k + 1] - starts[k]));
+        if (direct && k < texts.size())
+            AppendText(m_format, texts[k], out);
+        else
+            out.Append(text.substr(starts[k], starts[k + 1] - starts[k]));
     }
     out.Append(m_rowEnd);
 }

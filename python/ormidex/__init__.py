@@ -13,6 +13,8 @@ ormidex`` stays quick for scripts that only call :func:`analyze`.
 """
 
 import glob as _glob
+import math
+import numbers
 import os
 import re
 import threading
@@ -118,10 +120,31 @@ def _text(sequence, what="sequence"):
     return _line_breaks(_sequence_text(sequence, what))
 
 
+def _whole(value, name):
+    """An integer option: int() would round 3.5 and read "3" and True without a word."""
+    if isinstance(value, bool) or not isinstance(value, numbers.Integral):
+        raise TypeError(f"{name} must be an integer, not {type(value).__name__}")
+    return int(value)
+
+
+def _number(value, name):
+    if isinstance(value, bool) or not isinstance(value, numbers.Real):
+        raise TypeError(f"{name} must be a number, not {type(value).__name__}")
+    return float(value)
+
+
+def _real(value, name, low, high):
+    """A number option, as the command line reads it: NaN and infinities are out of range too."""
+    value = _number(value, name)
+    if not (math.isfinite(value) and low <= value <= high):
+        raise ValueError(f'{name}: "{value}" is not a number from {low:g} to {high:g}')
+    return value
+
+
 def _phs(ph):
-    if isinstance(ph, (int, float)) or hasattr(ph, "__float__") and not hasattr(ph, "__len__"):
-        return [float(ph)]
-    return [float(x) for x in ph]
+    if isinstance(ph, numbers.Real) or hasattr(ph, "__float__") and not hasattr(ph, "__len__"):
+        ph = [ph]
+    return [_number(x, "ph") for x in ph]  # the core says which pH is out of range
 
 
 def _data_file(data):
@@ -144,7 +167,7 @@ _MAX_THREADS = 64  # as ormidex-stats -j
 def _threads(threads):
     """The command line's -j: 0 (one per CPU this process may use) or 1 to 64, checked as the
     command line checks it."""
-    threads = int(threads)
+    threads = _whole(threads, "threads")
     if threads != 0:
         _core.check_threads(threads)
     return threads
@@ -172,9 +195,9 @@ def _row_options(statistics=("number",), columns=None, percent=False, three_lett
         raise ValueError(f"on_invalid must be 'report', 'skip' or 'fail', not {on_invalid!r}")
     options.on_invalid = on_invalid
     options.file_column = bool(file_column)
-    options.hmoment_window = int(hmoment_window)
-    if sec_pka is not None:
-        options.sec_pka = float(sec_pka)
+    options.hmoment_window = _whole(hmoment_window, "hmoment_window")
+    if sec_pka is not None:  # the core takes NaN for none
+        options.sec_pka = _real(sec_pka, "sec_pka", 0, 14)
     return options
 
 
@@ -498,7 +521,7 @@ def iter_fasta(path_or_file, *, statistics=("number",), columns=None, on_invalid
     chunk). Closing the generator early stops the reading."""
     import pandas as pd
 
-    if int(chunk_size) < 1:
+    if _whole(chunk_size, "chunk_size") < 1:
         raise ValueError("chunk_size must be at least 1")
     options = _row_options(statistics, columns, percent, three_letter, lowercase, threads, data, residues, pk_set,
                            ph, gravy_scale, on_invalid, hmoment_window=hmoment_window, sec_pka=sec_pka)
@@ -624,7 +647,8 @@ def profile(sequence, scale="kd", window=9, edge=1.0, *, three_letter=False, low
     weight of the run's end residues, rising linearly to 1 at its centre, as Biopython's
     ``protein_scale(scale, window, edge)``. Another scale or edge than Kyte–Doolittle with 1 takes
     odd windows of 3 to 41 residues."""
-    return _core.profile(_text(sequence), str(scale), int(window), float(edge), bool(three_letter), bool(lowercase),
+    return _core.profile(_text(sequence), str(scale), _whole(window, "window"), _number(edge, "edge"),
+                         bool(three_letter), bool(lowercase),
                          _data_file(data))
 
 
@@ -671,7 +695,7 @@ def report(paths, html=None, json=None, *, multiqc=None, background=None, residu
                                              str(residues), str(pk_set), bool(three_letter), bool(lowercase),
                                              int(threads), _data_file(data), f"ormidex.report({arguments})",
                                              [str(n) for n in sample_names] if sample_names is not None else [],
-                                             int(max_identical))
+                                             _whole(max_identical, "max_identical"))
     lines = [line.removeprefix("ormidex-stats report: ") for line in messages.splitlines() if line]
     if status != 0:
         named = {p: p for p in paths + [text(v) for v in given.values() if v is not None]}
@@ -762,9 +786,10 @@ def features(source, sets=("aac",), *, as_numpy=False, dtype="float64", lag=30, 
         path, name = feeder.path, "sequences"
     try:
         status, messages, matrix, ids, notes, columns = _core.features(
-            path, ",".join(sets), int(gap), int(lag), int(lam), -1.0 if weight is None else float(weight),
+            path, ",".join(sets), _whole(gap, "gap"), _whole(lag, "lag"), _whole(lam, "lambda"),
+            -1.0 if weight is None else _real(weight, "weight", 0, 1),
             [str(p) for p in (properties or [])], [str(d) for d in distance], str(residues), bool(three_letter),
-            bool(lowercase), int(threads), str(on_invalid), str(pk_set), _data_file(data),
+            bool(lowercase), _threads(threads), str(on_invalid), str(pk_set), _data_file(data),
             np.dtype(dtype) == np.float32)
     finally:
         if feeder is not None:

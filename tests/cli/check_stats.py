@@ -687,6 +687,28 @@ class CommandLine(unittest.TestCase):
             self.assertEqual(err.count("\n"), 2, (args, err))  # the message and "Try ... --help"
             self.assertNotIn("terminate", err, args)
 
+    def test_every_numeric_option_refuses_what_is_no_number_in_its_range(self):
+        # Each option of each command that takes a number, as its help lists it (N, K: whole
+        # numbers; X, W: real ones), on values no option takes.
+        commands = {"": [], "profile": [], "report": ["-o", os.devnull], "features": ["--set", "aac"]}
+        bad = ["nan", "-nan", "inf", "-inf", "abc", "1e999", "", "7,4", "0x10"]
+        seen = set()
+        for command, needs in commands.items():
+            status, out, _ = run(([command] if command else []) + ["--help"])
+            self.assertEqual(status, 0)
+            options = re.findall(r"^\s+(?:-\w,)?(--[\w-]+) ([NKXW])\s", out.decode(), re.M)
+            self.assertTrue(options, command)
+            for option, kind in options:
+                seen.add(option)
+                for value in bad + (["2.5", "99999999999999999999"] if kind in "NK" else []):
+                    args = ([command] if command else []) + needs + [option, value, "-"]
+                    status, _, err = run(args, stdin=UBIQUITIN)
+                    self.assertEqual(status, 2, (args, err))
+                    self.assertEqual(err.count("\n"), 2, (args, err))  # the message and "Try ... --help"
+                    self.assertNotIn("terminate", err, args)
+        self.assertLessEqual({"--threads", "--max-records", "--ph", "--sec-pka", "--hmoment-window", "--window",
+                              "--edge", "--max-identical", "--lag", "--lambda", "--weight", "--gap"}, seen)
+
     def test_options_before_or_after_the_command_mean_the_same(self):
         fasta = UBIQUITIN + b">x\nMKXV\n"
         pairs = [

@@ -13,6 +13,7 @@
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <zlib.h>
 
 #include <algorithm>
@@ -343,6 +344,29 @@ TEST(StatsTable, TextFieldsSurviveEveryFormat)
         EXPECT_EQ(Text(TFormat::Csv, c.text), c.csv) << c.text;
         EXPECT_EQ(Text(TFormat::Jsonl, c.text), c.json) << c.text;
     }
+}
+
+TEST(StatsTable, JsonTextsAreThoseNlohmannJsonWrites)
+{
+    // JSONL texts are escaped in place, not through nlohmann::json; the bytes must stay those it
+    // dumps: every ASCII byte alone and at each place of a field, characters of every length, and
+    // a text longer than the pieces it is escaped in, with specials on their seams.
+    const auto dumped = [](const std::string& text) {
+        return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    };
+    std::vector<std::string> texts = {"", "caf\xC3\xA9 \xE2\x80\xA8 \xF0\x9F\x98\x80", "\x7F\x1F\"\\/"};
+    const std::string filler = "sp|Q9XYZ1|LONG_NAME_OF_IT";
+    for (int byte = 0; byte < 0x80; ++byte) {
+        texts.emplace_back(1, static_cast<char>(byte));
+        for (std::size_t at = 0; at <= filler.size(); ++at)
+            texts.push_back(filler.substr(0, at) + static_cast<char>(byte) + filler.substr(at));
+    }
+    std::string longText;
+    for (int k = 0; k < 3 * 65536 / 16; ++k)
+        longText += k % 4096 == 4095 ? "\"a\tb\\c\x01\xC3\xA9\n_\r" : "sixteen bytes..\x1F";
+    texts.push_back(longText);
+    for (const std::string& text : texts)
+        EXPECT_EQ(Text(TFormat::Jsonl, text), dumped(text)) << testing::PrintToString(text.substr(0, 40));
 }
 
 TEST(StatsTable, ASpecialByteIsSeenWhereverItStands)

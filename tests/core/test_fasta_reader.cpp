@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -50,9 +52,10 @@ void DrainPieces(TFastaReader& reader, std::vector<Record>& records, bool& open,
 // The stream fed in pieces of `piece` bytes (0: in one go), the records drained after each;
 // bodies longer than `bodyPiece` (0: none) handed over in pieces.
 std::vector<Record> Read(const std::string& text, std::size_t piece = 0, std::size_t capacity = 16,
-                         std::size_t bodyPiece = 0)
+                         std::size_t bodyPiece = 0, std::size_t headerCut = SIZE_MAX)
 {
     TFastaReader reader(capacity);
+    reader.CutHeadersAt(headerCut);
     std::vector<Record> records;
     if (bodyPiece > 0) {
         reader.SetPieceSize(bodyPiece);
@@ -132,7 +135,39 @@ TEST(FastaReader, CutsRecordsAtHeaderLines)
             for (const std::size_t bodyPiece : {0u, 1u, 3u})
                 EXPECT_EQ(ReadBorrowed(c.text, cut, bodyPiece), c.records)
                     << testing::PrintToString(c.text) << " read in place up to " << cut << ", bodies of " << bodyPiece;
+        // Headers cut short as they arrive: the same records at the same offsets, each header
+        // its first bytes.
+        for (const std::size_t headerCut : {0u, 1u, 3u}) {
+            std::vector<Record> cutShort = c.records;
+            for (Record& r : cutShort)
+                r.header.resize(std::min(r.header.size(), headerCut));
+            for (const std::size_t piece : {0u, 1u, 2u, 7u})
+                for (const std::size_t bodyPiece : {0u, 2u})
+                    EXPECT_EQ(Read(c.text, piece, 16, bodyPiece, headerCut), cutShort)
+                        << testing::PrintToString(c.text) << " in pieces of " << piece << ", headers cut at "
+                        << headerCut << ", bodies of " << bodyPiece;
+        }
     }
+}
+
+TEST(FastaReader, HeadersCutAsTheyArriveHoldNoneOfThem)
+{
+    // A header of 1 MB fed in 4 kB pieces, then a record whose offset must stay the stream's.
+    const std::string text = ">" + std::string(1 << 20, 'h') + "\r\nMKV\n>b x\nGG\n";
+    TFastaReader reader(4096);
+    reader.SetPieceSize(16 << 10);
+    reader.CutHeadersAt(0);
+    std::vector<Record> records;
+    bool open = false;
+    std::size_t pieces = 0;
+    for (std::size_t at = 0; at < text.size(); at += 4096) {
+        reader.Feed(std::string_view(text).substr(at, 4096));
+        DrainPieces(reader, records, open, pieces);
+    }
+    reader.Finish();
+    DrainPieces(reader, records, open, pieces);
+    EXPECT_EQ(records, (std::vector<Record>{{true, "", "MKV\n", 0}, {true, "", "GG\n", text.size() - 8}}));
+    EXPECT_LE(reader.Capacity(), 4u * 4096);
 }
 
 TEST(FastaReader, ALongBodyComesInPiecesInBoundedMemory)
@@ -162,6 +197,33 @@ TEST(FastaReader, ALongBodyComesInPiecesInBoundedMemory)
     EXPECT_EQ(records[0].body.size(), 16'384u * 64);
     EXPECT_EQ(records[1], (Record{true, "b", "GG\n", text.size() - 6}));
     EXPECT_GE(pieces, 64u);
+    EXPECT_LE(reader.Capacity(), 4u * (16 << 10));
+}
+
+TEST(FastaReader, ALongHeaderBeforeABodyInPiecesIsHeldOnce)
+{
+    // A header of 2 MB, then a body of 200 kB handed over in pieces: once the header is kept for
+    // the pieces, the buffer gives its pages back.
+    const std::string header(2 << 20, 'h');
+    std::string text = ">" + header + "\n";
+    for (int line = 0; line < 3200; ++line)
+        text += std::string(63, 'M') + "\n";
+    text += ">b\nGG\n";
+    TFastaReader reader(4096);
+    reader.SetPieceSize(16 << 10);
+    std::vector<Record> records;
+    bool open = false;
+    std::size_t pieces = 0;
+    for (std::size_t at = 0; at < text.size(); at += 4096) {
+        reader.Feed(std::string_view(text).substr(at, 4096));
+        DrainPieces(reader, records, open, pieces);
+    }
+    reader.Finish();
+    DrainPieces(reader, records, open, pieces);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].header, header);
+    EXPECT_EQ(records[0].body.size(), 3200u * 64);
+    EXPECT_EQ(records[1], (Record{true, "b", "GG\n", text.size() - 6}));
     EXPECT_LE(reader.Capacity(), 4u * (16 << 10));
 }
 

@@ -4,9 +4,11 @@ must never be lost or removed: a device node and a link to one, a closed standar
 SIGINT or SIGTERM in the middle of a write.
 
     check_hostile.py ORMIDEX_STATS AA_TXT [--sanitized]"""
+import itertools
 import json
 import multiprocessing
 import os
+import pty
 import resource
 import signal
 import stat
@@ -137,6 +139,64 @@ class HostileInputs(unittest.TestCase):
             print("%-26s %8.0f %8.0f %8.0f" % (name, *mb), file=sys.stderr)
 
 
+class LongHeader(unittest.TestCase):
+    def test_the_rows_of_a_long_header_hold_it_twice_at_most(self):
+        with tempfile.TemporaryDirectory() as folder:
+            for path, form in itertools.product(
+                    # A short body, and one of 3 MB that comes in pieces after the header.
+                    (hostile_inputs.long_header(folder), hostile_inputs.long_header(folder, 50_000)),
+                    ("tsv", "csv", "jsonl")):
+                with self.subTest(form, path=os.path.basename(path)):
+                    rows = os.path.join(folder, "rows." + form)
+                    status, err, peak = run(["--data", TABLE, "--format", form, "-o", rows, path])
+                    self.assertEqual(status, 0, err)
+                    self.assertLessEqual(peak, memory_bound(hostile_inputs.LONG_HEADER_MEMORY), form)
+                    with open(rows, "rb") as f:
+                        head = f.read(4096)
+                        f.seek(100 << 20)
+                        tail = f.read()
+                    self.assertIn(b"h" * 32, head)
+                    self.assertIn(b"h", tail)  # the id whole, not cut
+                    os.unlink(rows)
+                    if form == "tsv":  # the report names the record too
+                        status, err, peak = run(["report", "--data", TABLE, "-o", os.devnull, path])
+                        self.assertEqual(status, 0, err)
+                        self.assertLessEqual(peak, memory_bound(hostile_inputs.LONG_HEADER_MEMORY), "report")
+
+
+class TerminalProgress(unittest.TestCase):
+    def test_every_subcommand_shows_its_progress_on_a_terminal(self):
+        with tempfile.TemporaryDirectory() as folder:
+            # Over the 64 MB from which progress is shown, and slow enough to count (tiny records
+            # on one thread) for the line's first showing, 200 ms in.
+            path = os.path.join(folder, "many.fa")
+            records = b"".join(b">%d\nMKVLAGHWY\n" % i for i in range(100_000))
+            with open(path, "wb") as f:
+                for _ in range((66 << 20) // len(records) + 1):
+                    f.write(records)
+            for what, args in (("rows", []), ("profile", ["profile"]),
+                               ("report", ["report", "--max-identical", "1000"]),
+                               ("features", ["features", "--set", "aac"])):
+                with self.subTest(what):
+                    master, terminal = pty.openpty()
+                    child = subprocess.Popen([PROGRAM] + args + ["--data", TABLE, "-j", "1", "-o", os.devnull, path],
+                                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=terminal)
+                    os.close(terminal)
+                    shown = b""
+                    while True:
+                        try:
+                            piece = os.read(master, 1 << 16)
+                        except OSError:  # EIO: the child has closed the terminal
+                            break
+                        if not piece:
+                            break
+                        shown += piece
+                    os.close(master)
+                    self.assertEqual(child.wait(timeout=300), 0, shown[-300:])
+                    self.assertRegex(shown, rb"\r\S+many\.fa \[[#.]{24}\] +\d+%  [\d.]+ of 69\.\d MB", what)
+                    self.assertIn(b"\r\x1b[K", shown, what)  # erased when done
+
+
 class OutOfMemory(unittest.TestCase):
     def test_memory_that_runs_out_is_one_line_and_status_2(self):
         if SANITIZED:
@@ -160,7 +220,9 @@ class RecordLimit(unittest.TestCase):
         with tempfile.TemporaryDirectory() as folder:
             fifo = os.path.join(folder, "endless")
             for what, args in (("rows", ["-c", "id"]), ("profile", ["profile"]),
-                               ("report", ["report", "-o", os.path.join(folder, "r.html")])):
+                               ("report", ["report", "-o", os.path.join(folder, "r.html")]),
+                               ("features", ["features", "--set", "aac"]),
+                               ("features npy", ["features", "--set", "aac", "-o", os.path.join(folder, "f.npy")])):
                 with self.subTest(what):
                     os.mkfifo(fifo)
 

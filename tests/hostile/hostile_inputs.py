@@ -87,16 +87,17 @@ def wrong_bgzf(folder):
                   b"".join(bgzf_member(b, wrong_size=9 if k == 10 else 0) for k, b in enumerate(blocks)))
 
 
-def long_header(folder):
+def long_header(folder, body_lines=0):
     """One record with a header of 100 MB, written in pieces (the test's own memory stays small:
-    getrusage gives a child the peak of the process it was forked from)."""
-    path = os.path.join(folder, "long_header.fa")
+    getrusage gives a child the peak of the process it was forked from); its body MKV, or
+    `body_lines` lines of 60 residues (a body the readers take in pieces)."""
+    path = os.path.join(folder, "long_header%s.fa" % ("_body" if body_lines else ""))
     with open(path, "wb") as f:
         f.write(b">")
         piece = b"h" * (1 << 20)
         for _ in range(100):
             f.write(piece)
-        f.write(b"\nMKV\n")
+        f.write(b"\n" + (b"MKVLA" * 12 + b"\n") * body_lines if body_lines else b"\nMKV\n")
     return path
 
 
@@ -121,6 +122,9 @@ def unreadable(folder):
     return path
 
 
+# MB at most for the rows of long_header's 100 MB, in every format: twice the header and a base.
+LONG_HEADER_MEMORY = 2 * 100 + 60
+
 NO_RECORDS = "no FASTA records"
 BINARY = "binary data (NUL bytes), not a FASTA file"
 
@@ -131,8 +135,8 @@ INPUTS = [
     Input("CR only", lambda d: _write(os.path.join(d, "cr.fa"), b"\r" * 1000), (0, 0, NO_RECORDS)),
     Input("NUL", lambda d: _write(os.path.join(d, "nul.fa"), b">a\nMK\0V\n"), (2, 0, BINARY), python=ValueError),
     Input("invalid UTF-8", lambda d: _write(os.path.join(d, "utf8.fa"), b">\xff\xfeid caf\xe9\nMKV\n"), (0, 1, "")),
-    # The header is held whole, and its id is written as one field: about 4 bytes a byte.
-    Input("100 MB header", long_header, (0, 1, ""), memory=450),
+    # The header is held once by the reader and once in its row: about 2 bytes a byte.
+    Input("100 MB header", long_header, (0, 1, ""), memory=LONG_HEADER_MEMORY),
     Input("0 residues", lambda d: _write(os.path.join(d, "zero.fa"), b">a\n\n>b\nMKV\n"), (0, 2, ""),
           profile=(0, 2, "")),
     Input("gzip bomb, one record", bomb_one_record, (0, 1, ""), memory=400, report_memory=60),

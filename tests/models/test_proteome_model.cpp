@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -207,6 +211,46 @@ TEST(ProteomeModel, RecordReadAgainByItsOffset)
     EXPECT_EQ(CountFastaRecords(Data + "/proteome_mixed.fa"), 12);
     EXPECT_EQ(CountFastaRecords(Data + "/proteome_mixed.fa.gz", 2), 2);
     EXPECT_EQ(CountFastaRecords(Data + "/no such file.fa"), -1);
+}
+
+// The count before the window's question holds no header: a file of a 200 MB header and two
+// records more is counted in a child whose peak stays far below the header's size (a child may
+// be credited with its parent's peak, so the bound is over the parent's).
+TEST(ProteomeModel, RecordCountHoldsNoHeader)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string path = folder.filePath(QStringLiteral("long_header.fa")).toStdString();
+    {
+        std::ofstream out(path, std::ios::binary);
+        const std::string piece(1 << 20, 'h');
+        out << ">id ";
+        for (int i = 0; i < 200; ++i)
+            out << piece;
+        out << "\nMKV\n>b\nGG\r>c\n";
+        ASSERT_TRUE(out.good());
+    }
+    rusage self{};
+    ASSERT_EQ(getrusage(RUSAGE_SELF, &self), 0);
+    int channel[2];
+    ASSERT_EQ(pipe(channel), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int64_t records = CountFastaRecords(path);
+        const bool written = write(channel[1], &records, sizeof records) == static_cast<ssize_t>(sizeof records);
+        _exit(written ? 0 : 1);
+    }
+    close(channel[1]);
+    int64_t records = 0;
+    const ssize_t got = read(channel[0], &records, sizeof records);
+    close(channel[0]);
+    int status = 0;
+    rusage usage{};
+    ASSERT_EQ(wait4(child, &status, 0, &usage), child);
+    ASSERT_EQ(got, static_cast<ssize_t>(sizeof records));
+    EXPECT_EQ(records, 3);
+    EXPECT_LE(usage.ru_maxrss - self.ru_maxrss, 24 * 1024) << "KB more than the parent's peak";
 }
 
 // The rows and records of chosen table rows, made again from the file in the order asked for, a

@@ -5,6 +5,7 @@ import stat
 import sys
 import warnings
 
+import numpy as np
 import pytest
 
 import ormidex
@@ -54,6 +55,42 @@ def test_threads_are_bounded_as_the_command_line_bounds_them(tmp_path):
             ormidex.read_fasta(path, threads=threads, data=DATA)
         with pytest.raises(ValueError, match="threads"):
             ormidex.report(path, threads=threads, data=DATA)
+
+
+def test_numeric_arguments_are_numbers_in_range(tmp_path):
+    """As the command line refuses --sec-pka nan or --window 3.5: NaN and infinities are out of
+    range (where NaN once meant "none", or a negative weight "the default"), and a float, a text or
+    a bool is no whole number (int() would round it or read it)."""
+    path = tmp_path / "in.fa"
+    path.write_bytes(hostile_inputs.RECORD)
+    protein = "MKVLAGHWYR" * 10
+    numbers = {
+        "sec_pka": lambda v: ormidex.read_fasta(path, statistics="properties", sec_pka=v, data=DATA),
+        "weight": lambda v: ormidex.features([protein], sets="paac", weight=v, data=DATA),
+        "ph": lambda v: ormidex.analyze(protein, ph=[v]),
+        "edge": lambda v: ormidex.profile(protein, edge=v),
+    }
+    for name, call in numbers.items():
+        for value, error in ((float("nan"), ValueError), (float("inf"), ValueError), (float("-inf"), ValueError),
+                             ("7", TypeError), (True, TypeError), (None if name == "ph" else [], TypeError)):
+            with pytest.raises(error, match=name):
+                call(value)
+    wholes = {
+        "threads": lambda v: ormidex.read_fasta(path, threads=v, data=DATA),
+        "hmoment_window": lambda v: ormidex.read_fasta(path, statistics="peptide", hmoment_window=v, data=DATA),
+        "chunk_size": lambda v: list(ormidex.iter_fasta(path, chunk_size=v, data=DATA)),
+        "window": lambda v: ormidex.profile(protein, window=v),
+        "max_identical": lambda v: ormidex.report(path, max_identical=v, data=DATA),
+        "lag": lambda v: ormidex.features([protein], sets="moran", lag=v, data=DATA),
+        "gap": lambda v: ormidex.features([protein], sets="cksaap", gap=v, data=DATA),
+        "lambda": lambda v: ormidex.features([protein], sets="paac", lambda_=v, data=DATA),
+    }
+    for name, call in wholes.items():
+        for value in (3.0, 3.5, float("nan"), "3", True, None):
+            with pytest.raises(TypeError, match=name):
+                call(value)
+        call(3)  # an int, numpy's too
+        call(np.int64(3))
 
 
 @pytest.mark.skipif(os.geteuid() != 0, reason="mknod needs root")
