@@ -65,7 +65,8 @@ struct App {
 
     App()
     {
-        main = std::make_unique<TfOrmidex>(nullptr, ORMIDEX_SOURCE_DIR "/aa.txt");
+        main = std::make_unique<TfOrmidex>();
+        main->FormCreate(ORMIDEX_SOURCE_DIR "/aa.txt");
         fOrmidex = main.get();
         CreateStatisticsWindows(fOrmidex);
         main->show();
@@ -232,13 +233,7 @@ void BM_ProteomeOrmidexStats(benchmark::State& state)
         RunStats(options, stderr);
     }
 }
-BENCHMARK(BM_ProteomeOrmidexStats)
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(4)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->UseRealTime();
+BENCHMARK(BM_ProteomeOrmidexStats)->Arg(0)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The window's read: the file into the model's columns.
 void BM_ProteomeLoad(benchmark::State& state)
