@@ -971,7 +971,18 @@ TEST(ProteomeTable, BgzfPartsOnThreadsGiveTheStreamsTable)
     ASSERT_GT(fromPlain.Table.Rows(), 250u);
     ASSERT_FALSE(fromPlain.Table.Refused.empty());
     expectSame(fromParts.Table, fromPlain.Table, "plain and BGZF");
-    // A record read back by its offset is the file's.
+    // The window's exports, made again from the offsets: every record and row as from the plain file.
+    TColumnChoice columns;
+    ASSERT_FALSE(ParseColumns("id,length,pi,W", columns));
+    for (const TColumnChoice* choice : std::initializer_list<const TColumnChoice*>{nullptr, &columns}) {
+        const TRecordsAt fromPacked =
+            ReadRecordsAt(packed.Path(), ShippedTable(), options, choice, TFormat::Tsv, fromParts.Table.Offset);
+        const TRecordsAt fromText =
+            ReadRecordsAt(plain.Path(), ShippedTable(), options, choice, TFormat::Tsv, fromPlain.Table.Offset);
+        EXPECT_EQ(fromPacked.Error, "");
+        EXPECT_EQ(fromPacked.Texts, fromText.Texts);
+        EXPECT_EQ(fromPacked.Texts.size(), fromParts.Table.Rows());
+    }
     std::string error;
     const std::size_t last = fromParts.Table.Rows() - 1;
     EXPECT_EQ(ReadRecordAt(packed.Path(), fromParts.Table.Offset[last], error),
