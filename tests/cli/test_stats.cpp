@@ -955,7 +955,7 @@ TEST(ProteomeTable, BgzfPartsOnThreadsGiveTheStreamsTable)
                 EXPECT_FALSE(parts.Cancelled) << where;
                 expectSame(parts.Table, stream.Table, where);
                 // Read in parts, not as a stream, which cannot know the total.
-                if ((name == "clean" || name == "one record") && partSize < 1000) {
+                if ((name == "clean" || name == "one record" || name == "corrupt member") && partSize < 1000) {
                     EXPECT_EQ(told, size) << where;
                 }
             }
