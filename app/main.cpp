@@ -136,7 +136,8 @@ int main(int argc, char* argv[])
 
     // The main window comes first: it reads the table before any statistics window exists. The
     // statistics windows stay hidden until Counts shows one; they die with the main window.
-    TfOrmidex mainWindow(nullptr, dataFile);
+    TfOrmidex mainWindow;
+    mainWindow.FormCreate(dataFile);
     fOrmidex = &mainWindow;
     CreateStatisticsWindows(fOrmidex);
     fOrmidex->show();

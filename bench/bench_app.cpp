@@ -65,7 +65,8 @@ struct App {
 
     App()
     {
-        main = std::make_unique<TfOrmidex>(nullptr, ORMIDEX_SOURCE_DIR "/aa.txt");
+        main = std::make_unique<TfOrmidex>();
+        main->FormCreate(ORMIDEX_SOURCE_DIR "/aa.txt");
         fOrmidex = main.get();
         CreateStatisticsWindows(fOrmidex);
         main->show();
@@ -215,7 +216,8 @@ const TAminoAcids& Table()
     return table;
 }
 
-// ormidex-stats on the same file, with the columns the window keeps (number and properties).
+// ormidex-stats on the same file, with the columns the window keeps (number and properties), on
+// every core, 1 and 4 threads.
 void BM_ProteomeOrmidexStats(benchmark::State& state)
 {
     if (ProteomeFile().empty())
@@ -226,11 +228,12 @@ void BM_ProteomeOrmidexStats(benchmark::State& state)
         options.DataFile = ORMIDEX_SOURCE_DIR "/aa.txt";
         options.Columns.Properties = true;
         options.Quiet = true;
+        options.Threads = static_cast<unsigned>(state.range(0)); // 0: one per core
         options.Sink = [](std::string_view) { return true; };
         RunStats(options, stderr);
     }
 }
-BENCHMARK(BM_ProteomeOrmidexStats)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ProteomeOrmidexStats)->Arg(0)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The window's read: the file into the model's columns.
 void BM_ProteomeLoad(benchmark::State& state)
@@ -252,6 +255,21 @@ void BM_ProteomeLoad(benchmark::State& state)
         static_cast<double>(t.Rows());
 }
 BENCHMARK(BM_ProteomeLoad)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The window's reader alone on 1 and 4 threads, to set beside ormidex-stats' rows: a plain
+// file and a BGZF one (bgzip -c) are read in parts on every thread, anything else as one stream.
+void BM_ProteomeRead(benchmark::State& state)
+{
+    if (ProteomeFile().empty())
+        return state.SkipWithError("ORMIDEX_PROTEOME not set");
+    TProteomeReadOptions options;
+    options.Threads = static_cast<unsigned>(state.range(0));
+    std::size_t rows = 0;
+    for (auto _ : state)
+        rows = ReadProteome(ProteomeFile(), Table(), options).Table.Rows();
+    state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_ProteomeRead)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 struct TLoadedProteome {
     TProteomeModel Model{Table()};

@@ -31,6 +31,8 @@ inline constexpr std::array<std::string_view, 20> AminoAcidNames{
     "Isoleucine", "Lysine",   "Leucine",       "Methionine",    "Asparagine",    "Proline", "Glutamine",
     "Arginine",   "Serine",   "Threonine",     "Valine",        "Tryptophan",    "Tyrosine"};
 inline constexpr uint32_t NumberBarColor = 0xFF0000; // blue
+// The captions of the Number window's two fields.
+inline constexpr std::array<std::string_view, 2> NumberFields{"Amino acids", "Molecular weight"};
 
 inline constexpr std::string_view CountTitle = "Count";
 inline constexpr std::string_view PercentTitle = "%";
@@ -157,6 +159,21 @@ inline constexpr std::array<TTwoGridTexts, 2> TwoGridStatistics{{
      detail::ChargeLabels2,
      detail::ChargeColors2},
 }};
+
+// The texts of a class statistic; the statistic must be one of ClassStatistics.
+constexpr const TClassTexts& ClassTextsOf(TStatistic statistic) noexcept
+{
+    for (const TClassTexts& texts : ClassStatistics)
+        if (texts.Statistic == statistic)
+            return texts;
+    return ClassStatistics[0];
+}
+constexpr const TTwoGridTexts& TwoGridTextsOf(TStatistic statistic) noexcept
+{
+    return statistic == TStatistic::Charge ? TwoGridStatistics[1] : TwoGridStatistics[0];
+}
+// The heading of the window that Hydropathy, Diet and Metabolism share, before it shows one.
+inline constexpr std::string_view ClassificationHeading = "Amino acids classification";
 
 // The second grid's heading and its chart's title.
 inline constexpr std::string_view ChargePolarityHeading = "Charge and polarity";

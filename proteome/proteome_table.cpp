@@ -153,8 +153,8 @@ TProteomeRead ReadParts(const TSplitInput& split, const TStatsOptions& stats, co
             [](TPart& part) { part.Error = "out of memory"; });
     };
     std::vector<std::thread> workers;
-    for (unsigned i = 0; i < threads; ++i)
-        workers.emplace_back(count);
+    StartWorkers(workers, threads, count);
+    const TJoinOnThrow joined(workers, [&] { parts.Cancel(); });
 
     int64_t lineEnds = 0;
     for (std::size_t k = 0; k < split.Parts(); ++k) {
@@ -180,6 +180,99 @@ TProteomeRead ReadParts(const TSplitInput& split, const TStatsOptions& stats, co
         if (stop)
             break;
     }
+    for (std::thread& worker : workers)
+        worker.join();
+    return result;
+}
+
+struct TMemberPart {
+    TDecodedPart Bytes;
+    TProteomeTable Table; // the records between the seams, their offsets from the first seam
+    TRowsOut Out;
+};
+
+// A BGZF file: its parts decoded and counted on several threads, the records that span two parts
+// read here between them, and every offset and line shifted by what the parts before it decoded.
+TProteomeRead ReadMembers(const TMemberInput& input, const TStatsOptions& stats, const TAminoAcids& aminoAcids,
+                          unsigned threads, const TProteomeProgress& progress)
+{
+    TProteomeRead result;
+    TOrderedParts<TMemberPart> parts(input.Parts(), 2 * threads + 2);
+    const auto count = [&] {
+        TTableRows rows(stats, aminoAcids);
+        TFastaReader reader(std::size_t{256} << 10);
+        parts.CountEach(
+            [&](std::size_t k, TMemberPart& part) {
+                part.Bytes.Decode(input, k, reader);
+                TFastaRecord record;
+                while (reader.Next(record))
+                    rows.Take(record, 0, part.Out, part.Table);
+            },
+            [](TMemberPart& part) { part.Bytes.OutOfMemory(); });
+    };
+    std::vector<std::thread> workers;
+    StartWorkers(workers, threads, count);
+    const TJoinOnThrow joined(workers, [&] { parts.Cancel(); });
+
+    TTableRows seamRows(stats, aminoAcids);
+    TFastaReader seam(std::size_t{256} << 10); // the record open between two parts
+    TProteomeTable seamTable;
+    TRowsOut seamOut;
+    uint64_t seamBase = 0;    // the seam's first byte in the decoded file
+    int64_t seamLineEnds = 0; // line ends before the seam's first line
+    const auto drainSeam = [&] {
+        TFastaRecord record;
+        while (seam.Next(record))
+            seamRows.Take(record, 0, seamOut, seamTable);
+    };
+    uint64_t decoded = 0; // bytes decoded before part k
+    for (std::size_t k = 0; k < input.Parts(); ++k) {
+        std::unique_ptr<TMemberPart> part = parts.WaitFor(k);
+        const std::string_view bytes = part->Bytes.Decoded.View();
+        const TPartSeams seams = part->Bytes.Seams;
+        const uint64_t partBase = decoded;
+        std::string error =
+            decoded == 0 && bytes.starts_with('@') ? std::string(FastqInputError) : BinaryInputError(bytes, decoded);
+        decoded += bytes.size();
+        if (error.empty()) {
+            seam.Feed(bytes.substr(0, seams.HeadEnd));
+            drainSeam();
+            error = part->Bytes.Error;
+        }
+        if (error.empty() && seams.HeadEnd < bytes.size()) {
+            // A record starts in this part: the seam's record is complete.
+            seam.Finish();
+            drainSeam();
+            result.Table.Append(seamTable, 0, seamBase);
+            AddRefused(seamOut, seamLineEnds, result.Table);
+            const int64_t partLineEnds = seamLineEnds + seamOut.LineEnds;
+            result.Table.Append(part->Table, 0, partBase + seams.HeadEnd);
+            AddRefused(part->Out, partLineEnds, result.Table);
+            seamLineEnds = partLineEnds + part->Out.LineEnds;
+            seamTable.Clear();
+            seamOut.Restart();
+            seam.Restart();
+            seam.Feed(bytes.substr(seams.TailStart));
+            seamBase = partBase + seams.TailStart;
+        }
+        bool stop = !error.empty();
+        if (stop)
+            result.Error = std::move(error);
+        else if (progress && !progress(input.PartEnd(k), input.Size()))
+            result.Cancelled = stop = true;
+        part->Table.Clear();
+        part->Out.Restart();
+        parts.Written(k, std::move(part), stop);
+        if (stop)
+            break;
+    }
+    if (result.Error.empty() && !result.Cancelled) {
+        seam.Finish();
+        drainSeam();
+    }
+    // The records completed before an error, as a stream read keeps them.
+    result.Table.Append(seamTable, 0, seamBase);
+    AddRefused(seamOut, seamLineEnds, result.Table);
     for (std::thread& worker : workers)
         worker.join();
     return result;
@@ -236,14 +329,22 @@ TProteomeRead ReadProteome(const std::string& path, const TAminoAcids& table, co
 {
     const TStatsOptions stats = RowOptions(options);
     const unsigned threads = options.Threads > 0 ? options.Threads : DefaultThreads();
-    std::unique_ptr<TSplitInput> split;
-    if (threads > 1)
-        split = TSplitInput::Open(path, options.PartSize);
     try {
-        return split ? ReadParts(*split, stats, table, threads, progress) : ReadStream(path, stats, table, progress);
+        std::unique_ptr<TSplitInput> split;
+        std::unique_ptr<TMemberInput> members;
+        if (threads > 1 && !(split = TSplitInput::Open(path, options.PartSize)))
+            members = TMemberInput::Open(path, options.PartSize);
+        if (split)
+            return ReadParts(*split, stats, table, threads, progress);
+        return members ? ReadMembers(*members, stats, table, threads, progress)
+                       : ReadStream(path, stats, table, progress);
     } catch (const std::bad_alloc&) {
         TProteomeRead failed;
         failed.Error = "out of memory";
+        return failed;
+    } catch (const std::system_error& e) {
+        TProteomeRead failed; // not one thread could start
+        failed.Error = e.what();
         return failed;
     }
 }

@@ -67,8 +67,8 @@ struct TProteomeTable {
 struct TProteomeReadOptions {
     TWalkOptions Walk; // its residue set is the properties' too
     const TPKSet* PKSet = &BjellqvistPKSet;
-    unsigned Threads = 0; // 0: one per core, at most 8
-    uint64_t PartSize = uint64_t{1} << 20;
+    unsigned Threads = 0;                  // 0: one per core, at most 8
+    uint64_t PartSize = uint64_t{1} << 20; // of a plain file, or compressed bytes of a BGZF one
 };
 
 struct TProteomeRead {
@@ -81,7 +81,8 @@ struct TProteomeRead {
 // returns false to stop reading.
 using TProteomeProgress = std::function<bool(uint64_t done, uint64_t total)>;
 
-// Reads a plain or gzip-compressed FASTA file.
+// Reads a plain or gzip-compressed FASTA file; with more than one thread, a plain file in parts
+// and a BGZF file in parts of whole members, to the same table as one stream gives.
 TProteomeRead ReadProteome(const std::string& path, const TAminoAcids& table, const TProteomeReadOptions& options,
                            const TProteomeProgress& progress = {});
 

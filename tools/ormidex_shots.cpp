@@ -93,6 +93,7 @@ int main(int argc, char* argv[])
     });
 
     TfOrmidex mainWindow;
+    mainWindow.FormCreate();
     fOrmidex = &mainWindow;
     CreateStatisticsWindows(fOrmidex);
     mainWindow.show();

@@ -8,22 +8,24 @@
 #include <algorithm>
 
 TChargePolarityForm::TChargePolarityForm(const TChargePolarityDesign& design, QWidget* parent)
-    : TClassStatisticsForm(design.Form, design.ClassNames, design.Colors, parent), m_colors2(design.Colors2)
+    : TClassStatisticsForm(design.Form, design.Texts.Words, design.Texts.Colors, parent),
+      m_colors2(design.Texts.Colors2)
 {
-    const std::string_view titles[] = {design.Title, "  Count", "  %"};
-    SetFixedTexts(titles, {design.ClassNames});
+    const statistic_texts::TTwoGridTexts& texts = design.Texts;
+    SetFixedTexts(std::span(&texts.Title, 1), {texts.Words});
 
     sgCounts2 = NewGrid(QStringLiteral("sgCounts2"), 4, 5, 2, design.Grid2.x(), design.Grid2.y());
-    const std::string_view titles2[] = {design.Titles2[0], design.Titles2[1], "  Count", "  %"};
-    for (int column = 0; column < 4; ++column)
-        sgCounts2->SetCell(column, 0, QText(titles2[column]));
+    for (int column = 0; column < 2; ++column)
+        sgCounts2->SetCell(column, 0, QText(texts.Titles2[static_cast<std::size_t>(column)]));
+    sgCounts2->SetCell(2, 0, CountPercentTitle(statistic_texts::CountTitle));
+    sgCounts2->SetCell(3, 0, CountPercentTitle(statistic_texts::PercentTitle));
     for (std::size_t i = 0; i < 4; ++i)
         for (std::size_t column = 0; column < 2; ++column)
-            sgCounts2->SetCell(static_cast<int>(column), static_cast<int>(i) + 1, QText(design.Rows2[i][column]));
+            sgCounts2->SetCell(static_cast<int>(column), static_cast<int>(i) + 1, QText(texts.Rows2[i][column]));
 
     // The label items carry the bar colours too, which the axis does not use.
     lcsData2 = NewSource(QStringLiteral("lcsData2"));
-    lcsLabels2 = NewLabelSource(QStringLiteral("lcsLabels2"), design.Labels2, design.Colors2);
+    lcsLabels2 = NewLabelSource(QStringLiteral("lcsLabels2"), texts.Labels2, texts.Colors2);
     const QRect& chart = design.Chart2;
     chCounts2 = NewBarChart(QStringLiteral("chCounts2"), QStringLiteral("chBarCounts2"), lcsData2, lcsLabels2, clBlue,
                             chart.x(), chart.y(), chart.width(), chart.height());

@@ -5,6 +5,7 @@
 // grid, the second bar chart and the pie.
 
 #include "class_form.h"
+#include "statistic_texts.h"
 
 #include <QPoint>
 #include <QRect>
@@ -14,17 +15,13 @@
 #include <span>
 #include <string_view>
 
-// What the two windows set differently, in design pixels. The spans must outlive the form.
+// What the two windows set differently, in design pixels, and their texts and colours: the
+// first classification's title, words (its rows and axis labels alike) and bar colours, and the
+// second grid's titles, rows, bar labels and colours (its bars' and the pie's).
 struct TChargePolarityDesign {
-    TClassFormDesign Form;                        // stProtein, the heading, the first grid and chart, the pie and Close
-    std::string_view Title;                       // of the first classification, over the first grid's column 0
-    std::span<const std::string_view> ClassNames; // its rows and its axis labels alike
-    std::span<const uint32_t> Colors;             // its bars
+    TClassFormDesign Form; // stProtein, the heading, the first grid and chart, the pie and Close
+    const statistic_texts::TTwoGridTexts& Texts;
     QPoint Grid2;
-    std::array<std::string_view, 2> Titles2;              // over columns 0 and 1 of the second grid
-    std::array<std::array<std::string_view, 2>, 4> Rows2; // columns 0 and 1 of its rows 1 to 4
-    std::span<const std::string_view> Labels2;            // under the bars of the second chart
-    std::span<const uint32_t> Colors2;                    // its bars and the pie slices
     QRect Chart2;
 };
 

@@ -5,6 +5,7 @@
 #include "list_chart_source.h"
 #include "number_format.h"
 #include "number_text.h"
+#include "statistic_texts.h"
 #include "string_grid.h"
 
 #include <QLabel>
@@ -12,6 +13,11 @@
 #include <QStackedBarSeries>
 
 #include <algorithm>
+
+QString CountPercentTitle(std::string_view title)
+{
+    return QStringLiteral("  ") + QText(title);
+}
 
 void FillClassRows(TStringGrid* grid, int countColumn, ListChartSource* data, TPieChart* pie,
                    std::span<const int32_t> counts, std::span<const uint32_t> colors, int32_t residueCount)
@@ -37,14 +43,14 @@ void FillClassRows(TStringGrid* grid, int countColumn, ListChartSource* data, TP
 
 TClassStatisticsForm::TClassStatisticsForm(const TClassFormDesign& design, std::span<const std::string_view> labels,
                                            std::span<const uint32_t> colors, QWidget* parent)
-    : TStatisticsForm(QString::fromUtf8(design.Caption), design.Window.x(), design.Window.y(), design.Window.width(),
-                      design.Window.height(), parent),
+    : TStatisticsForm(QText(CaptionPrefix) + QText(design.Heading), design.Window.x(), design.Window.y(),
+                      design.Window.width(), design.Window.height(), parent),
       m_colors(colors)
 {
     stProtein = NewStaticText(QStringLiteral("stProtein"), 10, 16, design.ProteinWidth);
     // The heading's box ends a little before the bar chart beside it.
-    laClassification = NewLabel(QStringLiteral("laClassification"), QString::fromUtf8(design.Heading), 10, 56,
-                                design.Chart.x() - 10 - 8, true);
+    laClassification =
+        NewLabel(QStringLiteral("laClassification"), QText(design.Heading), 10, 56, design.Chart.x() - 10 - 8, true);
     sgCounts = NewGrid(QStringLiteral("sgCounts"), design.GridColumns, static_cast<int>(colors.size()) + 1,
                        design.FixedColumns, 10, 96);
 
@@ -66,6 +72,9 @@ void TClassStatisticsForm::SetFixedTexts(std::span<const std::string_view> title
 {
     for (std::size_t column = 0; column < titles.size(); ++column)
         sgCounts->SetCell(static_cast<int>(column), 0, QText(titles[column]));
+    const int countColumn = sgCounts->columnCount() - 2;
+    sgCounts->SetCell(countColumn, 0, CountPercentTitle(statistic_texts::CountTitle));
+    sgCounts->SetCell(countColumn + 1, 0, CountPercentTitle(statistic_texts::PercentTitle));
     int column = 0;
     for (const std::span<const std::string_view> rows : rowTitles) {
         for (std::size_t i = 0; i < rows.size(); ++i)

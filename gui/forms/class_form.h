@@ -23,12 +23,15 @@ class QStackedBarSeries;
 void FillClassRows(TStringGrid* grid, int countColumn, ListChartSource* data, TPieChart* pie,
                    std::span<const int32_t> counts, std::span<const uint32_t> colors, int32_t residueCount);
 
-// Where a one-classification window puts its controls, in design pixels.
+// The title over a grid's Count or % column, set off from the column before it.
+QString CountPercentTitle(std::string_view title);
+
+// Where a one-classification window puts its controls, in design pixels, and its heading (the
+// caption's end too).
 struct TClassFormDesign {
-    const char* Caption;
     QRect Window; // screen position and client size
     int ProteinWidth;
-    const char* Heading;
+    std::string_view Heading;
     int GridColumns; // the count and % columns are the last two
     int FixedColumns;
     QRect Chart;
@@ -58,8 +61,8 @@ protected:
     TClassStatisticsForm(const TClassFormDesign& design, std::span<const std::string_view> labels,
                          std::span<const uint32_t> colors, QWidget* parent);
 
-    // The fixed texts of sgCounts: the titles of row 0, and the class rows of the first
-    // columns, one list per column.
+    // The fixed texts of sgCounts: the titles of row 0 before Count and %, which follow them,
+    // and the class rows of the first columns, one list per column.
     void SetFixedTexts(std::span<const std::string_view> titles,
                        std::initializer_list<std::span<const std::string_view>> rowTitles);
 

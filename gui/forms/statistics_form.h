@@ -142,3 +142,6 @@ inline QString QText(std::string_view utf8)
 {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
+
+// The start of every statistics window's caption, before its heading.
+inline constexpr std::string_view CaptionPrefix = "Proteins: ";

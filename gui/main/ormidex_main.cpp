@@ -89,19 +89,27 @@ bool AtMostOneHeader(const QString& fileName)
 
 } // namespace
 
-TfOrmidex::TfOrmidex(QWidget* parent, const std::string& dataFile)
+TfOrmidex::TfOrmidex(QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("fOrmidex"));
     setWindowTitle(QStringLiteral("Proteins: Amino acids statistics"));
+    CreateMenus();
+    const TDesignScale scale = WindowScale(this, QSize(1079, 348), mMenu->sizeHint().height());
+    QWidget* client = CreateControls(scale);
+    ConnectControls();
+    setFixedSize(client->width(), client->height() + mMenu->sizeHint().height());
+    PlaceWindow(this, scale, 249, 143);
+}
 
+void TfOrmidex::CreateMenus()
+{
     mMenu = Named(menuBar(), "mMenu");
     mFile = Named(mMenu->addMenu(QStringLiteral("&File")), "mFile");
     mFileOpenProteome = Named(mFile->addAction(QStringLiteral("Open &proteome…")), "mFileOpenProteome");
     mFileOpenProteome->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
     mFileRecent = Named(mFile->addMenu(QStringLiteral("Open &recent")), "mFileRecent");
-    connect(mFileRecent, &QMenu::aboutToShow, this, &TfOrmidex::FillRecentMenu);
     mFile->addSeparator();
     mFileExit = Named(mFile->addAction(QStringLiteral("E&xit")), "mFileExit");
     mSettings = Named(mMenu->addMenu(QStringLiteral("&Settings")), "mSettings");
@@ -141,27 +149,13 @@ TfOrmidex::TfOrmidex(QWidget* parent, const std::string& dataFile)
         pkSets->addAction(action);
         mSettingsPKSets.append(action);
     }
-    // The settings hold between runs.
-    RememberChecked(mSettingsCode1LC, QStringLiteral("settings/lowercaseCode1"));
-    RememberChecked(mSettingsCode3UC, QStringLiteral("settings/uppercaseCode3"));
-    RememberChoice({mSettingsResiduesStandard, mSettingsResiduesExtended}, QStringLiteral("proteome/residues"));
-    RememberChoice(mSettingsPKSets, QStringLiteral("proteome/pkSet"));
     mHelp = Named(mMenu->addMenu(QStringLiteral("&Help")), "mHelp");
     mHelpHelp = Named(mHelp->addAction(QStringLiteral("&Help")), "mHelpHelp");
     mHelpAbout = Named(mHelp->addAction(QStringLiteral("&About")), "mHelpAbout");
-    // Alt and the underlined letters reach every item; F10 opens the first menu, as on most desktops.
-    auto* openMenu = new QShortcut(QKeySequence(Qt::Key_F10), this);
-    connect(openMenu, &QShortcut::activated, this, [this] { mMenu->setActiveAction(mFile->menuAction()); });
-    // Ctrl+Return presses Counts from anywhere in the window, the protein field included.
-    for (const QKeyCombination keys : {Qt::CTRL | Qt::Key_Return, Qt::CTRL | Qt::Key_Enter}) {
-        auto* counts = new QShortcut(QKeySequence(keys), this);
-        connect(counts, &QShortcut::activated, this, [this] {
-            if (btCounts->isEnabled())
-                btCounts->click();
-        });
-    }
+}
 
-    const TDesignScale scale = WindowScale(this, QSize(1079, 348), mMenu->sizeHint().height());
+QWidget* TfOrmidex::CreateControls(const TDesignScale& scale)
+{
     auto* client = new QWidget(this);
     client->setFixedSize(scale(1079), scale(348));
     setCentralWidget(client);
@@ -222,6 +216,24 @@ TfOrmidex::TfOrmidex(QWidget* parent, const std::string& dataFile)
     dlgOpen->setAcceptMode(QFileDialog::AcceptOpen);
     pnHelp = Named(new TPopupNotifier(this), "pnHelp");
 
+    return client;
+}
+
+void TfOrmidex::ConnectControls()
+{
+    connect(mFileRecent, &QMenu::aboutToShow, this, &TfOrmidex::FillRecentMenu);
+    // Alt and the underlined letters reach every item; F10 opens the first menu, as on most desktops.
+    auto* openMenu = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(openMenu, &QShortcut::activated, this, [this] { mMenu->setActiveAction(mFile->menuAction()); });
+    // Ctrl+Return presses Counts from anywhere in the window, the protein field included.
+    for (const QKeyCombination keys : {Qt::CTRL | Qt::Key_Return, Qt::CTRL | Qt::Key_Enter}) {
+        auto* counts = new QShortcut(QKeySequence(keys), this);
+        connect(counts, &QShortcut::activated, this, [this] {
+            if (btCounts->isEnabled())
+                btCounts->click();
+        });
+    }
+
     connect(mFileOpenProteome, &QAction::triggered, this, &TfOrmidex::mFileOpenProteomeClick);
     connect(mFileExit, &QAction::triggered, this, &TfOrmidex::mFileExitClick);
     connect(mSettingsCode1LC, &QAction::triggered, this, &TfOrmidex::mSettingsCode1LCClick);
@@ -263,15 +275,15 @@ TfOrmidex::TfOrmidex(QWidget* parent, const std::string& dataFile)
     installEventFilter(this);
     edProtein->viewport()->installEventFilter(this);
     edProtein->installEventFilter(this); // Ctrl+Shift+Z
-
-    setFixedSize(client->width(), client->height() + mMenu->sizeHint().height());
-    PlaceWindow(this, scale, 249, 143);
-
-    FormCreate(dataFile);
 }
 
 void TfOrmidex::FormCreate(const std::string& dataFile)
 {
+    // The settings hold between runs.
+    RememberChecked(mSettingsCode1LC, QStringLiteral("settings/lowercaseCode1"));
+    RememberChecked(mSettingsCode3UC, QStringLiteral("settings/uppercaseCode3"));
+    RememberChoice({mSettingsResiduesStandard, mSettingsResiduesExtended}, QStringLiteral("proteome/residues"));
+    RememberChoice(mSettingsPKSets, QStringLiteral("proteome/pkSet"));
     WritePresetAminoAcids(AminoAcids);
     const TLoadResult loaded = LoadAminoAcids(AminoAcids, dataFile);
     if (!loaded.Ok)
@@ -359,6 +371,7 @@ TfProteome* TfOrmidex::OpenProteome(const QString& fileName)
     auto* window = new TfProteome(fileName, AminoAcids, ProteomeSettings(), this);
     AddRecentFile({fileName, true});
     connect(window, &TfProteome::SendProtein, this, &TfOrmidex::ReceiveProtein);
+    window->FormCreate();
     window->show();
     return window;
 }

@@ -20,6 +20,7 @@ class QMenuBar;
 class QPushButton;
 class QRadioButton;
 class TPopupNotifier;
+class TDesignScale;
 class TfProteome;
 struct TProteomeSettings;
 
@@ -30,8 +31,8 @@ class TfOrmidex : public QMainWindow {
     Q_DISABLE_COPY_MOVE(TfOrmidex)
 
 public:
-    // Builds the window and runs FormCreate, which reads `dataFile` into the table.
-    explicit TfOrmidex(QWidget* parent = nullptr, const std::string& dataFile = "aa.txt");
+    // Builds the window and wires it; FormCreate, called next, reads what it starts with.
+    explicit TfOrmidex(QWidget* parent = nullptr);
 
     QMenuBar* mMenu;
     QMenu* mFile;
@@ -64,7 +65,8 @@ public:
     QFileDialog* dlgOpen;
     TPopupNotifier* pnHelp;
 
-    void FormCreate(const std::string& dataFile);
+    // Reads `dataFile` into the table and the settings kept from the last run.
+    void FormCreate(const std::string& dataFile = "aa.txt");
     void mFileExitClick();
     void mSettingsCode1LCClick();
     void mSettingsCode3UCClick();
@@ -104,6 +106,11 @@ protected:
 private:
     friend struct TfOrmidexProbe; // tests read the private state
 
+    // The constructor's steps: the menu bar, the controls on their client area (returned), and
+    // the signals, shortcuts and drops that tie them to the commands.
+    void CreateMenus();
+    QWidget* CreateControls(const TDesignScale& scale);
+    void ConnectControls();
     void ShowNote(const QString& title, const QString& text);
     // `utf8` with its lines ending in LF, CR LF or CR.
     void ReplaceProteinText(QByteArrayView utf8);

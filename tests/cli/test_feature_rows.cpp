@@ -3,6 +3,7 @@
 // and on four, in order, refused records in their places.
 
 #include "feature_rows.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -55,23 +56,21 @@ TRows FeaturesOf(const std::string& path, unsigned threads)
 
 TEST(FeatureRows, SameRowsOnOneThreadAndOnFour)
 {
-    const std::filesystem::path path = std::filesystem::temp_directory_path() / "ormidex_feature_rows.fa";
-    {
-        std::ofstream out(path, std::ios::binary);
-        std::mt19937 random(17);
-        for (int i = 0; i < 3000; ++i) {
-            std::string seq;
-            const int length = 1 + static_cast<int>(random() % 90);
-            for (int k = 0; k < length; ++k)
-                seq += "ACDEFGHIKLMNPQRSTVWY"[random() % 20];
-            if (i % 500 == 7)
-                seq += "B"; // refused in the standard set
-            out << ">p" << i << " protein\n" << seq << "\n";
-        }
+    std::string fasta;
+    std::mt19937 random(17);
+    for (int i = 0; i < 3000; ++i) {
+        std::string seq;
+        const int length = 1 + static_cast<int>(random() % 90);
+        for (int k = 0; k < length; ++k)
+            seq += "ACDEFGHIKLMNPQRSTVWY"[random() % 20];
+        if (i % 500 == 7)
+            seq += "B"; // refused in the standard set
+        fasta += ">p" + std::to_string(i) + " protein\n" + seq + "\n";
     }
-    const TRows one = FeaturesOf(path.string(), 1);
-    const TRows four = FeaturesOf(path.string(), 4);
-    std::filesystem::remove(path);
+    // A folder of its own: the sanitizer twins of this test run at the same time.
+    const TempFile input(fasta, "features.fa");
+    const TRows one = FeaturesOf(input.Path(), 1);
+    const TRows four = FeaturesOf(input.Path(), 4);
     EXPECT_EQ(one.Status, 1); // refused records
     ASSERT_EQ(one.Ids.size(), 3000u);
     EXPECT_EQ(one.Ids[2999], "p2999");

@@ -3,6 +3,7 @@
 #include "properties.h"
 #include "protein.h"
 #include "proteome_summary.h"
+#include "proteome_table.h"
 #include "output_file.h"
 #include "pk_sets.h"
 #include "report_run.h"
@@ -926,6 +927,91 @@ TEST(ReportRun, BgzfPartsTellTheProgressAndStop)
     EXPECT_EQ(cancelled.Error, "");
     EXPECT_TRUE(cancelled.Cancelled);
     EXPECT_LT(stopped.Records(), whole.Records());
+}
+
+// The Proteome window's table of a BGZF file read in parts of whole members on several threads:
+// the same rows, values, offsets into the decoded text (which its exports read records back by),
+// refused records with their lines, and message as one thread reading it as a stream.
+TEST(ProteomeTable, BgzfPartsOnThreadsGiveTheStreamsTable)
+{
+    const auto expectSame = [](const TProteomeTable& parts, const TProteomeTable& stream, const std::string& where) {
+        EXPECT_EQ(parts.Text, stream.Text) << where;
+        EXPECT_EQ(parts.IdEnd, stream.IdEnd) << where;
+        EXPECT_EQ(parts.DescEnd, stream.DescEnd) << where;
+        EXPECT_EQ(parts.Offset, stream.Offset) << where;
+        EXPECT_EQ(parts.Length, stream.Length) << where;
+        for (const auto column :
+             {&TProteomeTable::MolWeight, &TProteomeTable::Pi, &TProteomeTable::Charge, &TProteomeTable::Gravy,
+              &TProteomeTable::Instability, &TProteomeTable::Aliphatic, &TProteomeTable::Aromaticity})
+            EXPECT_EQ(parts.*column, stream.*column) << where;
+        EXPECT_EQ(parts.Extinction, stream.Extinction) << where;
+        EXPECT_EQ(parts.Counts, stream.Counts) << where;
+        ASSERT_EQ(parts.Refused.size(), stream.Refused.size()) << where;
+        for (std::size_t i = 0; i < parts.Refused.size(); ++i) {
+            EXPECT_EQ(parts.Refused[i].Id, stream.Refused[i].Id) << where;
+            EXPECT_EQ(parts.Refused[i].Message, stream.Refused[i].Message) << where;
+            EXPECT_EQ(parts.Refused[i].Line, stream.Refused[i].Line) << where;
+            EXPECT_EQ(parts.Refused[i].Column, stream.Refused[i].Column) << where;
+        }
+        EXPECT_EQ(parts.Records, stream.Records) << where;
+        EXPECT_EQ(parts.HeaderlessRefused, stream.HeaderlessRefused) << where;
+    };
+    const std::string fasta = AwkwardFasta(300);
+    for (const auto& [name, content] : BgzfCases(fasta)) {
+        const TempFile input(content, "in.fa.gz");
+        const uint64_t size = std::filesystem::file_size(input.Path());
+        TProteomeReadOptions options;
+        options.Threads = 1;
+        const TProteomeRead stream = ReadProteome(input.Path(), ShippedTable(), options);
+        for (const unsigned threads : {2u, 3u})
+            for (const uint64_t partSize : {64u, 900u, 5000u}) {
+                const std::string where =
+                    name + ", " + std::to_string(threads) + " threads, parts of " + std::to_string(partSize);
+                options.Threads = threads;
+                options.PartSize = partSize;
+                uint64_t told = 0;
+                const TProteomeRead parts =
+                    ReadProteome(input.Path(), ShippedTable(), options, [&](uint64_t, uint64_t total) {
+                        told = total;
+                        return true;
+                    });
+                EXPECT_EQ(parts.Error, stream.Error) << where;
+                EXPECT_FALSE(parts.Cancelled) << where;
+                expectSame(parts.Table, stream.Table, where);
+                // Read in parts, not as a stream, which cannot know the total.
+                if ((name == "clean" || name == "one record" || name == "corrupt member") && partSize < 1000) {
+                    EXPECT_EQ(told, size) << where;
+                }
+            }
+    }
+    // The stream's offsets and lines are the plain file's.
+    const TempFile plain(fasta, "in.fa");
+    const TempFile packed(Bgzf(fasta, 700), "in.fa.gz");
+    TProteomeReadOptions options;
+    options.Threads = 3;
+    options.PartSize = 900;
+    const TProteomeRead fromPlain = ReadProteome(plain.Path(), ShippedTable(), options);
+    const TProteomeRead fromParts = ReadProteome(packed.Path(), ShippedTable(), options);
+    ASSERT_GT(fromPlain.Table.Rows(), 250u);
+    ASSERT_FALSE(fromPlain.Table.Refused.empty());
+    expectSame(fromParts.Table, fromPlain.Table, "plain and BGZF");
+    // The window's exports, made again from the offsets: every record and row as from the plain file.
+    TColumnChoice columns;
+    ASSERT_FALSE(ParseColumns("id,length,pi,W", columns));
+    for (const TColumnChoice* choice : std::initializer_list<const TColumnChoice*>{nullptr, &columns}) {
+        const TRecordsAt fromPacked =
+            ReadRecordsAt(packed.Path(), ShippedTable(), options, choice, TFormat::Tsv, fromParts.Table.Offset);
+        const TRecordsAt fromText =
+            ReadRecordsAt(plain.Path(), ShippedTable(), options, choice, TFormat::Tsv, fromPlain.Table.Offset);
+        EXPECT_EQ(fromPacked.Error, "");
+        EXPECT_EQ(fromPacked.Texts, fromText.Texts);
+        EXPECT_EQ(fromPacked.Texts.size(), fromParts.Table.Rows());
+    }
+    std::string error;
+    const std::size_t last = fromParts.Table.Rows() - 1;
+    EXPECT_EQ(ReadRecordAt(packed.Path(), fromParts.Table.Offset[last], error),
+              ReadRecordAt(plain.Path(), fromPlain.Table.Offset[last], error));
+    EXPECT_EQ(error, "");
 }
 
 // Proteins longer than the 1 MB pieces ormidex-stats reads a sequence in: their rows are those of

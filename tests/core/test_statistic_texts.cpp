@@ -42,3 +42,22 @@ TEST(StatisticTexts, ThePropertiesRowsNameDistinctColumns)
     EXPECT_EQ(st::PropertyRows.size(), 23u); // the window's grid: 23 rows below its title row
     EXPECT_EQ(st::ScaleTitles.size(), ResidueScales.size());
 }
+
+// A grid's classification column is titled with the statistic's name in the main window's list,
+// and every statistic finds its own texts.
+TEST(StatisticTexts, GridTitlesAreTheStatisticsNames)
+{
+    const auto name = [](TStatistic s) { return StatisticNames[static_cast<std::size_t>(s)]; };
+    for (const st::TClassTexts& t : st::ClassStatistics) {
+        EXPECT_EQ(&st::ClassTextsOf(t.Statistic), &t);
+        EXPECT_EQ(t.Titles.back(), name(t.Statistic)) << t.Heading;
+    }
+    for (const st::TTwoGridTexts& t : st::TwoGridStatistics) {
+        EXPECT_EQ(&st::TwoGridTextsOf(t.Statistic), &t);
+        EXPECT_EQ(t.Title, name(t.Statistic));
+        EXPECT_EQ(t.Titles2[0], name(t.Statistic));
+        EXPECT_EQ(t.Titles2[1], name(t.Statistic == TStatistic::Charge ? TStatistic::Polarity : TStatistic::Charge));
+    }
+    EXPECT_EQ(st::CountTitle, st::NumberTitles[3]);
+    EXPECT_EQ(st::PercentTitle, st::NumberTitles[5]);
+}

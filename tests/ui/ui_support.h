@@ -40,9 +40,9 @@ struct TfOrmidexProbe {
 // globals; removed again with the object, which clears the globals.
 class TAppWindows {
 public:
-    explicit TAppWindows(const std::string& dataFile = "aa.txt")
-        : m_main(std::make_unique<TfOrmidex>(nullptr, dataFile))
+    explicit TAppWindows(const std::string& dataFile = "aa.txt") : m_main(std::make_unique<TfOrmidex>())
     {
+        m_main->FormCreate(dataFile);
         fOrmidex = m_main.get();
         CreateStatisticsWindows(fOrmidex);
     }

@@ -5,6 +5,7 @@
 #include "list_chart_source.h"
 #include "number_format.h"
 #include "number_text.h"
+#include "statistic_texts.h"
 #include "string_grid.h"
 
 #include <QFontMetricsF>
@@ -20,13 +21,7 @@ TfAACount* fAACount = nullptr;
 
 namespace {
 
-// The grid's and the chart's own texts, in the order of the counters.
-constexpr std::string_view Code3s[20] = {"Ala", "Cys", "Asp", "Glu", "Phe", "Gly", "His", "Ile", "Lys", "Leu",
-                                         "Met", "Asn", "Pro", "Gln", "Arg", "Ser", "Thr", "Val", "Trp", "Tyr"};
-constexpr std::string_view Names[20] = {"Alanine",    "Cysteine",   "Aspartic acid", "Glutamic acid", "Phenylalanine",
-                                        "Glycine",    "Histidine",  "Isoleucine",    "Lysine",        "Leucine",
-                                        "Methionine", "Asparagine", "Proline",       "Glutamine",     "Arginine",
-                                        "Serine",     "Threonine",  "Valine",        "Tryptophan",    "Tyrosine"};
+namespace st = statistic_texts;
 
 constexpr int CountColumn = 3, WeightColumn = 4, PercentColumn = 5;
 
@@ -57,14 +52,14 @@ void SetFittedText(QLineEdit* edit, const QString& text, QFont font)
 } // namespace
 
 TfAACount::TfAACount(QWidget* parent)
-    : TStatisticsForm(QStringLiteral("Proteins: Amino acids by number"), 3, 12, 1515, 759, parent)
+    : TStatisticsForm(QText(CaptionPrefix) + QText(st::NumberHeading), 3, 12, 1515, 759, parent)
 {
     setObjectName(QStringLiteral("fAACount"));
 
     stProtein = NewStaticText(QStringLiteral("stProtein"), 8, 16, 1496);
     // Each caption's box ends a little before its field; both captions keep one size.
-    Label1 = NewLabel(QStringLiteral("Label1"), QStringLiteral("Amino acids"), 8, 60, 98, false);
-    Label2 = NewLabel(QStringLiteral("Label2"), QStringLiteral("Molecular weight"), 224, 60, 135, false);
+    Label1 = NewLabel(QStringLiteral("Label1"), QText(st::NumberFields[0]), 8, 60, 98, false);
+    Label2 = NewLabel(QStringLiteral("Label2"), QText(st::NumberFields[1]), 224, 60, 135, false);
     FitCaptions({Label1, Label2}, DesignFont(Scale(), 17));
     edCount = NewReadOnlyEdit(this, Scale(), "edCount", 110, 56, 72);
     edMolWeight = NewReadOnlyEdit(this, Scale(), "edMolWeight", 363, 56, 110);
@@ -76,18 +71,23 @@ TfAACount::TfAACount(QWidget* parent)
 
     sgCounts = NewGrid(QStringLiteral("sgCounts"), 6, 21, 3, 8, 107);
     sgCounts->SetLayout(Scale(), {67, 66, 114, 74, 98, 58}, 27);
-    const char* const titles[] = {" Code1", " Code3 ", "    Name", "  Count", "Mol. Weight", "  %"};
-    for (int column = 0; column < 6; ++column)
-        sgCounts->SetCell(column, 0, QLatin1String(titles[column]));
+    // The blanks set each title off in its column.
+    constexpr std::array<std::pair<std::string_view, std::string_view>, 6> padding{
+        {{" ", ""}, {" ", " "}, {"    ", ""}, {"  ", ""}, {"", ""}, {"  ", ""}}};
+    static_assert(padding.size() == st::NumberTitles.size());
+    for (std::size_t column = 0; column < padding.size(); ++column)
+        sgCounts->SetCell(static_cast<int>(column), 0,
+                          QText(padding[column].first) + QText(st::NumberTitles[column]) +
+                              QText(padding[column].second));
     for (char letter = 'A'; letter <= 'Z'; ++letter)
         if (const int row = StandardIndex(letter); row != 0) {
             sgCounts->SetCell(0, row, QStringLiteral("   ") + QLatin1Char(letter));
-            sgCounts->SetCell(1, row, QStringLiteral("  ") + QText(Code3s[row - 1]));
-            sgCounts->SetCell(2, row, QText(Names[row - 1]));
+            sgCounts->SetCell(1, row, QStringLiteral("  ") + QText(st::Code3s[row - 1]));
+            sgCounts->SetCell(2, row, QText(st::AminoAcidNames[row - 1]));
         }
 
     lcsData = NewSource(QStringLiteral("lcsData"));
-    lcsLabels = NewLabelSource(QStringLiteral("lcsLabels"), Code3s);
+    lcsLabels = NewLabelSource(QStringLiteral("lcsLabels"), st::Code3s);
     chCounts = NewBarChart(QStringLiteral("chCounts"), QStringLiteral("chbarCounts"), lcsData, lcsLabels, clRed, 512,
                            105, 1000, 595);
     chbarCounts = chCounts->Series();
@@ -126,6 +126,6 @@ void TfAACount::FormActivate()
             if (ResidueCount > 0)
                 sgCounts->SetCell(PercentColumn, i, QText(PercentText(Percentage(n, ResidueCount), format)));
         }
-        lcsData->Add(i, n, QString(), clBlue);
+        lcsData->Add(i, n, QString(), st::NumberBarColor);
     }
 }

@@ -56,39 +56,15 @@ enum TRow {
     RowCount
 };
 
-struct TRowText {
-    TRow Row;
-    const char* Name;
-    const char* Unit; // UTF-8
-};
+namespace st = statistic_texts;
 
-constexpr TRowText RowTexts[] = {
-    {RowResidues, "Amino acids", ""},
-    {RowMolWeight, "Molecular weight", "Da"},
-    {RowMonoisotopic, "Monoisotopic mass", "Da"},
-    {RowFormula, "Formula", ""},
-    {RowAtoms, "Atoms", ""},
-    {RowIsoelectric, "Isoelectric point (pI)", ""},
-    {RowCharge, "Net charge at pH 7.0", ""},
-    {RowNegative, "Negative (Asp + Glu)", ""},
-    {RowPositive, "Positive (Arg + Lys)", ""},
-    {RowExtinctionCystines, "Ext. coeff., cystines", "M⁻¹ cm⁻¹"},
-    {RowExtinctionReduced, "Ext. coeff., reduced Cys", "M⁻¹ cm⁻¹"},
-    {RowAbsCystines, "Abs 0.1 %, cystines", ""},
-    {RowAbsReduced, "Abs 0.1 %, reduced Cys", ""},
-    {RowInstability, "Instability index", ""},
-    {RowAliphatic, "Aliphatic index", ""},
-    {RowGravy, "GRAVY", ""},
-    {RowAromaticity, "Aromaticity", ""},
-    // The N-end rule's estimates: the unit is in the text ("30 h"); beside it, how each was measured.
-    {RowHalfLifeMammalian, "Half-life, mammalian", "in vitro"},
-    {RowHalfLifeYeast, "Half-life, yeast", "in vivo"},
-    {RowHalfLifeEColi, "Half-life, E. coli", "in vivo"},
-    {RowHelix, "Helix fraction", ""},
-    {RowTurn, "Turn fraction", ""},
-    {RowSheet, "Sheet fraction", ""},
-};
-static_assert(std::size(RowTexts) == RowCount - 1, "one text per row");
+// The rows' names and units are the core's, in the order of TRow; the rows the window treats
+// apart are where it expects them.
+static_assert(st::PropertyRows.size() == RowCount - 1, "one text per row");
+static_assert(st::PropertyRows[RowFormula - 1].Column == "formula" &&
+              st::PropertyRows[RowCharge - 1].Column == "charge_ph7" &&
+              st::PropertyRows[RowInstability - 1].Column == "instability_index" &&
+              st::PropertyRows[RowSheet - 1].Column == "sheet_fraction");
 
 constexpr int NameColumn = 0, ValueColumn = 1, UnitColumn = 2;
 constexpr int NameWidth = 236, ValueWidth = 190, UnitWidth = 96, RowHeight = 27;
@@ -165,12 +141,12 @@ TfAAProperties::TfAAProperties(QWidget* parent)
     // The value title ends where the values end.
     const double digit = QFontMetricsF(sgProperties->font()).horizontalAdvance(QLatin1Char('0'));
     const int valueCharacters = static_cast<int>((Scale()(ValueWidth) - 4) / digit);
-    sgProperties->SetCell(NameColumn, 0, QStringLiteral(" Property"));
+    sgProperties->SetCell(NameColumn, 0, QLatin1Char(' ') + QText(st::PropertyTitles[0]));
     sgProperties->SetCell(ValueColumn, 0,
-                          QStringLiteral("Value").rightJustified(valueCharacters - 1, QLatin1Char(' ')));
-    sgProperties->SetCell(UnitColumn, 0, QStringLiteral(" Unit"));
-    for (const TRowText& text : RowTexts)
-        sgProperties->SetCell(NameColumn, text.Row, QLatin1Char(' ') + QString::fromUtf8(text.Name));
+                          QText(st::PropertyTitles[1]).rightJustified(valueCharacters - 1, QLatin1Char(' ')));
+    sgProperties->SetCell(UnitColumn, 0, QLatin1Char(' ') + QText(st::PropertyTitles[2]));
+    for (int row = 1; row < RowCount; ++row)
+        sgProperties->SetCell(NameColumn, row, QLatin1Char(' ') + QText(st::PropertyRows[row - 1].Name));
     // The formula has no unit: a long one runs on into the unit column.
     sgProperties->setSpan(RowFormula, ValueColumn, 1, 2);
 
@@ -379,8 +355,8 @@ void TfAAProperties::FormActivate()
     const auto set = [this](int row, const std::string& value) {
         sgProperties->SetCell(ValueColumn, row, QText(value));
     };
-    for (const TRowText& text : RowTexts)
-        sgProperties->SetCell(UnitColumn, text.Row, UnitText(QString::fromUtf8(text.Unit)));
+    for (int row = 1; row < RowCount; ++row)
+        sgProperties->SetCell(UnitColumn, row, UnitText(QText(st::PropertyRows[row - 1].Unit)));
     set(RowResidues, GroupedNumberText(ResidueCount, 0, format));
     // The axis ends at the chain's last residue.
     const int offset = RegionFirst() - 1; // profile positions are the chain's
@@ -406,11 +382,10 @@ void TfAAProperties::FormActivate()
     set(RowAbsReduced, ValueText(p.Abs01Reduced, 3, format));
     if (!p.InstabilityDefined()) {
         // No dipeptide: the index is undefined, and so is the class.
-        set(RowInstability, "\u2013");
+        set(RowInstability, std::string(st::Undefined));
     } else {
         set(RowInstability, ValueText(p.InstabilityIndex, 2, format));
-        sgProperties->SetCell(UnitColumn, RowInstability,
-                              UnitText(p.Unstable ? QStringLiteral("unstable") : QStringLiteral("stable")));
+        sgProperties->SetCell(UnitColumn, RowInstability, UnitText(QText(p.Unstable ? st::Unstable : st::Stable)));
     }
     set(RowAliphatic, ValueText(p.AliphaticIndex, 2, format));
     set(RowGravy, ValueText(p.Gravy, 3, format));
@@ -429,7 +404,7 @@ void TfAAProperties::ShowCharge()
     const TNumberFormat format = NumberFormat();
     const double pH = std::round(sePH->value() * 10.0) / 10.0;
     sgProperties->SetCell(NameColumn, RowCharge,
-                          QStringLiteral(" Net charge at pH ") + QText(GroupedNumberText(pH, 1, format)));
+                          QLatin1Char(' ') + QText(st::ChargeRowName) + QText(GroupedNumberText(pH, 1, format)));
     if (Properties.Empty()) {
         sgProperties->SetCell(ValueColumn, RowCharge, QString());
         return;

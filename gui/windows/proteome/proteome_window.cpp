@@ -109,18 +109,52 @@ TfProteome::TfProteome(const QString& fileName, const TAminoAcids& aminoAcids, c
     m_proxy = new TProteomeProxy(this);
     m_proxy->setSourceModel(m_model);
 
+    CreateFilters();
+    CreateTable();
+    m_charts = new TProteomeCharts(m_proxy, this);
+    m_charts->setContextMenuPolicy(Qt::CustomContextMenu);
+    CreateStatusRow();
+    LayOut();
+    ConnectFilters();
+    ConnectTable();
+    ConnectCharts();
+    ConnectStatusRow();
+}
+
+void TfProteome::FormCreate()
+{
+    // The columns of the last window, as far as they are known here.
+    if (const QStringList kept = QSettings().value(QStringLiteral("proteome/columns")).toStringList();
+        !kept.isEmpty()) {
+        const QList<QAction*> actions = btColumns->menu()->actions();
+        int column = 0;
+        for (QAction* action : actions) {
+            if (action->isSeparator())
+                continue;
+            const QString key =
+                QString::fromStdString(TProteomeModel::Columns()[static_cast<std::size_t>(column++)].Key);
+            const QSignalBlocker quiet(action);
+            action->setChecked(kept.contains(key));
+            tvProteins->setColumnHidden(column - 1, !action->isChecked());
+        }
+    }
+    RememberGeometry(this, QStringLiteral("proteome/geometry"));
+    Read();
+}
+
+void TfProteome::CreateFilters()
+{
     edFilter = Named(new QLineEdit(this), "edFilter");
     edFilter->setPlaceholderText(QStringLiteral("Filter by id or description"));
     edFilter->setClearButtonEnabled(true);
     edFilter->setAccessibleName(QStringLiteral("Filter"));
-    connect(edFilter, &QLineEdit::textChanged, m_proxy, &TProteomeProxy::SetText);
 
     // One min–max pair at a time, for the column chosen beside it.
-    auto* cobRange = Named(new QComboBox(this), "cobRange");
+    cobRange = Named(new QComboBox(this), "cobRange");
     for (const int column : RangeColumns)
         cobRange->addItem(TProteomeModel::Columns()[static_cast<std::size_t>(column)].Title, column);
-    auto* edMin = Named(new QDoubleSpinBox(this), "edMin");
-    auto* edMax = Named(new QDoubleSpinBox(this), "edMax");
+    edMin = Named(new QDoubleSpinBox(this), "edMin");
+    edMax = Named(new QDoubleSpinBox(this), "edMax");
     for (QDoubleSpinBox* box : {edMin, edMax}) {
         box->setRange(-1e9, 1e9);
         box->setDecimals(3);
@@ -131,41 +165,23 @@ TfProteome::TfProteome(const QString& fileName, const TAminoAcids& aminoAcids, c
     }
     edMin->setAccessibleName(QStringLiteral("Minimum"));
     edMax->setAccessibleName(QStringLiteral("Maximum"));
-    const auto apply = [this, cobRange, edMin, edMax] { ApplyRange(cobRange->currentData().toInt(), edMin, edMax); };
-    connect(edMin, &QDoubleSpinBox::valueChanged, this, apply);
-    connect(edMax, &QDoubleSpinBox::valueChanged, this, apply);
-    // Each column keeps its range; the boxes show the one of the column chosen.
-    const auto showRange = [this, cobRange, edMin, edMax] {
-        const QSignalBlocker a(edMin), b(edMax);
-        edMin->setValue(edMin->minimum());
-        edMax->setValue(edMax->minimum());
-        for (const TProteomeProxy::TRange& range : m_proxy->Ranges())
-            if (range.Column == cobRange->currentData().toInt()) {
-                if (range.Min)
-                    edMin->setValue(*range.Min);
-                if (range.Max)
-                    edMax->setValue(*range.Max);
-            }
-    };
-    connect(cobRange, &QComboBox::currentIndexChanged, this, showRange);
-    connect(m_proxy, &TProteomeProxy::RangesChanged, this, showRange);
     m_chips = new QHBoxLayout;
     m_chips->setSpacing(4);
-    connect(m_proxy, &TProteomeProxy::RangesChanged, this, &TfProteome::UpdateChips);
-    auto* btClearRanges = Named(new QPushButton(QStringLiteral("Clear ranges"), this), "btClearRanges");
-    connect(btClearRanges, &QPushButton::clicked, this, [this, edMin, edMax] {
-        const QSignalBlocker a(edMin), b(edMax);
-        edMin->setValue(edMin->minimum());
-        edMax->setValue(edMax->minimum());
-        m_proxy->ClearRanges();
-    });
+    btClearRanges = Named(new QPushButton(QStringLiteral("Clear ranges"), this), "btClearRanges");
 
     btColumns = Named(new QToolButton(this), "btColumns");
     btColumns->setText(QStringLiteral("Columns"));
     btColumns->setPopupMode(QToolButton::InstantPopup);
-    auto* columnsMenu = new QMenu(btColumns);
-    btColumns->setMenu(columnsMenu);
+    btColumns->setMenu(new QMenu(btColumns));
 
+    btTable = Named(new QToolButton(this), "btTable");
+    btTable->setText(QStringLiteral("Table"));
+    btTable->setPopupMode(QToolButton::InstantPopup);
+    btTable->setMenu(new QMenu(btTable));
+}
+
+void TfProteome::CreateTable()
+{
     tvProteins = Named(new QTableView(this), "tvProteins");
     tvProteins->setModel(m_proxy);
     // File order, no indicator, until a header is clicked: enabling sorting sorts by the
@@ -180,8 +196,7 @@ TfProteome::TfProteome(const QString& fileName, const TAminoAcids& aminoAcids, c
     tvProteins->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed); // rows are never measured one by one
     tvProteins->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     tvProteins->setContextMenuPolicy(Qt::CustomContextMenu);
-    tvProteins->installEventFilter(this);
-    tvProteins->viewport()->installEventFilter(this);
+    QMenu* columnsMenu = btColumns->menu();
     const QFontMetrics metrics = tvProteins->fontMetrics();
     for (int column = 0; column < m_model->columnCount(); ++column) {
         const TProteomeColumn& info = TProteomeModel::Columns()[static_cast<std::size_t>(column)];
@@ -197,111 +212,31 @@ TfProteome::TfProteome(const QString& fileName, const TAminoAcids& aminoAcids, c
         QAction* show = columnsMenu->addAction(QString(info.Title).replace(QLatin1Char('&'), QStringLiteral("&&")));
         show->setCheckable(true);
         show->setChecked(!info.Optional);
-        connect(show, &QAction::toggled, this, [this, column](bool on) {
-            tvProteins->setColumnHidden(column, !on);
-            ShareWidth();
-            // The columns shown, by their ormidex-stats names, for the next window.
-            QStringList shown;
-            for (int c = 0; c < m_model->columnCount(); ++c)
-                if (!tvProteins->isColumnHidden(c))
-                    shown.push_back(QString::fromStdString(TProteomeModel::Columns()[static_cast<std::size_t>(c)].Key));
-            QSettings().setValue(QStringLiteral("proteome/columns"), shown);
-        });
         if (column == TProteomeModel::FirstCount - 1 || column == TProteomeModel::FirstClass - 1)
             columnsMenu->addSeparator();
     }
-    // The columns of the last window, as far as they are known here.
-    if (const QStringList kept = QSettings().value(QStringLiteral("proteome/columns")).toStringList();
-        !kept.isEmpty()) {
-        const QList<QAction*> actions = columnsMenu->actions();
-        int column = 0;
-        for (QAction* action : actions) {
-            if (action->isSeparator())
-                continue;
-            const QString key =
-                QString::fromStdString(TProteomeModel::Columns()[static_cast<std::size_t>(column++)].Key);
-            const QSignalBlocker quiet(action);
-            action->setChecked(kept.contains(key));
-            tvProteins->setColumnHidden(column - 1, !action->isChecked());
-        }
-    }
-    connect(tvProteins->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
-        if (!m_sharing)
-            m_userSized.insert(column);
-    });
-    connect(tvProteins, &QTableView::activated, this,
-            [this](const QModelIndex& index) { SendRow(m_proxy->mapToSource(index).row()); });
-    connect(tvProteins, &QWidget::customContextMenuRequested, this, &TfProteome::ShowRowMenu);
+}
 
-    m_charts = new TProteomeCharts(m_proxy, this);
-    m_charts->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_charts, &TProteomeCharts::RowClicked, this, &TfProteome::SelectSourceRow);
-    connect(m_charts, &TProteomeCharts::GelBoxChosen, this,
-            [this](double piLow, double piHigh, double weightLow, double weightHigh) {
-                // To the places the columns show, outwards, so that the chips read plainly.
-                m_proxy->SetRange(TProteomeModel::Pi, std::floor(piLow * 100) / 100, std::ceil(piHigh * 100) / 100);
-                m_proxy->SetRange(TProteomeModel::MolWeight, std::floor(weightLow), std::ceil(weightHigh));
-            });
-    connect(m_charts, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        QMenu menu;
-        menu.addAction(QStringLiteral("Show the whole gel"), m_charts, &TProteomeCharts::ResetGel)
-            ->setEnabled(m_charts->GelZoomed());
-        menu.addSeparator();
-        menu.addAction(QStringLiteral("Copy picture"), this, [this] { CopyPicture(m_charts); });
-        menu.addAction(QStringLiteral("Save picture as PNG…"), this, [this] {
-            SavePicture(this, m_charts, TImageFormat::Png,
-                        QFileInfo(m_fileName).completeBaseName() + QStringLiteral(" - charts"));
-        });
-        menu.addAction(QStringLiteral("Save picture as SVG…"), this, [this] {
-            SavePicture(this, m_charts, TImageFormat::Svg,
-                        QFileInfo(m_fileName).completeBaseName() + QStringLiteral(" - charts"));
-        });
-        menu.addAction(QStringLiteral("Print picture…"), this, [this] { PrintPicture(this, m_charts); });
-        menu.exec(m_charts->mapToGlobal(at));
-    });
-    connect(tvProteins->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) {
-                m_charts->SetSelected(current.isValid() ? m_proxy->mapToSource(current).row() : -1);
-            });
-
+void TfProteome::CreateStatusRow()
+{
     stStatus = Named(new QLabel(this), "stStatus");
     btRefused = Named(new QPushButton(QStringLiteral("Refused…"), this), "btRefused");
     btRefused->setEnabled(false);
-    connect(btRefused, &QPushButton::clicked, this, &TfProteome::ShowRefused);
     pbRead = Named(new QProgressBar(this), "pbRead");
     pbRead->setRange(0, 1000);
     btCancel = Named(new QPushButton(QStringLiteral("Cancel"), this), "btCancel");
-    connect(btCancel, &QPushButton::clicked, this, &TfProteome::CancelRead);
     btReport = Named(new QPushButton(QStringLiteral("Save report…"), this), "btReport");
     btReport->setToolTip(QStringLiteral("The HTML report of ormidex-stats report for this file"));
-    connect(btReport, &QPushButton::clicked, this, &TfProteome::SaveReport);
     pbReport = Named(new QProgressBar(this), "pbReport");
     pbReport->setRange(0, 1000);
     pbReport->setFormat(QStringLiteral("Report %p%"));
     pbReport->hide();
     btCancelReport = Named(new QPushButton(QStringLiteral("Cancel report"), this), "btCancelReport");
-    connect(btCancelReport, &QPushButton::clicked, this, &TfProteome::CancelReport);
     btCancelReport->hide();
-    auto* btTable = Named(new QToolButton(this), "btTable");
-    btTable->setText(QStringLiteral("Table"));
-    btTable->setPopupMode(QToolButton::InstantPopup);
-    auto* tableMenu = new QMenu(btTable);
-    connect(tableMenu, &QMenu::aboutToShow, this, [this, tableMenu] {
-        tableMenu->clear();
-        // The statistics of the current row, as the row's own menu offers them.
-        QMenu* counts = tableMenu->addMenu(QStringLiteral("Counts for"));
-        counts->setObjectName(QStringLiteral("mnCountsFor"));
-        const QModelIndex current = tvProteins->currentIndex();
-        counts->setEnabled(current.isValid());
-        const int row = current.isValid() ? m_proxy->mapToSource(current).row() : -1;
-        for (std::size_t i = 0; i < StatisticNames.size(); ++i)
-            counts->addAction(FromUtf8(StatisticNames[i]), this,
-                              [this, row, i] { SendRow(row, static_cast<TStatistic>(i)); });
-        tableMenu->addSeparator();
-        AddRowsActions(*tableMenu);
-    });
-    btTable->setMenu(tableMenu);
+}
 
+void TfProteome::LayOut()
+{
     auto* filters = new QHBoxLayout;
     filters->addWidget(new QLabel(QStringLiteral("Filter:"), this));
     filters->addWidget(edFilter, 2);
@@ -343,10 +278,121 @@ TfProteome::TfProteome(const QString& fileName, const TAminoAcids& aminoAcids, c
     // 1100 x 720 at 96 dpi, within the free area of the screen.
     const double dpi = logicalDpiY() / 96.0;
     resize(FittedWindowSize(this, QSize(static_cast<int>(1100 * dpi), static_cast<int>(720 * dpi))));
-    RememberGeometry(this, QStringLiteral("proteome/geometry"));
+}
 
+void TfProteome::ConnectFilters()
+{
+    connect(edFilter, &QLineEdit::textChanged, m_proxy, &TProteomeProxy::SetText);
+    const auto apply = [this] { ApplyRange(cobRange->currentData().toInt(), edMin, edMax); };
+    connect(edMin, &QDoubleSpinBox::valueChanged, this, apply);
+    connect(edMax, &QDoubleSpinBox::valueChanged, this, apply);
+    // Each column keeps its range; the boxes show the one of the column chosen.
+    const auto showRange = [this] {
+        const QSignalBlocker a(edMin), b(edMax);
+        edMin->setValue(edMin->minimum());
+        edMax->setValue(edMax->minimum());
+        for (const TProteomeProxy::TRange& range : m_proxy->Ranges())
+            if (range.Column == cobRange->currentData().toInt()) {
+                if (range.Min)
+                    edMin->setValue(*range.Min);
+                if (range.Max)
+                    edMax->setValue(*range.Max);
+            }
+    };
+    connect(cobRange, &QComboBox::currentIndexChanged, this, showRange);
+    connect(m_proxy, &TProteomeProxy::RangesChanged, this, showRange);
+    connect(m_proxy, &TProteomeProxy::RangesChanged, this, &TfProteome::UpdateChips);
+    connect(btClearRanges, &QPushButton::clicked, this, [this] {
+        const QSignalBlocker a(edMin), b(edMax);
+        edMin->setValue(edMin->minimum());
+        edMax->setValue(edMax->minimum());
+        m_proxy->ClearRanges();
+    });
+
+    QMenu* tableMenu = btTable->menu();
+    connect(tableMenu, &QMenu::aboutToShow, this, [this, tableMenu] {
+        tableMenu->clear();
+        // The statistics of the current row, as the row's own menu offers them.
+        QMenu* counts = tableMenu->addMenu(QStringLiteral("Counts for"));
+        counts->setObjectName(QStringLiteral("mnCountsFor"));
+        const QModelIndex current = tvProteins->currentIndex();
+        counts->setEnabled(current.isValid());
+        const int row = current.isValid() ? m_proxy->mapToSource(current).row() : -1;
+        for (std::size_t i = 0; i < StatisticNames.size(); ++i)
+            counts->addAction(FromUtf8(StatisticNames[i]), this,
+                              [this, row, i] { SendRow(row, static_cast<TStatistic>(i)); });
+        tableMenu->addSeparator();
+        AddRowsActions(*tableMenu);
+    });
+}
+
+void TfProteome::ConnectTable()
+{
+    tvProteins->installEventFilter(this);
+    tvProteins->viewport()->installEventFilter(this);
+    int next = 0; // the column of the next action
+    for (QAction* show : btColumns->menu()->actions()) {
+        if (show->isSeparator())
+            continue;
+        connect(show, &QAction::toggled, this, [this, column = next++](bool on) {
+            tvProteins->setColumnHidden(column, !on);
+            ShareWidth();
+            // The columns shown, by their ormidex-stats names, for the next window.
+            QStringList shown;
+            for (int c = 0; c < m_model->columnCount(); ++c)
+                if (!tvProteins->isColumnHidden(c))
+                    shown.push_back(QString::fromStdString(TProteomeModel::Columns()[static_cast<std::size_t>(c)].Key));
+            QSettings().setValue(QStringLiteral("proteome/columns"), shown);
+        });
+    }
+    connect(tvProteins->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
+        if (!m_sharing)
+            m_userSized.insert(column);
+    });
+    connect(tvProteins, &QTableView::activated, this,
+            [this](const QModelIndex& index) { SendRow(m_proxy->mapToSource(index).row()); });
+    connect(tvProteins, &QWidget::customContextMenuRequested, this, &TfProteome::ShowRowMenu);
+    connect(tvProteins->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                m_charts->SetSelected(current.isValid() ? m_proxy->mapToSource(current).row() : -1);
+            });
     connect(m_proxy, &TProteomeProxy::ShownChanged, this, &TfProteome::UpdateStatus);
-    Read();
+}
+
+void TfProteome::ConnectCharts()
+{
+    connect(m_charts, &TProteomeCharts::RowClicked, this, &TfProteome::SelectSourceRow);
+    connect(m_charts, &TProteomeCharts::GelBoxChosen, this,
+            [this](double piLow, double piHigh, double weightLow, double weightHigh) {
+                // To the places the columns show, outwards, so that the chips read plainly.
+                m_proxy->SetRange(TProteomeModel::Pi, std::floor(piLow * 100) / 100, std::ceil(piHigh * 100) / 100);
+                m_proxy->SetRange(TProteomeModel::MolWeight, std::floor(weightLow), std::ceil(weightHigh));
+            });
+    connect(m_charts, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu menu;
+        menu.addAction(QStringLiteral("Show the whole gel"), m_charts, &TProteomeCharts::ResetGel)
+            ->setEnabled(m_charts->GelZoomed());
+        menu.addSeparator();
+        menu.addAction(QStringLiteral("Copy picture"), this, [this] { CopyPicture(m_charts); });
+        menu.addAction(QStringLiteral("Save picture as PNG…"), this, [this] {
+            SavePicture(this, m_charts, TImageFormat::Png,
+                        QFileInfo(m_fileName).completeBaseName() + QStringLiteral(" - charts"));
+        });
+        menu.addAction(QStringLiteral("Save picture as SVG…"), this, [this] {
+            SavePicture(this, m_charts, TImageFormat::Svg,
+                        QFileInfo(m_fileName).completeBaseName() + QStringLiteral(" - charts"));
+        });
+        menu.addAction(QStringLiteral("Print picture…"), this, [this] { PrintPicture(this, m_charts); });
+        menu.exec(m_charts->mapToGlobal(at));
+    });
+}
+
+void TfProteome::ConnectStatusRow()
+{
+    connect(btRefused, &QPushButton::clicked, this, &TfProteome::ShowRefused);
+    connect(btCancel, &QPushButton::clicked, this, &TfProteome::CancelRead);
+    connect(btReport, &QPushButton::clicked, this, &TfProteome::SaveReport);
+    connect(btCancelReport, &QPushButton::clicked, this, &TfProteome::CancelReport);
 }
 
 TfProteome::~TfProteome()

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+class QComboBox;
 class QDoubleSpinBox;
 class QHBoxLayout;
 class QLabel;
@@ -54,6 +55,8 @@ public:
                QWidget* parent = nullptr);
     ~TfProteome() override;
 
+    // Restores the columns and the size of the last window, and starts reading the file.
+    void FormCreate();
     // Starts reading the file (again, after a change of settings).
     void Read();
     bool Reading() const { return m_reader != nullptr; }
@@ -124,6 +127,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The constructor's steps: the widgets of each row of the window, their layout, and the
+    // signals that tie each row to the window's commands.
+    void CreateFilters();
+    void CreateTable();
+    void CreateStatusRow();
+    void LayOut();
+    void ConnectFilters();
+    void ConnectTable();
+    void ConnectCharts();
+    void ConnectStatusRow();
+
     void ReadDone();
     void ReportFinished();
     void UpdateStatus();
@@ -134,6 +148,12 @@ private:
     void ShowRefused();
     void SaveChart();
     void ApplyRange(int column, QDoubleSpinBox* min, QDoubleSpinBox* max);
+
+    QComboBox* cobRange;
+    QDoubleSpinBox* edMin;
+    QDoubleSpinBox* edMax;
+    QPushButton* btClearRanges;
+    QToolButton* btTable;
 
     QString m_fileName;
     QWidget* m_chipRow;

@@ -2,10 +2,8 @@
 
 #include "class_form.h"
 
-// One colour per structure class, 0x00BBGGRR; bars, labels and pie slices share it.
-inline constexpr OneBased<uint32_t, 7> ClassColors =
-    OneBasedFrom<uint32_t>({0x0080FF, 0x00FFFF, 0x00FF00, 0xFFFFFF, 0x0000FF, 0xFF0000, 0x008000});
-
+// The structure classes' texts and colours are the core's (statistic_texts): bars, labels and
+// pie slices share a class's colour.
 class TfAAClass : public TClassStatisticsForm {
     Q_OBJECT
     ORMIDEX_STATISTICS_WINDOW(TfAAClass)

@@ -1,15 +1,17 @@
 #include "ormidex_vol.h"
 
+#include "statistic_texts.h"
 #include "string_grid.h"
 
 TfAAVol* fAAVol = nullptr;
 
 namespace {
 
-constexpr TClassFormDesign Design{.Caption = "Proteins: Amino acids by volume",
-                                  .Window = QRect(251, 142, 1009, 413),
+constexpr const statistic_texts::TClassTexts& Texts = statistic_texts::ClassTextsOf(TStatistic::Volume);
+
+constexpr TClassFormDesign Design{.Window = QRect(251, 142, 1009, 413),
                                   .ProteinWidth = 962,
-                                  .Heading = "Amino acids by volume",
+                                  .Heading = Texts.Heading,
                                   .GridColumns = 3,
                                   .FixedColumns = 1,
                                   .Chart = QRect(272, 56, 400, 318),
@@ -19,12 +21,11 @@ constexpr TClassFormDesign Design{.Caption = "Proteins: Amino acids by volume",
 } // namespace
 
 // The volume words name the rows and mark the bars alike.
-TfAAVol::TfAAVol(QWidget* parent) : TClassStatisticsForm(Design, vocabulary_words::Volume, VolumeColors, parent)
+TfAAVol::TfAAVol(QWidget* parent) : TClassStatisticsForm(Design, Texts.Labels, Texts.Colors, parent)
 {
     setObjectName(QStringLiteral("fAAVol"));
     sgCounts->SetLayout(Scale(), {94, 75, 58}, 27);
-    const std::string_view titles[] = {StatisticName(TStatistic::Volume), "  Count", "  %"};
-    SetFixedTexts(titles, {vocabulary_words::Volume});
+    SetFixedTexts(Texts.Titles, {Texts.Words});
 }
 
 void TfAAVol::TakeCounts(const THandOff& handOff)
