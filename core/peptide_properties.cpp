@@ -6,6 +6,12 @@
 #include <numeric>
 #include <vector>
 
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+// AVX adds a window's four sums in one instruction, where the processor has it.
+#define ORMIDEX_MOMENTS_AVX 1
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // Per byte: the residue's values, and which classes it is in.
@@ -231,6 +237,61 @@ inline void Slide(TWindowSums& sums, const unsigned char* bytes, std::size_t j, 
     sums.Out = NextPhase(sums.Out);
 }
 
+#if defined(ORMIDEX_MOMENTS_AVX)
+// The same slides as Slide with the four sums in one vector: the same additions in the same
+// order (no fused multiply-add), so the same moments to the last bit.
+struct TVectorSums {
+    __m256d Sum;
+    __m256d Best; // the largest squared moments: helix in lanes 0 and 1, strand in 2 and 3
+    std::size_t In, Out;
+};
+
+__attribute__((target("avx"))) inline void SlideVector(TVectorSums& sums, const unsigned char* bytes, std::size_t j,
+                                                       std::size_t w) noexcept
+{
+    const __m256d in = _mm256_loadu_pd(MomentTerms.Terms[sums.In][MomentTerms.Letter[bytes[j]]].data());
+    const __m256d out = _mm256_loadu_pd(MomentTerms.Terms[sums.Out][MomentTerms.Letter[bytes[j - w]]].data());
+    sums.Sum = _mm256_add_pd(sums.Sum, _mm256_sub_pd(in, out));
+    const __m256d squares = _mm256_mul_pd(sums.Sum, sums.Sum);
+    sums.Best = _mm256_max_pd(sums.Best, _mm256_hadd_pd(squares, squares));
+    sums.In = NextPhase(sums.In);
+    sums.Out = NextPhase(sums.Out);
+}
+
+__attribute__((target("avx"))) inline TVectorSums Load(const TWindowSums& s, double helix, double strand) noexcept
+{
+    return TVectorSums{_mm256_loadu_pd(s.Sum), _mm256_setr_pd(helix, helix, strand, strand), s.In, s.Out};
+}
+
+__attribute__((target("avx"))) inline void Best(const TVectorSums& s, double& helix, double& strand) noexcept
+{
+    alignas(32) double lanes[4];
+    _mm256_store_pd(lanes, s.Best);
+    helix = lanes[0];
+    strand = lanes[2];
+}
+
+__attribute__((target("avx"))) void SlideRuns(TWindowSums& a, double& helixA, double& strandA, TWindowSums* b,
+                                              double& helixB, double& strandB, const unsigned char* bytes,
+                                              std::size_t w, std::size_t half, std::size_t slidesB) noexcept
+{
+    TVectorSums va = Load(a, helixA, strandA);
+    if (b != nullptr) {
+        TVectorSums vb = Load(*b, helixB, strandB);
+        for (std::size_t k = 0; k < slidesB; ++k) {
+            SlideVector(va, bytes, w + k, w);
+            SlideVector(vb, bytes, w + half + 1 + k, w);
+        }
+        Best(vb, helixB, strandB);
+    }
+    for (std::size_t k = b != nullptr ? slidesB : 0; k < half; ++k)
+        SlideVector(va, bytes, w + k, w);
+    Best(va, helixA, strandA);
+}
+
+const bool MomentsAvx = __builtin_cpu_supports("avx");
+#endif
+
 std::array<double, 2> LargestHelixAndStrandMoments(std::string_view residues, int window)
 {
     std::array<double, 2> largest{};
@@ -239,6 +300,26 @@ std::array<double, 2> LargestHelixAndStrandMoments(std::string_view residues, in
     const auto* bytes = reinterpret_cast<const unsigned char*>(residues.data());
     const std::size_t n = residues.size();
     const std::size_t w = std::min(n, static_cast<std::size_t>(window));
+#if defined(ORMIDEX_MOMENTS_AVX)
+    if (MomentsAvx) {
+        const std::size_t slides = n - w, half = slides / 2;
+        TWindowSums a = FirstWindow(bytes, 0, w);
+        double helixA = a.Sum[0] * a.Sum[0] + a.Sum[1] * a.Sum[1];
+        double strandA = a.Sum[2] * a.Sum[2] + a.Sum[3] * a.Sum[3];
+        double helixB = 0.0, strandB = 0.0;
+        if (half > 0) {
+            TWindowSums b = FirstWindow(bytes, half + 1, w);
+            helixB = b.Sum[0] * b.Sum[0] + b.Sum[1] * b.Sum[1];
+            strandB = b.Sum[2] * b.Sum[2] + b.Sum[3] * b.Sum[3];
+            SlideRuns(a, helixA, strandA, &b, helixB, strandB, bytes, w, half, slides - 1 - half);
+        } else {
+            SlideRuns(a, helixA, strandA, nullptr, helixB, strandB, bytes, w, slides, 0);
+        }
+        largest[0] = std::sqrt(std::max(helixA, helixB)) / static_cast<double>(w);
+        largest[1] = std::sqrt(std::max(strandA, strandB)) / static_cast<double>(w);
+        return largest;
+    }
+#endif
     // The windows in two runs slid side by side, so that neither waits on the other's additions:
     // those starting at 0 … half (the first computed whole, then slid) and those starting at
     // half + 1 … n - w.
