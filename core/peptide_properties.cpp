@@ -462,6 +462,8 @@ TPeptideProperties ComputePeptideProperties(std::string_view residues, double mo
         if (windows > 0)
             p.FlexibilityMean = flexibility / static_cast<double>(windows);
     }
+    for (std::size_t i = 0; i < twenty.size(); ++i)
+        p.DayhoffStat[i] = 100.0 * static_cast<double>(twenty[i]) / length / DayhoffFrequencies[i];
     p.Descriptors = AverageDescriptors(twenty);
     return p;
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <span>
 
 namespace {
 
@@ -24,11 +25,17 @@ std::array<double, 256> ByteValues(const TResidueScale& scale) noexcept
 
 } // namespace
 
+namespace {
+// The scales found by name, besides AAindex's accessions.
+constexpr std::array<std::span<const TResidueScale>, 2> NamedScales{ResidueScales, WhiteWimleyScales};
+} // namespace
+
 const TResidueScale* FindResidueScale(std::string_view name) noexcept
 {
-    for (const TResidueScale& scale : ResidueScales)
-        if (SameNameAnyCase(scale.Name, name))
-            return &scale;
+    for (const std::span<const TResidueScale> scales : NamedScales)
+        for (const TResidueScale& scale : scales)
+            if (SameNameAnyCase(scale.Name, name))
+                return &scale;
     if (const TAAindexEntry* entry = FindAAindexEntry(name))
         return &entry->Scale;
     return nullptr;
@@ -37,8 +44,9 @@ const TResidueScale* FindResidueScale(std::string_view name) noexcept
 std::string ResidueScaleNames()
 {
     std::string names;
-    for (const TResidueScale& scale : ResidueScales)
-        names += (names.empty() ? "" : ", ") + std::string(scale.Name);
+    for (const std::span<const TResidueScale> scales : NamedScales)
+        for (const TResidueScale& scale : scales)
+            names += (names.empty() ? "" : ", ") + std::string(scale.Name);
     return names + ", or any AAindex accession (e.g. KYTJ820101)";
 }
 

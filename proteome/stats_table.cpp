@@ -461,7 +461,7 @@ void AppendFixed(double value, int decimals, TTextBuffer& out)
 }
 
 namespace {
-constexpr std::size_t PeptideColumnCount = 4 + PeptideClassCount + 4 + DescriptorCount;
+constexpr std::size_t PeptideColumnCount = 4 + PeptideClassCount + 4 + DayhoffFrequencies.size() + DescriptorCount;
 } // namespace
 
 class TTableWriter::TRowBuilder {
@@ -651,6 +651,8 @@ public:
             Fixed(p->FlexibilityMean, 3);
         else
             Empty();
+        for (const double d : p->DayhoffStat)
+            Fixed(d, 3);
         if (m_writer.m_leadChar != '\0' && m_starts == nullptr) {
             // The descriptors of a TSV or CSV row in one go, as the counts are.
             char* const start = m_out.Room(DescriptorCount * (1 + MostFixedChars));
@@ -776,6 +778,8 @@ TTableWriter::TTableWriter(TFormat format, const TColumnChoice& choice) : m_form
             AddColumn(std::string(name) + suffix);
         for (const char* name : {"boman_index", "hmoment_alpha", "hmoment_beta", "flexibility_mean"})
             AddColumn(name);
+        for (const char letter : std::string_view("ACDEFGHIKLMNPQRSTVWY"))
+            AddColumn(std::string("dayhoff_") + letter);
         for (const std::string_view name : DescriptorNames())
             AddColumn(std::string(name));
     }
