@@ -467,3 +467,22 @@ TPeptideProperties ComputePeptideProperties(std::string_view residues, double mo
     p.Descriptors = AverageDescriptors(twenty);
     return p;
 }
+
+double BomanIndex(const std::array<int64_t, 20>& counts) noexcept
+{
+    // As ComputePeptideProperties adds them: by letter, the absent ones left out.
+    constexpr std::string_view letters = "ACDEFGHIKLMNPQRSTVWY";
+    int64_t valued = 0;
+    double boman = 0.0;
+    for (std::size_t i = 0; i < letters.size(); ++i)
+        if (counts[i] > 0) {
+            valued += counts[i];
+            boman += static_cast<double>(counts[i]) * Facts[static_cast<unsigned char>(letters[i])].Boman;
+        }
+    return valued > 0 ? -boman / static_cast<double>(valued) : 0.0;
+}
+
+std::array<double, 2> HelixAndStrandMoments(std::string_view residues, int window)
+{
+    return LargestHelixAndStrandMoments(residues, window);
+}

@@ -84,3 +84,10 @@ TPeptideProperties ComputePeptideProperties(std::string_view residues, double mo
 // the Eisenberg consensus scale, as HMomentAlpha (100) and HMomentBeta (160) are; a chain shorter
 // than the window is one window. 0 without residues or with a window below 1.
 double LargestHydrophobicMoment(std::string_view residues, int window, double angle);
+
+// The Boman index of ComputePeptideProperties from the counts of the 20 (A C D E F G H I K L M N P
+// Q R S T V W Y): minus the mean solubility value; 0 without any of them.
+double BomanIndex(const std::array<int64_t, 20>& counts) noexcept;
+
+// HMomentAlpha and HMomentBeta of ComputePeptideProperties, alone.
+std::array<double, 2> HelixAndStrandMoments(std::string_view residues, int window);

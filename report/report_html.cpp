@@ -570,6 +570,13 @@ private:
             "above 40 the protein is predicted unstable.");
         def("Aliphatic index", "Ikai (1980): mole percent of A + 2.9 × V + 3.9 × (I + L).");
         def("Aromaticity", "Lobry and Gautier (1994): fraction of F, W and Y.");
+        def("Boman index",
+            "Boman (2003): minus the mean of the residues' solubility values (kcal/mol) over the 20 standard "
+            "residues; the higher, the more readily a peptide binds other proteins.");
+        def("Hydrophobic moments",
+            "Eisenberg et al. (1984): the largest mean moment on their consensus scale over the windows of 11 "
+            "residues, at 100° (helix) and 160° (strand), as EMBOSS hmoment gives it; records read in pieces "
+            "have none.");
         def("Classes",
             "Structure, volume, polarity, charge, hydropathy, diet and metabolism classes of each amino "
             "acid as the amino-acid table gives them (volume, charge, polarity and hydropathy after "
