@@ -168,6 +168,32 @@ std::array<double, 2> LargestMoments(std::string_view residues, int window, cons
     return largest;
 }
 
+// The cosines and sines of 0°, 20°, … 340°, rounded to the nearest double: every k·100° and k·160°
+// is one of them. From these rather than the library's cos and sin, so that every platform (the
+// page's WebAssembly too) has the same moments to the last bit.
+constexpr std::array<double, 18> Cos20{
+    1.0,  0.9396926207859084,   0.766044443118978,   0.5,  0.17364817766693036, -0.17364817766693036,
+    -0.5, -0.766044443118978,   -0.9396926207859084, -1.0, -0.9396926207859084, -0.766044443118978,
+    -0.5, -0.17364817766693036, 0.17364817766693036, 0.5,  0.766044443118978,   0.9396926207859084};
+constexpr std::array<double, 18> Sin20{0.0,
+                                       0.3420201433256687,
+                                       0.6427876096865394,
+                                       0.8660254037844386,
+                                       0.984807753012208,
+                                       0.984807753012208,
+                                       0.8660254037844386,
+                                       0.6427876096865394,
+                                       0.3420201433256687,
+                                       0.0,
+                                       -0.3420201433256687,
+                                       -0.6427876096865394,
+                                       -0.8660254037844386,
+                                       -0.984807753012208,
+                                       -0.984807753012208,
+                                       -0.8660254037844386,
+                                       -0.6427876096865394,
+                                       -0.3420201433256687};
+
 // LargestMoments at 100° and 160° with the default tables: both repeat after 18 residues, so each
 // residue's four terms h cos, h sin at both angles come from one table by residue and phase, and
 // the window's sums follow by adding the new residue's terms and taking off those of the residue
@@ -184,12 +210,10 @@ struct TMomentTerms {
         for (std::size_t b = 'A'; b <= 'Z'; ++b)
             Letter[b] = static_cast<uint8_t>(b - 'A');
         for (std::size_t k = 0; k < Period; ++k) {
-            const double helix = 100.0 * std::numbers::pi / 180.0 * static_cast<double>(k);
-            const double strand = 160.0 * std::numbers::pi / 180.0 * static_cast<double>(k);
+            const std::size_t helix = k * 100 % 360 / 20, strand = k * 160 % 360 / 20;
             for (std::size_t b = 'A'; b <= 'Z'; ++b) {
                 const double h = Facts[b].Consensus;
-                Terms[k][b - 'A'] = {h * std::cos(helix), h * std::sin(helix), h * std::cos(strand),
-                                     h * std::sin(strand)};
+                Terms[k][b - 'A'] = {h * Cos20[helix], h * Sin20[helix], h * Cos20[strand], h * Sin20[strand]};
             }
         }
     }
