@@ -30,6 +30,7 @@ inline constexpr int FlexibilityWindow = 9;
 // Dayhoff's relative frequencies of the 20 residues in percent (Dayhoff, Schwartz & Orcutt, Atlas
 // of Protein Sequence and Structure 1978, 5 suppl. 3:345), in the order A C D E F G H I K L M N P Q
 // R S T V W Y, as Debian's EMBOSS data file Edayhoff.freq lists them for pepstats.
+inline constexpr std::string_view DayhoffLetters = "ACDEFGHIKLMNPQRSTVWY"; // the columns: dayhoff_A …
 inline constexpr std::array<double, 20> DayhoffFrequencies{8.6, 2.9, 5.5, 6.0, 3.6, 8.4, 2.0, 4.5, 6.6, 7.4,
                                                            1.7, 4.3, 5.2, 3.9, 4.9, 7.0, 6.1, 6.6, 1.3, 3.4};
 

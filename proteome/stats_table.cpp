@@ -778,7 +778,7 @@ TTableWriter::TTableWriter(TFormat format, const TColumnChoice& choice) : m_form
             AddColumn(std::string(name) + suffix);
         for (const char* name : {"boman_index", "hmoment_alpha", "hmoment_beta", "flexibility_mean"})
             AddColumn(name);
-        for (const char letter : std::string_view("ACDEFGHIKLMNPQRSTVWY"))
+        for (const char letter : DayhoffLetters)
             AddColumn(std::string("dayhoff_") + letter);
         for (const std::string_view name : DescriptorNames())
             AddColumn(std::string(name));
