@@ -77,6 +77,13 @@ constexpr std::array<TResidueFacts, 256> Facts = [] {
 
 constexpr double CanonicalLambda1 = 15.43, CanonicalLambda2 = -29.56, CanonicalCVPrime = 1.71;
 
+constexpr std::array<double, 20> InverseDayhoff = [] {
+    std::array<double, 20> inverse{};
+    for (std::size_t i = 0; i < inverse.size(); ++i)
+        inverse[i] = 1.0 / DayhoffFrequencies[i];
+    return inverse;
+}();
+
 constexpr std::array<double, 5> FlexibilityWeights{0.25, 0.4375, 0.625, 0.8125, 1.0};
 
 } // namespace
@@ -486,8 +493,10 @@ TPeptideProperties ComputePeptideProperties(std::string_view residues, double mo
         if (windows > 0)
             p.FlexibilityMean = flexibility / static_cast<double>(windows);
     }
+    // The mole fraction in percent over the frequency, with one division for all 20.
+    const double percentPerResidue = 100.0 / length;
     for (std::size_t i = 0; i < twenty.size(); ++i)
-        p.DayhoffStat[i] = 100.0 * static_cast<double>(twenty[i]) / length / DayhoffFrequencies[i];
+        p.DayhoffStat[i] = static_cast<double>(twenty[i]) * percentPerResidue * InverseDayhoff[i];
     p.Descriptors = AverageDescriptors(twenty);
     return p;
 }
