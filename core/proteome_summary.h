@@ -211,7 +211,7 @@ public:
     const THistogram& AliphaticIndex() const noexcept { return m_aliphatic; }
     const THistogram& Aromaticity() const noexcept { return m_aromaticity; }
     // The peptide statistic's Boman index and hydrophobic moments (window 11, helix and strand);
-    // the moments of the records read whole (not those that came in pieces).
+    // the moments of the records read whole (not those of a megabyte or more, read in pieces).
     const THistogram& BomanIndex() const noexcept { return m_boman; }
     const THistogram& HMomentAlpha() const noexcept { return m_hmomentAlpha; }
     const THistogram& HMomentBeta() const noexcept { return m_hmomentBeta; }

@@ -575,8 +575,8 @@ private:
             "residues; the higher, the more readily a peptide binds other proteins.");
         def("Hydrophobic moments",
             "Eisenberg et al. (1984): the largest mean moment on their consensus scale over the windows of 11 "
-            "residues, at 100° (helix) and 160° (strand), as EMBOSS hmoment gives it; records read in pieces "
-            "have none.");
+            "residues, at 100° (helix) and 160° (strand), as EMBOSS hmoment gives it; records of a megabyte "
+            "or more, read in pieces, have none.");
         def("Classes",
             "Structure, volume, polarity, charge, hydropathy, diet and metabolism classes of each amino "
             "acid as the amino-acid table gives them (volume, charge, polarity and hydropathy after "
