@@ -560,10 +560,10 @@ private:
             &pks == &BjellqvistPKSet
                 ? std::string("Henderson–Hasselbalch charge with the pK values of Bjellqvist et al. (1993, 1994), "
                               "terminal pKs by the terminal residue; the pI is the pH in 0–14 of zero net charge, "
-                              "found by bisection to 0.0001.")
+                              "found by bisection to a bracket of 1e-7.")
                 : "Henderson–Hasselbalch charge with the pK set " + EscapeHtml(std::string(pks.Name)) +
                       " (as collected by Kozlowski, Biology Direct 2016, Table 1); the pI is the pH in 0–14 of "
-                      "zero net charge, found by bisection to 0.0001.");
+                      "zero net charge, found by bisection to a bracket of 1e-7.");
         def("GRAVY", "Mean Kyte–Doolittle hydropathy of the residues (Kyte and Doolittle 1982).");
         def("Instability index",
             "Guruprasad, Reddy and Pandit (1990): from the dipeptide instability weights; "
