@@ -1,6 +1,7 @@
 #include "peptide_properties.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 #include <numeric>
@@ -414,9 +415,9 @@ TPeptideProperties ComputePeptideProperties(std::string_view residues, double mo
         const int64_t k = counts[b];
         n += k;
         charge += static_cast<double>(k) * f.Charge;
-        for (std::size_t c = 0; c < PeptideClassCount; ++c)
-            if ((f.Classes >> c) & 1u)
-                classes[c] += k;
+        // Only the classes the letter is in, lowest bit first.
+        for (unsigned bits = f.Classes; bits != 0; bits &= bits - 1)
+            classes[static_cast<std::size_t>(std::countr_zero(bits))] += k;
         if (f.HasValues) {
             valued += k;
             boman += static_cast<double>(k) * f.Boman;
