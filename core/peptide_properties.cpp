@@ -1,10 +1,17 @@
 #include "peptide_properties.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 #include <numeric>
 #include <vector>
+
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+// AVX adds a window's four sums in one instruction, where the processor has it.
+#define ORMIDEX_MOMENTS_AVX 1
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -70,6 +77,13 @@ constexpr std::array<TResidueFacts, 256> Facts = [] {
 }();
 
 constexpr double CanonicalLambda1 = 15.43, CanonicalLambda2 = -29.56, CanonicalCVPrime = 1.71;
+
+constexpr std::array<double, 20> InverseDayhoff = [] {
+    std::array<double, 20> inverse{};
+    for (std::size_t i = 0; i < inverse.size(); ++i)
+        inverse[i] = 1.0 / DayhoffFrequencies[i];
+    return inverse;
+}();
 
 constexpr std::array<double, 5> FlexibilityWeights{0.25, 0.4375, 0.625, 0.8125, 1.0};
 
@@ -162,6 +176,32 @@ std::array<double, 2> LargestMoments(std::string_view residues, int window, cons
     return largest;
 }
 
+// The cosines and sines of 0°, 20°, … 340°, rounded to the nearest double: every k·100° and k·160°
+// is one of them. From these rather than the library's cos and sin, so that every platform (the
+// page's WebAssembly too) has the same moments to the last bit.
+constexpr std::array<double, 18> Cos20{
+    1.0,  0.9396926207859084,   0.766044443118978,   0.5,  0.17364817766693036, -0.17364817766693036,
+    -0.5, -0.766044443118978,   -0.9396926207859084, -1.0, -0.9396926207859084, -0.766044443118978,
+    -0.5, -0.17364817766693036, 0.17364817766693036, 0.5,  0.766044443118978,   0.9396926207859084};
+constexpr std::array<double, 18> Sin20{0.0,
+                                       0.3420201433256687,
+                                       0.6427876096865394,
+                                       0.8660254037844386,
+                                       0.984807753012208,
+                                       0.984807753012208,
+                                       0.8660254037844386,
+                                       0.6427876096865394,
+                                       0.3420201433256687,
+                                       0.0,
+                                       -0.3420201433256687,
+                                       -0.6427876096865394,
+                                       -0.8660254037844386,
+                                       -0.984807753012208,
+                                       -0.984807753012208,
+                                       -0.8660254037844386,
+                                       -0.6427876096865394,
+                                       -0.3420201433256687};
+
 // LargestMoments at 100° and 160° with the default tables: both repeat after 18 residues, so each
 // residue's four terms h cos, h sin at both angles come from one table by residue and phase, and
 // the window's sums follow by adding the new residue's terms and taking off those of the residue
@@ -178,12 +218,10 @@ struct TMomentTerms {
         for (std::size_t b = 'A'; b <= 'Z'; ++b)
             Letter[b] = static_cast<uint8_t>(b - 'A');
         for (std::size_t k = 0; k < Period; ++k) {
-            const double helix = 100.0 * std::numbers::pi / 180.0 * static_cast<double>(k);
-            const double strand = 160.0 * std::numbers::pi / 180.0 * static_cast<double>(k);
+            const std::size_t helix = k * 100 % 360 / 20, strand = k * 160 % 360 / 20;
             for (std::size_t b = 'A'; b <= 'Z'; ++b) {
                 const double h = Facts[b].Consensus;
-                Terms[k][b - 'A'] = {h * std::cos(helix), h * std::sin(helix), h * std::cos(strand),
-                                     h * std::sin(strand)};
+                Terms[k][b - 'A'] = {h * Cos20[helix], h * Sin20[helix], h * Cos20[strand], h * Sin20[strand]};
             }
         }
     }
@@ -231,6 +269,61 @@ inline void Slide(TWindowSums& sums, const unsigned char* bytes, std::size_t j, 
     sums.Out = NextPhase(sums.Out);
 }
 
+#if defined(ORMIDEX_MOMENTS_AVX)
+// The same slides as Slide with the four sums in one vector: the same additions in the same
+// order (no fused multiply-add), so the same moments to the last bit.
+struct TVectorSums {
+    __m256d Sum;
+    __m256d Best; // the largest squared moments: helix in lanes 0 and 1, strand in 2 and 3
+    std::size_t In, Out;
+};
+
+__attribute__((target("avx"))) inline void SlideVector(TVectorSums& sums, const unsigned char* bytes, std::size_t j,
+                                                       std::size_t w) noexcept
+{
+    const __m256d in = _mm256_loadu_pd(MomentTerms.Terms[sums.In][MomentTerms.Letter[bytes[j]]].data());
+    const __m256d out = _mm256_loadu_pd(MomentTerms.Terms[sums.Out][MomentTerms.Letter[bytes[j - w]]].data());
+    sums.Sum = _mm256_add_pd(sums.Sum, _mm256_sub_pd(in, out));
+    const __m256d squares = _mm256_mul_pd(sums.Sum, sums.Sum);
+    sums.Best = _mm256_max_pd(sums.Best, _mm256_hadd_pd(squares, squares));
+    sums.In = NextPhase(sums.In);
+    sums.Out = NextPhase(sums.Out);
+}
+
+__attribute__((target("avx"))) inline TVectorSums Load(const TWindowSums& s, double helix, double strand) noexcept
+{
+    return TVectorSums{_mm256_loadu_pd(s.Sum), _mm256_setr_pd(helix, helix, strand, strand), s.In, s.Out};
+}
+
+__attribute__((target("avx"))) inline void Best(const TVectorSums& s, double& helix, double& strand) noexcept
+{
+    alignas(32) double lanes[4];
+    _mm256_store_pd(lanes, s.Best);
+    helix = lanes[0];
+    strand = lanes[2];
+}
+
+__attribute__((target("avx"))) void SlideRuns(TWindowSums& a, double& helixA, double& strandA, TWindowSums* b,
+                                              double& helixB, double& strandB, const unsigned char* bytes,
+                                              std::size_t w, std::size_t half, std::size_t slidesB) noexcept
+{
+    TVectorSums va = Load(a, helixA, strandA);
+    if (b != nullptr) {
+        TVectorSums vb = Load(*b, helixB, strandB);
+        for (std::size_t k = 0; k < slidesB; ++k) {
+            SlideVector(va, bytes, w + k, w);
+            SlideVector(vb, bytes, w + half + 1 + k, w);
+        }
+        Best(vb, helixB, strandB);
+    }
+    for (std::size_t k = b != nullptr ? slidesB : 0; k < half; ++k)
+        SlideVector(va, bytes, w + k, w);
+    Best(va, helixA, strandA);
+}
+
+const bool MomentsAvx = __builtin_cpu_supports("avx");
+#endif
+
 std::array<double, 2> LargestHelixAndStrandMoments(std::string_view residues, int window)
 {
     std::array<double, 2> largest{};
@@ -239,6 +332,26 @@ std::array<double, 2> LargestHelixAndStrandMoments(std::string_view residues, in
     const auto* bytes = reinterpret_cast<const unsigned char*>(residues.data());
     const std::size_t n = residues.size();
     const std::size_t w = std::min(n, static_cast<std::size_t>(window));
+#if defined(ORMIDEX_MOMENTS_AVX)
+    if (MomentsAvx) {
+        const std::size_t slides = n - w, half = slides / 2;
+        TWindowSums a = FirstWindow(bytes, 0, w);
+        double helixA = a.Sum[0] * a.Sum[0] + a.Sum[1] * a.Sum[1];
+        double strandA = a.Sum[2] * a.Sum[2] + a.Sum[3] * a.Sum[3];
+        double helixB = 0.0, strandB = 0.0;
+        if (half > 0) {
+            TWindowSums b = FirstWindow(bytes, half + 1, w);
+            helixB = b.Sum[0] * b.Sum[0] + b.Sum[1] * b.Sum[1];
+            strandB = b.Sum[2] * b.Sum[2] + b.Sum[3] * b.Sum[3];
+            SlideRuns(a, helixA, strandA, &b, helixB, strandB, bytes, w, half, slides - 1 - half);
+        } else {
+            SlideRuns(a, helixA, strandA, nullptr, helixB, strandB, bytes, w, slides, 0);
+        }
+        largest[0] = std::sqrt(std::max(helixA, helixB)) / static_cast<double>(w);
+        largest[1] = std::sqrt(std::max(strandA, strandB)) / static_cast<double>(w);
+        return largest;
+    }
+#endif
     // The windows in two runs slid side by side, so that neither waits on the other's additions:
     // those starting at 0 … half (the first computed whole, then slid) and those starting at
     // half + 1 … n - w.
@@ -302,9 +415,9 @@ TPeptideProperties ComputePeptideProperties(std::string_view residues, double mo
         const int64_t k = counts[b];
         n += k;
         charge += static_cast<double>(k) * f.Charge;
-        for (std::size_t c = 0; c < PeptideClassCount; ++c)
-            if ((f.Classes >> c) & 1u)
-                classes[c] += k;
+        // Only the classes the letter is in, lowest bit first.
+        for (unsigned bits = f.Classes; bits != 0; bits &= bits - 1)
+            classes[static_cast<std::size_t>(std::countr_zero(bits))] += k;
         if (f.HasValues) {
             valued += k;
             boman += static_cast<double>(k) * f.Boman;
@@ -381,6 +494,29 @@ TPeptideProperties ComputePeptideProperties(std::string_view residues, double mo
         if (windows > 0)
             p.FlexibilityMean = flexibility / static_cast<double>(windows);
     }
+    // The mole fraction in percent over the frequency, with one division for all 20.
+    const double percentPerResidue = 100.0 / length;
+    for (std::size_t i = 0; i < twenty.size(); ++i)
+        p.DayhoffStat[i] = static_cast<double>(twenty[i]) * percentPerResidue * InverseDayhoff[i];
     p.Descriptors = AverageDescriptors(twenty);
     return p;
+}
+
+double BomanIndex(const std::array<int64_t, 20>& counts) noexcept
+{
+    // As ComputePeptideProperties adds them: by letter, the absent ones left out.
+    constexpr std::string_view letters = "ACDEFGHIKLMNPQRSTVWY";
+    int64_t valued = 0;
+    double boman = 0.0;
+    for (std::size_t i = 0; i < letters.size(); ++i)
+        if (counts[i] > 0) {
+            valued += counts[i];
+            boman += static_cast<double>(counts[i]) * Facts[static_cast<unsigned char>(letters[i])].Boman;
+        }
+    return valued > 0 ? -boman / static_cast<double>(valued) : 0.0;
+}
+
+std::array<double, 2> HelixAndStrandMoments(std::string_view residues, int window)
+{
+    return LargestHelixAndStrandMoments(residues, window);
 }

@@ -27,6 +27,13 @@ struct TPeptideOptions {
 
 inline constexpr int FlexibilityWindow = 9;
 
+// Dayhoff's relative frequencies of the 20 residues in percent (Dayhoff, Schwartz & Orcutt, Atlas
+// of Protein Sequence and Structure 1978, 5 suppl. 3:345), in the order A C D E F G H I K L M N P Q
+// R S T V W Y, as Debian's EMBOSS data file Edayhoff.freq lists them for pepstats.
+inline constexpr std::string_view DayhoffLetters = "ACDEFGHIKLMNPQRSTVWY"; // the columns: dayhoff_A …
+inline constexpr std::array<double, 20> DayhoffFrequencies{8.6, 2.9, 5.5, 6.0, 3.6, 8.4, 2.0, 4.5, 6.6, 7.4,
+                                                           1.7, 4.3, 5.2, 3.9, 4.9, 7.0, 6.1, 6.6, 1.3, 3.4};
+
 // All values are 0 for a protein without residues. Residues are the 20 codes and, with the
 // extended set, U O B Z J X; other bytes are none.
 struct TPeptideProperties {
@@ -61,6 +68,9 @@ struct TPeptideProperties {
     // A window with a residue outside the 20 is left out; undefined without a full window.
     double FlexibilityMean = 0.0;
     bool FlexibilityDefined = false;
+    // pepstats' "DayhoffStat" of the 20 in the order above: a residue's mole percent (of all the
+    // residues, the extended ones too) divided by its Dayhoff frequency.
+    std::array<double, 20> DayhoffStat{};
     TDescriptors Descriptors{}; // AverageDescriptors of the residues
 };
 
@@ -75,3 +85,10 @@ TPeptideProperties ComputePeptideProperties(std::string_view residues, double mo
 // the Eisenberg consensus scale, as HMomentAlpha (100) and HMomentBeta (160) are; a chain shorter
 // than the window is one window. 0 without residues or with a window below 1.
 double LargestHydrophobicMoment(std::string_view residues, int window, double angle);
+
+// The Boman index of ComputePeptideProperties from the counts of the 20 (A C D E F G H I K L M N P
+// Q R S T V W Y): minus the mean solubility value; 0 without any of them.
+double BomanIndex(const std::array<int64_t, 20>& counts) noexcept;
+
+// HMomentAlpha and HMomentBeta of ComputePeptideProperties, alone.
+std::array<double, 2> HelixAndStrandMoments(std::string_view residues, int window);

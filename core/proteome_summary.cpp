@@ -1,5 +1,7 @@
 #include "proteome_summary.h"
 
+#include "peptide_properties.h"
+
 #include <algorithm>
 #include <limits>
 #include <bit>
@@ -175,6 +177,7 @@ std::array<uint64_t, 2> SequenceHash(std::string_view residues) noexcept
 TProteomeSummary::TProteomeSummary()
     : m_molWeight(0.0, 300.0, 150), m_pI(0.0, 14.0, 140), m_charge(-50.0, 50.0, 100), m_gravy(-2.5, 2.5, 100),
       m_instability(0.0, 120.0, 120), m_aliphatic(0.0, 200.0, 100), m_aromaticity(0.0, 0.3, 60),
+      m_boman(-6.0, 6.0, 120), m_hmomentAlpha(0.0, 2.0, 100), m_hmomentBeta(0.0, 2.0, 100),
       m_gel(0.0, 14.0, 140, 3.0, 6.0, 120)
 {
 }
@@ -312,6 +315,12 @@ void TProteomeSummary::AddCounted(const TRecordFacts& facts)
         named(m_highestGravy, p.Gravy);
         named(m_highestInstability, p.InstabilityIndex);
     }
+    if (facts.BomanIndex)
+        m_boman.Add(*facts.BomanIndex);
+    if (facts.HMoments) {
+        m_hmomentAlpha.Add((*facts.HMoments)[0]);
+        m_hmomentBeta.Add((*facts.HMoments)[1]);
+    }
 
     // The key and the id it names, while the search has room.
     m_identical.reset();
@@ -395,6 +404,9 @@ void TProteomeSummary::Merge(const TProteomeSummary& later, int64_t lineShift)
     m_instability.Merge(later.m_instability);
     m_aliphatic.Merge(later.m_aliphatic);
     m_aromaticity.Merge(later.m_aromaticity);
+    m_boman.Merge(later.m_boman);
+    m_hmomentAlpha.Merge(later.m_hmomentAlpha);
+    m_hmomentBeta.Merge(later.m_hmomentBeta);
     m_gel.Merge(later.m_gel);
     m_notM += later.m_notM;
     m_withStop += later.m_withStop;
@@ -547,6 +559,26 @@ std::string_view KindName(TWalkError::TKind kind) noexcept
 
 } // namespace
 
+namespace {
+
+// The Boman index from the counts, with some of the 20; the moments from the residues, when held.
+void PeptideFacts(const TComposition& composition, std::optional<std::string_view> residues,
+                  TProteomeSummary::TRecordFacts& facts)
+{
+    std::array<int64_t, 20> twenty{};
+    int64_t valued = 0;
+    for (std::size_t i = 0; i < twenty.size(); ++i) {
+        twenty[i] = composition[i];
+        valued += composition[i];
+    }
+    if (valued > 0)
+        facts.BomanIndex = BomanIndex(twenty);
+    if (residues && !residues->empty())
+        facts.HMoments = HelixAndStrandMoments(*residues, TPeptideOptions{}.HMomentWindow);
+}
+
+} // namespace
+
 TProteomeCounter::TProteomeCounter(const TSummaryOptions& options, const TAminoAcids& table)
     : m_options(options), m_table(table), m_walker(options.Walk, table)
 {
@@ -622,6 +654,7 @@ void TProteomeCounter::Take(const TFastaRecord& record, TProteomeSummary& summar
     facts.Residues = m_residues;
     facts.Properties = &properties;
     facts.Composition = &composition;
+    PeptideFacts(composition, m_residues, facts);
     facts.HasStop = hasStop;
     facts.Lowercase = lowercase;
     summary.AddCounted(facts);
@@ -731,8 +764,8 @@ void Histogram(TIo& io, THist& h)
     io(s.m_maxLength);                                                                                                 \
     io(s.m_lengthCounts);                                                                                              \
     io(s.m_lengthResidues);                                                                                            \
-    for (auto* h :                                                                                                     \
-         {&s.m_molWeight, &s.m_pI, &s.m_charge, &s.m_gravy, &s.m_instability, &s.m_aliphatic, &s.m_aromaticity})       \
+    for (auto* h : {&s.m_molWeight, &s.m_pI, &s.m_charge, &s.m_gravy, &s.m_instability, &s.m_aliphatic,                \
+                    &s.m_aromaticity, &s.m_boman, &s.m_hmomentAlpha, &s.m_hmomentBeta})                                \
         Histogram(io, *h);                                                                                             \
     io(s.m_gel.XLow);                                                                                                  \
     io(s.m_gel.XHigh);                                                                                                 \
@@ -909,6 +942,7 @@ void TProteomeCounter::TakePiece(const TFastaRecord& piece, TProteomeSummary& su
     facts.First = p.First;
     facts.Properties = &properties;
     facts.Composition = &composition;
+    PeptideFacts(composition, std::nullopt, facts);
     facts.HasStop = m_options.Walk.Code3 ? p.HasStop : walk.Stop;
     facts.Lowercase = m_options.Walk.Code3 ? lowercase : m_options.Walk.LowercaseCode1 && p.Lowercase;
     summary.AddCounted(facts);

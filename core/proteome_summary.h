@@ -210,6 +210,11 @@ public:
     const THistogram& InstabilityIndex() const noexcept { return m_instability; }
     const THistogram& AliphaticIndex() const noexcept { return m_aliphatic; }
     const THistogram& Aromaticity() const noexcept { return m_aromaticity; }
+    // The peptide statistic's Boman index and hydrophobic moments (window 11, helix and strand);
+    // the moments of the records read whole (not those of a megabyte or more, read in pieces).
+    const THistogram& BomanIndex() const noexcept { return m_boman; }
+    const THistogram& HMomentAlpha() const noexcept { return m_hmomentAlpha; }
+    const THistogram& HMomentBeta() const noexcept { return m_hmomentBeta; }
     // pI (x) by log10 of the molecular weight in Da (y).
     const THistogram2D& VirtualGel() const noexcept { return m_gel; }
 
@@ -240,6 +245,10 @@ public:
         std::string_view Residues;
         const TProteinProperties* Properties = nullptr;
         const TComposition* Composition = nullptr;
+        // The Boman index (with some of the 20 residues) and the two hydrophobic moments, each
+        // counted when given.
+        std::optional<double> BomanIndex;
+        std::optional<std::array<double, 2>> HMoments;
         bool HasStop = false;   // a '*' in the record's text
         bool Lowercase = false; // a lowercase letter in the record's text
         // A record that came in pieces has no Residues: their hash, count and first letter.
@@ -289,6 +298,7 @@ private:
     std::vector<int64_t> m_lengthResidues; // residues of the records in each bin
 
     THistogram m_molWeight, m_pI, m_charge, m_gravy, m_instability, m_aliphatic, m_aromaticity;
+    THistogram m_boman, m_hmomentAlpha, m_hmomentBeta;
     THistogram2D m_gel;
     int64_t m_notM = 0, m_withStop = 0, m_lowercase = 0;
     TTopRecords m_longest{true}, m_shortest{false}, m_lowestPI{false}, m_highestPI{true}, m_highestGravy{true},

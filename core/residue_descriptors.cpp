@@ -221,6 +221,50 @@ TDescriptors AverageDescriptors(std::string_view sequence, int64_t* counted) noe
     return AverageDescriptors(twenty);
 }
 
+namespace {
+
+// The sums of a block of descriptors kept in registers while every residue's row is added: a
+// residue's row at a time, so the sums of all descriptors go on side by side, each in the
+// residues' order. A residue that is absent adds k·v = ±0, which leaves every sum as it is.
+template <std::size_t Block>
+__attribute__((always_inline)) inline void AddBlock(const std::array<double, 20>& k, std::size_t from,
+                                                    TDescriptors& mean) noexcept
+{
+    std::array<double, Block> sums{};
+    for (std::size_t i = 0; i < 20; ++i)
+        for (std::size_t d = 0; d < Block; ++d)
+            sums[d] += k[i] * ByResidue[i][from + d];
+    for (std::size_t d = 0; d < Block; ++d)
+        mean[from + d] = sums[d];
+}
+
+// Blocks of as many sums as the registers hold: 16 in SSE2's, 32 in AVX's.
+template <std::size_t Block>
+__attribute__((always_inline)) inline void SumDescriptors(const std::array<double, 20>& k, double residues,
+                                                          TDescriptors& mean) noexcept
+{
+    std::size_t from = 0;
+    for (; from + Block <= DescriptorCount; from += Block)
+        AddBlock<Block>(k, from, mean);
+    if constexpr (DescriptorCount % Block != 0)
+        AddBlock<DescriptorCount % Block>(k, from, mean);
+    for (double& d : mean)
+        d /= residues;
+}
+
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+// The same additions four at a time, where the processor has AVX (no fused multiply-add, so the
+// same sums to the last bit).
+__attribute__((target("avx"))) void SumDescriptorsAvx(const std::array<double, 20>& k, double residues,
+                                                      TDescriptors& mean) noexcept
+{
+    SumDescriptors<32>(k, residues, mean);
+}
+const bool DescriptorsAvx = __builtin_cpu_supports("avx");
+#endif
+
+} // namespace
+
 TDescriptors AverageDescriptors(const std::array<int64_t, 20>& counts) noexcept
 {
     TDescriptors mean{};
@@ -229,17 +273,16 @@ TDescriptors AverageDescriptors(const std::array<int64_t, 20>& counts) noexcept
         n += k;
     if (n <= 0)
         return mean;
-    // A residue's row at a time, so the sums of all descriptors go on side by side.
-    for (std::size_t i = 0; i < 20; ++i) {
-        if (counts[i] == 0)
-            continue;
-        const auto k = static_cast<double>(counts[i]);
-        const TDescriptors& values = ByResidue[i];
-        for (std::size_t d = 0; d < DescriptorCount; ++d)
-            mean[d] += k * values[d];
-    }
+    std::array<double, 20> k{};
+    for (std::size_t i = 0; i < 20; ++i)
+        k[i] = static_cast<double>(counts[i]);
     const double residues = static_cast<double>(n);
-    for (double& d : mean)
-        d /= residues;
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+    if (DescriptorsAvx) {
+        SumDescriptorsAvx(k, residues, mean);
+        return mean;
+    }
+#endif
+    SumDescriptors<16>(k, residues, mean);
     return mean;
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <span>
 
 namespace {
 
@@ -24,10 +25,16 @@ std::array<double, 256> ByteValues(const TResidueScale& scale) noexcept
 
 } // namespace
 
+namespace {
+// The scales found by name, besides AAindex's accessions.
+constexpr std::array<std::span<const TResidueScale>, 2> NamedScales{ResidueScales, WhiteWimleyScales};
+} // namespace
+
 const TResidueScale* FindResidueScale(std::string_view name) noexcept
 {
-    if (const TResidueScale* scale = FindByName(ResidueScales, name, [](const TResidueScale& s) { return s.Name; }))
-        return scale;
+    for (const std::span<const TResidueScale> scales : NamedScales)
+        if (const TResidueScale* scale = FindByName(scales, name, [](const TResidueScale& s) { return s.Name; }))
+            return scale;
     if (const TAAindexEntry* entry = FindAAindexEntry(name))
         return &entry->Scale;
     return nullptr;
@@ -35,8 +42,10 @@ const TResidueScale* FindResidueScale(std::string_view name) noexcept
 
 std::string ResidueScaleNames()
 {
-    return NameList(ResidueScales, [](const TResidueScale& scale) { return scale.Name; }) +
-           ", or any AAindex accession (e.g. KYTJ820101)";
+    std::string names;
+    for (const std::span<const TResidueScale> scales : NamedScales)
+        names += (names.empty() ? "" : ", ") + NameList(scales, [](const TResidueScale& scale) { return scale.Name; });
+    return names + ", or any AAindex accession (e.g. KYTJ820101)";
 }
 
 TScaleRuns::TScaleRuns(const TResidueScale& scale, int window, double edge) : Values(ByteValues(scale))

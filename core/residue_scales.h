@@ -74,8 +74,24 @@ inline constexpr std::array<TResidueScale, 15> ResidueScales{{
 
 inline constexpr const TResidueScale& KyteDoolittleScale = ResidueScales[0];
 
-// The scale of that name, matched without regard to case: one of the 15 above, or an AAindex
-// index by its accession (aaindex.h).
+// White and Wimley's whole-residue free energies of transfer from water (kcal/mol) to the
+// interface of a POPC bilayer (Wimley & White, Nat. Struct. Biol. 1996, 3:842) and to n-octanol
+// (Wimley, Creamer & White, Biochemistry 1996, 35:5109), Asp, Glu charged and His neutral, as
+// Debian's EMBOSS data file Ewhite-wimley.dat lists them. Positive is unfavourable: hydrophobic
+// residues are negative. EMBOSS's octanol plots minus a window's sum.
+inline constexpr std::array<TResidueScale, 2> WhiteWimleyScales{{
+    {"WhiteWimleyOctanol",
+     "Wimley, Creamer & White, Biochemistry 1996, 35:5109 (water to octanol, kcal/mol)",
+     {0.50,  -0.02, 3.65, 3.65, -1.71, 1.15, 0.11, -1.12, 2.80,  -1.25,
+      -0.67, 0.85,  0.14, 0.77, 1.81,  0.46, 0.25, -0.46, -2.09, -0.71}},
+    {"WhiteWimleyInterface",
+     "Wimley & White, Nat. Struct. Biol. 1996, 3:842 (water to bilayer interface, kcal/mol)",
+     {0.17,  -0.24, 1.23, 2.02, -1.13, 0.01, 0.17, -0.31, 0.99,  -0.56,
+      -0.23, 0.42,  0.45, 0.58, 0.81,  0.13, 0.14, 0.07,  -0.85, -0.94}},
+}};
+
+// The scale of that name, matched without regard to case: one of the 15 above, White and Wimley's
+// two, or an AAindex index by its accession (aaindex.h).
 const TResidueScale* FindResidueScale(std::string_view name) noexcept;
 // "KyteDoolittle, HoppWoods, …, or any AAindex accession (e.g. KYTJ820101)": for messages.
 std::string ResidueScaleNames();

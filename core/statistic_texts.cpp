@@ -1,5 +1,7 @@
 #include "statistic_texts.h"
 
+#include "peptide_properties.h"
+#include "residue_descriptors.h"
 #include "residue_scales.h"
 
 namespace statistic_texts {
@@ -24,6 +26,13 @@ const std::array<std::string_view, 15> ScaleTitles{
 static_assert(std::tuple_size_v<decltype(ScaleTitles)> == ResidueScales.size(), "one title per scale");
 
 static_assert(Code3s.size() == AminoAcidNames.size());
+static_assert(PeptideClassTexts.size() == PeptideClassCount);
+static_assert([] {
+    std::size_t count = 0;
+    for (const TDescriptorFamily& family : DescriptorFamilies)
+        count += static_cast<std::size_t>(family.Count);
+    return count;
+}() == DescriptorCount);
 static_assert(detail::StructureColors.size() == StructureClassNames.Count());
 static_assert(detail::VolumeColors.size() == VolumeClassNames.Count());
 

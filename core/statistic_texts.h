@@ -216,9 +216,10 @@ inline constexpr std::array<TPropertyRow, 23> PropertyRows{{
     {"Sheet fraction", "", "sheet_fraction", 3},
 }};
 // The peer values of the peptide statistic that the page shows below the Properties' rows.
-inline constexpr std::array<TPropertyRow, 7> PeptideRows{{
+inline constexpr std::array<TPropertyRow, 8> PeptideRows{{
     {"Average residue weight", "Da", "avg_residue_weight", 3},
     {"Formal charge (pepstats)", "", "formal_charge", 1},
+    {"Solubility CV (Wilkinson–Harrison)", "", "solubility_cv", 3},
     {"Inclusion bodies (Wilkinson–Harrison)", "", "inclusion_body_probability", 3},
     {"Boman index", "kcal/mol", "boman_index", 3},
     {"Hydrophobic moment, helix (100°)", "", "hmoment_alpha", 3},
@@ -226,6 +227,53 @@ inline constexpr std::array<TPropertyRow, 7> PeptideRows{{
     {"Flexibility (Vihinen)", "", "flexibility_mean", 3},
 }};
 inline constexpr std::array<std::string_view, 3> PropertyTitles{"Property", "Value", "Unit"};
+
+// The peer values beside the Properties: their heading, pepstats' classes (the class, its residues
+// as Debian's EMBOSS Eamino.dat lists them; the columns are PeptideClassNames'), the DayhoffStat of
+// each of the 20 (columns DayhoffColumn + the letter) and the descriptor families, each a row of
+// its columns Prefix1 … PrefixCount.
+inline constexpr std::string_view PeerValuesHeading = "Peer values";
+inline constexpr std::string_view PeptideRowsHeading = "pepstats and peptide values";
+struct TPeptideClassText {
+    std::string_view Name;
+    std::string_view Residues;
+};
+inline constexpr std::string_view PeptideClassesHeading = "pepstats classes";
+inline constexpr std::array<std::string_view, 4> PeptideClassTitles{"Class", "Residues", "Count", "%"};
+inline constexpr std::array<TPeptideClassText, 9> PeptideClassTexts{{
+    {"Tiny", "A C G S T"},
+    {"Small", "A C D G N P S T V"},
+    {"Aliphatic", "A I L V"},
+    {"Aromatic", "F H W Y"},
+    {"Non-polar", "A C F G I L M P V W Y"},
+    {"Polar", "D E H K N Q R S T"},
+    {"Charged", "D E H K R"},
+    {"Basic", "H K R"},
+    {"Acidic", "D E"},
+}};
+inline constexpr std::string_view DayhoffHeading = "DayhoffStat";
+inline constexpr std::array<std::string_view, 3> DayhoffTitles{"Code", "Amino acid", "Mole % / Dayhoff"};
+inline constexpr std::string_view DayhoffColumn = "dayhoff_";
+struct TDescriptorFamily {
+    std::string_view Name;
+    std::string_view Prefix;
+    int Count;
+};
+inline constexpr std::string_view DescriptorsHeading = "Mean residue descriptors";
+inline constexpr std::string_view DescriptorFamilyTitle = "Family";
+inline constexpr std::array<TDescriptorFamily, 10> DescriptorFamilies{{
+    {"Kidera factors", "kf", 10},
+    {"Z-scales", "z", 5},
+    {"VHSE", "vhse", 8},
+    {"T-scales", "t", 5},
+    {"ST-scales", "st", 8},
+    {"BLOSUM indices", "blosum", 10},
+    {"FASGAI", "fasgai", 6},
+    {"MS-WHIM", "mswhim", 3},
+    {"ProtFP", "protfp", 8},
+    {"Cruciani properties", "pp", 3},
+}};
+inline constexpr int DescriptorDecimals = 3;
 inline constexpr std::string_view InstabilityColumn = "unstable";
 inline constexpr std::string_view Stable = "stable", Unstable = "unstable";
 // Shown as the instability index of a protein with residues but no dipeptide.

@@ -211,6 +211,8 @@ std::vector<std::string> ColumnNamesOf(const TColumnChoice& choice)
             add(std::string(name) + suffix);
         for (const char* name : {"boman_index", "hmoment_alpha", "hmoment_beta", "flexibility_mean"})
             add(name);
+        for (const char letter : DayhoffLetters)
+            add(std::string("dayhoff_") + letter);
         for (const std::string_view name : DescriptorNames())
             add(std::string(name));
     }

@@ -34,6 +34,19 @@ struct TSmallNumbers {
 };
 inline constexpr TSmallNumbers SmallNumbers{};
 
+// The three decimals of 0..999 with their leading zeros ("007"), for the fractions of fixed texts.
+struct TDecimals {
+    std::array<std::array<char, 4>, 1000> text{};
+
+    constexpr TDecimals()
+    {
+        for (int n = 0; n < 1000; ++n)
+            for (int d = 2, rest = n; d >= 0; --d, rest /= 10)
+                text[static_cast<std::size_t>(n)][static_cast<std::size_t>(d)] = static_cast<char>('0' + rest % 10);
+    }
+};
+inline constexpr TDecimals ThreeDecimals{};
+
 } // namespace RowNumbers
 
 inline constexpr std::size_t MostIntegerChars = 20; // "-9223372036854775808"
@@ -56,12 +69,11 @@ namespace RowNumbers {
 // product past one, so the scaled value lies on the exact product's side of each half, or on the
 // half itself. False near a half (WriteFixedDigits rounds those to even), for large values
 // (infinities and NaN too) and for many places.
-inline bool WriteFixedQuickly(double value, int decimals, char*& at) noexcept
+template <int Decimals>
+inline bool WriteFixedQuicklyWith(double value, char*& at) noexcept
 {
-    static constexpr std::array<double, 4> scales{1, 10, 100, 1000};
-    if (decimals < 0 || decimals >= static_cast<int>(scales.size()))
-        return false;
-    const double scale = scales[static_cast<std::size_t>(decimals)];
+    constexpr int64_t unit = Decimals == 0 ? 1 : Decimals == 1 ? 10 : Decimals == 2 ? 100 : 1000;
+    constexpr auto scale = static_cast<double>(unit);
     const double scaled = std::fabs(value) * scale;
     if (!(scaled < 1e15))
         return false;
@@ -71,20 +83,42 @@ inline bool WriteFixedQuickly(double value, int decimals, char*& at) noexcept
         (scaled < HalfRuleBelow && std::fabs(fraction - 0.5) <= HalfTolerance * std::max(1.0, whole)))
         return false; // a binary half, or OnDecimalHalf
     const auto n = static_cast<int64_t>(whole) + (fraction > 0.5 ? 1 : 0);
-    if (n != 0 && std::signbit(value))
-        *at++ = '-'; // no "-0.00"
-    const auto unit = static_cast<int64_t>(scale);
-    at = WriteInteger(at, n / unit);
-    if (decimals > 0) {
-        *at++ = '.';
-        int64_t rest = n % unit;
-        for (int place = decimals - 1; place >= 0; --place) {
-            at[place] = static_cast<char>('0' + rest % 10);
-            rest /= 10;
-        }
-        at += decimals;
+    // No "-0.00". Written without a branch: the signs of descriptors and charges are anyone's guess.
+    *at = '-';
+    at += (n != 0) & std::signbit(value);
+    // Division by a constant: a multiplication, where the unit is known here. Most values have
+    // fewer than four digits before the point.
+    if (const int64_t units = n / unit; units < 1000) {
+        const std::array<char, 4>& text = SmallNumbers.text[static_cast<std::size_t>(units)];
+        std::memcpy(at, text.data(), 4);
+        at += text[3];
+    } else {
+        at = WriteInteger(at, units);
+    }
+    if constexpr (Decimals > 0) {
+        *at = '.';
+        // The first `Decimals` digits of the table's three: 0.5 is 500 there, "5" here.
+        const auto rest = static_cast<std::size_t>(n % unit) * static_cast<std::size_t>(1000 / unit);
+        std::memcpy(at + 1, ThreeDecimals.text[rest].data(), 4);
+        at += 1 + Decimals;
     }
     return true;
+}
+
+inline bool WriteFixedQuickly(double value, int decimals, char*& at) noexcept
+{
+    switch (decimals) {
+    case 0:
+        return WriteFixedQuicklyWith<0>(value, at);
+    case 1:
+        return WriteFixedQuicklyWith<1>(value, at);
+    case 2:
+        return WriteFixedQuicklyWith<2>(value, at);
+    case 3:
+        return WriteFixedQuicklyWith<3>(value, at);
+    default:
+        return false;
+    }
 }
 
 } // namespace RowNumbers

@@ -166,8 +166,10 @@ TOptionResult ParseScale(std::string_view name, const TResidueScale*& scale, std
 std::vector<std::string> ScaleNameList()
 {
     std::vector<std::string> names;
-    names.reserve(ResidueScales.size() + BiopythonScales.size());
+    names.reserve(ResidueScales.size() + WhiteWimleyScales.size() + BiopythonScales.size());
     for (const TResidueScale& scale : ResidueScales)
+        names.emplace_back(scale.Name);
+    for (const TResidueScale& scale : WhiteWimleyScales)
         names.emplace_back(scale.Name);
     for (const TScaleAlias& alias : BiopythonScales)
         names.emplace_back(alias.Alias);

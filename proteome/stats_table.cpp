@@ -10,7 +10,7 @@
 #include <cstring>
 
 namespace {
-constexpr std::size_t PeptideColumnCount = 4 + PeptideClassCount + 4 + DescriptorCount;
+constexpr std::size_t PeptideColumnCount = 4 + PeptideClassCount + 4 + DayhoffFrequencies.size() + DescriptorCount;
 } // namespace
 
 class TTableWriter::TRowBuilder {
@@ -200,19 +200,27 @@ public:
             Fixed(p->FlexibilityMean, 3);
         else
             Empty();
+        FixedRun(p->DayhoffStat, 3);
+        FixedRun(p->Descriptors, 3);
+    }
+
+    // Finite values of a row side by side, those of a TSV or CSV row written in one go, as the
+    // counts are.
+    template <std::size_t N>
+    void FixedRun(const std::array<double, N>& values, int decimals)
+    {
         if (m_writer.m_leadChar != '\0' && m_starts == nullptr) {
-            // The descriptors of a TSV or CSV row in one go, as the counts are.
-            char* const start = m_out.Room(DescriptorCount * (1 + MostFixedChars));
+            char* const start = m_out.Room(N * (1 + MostFixedChars));
             char* at = start;
-            for (const double d : p->Descriptors) {
+            for (const double d : values) {
                 *at++ = m_writer.m_leadChar;
-                at = WriteFixed(d, 3, at);
+                at = WriteFixed(d, decimals, at);
             }
             m_out.Advance(static_cast<std::size_t>(at - start));
-            m_column += DescriptorCount;
+            m_column += N;
         } else {
-            for (const double d : p->Descriptors)
-                Fixed(d, 3);
+            for (const double d : values)
+                Fixed(d, decimals);
         }
     }
 

@@ -560,16 +560,23 @@ private:
             &pks == &BjellqvistPKSet
                 ? std::string("Henderson–Hasselbalch charge with the pK values of Bjellqvist et al. (1993, 1994), "
                               "terminal pKs by the terminal residue; the pI is the pH in 0–14 of zero net charge, "
-                              "found by bisection to 0.0001.")
+                              "found by bisection to a bracket of 1e-7.")
                 : "Henderson–Hasselbalch charge with the pK set " + EscapeHtml(std::string(pks.Name)) +
                       " (as collected by Kozlowski, Biology Direct 2016, Table 1); the pI is the pH in 0–14 of "
-                      "zero net charge, found by bisection to 0.0001.");
+                      "zero net charge, found by bisection to a bracket of 1e-7.");
         def("GRAVY", "Mean Kyte–Doolittle hydropathy of the residues (Kyte and Doolittle 1982).");
         def("Instability index",
             "Guruprasad, Reddy and Pandit (1990): from the dipeptide instability weights; "
             "above 40 the protein is predicted unstable.");
         def("Aliphatic index", "Ikai (1980): mole percent of A + 2.9 × V + 3.9 × (I + L).");
         def("Aromaticity", "Lobry and Gautier (1994): fraction of F, W and Y.");
+        def("Boman index",
+            "Boman (2003): minus the mean of the residues' solubility values (kcal/mol) over the 20 standard "
+            "residues; the higher, the more readily a peptide binds other proteins.");
+        def("Hydrophobic moments",
+            "Eisenberg et al. (1984): the largest mean moment on their consensus scale over the windows of 11 "
+            "residues, at 100° (helix) and 160° (strand), as EMBOSS hmoment gives it; records of a megabyte "
+            "or more, read in pieces, have none.");
         def("Classes",
             "Structure, volume, polarity, charge, hydropathy, diet and metabolism classes of each amino "
             "acid as the amino-acid table gives them (volume, charge, polarity and hydropathy after "

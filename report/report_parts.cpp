@@ -23,6 +23,12 @@ const std::vector<TDistribution>& Distributions()
          &TProteomeSummary::AliphaticIndex, 2, 0.0, 200.0},
         {"aromaticity", "Aromaticity", "aromaticity (fraction of F, W, Y)", &TProteomeSummary::Aromaticity, 3, 0.0,
          0.3},
+        {"boman_index", "Boman index", "Boman index (kcal/mol, mean solubility per residue, negated)",
+         &TProteomeSummary::BomanIndex, 3, -2.0, 5.0},
+        {"hmoment_alpha", "Hydrophobic moment, helix", "largest mean moment at 100° over 11 residues",
+         &TProteomeSummary::HMomentAlpha, 3, 0.0, 1.5},
+        {"hmoment_beta", "Hydrophobic moment, strand", "largest mean moment at 160° over 11 residues",
+         &TProteomeSummary::HMomentBeta, 3, 0.0, 1.5},
     };
     return list;
 }

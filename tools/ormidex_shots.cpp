@@ -116,6 +116,18 @@ int main(int argc, char* argv[])
                 opened = true;
                 QApplication::processEvents();
                 ok = Save(window, folder + QStringLiteral("/%1%2.png").arg(ShotName(row.Statistic), suffix)) && ok;
+                // The Properties' peer values, a window of their own opened from it.
+                if (auto* peer = window->findChild<QPushButton*>(QStringLiteral("btPeerValues"))) {
+                    QTimer::singleShot(0, [&] {
+                        QWidget* values = QApplication::activeModalWidget();
+                        QApplication::processEvents();
+                        ok = values && values != window &&
+                             Save(values, folder + QStringLiteral("/peer-values%1.png").arg(suffix)) && ok;
+                        if (values && values != window)
+                            values->close();
+                    });
+                    peer->click();
+                }
                 if (results) {
                     const TResultsOut& out = row.Window()->Results();
                     for (QChartView* chart : row.Window()->Charts())

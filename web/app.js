@@ -187,7 +187,38 @@ function showProperties(result, area) {
   figure(`Profile: ${scaleTitle}, window of ${result.window}`, lineChart(result.profile, {
     title: `${scaleTitle} profile`, xTitle: `Residue position (centre of a window of ${result.window})`, yTitle: scaleTitle,
     color: '#0000d0', zeroLine: true, width: 1100, height: 300, empty: `A profile needs at least ${result.window} residues`,
-  })));
+  })),
+  peerValues(result));
+}
+
+// The peptide statistic's classes, DayhoffStat and descriptors, from the same row as the Properties.
+function peerValues(result) {
+  const v = result.values, t = TEXTS.properties, n = result.residueCount;
+  const number = (key, decimals) => {
+    const raw = v[key] ?? '';
+    return valueCell('td', key, raw === '' ? '' : grouped(Number(raw), decimals), raw);
+  };
+  const classes = t.classes.map(({ name, residues, key }) => {
+    const raw = v[key] ?? '';
+    // The percentage has no column of its own in these rows (it is the column with --percent).
+    const p = raw === '' || !n ? '' : grouped(percent(Number(raw), n), 2);
+    return [element('th', { scope: 'row' }, name), element('td', {}, residues),
+      valueCell('td', key, raw === '' ? '' : grouped(Number(raw), 0), raw), element('td', { className: 'num' }, p)];
+  });
+  const dayhoff = t.code3s.map((code, i) => [element('th', { scope: 'row' }, code), element('td', {}, t.aminoAcidNames[i]),
+    number(t.dayhoffKeys[i], 3)]);
+  const widest = Math.max(...t.families.map((f) => f.count));
+  const columns = Array.from({ length: widest }, (_, k) => String(k + 1));
+  const descriptors = t.families.map(({ name, prefix, count }) => [element('th', { scope: 'row' }, name),
+    ...columns.map((_, k) => (k < count ? number(`${prefix}${k + 1}`, t.descriptorDecimals) : element('td', {}, '')))]);
+  const descriptorGrid = grid(t.descriptorsHeading, [t.familyTitle, ...columns], descriptors);
+  descriptorGrid.classList.add('descriptors');
+  return element('div', { className: 'peer-values', role: 'region', 'aria-label': t.peerHeading },
+    element('h3', {}, t.peerHeading),
+    element('div', { className: 'panels' },
+      grid(t.classesHeading, t.classTitles, classes),
+      grid(t.dayhoffHeading, t.dayhoffTitles, dayhoff)),
+    descriptorGrid);
 }
 
 function showError(message, range) {

@@ -415,6 +415,39 @@ val StatisticTexts()
     properties.set("unstable", std::string(st::Unstable));
     properties.set("undefined", std::string(st::Undefined));
     properties.set("scaleTitles", Texts(st::ScaleTitles));
+    // The peer values below them: pepstats' classes, the DayhoffStat of the 20, the descriptors.
+    val peptideClasses = val::array();
+    for (std::size_t i = 0; i < st::PeptideClassTexts.size(); ++i) {
+        val row = val::object();
+        row.set("name", std::string(st::PeptideClassTexts[i].Name));
+        row.set("residues", std::string(st::PeptideClassTexts[i].Residues));
+        row.set("key", std::string(PeptideClassNames[i]));
+        peptideClasses.call<void>("push", row);
+    }
+    properties.set("peerHeading", std::string(st::PeerValuesHeading));
+    properties.set("classesHeading", std::string(st::PeptideClassesHeading));
+    properties.set("classTitles", Texts(st::PeptideClassTitles));
+    properties.set("classes", peptideClasses);
+    properties.set("dayhoffHeading", std::string(st::DayhoffHeading));
+    properties.set("dayhoffTitles", Texts(st::DayhoffTitles));
+    val dayhoffKeys = val::array();
+    for (const char letter : DayhoffLetters)
+        dayhoffKeys.call<void>("push", std::string(st::DayhoffColumn) + letter);
+    properties.set("dayhoffKeys", dayhoffKeys);
+    properties.set("code3s", Texts(st::Code3s));
+    properties.set("aminoAcidNames", Texts(st::AminoAcidNames));
+    val families = val::array();
+    for (const st::TDescriptorFamily& f : st::DescriptorFamilies) {
+        val family = val::object();
+        family.set("name", std::string(f.Name));
+        family.set("prefix", std::string(f.Prefix));
+        family.set("count", f.Count);
+        families.call<void>("push", family);
+    }
+    properties.set("descriptorsHeading", std::string(st::DescriptorsHeading));
+    properties.set("familyTitle", std::string(st::DescriptorFamilyTitle));
+    properties.set("descriptorDecimals", st::DescriptorDecimals);
+    properties.set("families", families);
     all.set("properties", properties);
     return all;
 }

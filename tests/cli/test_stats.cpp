@@ -491,14 +491,14 @@ TEST(StatsTable, ColumnsFollowTheStatisticsAskedFor)
     TColumnChoice all;
     ASSERT_FALSE(ParseStatistics("all", all));
     // id, description, length, weight; 20 letters; 7 + 5 + 2 + 3 + 4 + 3 + 3 + 3 classes; 22 properties;
-    // 4 + 9 + 4 + 66 peptide values; error, line, column
-    EXPECT_EQ(TTableWriter(TFormat::Csv, all).ColumnNames().size(), 4u + 20u + 30u + 22u + 83u + 3u);
+    // 4 + 9 + 4 + 20 + 66 peptide values; error, line, column
+    EXPECT_EQ(TTableWriter(TFormat::Csv, all).ColumnNames().size(), 4u + 20u + 30u + 22u + 103u + 3u);
     // The extended set adds six counts and a stop column after the 20, which keep columns 5 to 24;
     // each pH a charge column after charge_ph7.
     all.Extended = true;
     all.ChargePHs = ChargeColumnPHs({7.4, 7.0, 5.0, 7.4, -0.0});
     const std::vector<std::string> names = TTableWriter(TFormat::Csv, all).ColumnNames();
-    EXPECT_EQ(names.size(), 4u + 1u + 26u + 30u + 25u + 83u + 3u);
+    EXPECT_EQ(names.size(), 4u + 1u + 26u + 30u + 25u + 103u + 3u);
     const std::vector<std::string> standard = TTableWriter(TFormat::Csv, TColumnChoice()).ColumnNames();
     EXPECT_EQ(std::vector<std::string>(names.begin() + 4, names.begin() + 24),
               std::vector<std::string>(standard.begin() + 4, standard.begin() + 24));
@@ -742,7 +742,8 @@ TEST(StatsRun, UbiquitinsPropertiesLandInTheirColumns)
 
 // Ubiquitin's peptide values as EMBOSS 6.6 prints them: pepstats (average residue weight,
 // charge, "Improbability of expression in inclusion bodies = 0.559" with CV above 1.71, the
-// classes' numbers and mole percents) and hmoment -window 11 (Max uH at 100 and 160 degrees).
+// classes' numbers and mole percents, DayhoffStat) and hmoment -window 11 (Max uH at 100 and 160
+// degrees).
 TEST(StatsRun, UbiquitinsPeptideValuesLandInTheirColumns)
 {
     const std::vector<TRowMap> counts = RunOnRealProteins("peptide");
@@ -762,6 +763,10 @@ TEST(StatsRun, UbiquitinsPeptideValuesLandInTheirColumns)
         {"charged", "23"},
         {"basic", "12"},
         {"acidic", "11"},
+        {"dayhoff_A", "0.306"},
+        {"dayhoff_C", "0.000"},
+        {"dayhoff_Q", "2.024"},
+        {"dayhoff_Y", "0.387"},
     };
     for (const auto& [column, value] : expected)
         EXPECT_EQ(counts[0].at(column), value) << column;
@@ -773,6 +778,7 @@ TEST(StatsRun, UbiquitinsPeptideValuesLandInTheirColumns)
     EXPECT_EQ(percents[0].at("aromatic_pct"), "5.26");
     EXPECT_EQ(percents[0].at("polar_pct"), "53.95");
     EXPECT_EQ(percents[0].count("tiny"), 0u);
+    EXPECT_EQ(percents[0].at("dayhoff_A"), "0.306"); // a ratio already
 }
 
 TEST(StatsRun, PercentagesAreTheWindowsPercentages)

@@ -48,6 +48,37 @@ TEST(PeptideProperties, PepstatsValuesAndClasses)
     }
 }
 
+// pepstats -sequence FILE -auto, its "DayhoffStat" column: the mole percent over Dayhoff's
+// frequency. The second protein's U and X are residues of the divisor (25) without a Dayhoff
+// frequency of their own (pepstats prints 40 and 4000 for them from its data file's stand-ins).
+TEST(PeptideProperties, DayhoffStatIsPepstats)
+{
+    struct Case {
+        std::string residues;
+        bool extended;
+        std::array<double, 20> dayhoff; // A C D E F G H I K L M N P Q R S T V W Y
+    };
+    const Case cases[] = {
+        {"MQIFVKTLTGKTITLEVEPSDTIENVKAKIQDKEGIPPDQQRLIFAGKQLEDGRTLSDYNIQKESTLHLVLRLRGG",
+         false,
+         {0.306, 0.000, 1.196, 1.316, 0.731, 0.940, 0.658, 2.047, 1.396, 1.600,
+          0.774, 0.612, 0.759, 2.024, 1.074, 0.564, 1.510, 0.797, 0.000, 0.387}},
+        {"ACDEFGHIKLMNPQRSTVWYAAKUX", true, {1.395, 1.379, 0.727, 0.667, 1.111, 0.476, 2.000, 0.889, 1.212, 0.541,
+                                             2.353, 0.930, 0.769, 1.026, 0.816, 0.571, 0.656, 0.606, 3.077, 1.176}},
+    };
+    for (const Case& c : cases) {
+        TPeptideOptions options;
+        options.Extended = c.extended;
+        TPropertyOptions propertyOptions;
+        propertyOptions.Residues = c.extended ? TResidueSet::Extended : TResidueSet::Standard;
+        const TPeptideProperties p = ComputePeptideProperties(
+            c.residues, ComputeProperties(c.residues, ShippedTable(), propertyOptions).MolWeight, options);
+        for (std::size_t i = 0; i < 20; ++i)
+            EXPECT_NEAR(p.DayhoffStat[i], c.dayhoff[i], 0.0005) << c.residues << " " << i;
+    }
+    EXPECT_EQ(Peptide("").DayhoffStat, (std::array<double, 20>{}));
+}
+
 // The canonical variable by hand: N G P S = 3 + 4 + 3 + 4 of 23 residues; R K D E = 0, 1, 0, 2.
 TEST(PeptideProperties, CanonicalVariableIsTheRevisedModels)
 {

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -133,6 +134,46 @@ TEST(ResidueScales, GravyOnEachScale)
     EXPECT_EQ(ResidueScales.size(), 15u);
     EXPECT_EQ(FindResidueScale("kyte"), nullptr);
     EXPECT_NE(ResidueScaleNames().find("KyteDoolittle, HoppWoods"), std::string::npos);
+}
+
+// EMBOSS 6.6 octanol on ubiquitin (-graph data -plotoctanol -plotinterface): it plots minus the
+// sum of a window's values at its centre, so the profile's mean is that number over -width.
+TEST(ResidueScales, WhiteWimleyScalesAreEmbossOctanols)
+{
+    struct Case {
+        const char* name;
+        int width;
+        std::vector<std::pair<double, double>> plotted; // centre, octanol's value
+    };
+    const Case cases[] = {
+        // -width 9: the first and last centres; -width 19: centres 10 and 39.
+        {"WhiteWimleyOctanol", 9, {{5, 1.14}, {6, -0.68}, {7, -2.71}, {71, 0.580002}}},
+        {"WhiteWimleyInterface", 9, {{5, 0.31}, {6, 0.07}, {7, -0.34}, {71, 0.370003}}},
+        {"whitewimleyoctanol", 19, {{10, -7.92}, {39, -17.429998}}},
+        {"WhiteWimleyInterface", 19, {{10, -4.66}, {39, -7.479999}}},
+    };
+    for (const Case& c : cases) {
+        const TResidueScale* scale = FindResidueScale(c.name);
+        ASSERT_NE(scale, nullptr) << c.name;
+        const std::vector<TCurvePoint> profile = ScaleProfile(Ubiquitin, *scale, c.width, 1.0);
+        ASSERT_EQ(profile.size(), 77u - static_cast<std::size_t>(c.width)) << c.name;
+        for (const auto& [centre, value] : c.plotted) {
+            const TCurvePoint& point = profile[static_cast<std::size_t>(centre) - 1 - c.width / 2];
+            EXPECT_EQ(point.X, centre) << c.name;
+            EXPECT_NEAR(point.Y, -value / c.width, 5e-6 / c.width) << c.name << " " << centre;
+        }
+    }
+    // GRAVY is the window of the whole chain: -width 75 on ubiquitin's first 75 residues gives
+    // -57.990017 (octanol) and -25.679998 (interface) at its one centre, 38, summed in single
+    // precision.
+    const std::string first75 = std::string(Ubiquitin).substr(0, 75);
+    for (const auto& [name, plotted] :
+         {std::pair{"WhiteWimleyOctanol", -57.990017}, {"WhiteWimleyInterface", -25.679998}}) {
+        TPropertyOptions options;
+        options.GravyScale = FindResidueScale(name);
+        EXPECT_NEAR(ComputeProperties(first75, ShippedTable(), options).Gravy, -plotted / 75, 5e-5 / 75) << name;
+    }
+    EXPECT_NE(ResidueScaleNames().find("WhiteWimleyOctanol, WhiteWimleyInterface"), std::string::npos);
 }
 
 TEST(ResidueScales, ProfileWithEdgeWeights)

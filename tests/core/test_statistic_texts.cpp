@@ -1,6 +1,8 @@
 // The windows' texts in the core: every class has its word, label and colour, and the texts
 // stay those of the core's vocabularies where the windows show the class words themselves.
 
+#include "peptide_properties.h"
+#include "residue_descriptors.h"
 #include "residue_scales.h"
 #include "statistic_texts.h"
 
@@ -8,6 +10,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 namespace st = statistic_texts;
 
@@ -60,4 +63,22 @@ TEST(StatisticTexts, GridTitlesAreTheStatisticsNames)
     }
     EXPECT_EQ(st::CountTitle, st::NumberTitles[3]);
     EXPECT_EQ(st::PercentTitle, st::NumberTitles[5]);
+}
+
+// The peer values' grids name the peptide statistic's columns: the families' columns in the
+// descriptors' order, one class text per class, and rows of columns that no other row names.
+TEST(StatisticTexts, ThePeerValuesNameThePeptideColumns)
+{
+    std::vector<std::string> names;
+    for (const st::TDescriptorFamily& family : st::DescriptorFamilies)
+        for (int k = 1; k <= family.Count; ++k)
+            names.push_back(std::string(family.Prefix) + std::to_string(k));
+    const auto& descriptors = DescriptorNames();
+    EXPECT_EQ(names, std::vector<std::string>(descriptors.begin(), descriptors.end()));
+    EXPECT_EQ(st::PeptideClassTexts.size(), PeptideClassNames.size());
+    std::set<std::string> columns;
+    for (const st::TPropertyRow& row : st::PropertyRows)
+        columns.insert(std::string(row.Column));
+    for (const st::TPropertyRow& row : st::PeptideRows)
+        EXPECT_TRUE(columns.insert(std::string(row.Column)).second) << row.Column;
 }

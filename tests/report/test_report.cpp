@@ -137,6 +137,43 @@ TEST(ProteomeSummary, SequenceHashIsXxh3OfTheResiduesWholeOrInPieces)
     }
 }
 
+// The Boman index and hydrophobic moments of each record: EMBOSS 6.6 hmoment -window 11 gives Max uH
+// 0.686 (100°) and 0.274 (160°) for the first; Boman's values by hand for LK, -(4.92 - 5.55) / 2.
+// A record handed over in pieces has a Boman index but no moments.
+TEST(ProteomeSummary, PeptideDistributionsHoldEachRecordsValues)
+{
+    TProteomeSummary s;
+    Summarize(">magainin\nGIGKFLHSAKKFGKAFVGEIMNS\n>lk\nLK\n", s);
+    EXPECT_EQ(s.BomanIndex().Count, 2);
+    EXPECT_NEAR(s.BomanIndex().Min, 0.315, 1e-12);
+    EXPECT_EQ(s.BomanIndex().Bins[63], 1); // 0.315 in [0.3, 0.4) of -6..6 by 0.1
+    EXPECT_EQ(s.HMomentAlpha().Count, 2);
+    EXPECT_NEAR(s.HMomentAlpha().Min, 0.686, 0.0005); // LK's one window of two has more
+    EXPECT_NEAR(s.HMomentBeta().Min, 0.274, 0.0005);
+
+    TProteomeSummary pieces;
+    TProteomeCounter counter(TSummaryOptions{}, ShippedTable());
+    counter.Start("pieces.fa");
+    TFastaReader reader(64);
+    reader.SetPieceSize(8);
+    TFastaRecord record;
+    int piecesSeen = 0;
+    for (const std::string_view part : {">magainin\nGIGKFLHS", "AKKFGKAF", "VGEIMNS\n"}) {
+        reader.Feed(part);
+        while (reader.Next(record)) {
+            piecesSeen += record.Continues ? 1 : 0;
+            counter.TakePiece(record, pieces);
+        }
+    }
+    reader.Finish();
+    while (reader.Next(record))
+        counter.TakePiece(record, pieces);
+    ASSERT_GT(piecesSeen, 0);
+    EXPECT_EQ(pieces.Counted(), 1);
+    EXPECT_EQ(pieces.BomanIndex().Count, 1);
+    EXPECT_EQ(pieces.HMomentAlpha().Count, 0);
+}
+
 TEST(ProteomeSummary, RefusedRecordsKeepTheirPlace)
 {
     TProteomeSummary s;

@@ -149,7 +149,9 @@ TEST(CountsCommand, TheTableOfWindowsServesEveryStatisticOfTheList)
             EXPECT_EQ(PressCounts(w).window, QLatin1String(windows[index]));
             EXPECT_EQ(row.Window()->ResidueCount, 3);
         }
-        EXPECT_EQ(w.findChildren<TStatisticsForm*>().size(), 7) << "one instance per window class";
+        // The Properties window's own Peer values window is its child, not the main window's.
+        EXPECT_EQ(w.findChildren<TStatisticsForm*>(QString(), Qt::FindDirectChildrenOnly).size(), 7)
+            << "one instance per window class";
     }
     for (const TStatisticsWindow& row : StatisticsWindows)
         EXPECT_EQ(row.Window(), nullptr);

@@ -1,6 +1,8 @@
 #include "class_window_support.h"
 
+#include "number_text.h"
 #include "ormidex_properties.h"
+#include "residue_descriptors.h"
 #include "results_out.h"
 
 #include <QAction>
@@ -579,4 +581,59 @@ TEST(PropertiesWindow, ARegionOfTheChainFromASelection)
         w->close();
     });
     main.btCounts->click();
+}
+
+// Ubiquitin's peer values as EMBOSS 6.6 prints them: pepstats (average residue weight 112.695,
+// charge 0.5, "Improbability of expression in inclusion bodies = 0.559", the classes' numbers and
+// mole percents, DayhoffStat: Ala 0.306, Gln 2.024, Tyr 0.387) and hmoment -window 11 (0.416,
+// 0.593). The descriptors are the core's means (tested against the published tables there).
+TEST(PropertiesWindow, PeerValuesOfTheProteinOrItsRegion)
+{
+    PinnedFormat english;
+    TAppWindows app;
+    TfOrmidex& main = app.Main();
+    bool shown = false;
+    OpenFromCounts(
+        main, QStringLiteral(">ubiquitin\n") + Ubiquitin1, QStringLiteral("Properties"), [&](QWidget* modal) {
+            TfAAProperties* w = ShownProperties(modal);
+            ASSERT_NE(w, nullptr);
+            WhenModal([&](QWidget* values) {
+                auto* v = qobject_cast<TfAAPeerValues*>(values);
+                ASSERT_NE(v, nullptr);
+                shown = true;
+                EXPECT_EQ(v->stProtein->text(), QStringLiteral("ubiquitin"));
+                EXPECT_EQ(Column(v->sgPeptide, 1, 1, 4), "112.695|0.5|1.956|0.559");
+                EXPECT_EQ(Column(v->sgPeptide, 1, 6, 7), "0.416|0.593");
+                EXPECT_EQ(Column(v->sgClasses, 2, 1), "18|32|22|4|35|41|23|12|11");
+                EXPECT_EQ(v->sgClasses->Cell(3, 1).trimmed(), QStringLiteral("23.68"));
+                EXPECT_EQ(Column(v->sgDayhoff, 2, 1, 1), "0.306");
+                EXPECT_EQ(Column(v->sgDayhoff, 2, 14, 14), "2.024");
+                EXPECT_EQ(Column(v->sgDayhoff, 2, 20, 20), "0.387");
+                EXPECT_EQ(v->sgDescriptors->Cell(1, 1).trimmed().toStdString(),
+                          GroupedNumberText(AverageDescriptors(Ubiquitin1.toStdString())[0], 3, TNumberFormat{}));
+                EXPECT_EQ(v->sgDescriptors->Cell(3, 10).trimmed().toStdString(),
+                          GroupedNumberText(AverageDescriptors(Ubiquitin1.toStdString())[65], 3,
+                                            TNumberFormat{}));                // pp3, the last
+                EXPECT_EQ(v->sgDescriptors->Cell(6, 2).trimmed(), QString()); // five Z-scales
+                EXPECT_EQ(v->Grids(),
+                          (QList<TStringGrid*>{v->sgPeptide, v->sgClasses, v->sgDayhoff, v->sgDescriptors}));
+                v->close();
+            });
+            w->btPeerValues->click();
+            EXPECT_TRUE(shown);
+            // The region's values.
+            shown = false;
+            w->SetRegion(10, 50);
+            WhenModal([&](QWidget* values) {
+                auto* v = qobject_cast<TfAAPeerValues*>(values);
+                ASSERT_NE(v, nullptr);
+                shown = true;
+                EXPECT_EQ(v->stProtein->text(), QStringLiteral("ubiquitin (residues 10-50)"));
+                EXPECT_EQ(v->ResidueCount, 41);
+                v->close();
+            });
+            w->btPeerValues->click();
+            EXPECT_TRUE(shown);
+            w->close();
+        });
 }

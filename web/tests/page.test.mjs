@@ -288,7 +288,7 @@ describe('the Properties\' choices and the extended residue set', () => {
 describe('the Properties\' rows, the inputs and the links', () => {
   test('every Properties row of the window, in its order, with the values of ormidex-stats', async () => {
     const page = await openPage(`#seq=${encodeURIComponent(UBIQUITIN)}`);
-    const rows = await page.$$eval('#result table.grid tbody tr', (trs) => trs.map((tr) => [tr.cells[0].textContent,
+    const rows = await page.$eval('#result table.grid', (table) => [...table.tBodies[0].rows].map((tr) => [tr.cells[0].textContent,
       tr.querySelector('[data-key]').dataset.key]));
     // The window's rows (gui/windows/properties), under the command line's column names,
     assert.deepEqual(rows.map(([, key]) => key), ['length', 'mol_weight', 'monoisotopic_mass', 'formula', 'atoms', 'pi',
@@ -296,9 +296,17 @@ describe('the Properties\' rows, the inputs and the links', () => {
       'abs01_reduced', 'instability_index', 'aliphatic_index', 'gravy', 'aromaticity', 'half_life_mammalian',
       'half_life_yeast', 'half_life_ecoli', 'helix_fraction', 'turn_fraction', 'sheet_fraction',
       // then the peptide statistic's peer values
-      'avg_residue_weight', 'formal_charge', 'inclusion_body_probability', 'boman_index', 'hmoment_alpha',
+      'avg_residue_weight', 'formal_charge', 'solubility_cv', 'inclusion_body_probability', 'boman_index', 'hmoment_alpha',
       'hmoment_beta', 'flexibility_mean']);
     assert.equal(rows[6][0], 'Net charge at pH 7.0');
+    // Below them the rest of the peptide statistic: its classes, the DayhoffStat of the 20 and the
+    // 66 descriptors, each family a row. EMBOSS 6.6 pepstats: 18 tiny residues, Ala's DayhoffStat 0.306.
+    const peer = await page.$$eval('#result .peer-values [data-key]', (nodes) => nodes.map((n) => [n.dataset.key, n.textContent]));
+    assert.equal(peer.length, 9 + 20 + 66);
+    assert.deepEqual(peer[0], ['tiny', '18']);
+    assert.deepEqual(peer[9], ['dayhoff_A', '0.306']);
+    assert.deepEqual(peer[29][0], 'kf1');
+    assert.deepEqual(peer.at(-1)[0], 'pp3');
     // Each data-value is what ormidex-stats writes in that column for the same protein.
     if (process.env.ORMIDEX_STATS) {
       const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'ormidex-props-'));

@@ -21,7 +21,9 @@
 #include <QSpinBox>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 #include <string>
 
 TfAAProperties* fAAProperties = nullptr;
@@ -220,6 +222,18 @@ TfAAProperties::TfAAProperties(QWidget* parent)
     btWholeChain->setObjectName(QStringLiteral("btWholeChain"));
     btWholeChain->setFont(controlFont);
     PlaceAt(btWholeChain, Scale(), 396, 1100, 130, 31);
+    btPeerValues = new QPushButton(QStringLiteral("&Peer values..."), this);
+    btPeerValues->setObjectName(QStringLiteral("btPeerValues"));
+    btPeerValues->setFont(controlFont);
+    btPeerValues->setToolTip(
+        QStringLiteral("pepstats' values and classes, DayhoffStat and the mean residue "
+                       "descriptors of the protein or region shown"));
+    PlaceAt(btPeerValues, Scale(), 540, 1100, 150, 31);
+    fAAPeerValues = new TfAAPeerValues(this);
+    connect(btPeerValues, &QPushButton::clicked, this, [this] {
+        fAAPeerValues->SetResidues(Residues, Properties.MolWeight, m_residues == TResidueSet::Extended, ProteinName);
+        fAAPeerValues->exec();
+    });
     const auto regionChanged = [this] {
         ComputeRegion();
         FormActivate();
@@ -508,4 +522,135 @@ void TfAAProperties::FitFormulaRow()
                 ++given;
             }
     sgProperties->setRowHeight(RowFormula, sgProperties->rowHeight(RowFormula) + given);
+}
+
+namespace {
+
+constexpr int PeerNameWidth = 330, PeerValueWidth = 110, PeerUnitWidth = 90;
+constexpr int ClassNameWidth = 110, ClassResiduesWidth = 240, ClassCountWidth = 90, ClassPercentWidth = 90;
+constexpr int DayhoffCodeWidth = 70, DayhoffNameWidth = 170, DayhoffValueWidth = 150;
+constexpr int FamilyWidth = 190, DescriptorWidth = 88, DescriptorColumns = 10;
+
+QString Padded(std::string_view text)
+{
+    return QLatin1Char(' ') + QText(text);
+}
+
+// A title over right-aligned numbers ends where they end, as the Properties' "Value" does.
+QString RightTitle(const TStringGrid& grid, const TDesignScale& scale, int width, const QString& title)
+{
+    const double digit = QFontMetricsF(grid.font()).horizontalAdvance(QLatin1Char('0'));
+    const int characters = static_cast<int>((scale(width) - 4) / digit);
+    return title.rightJustified(characters - 1, QLatin1Char(' '));
+}
+
+} // namespace
+
+TfAAPeerValues::TfAAPeerValues(QWidget* parent)
+    : TStatisticsForm(QStringLiteral("Proteins: Peer values"), 40, 40, 1100, 996, parent)
+{
+    namespace st = statistic_texts;
+    setObjectName(QStringLiteral("fAAPeerValues"));
+    stProtein = NewStaticText(QStringLiteral("stProtein"), 8, 16, 1084);
+
+    sgPeptide = NewGrid(QStringLiteral("sgPeptide"), 3, 1 + static_cast<int>(st::PeptideRows.size()), 1, 8, 52);
+    sgPeptide->SetLayout(Scale(), {PeerNameWidth, PeerValueWidth, PeerUnitWidth}, RowHeight);
+    sgPeptide->SetCell(0, 0, Padded(st::PropertyTitles[0]));
+    sgPeptide->SetCell(1, 0, RightTitle(*sgPeptide, Scale(), PeerValueWidth, QText(st::PropertyTitles[1])));
+    sgPeptide->SetCell(2, 0, Padded(st::PropertyTitles[2]));
+    for (std::size_t i = 0; i < st::PeptideRows.size(); ++i)
+        sgPeptide->SetCell(0, static_cast<int>(i) + 1, Padded(st::PeptideRows[i].Name));
+
+    sgClasses = NewGrid(QStringLiteral("sgClasses"), 4, 1 + static_cast<int>(st::PeptideClassTexts.size()), 2, 8, 312);
+    sgClasses->SetLayout(Scale(), {ClassNameWidth, ClassResiduesWidth, ClassCountWidth, ClassPercentWidth}, RowHeight);
+    sgClasses->SetCell(0, 0, Padded(st::PeptideClassTitles[0]));
+    sgClasses->SetCell(1, 0, Padded(st::PeptideClassTitles[1]));
+    sgClasses->SetCell(2, 0, RightTitle(*sgClasses, Scale(), ClassCountWidth, QText(st::PeptideClassTitles[2])));
+    sgClasses->SetCell(3, 0, RightTitle(*sgClasses, Scale(), ClassPercentWidth, QText(st::PeptideClassTitles[3])));
+    for (std::size_t i = 0; i < st::PeptideClassTexts.size(); ++i) {
+        sgClasses->SetCell(0, static_cast<int>(i) + 1, Padded(st::PeptideClassTexts[i].Name));
+        sgClasses->SetCell(1, static_cast<int>(i) + 1, Padded(st::PeptideClassTexts[i].Residues));
+    }
+
+    sgDayhoff = NewGrid(QStringLiteral("sgDayhoff"), 3, 1 + static_cast<int>(st::Code3s.size()), 2, 580, 52);
+    sgDayhoff->SetLayout(Scale(), {DayhoffCodeWidth, DayhoffNameWidth, DayhoffValueWidth}, RowHeight);
+    sgDayhoff->SetCell(0, 0, Padded(st::DayhoffTitles[0]));
+    sgDayhoff->SetCell(1, 0, Padded(st::DayhoffTitles[1]));
+    sgDayhoff->SetCell(2, 0, RightTitle(*sgDayhoff, Scale(), DayhoffValueWidth, QText(st::DayhoffTitles[2])));
+    for (std::size_t i = 0; i < st::Code3s.size(); ++i) {
+        sgDayhoff->SetCell(0, static_cast<int>(i) + 1, Padded(st::Code3s[i]));
+        sgDayhoff->SetCell(1, static_cast<int>(i) + 1, Padded(st::AminoAcidNames[i]));
+    }
+
+    sgDescriptors = NewGrid(QStringLiteral("sgDescriptors"), 1 + DescriptorColumns,
+                            1 + static_cast<int>(st::DescriptorFamilies.size()), 1, 8, 640);
+    sgDescriptors->SetLayout(Scale(),
+                             {FamilyWidth, DescriptorWidth, DescriptorWidth, DescriptorWidth, DescriptorWidth,
+                              DescriptorWidth, DescriptorWidth, DescriptorWidth, DescriptorWidth, DescriptorWidth,
+                              DescriptorWidth},
+                             RowHeight);
+    sgDescriptors->SetCell(0, 0, Padded(st::DescriptorFamilyTitle));
+    for (int k = 1; k <= DescriptorColumns; ++k)
+        sgDescriptors->SetCell(k, 0, RightTitle(*sgDescriptors, Scale(), DescriptorWidth, QString::number(k)));
+    for (std::size_t i = 0; i < st::DescriptorFamilies.size(); ++i)
+        sgDescriptors->SetCell(0, static_cast<int>(i) + 1, Padded(st::DescriptorFamilies[i].Name));
+
+    btClose = NewCloseButton(998, 956);
+}
+
+void TfAAPeerValues::TakeCounts(const THandOff& handOff)
+{
+    std::string residues(handOff.ProteinSeq);
+    if (handOff.Options.Code3 || handOff.Options.LowercaseCode1)
+        residues = DecodeResidues(handOff.ProteinSeq, handOff.Options, handOff.AminoAcids);
+    TPropertyOptions options;
+    options.Residues = handOff.Options.Residues;
+    SetResidues(residues, ComputeProperties(residues, handOff.AminoAcids, options).MolWeight,
+                handOff.Options.Residues == TResidueSet::Extended, ProteinName);
+}
+
+void TfAAPeerValues::SetResidues(std::string_view residues, double molWeight, bool extended, const QString& name)
+{
+    TPeptideOptions options;
+    options.Extended = extended;
+    Peptide = ComputePeptideProperties(residues, molWeight, options);
+    ProteinName = name;
+    ResidueCount = Peptide.ResidueCount;
+}
+
+void TfAAPeerValues::FormActivate()
+{
+    namespace st = statistic_texts;
+    ShowProteinName(stProtein);
+    sgPeptide->ClearColumns(1, 2);
+    sgClasses->ClearColumns(2, 3);
+    sgDayhoff->ClearColumns(2, 2);
+    sgDescriptors->ClearColumns(1, DescriptorColumns);
+    for (std::size_t i = 0; i < st::PeptideRows.size(); ++i)
+        sgPeptide->SetCell(2, static_cast<int>(i) + 1, UnitText(QText(st::PeptideRows[i].Unit)));
+    const TPeptideProperties& p = Peptide;
+    if (p.ResidueCount == 0)
+        return; // every figure stays empty
+    const TNumberFormat format = NumberFormat();
+    const std::array<std::optional<double>, st::PeptideRows.size()> values{
+        p.AvgResidueWeight, p.FormalCharge,
+        p.SolubilityCV,     p.InclusionBodyProbability,
+        p.BomanIndex,       p.HMomentAlpha,
+        p.HMomentBeta,      p.FlexibilityDefined ? std::optional<double>(p.FlexibilityMean) : std::nullopt};
+    for (std::size_t i = 0; i < values.size(); ++i)
+        sgPeptide->SetCell(1, static_cast<int>(i) + 1,
+                           values[i] ? QText(ValueText(*values[i], st::PeptideRows[i].Decimals, format))
+                                     : QText(st::Undefined));
+    for (std::size_t i = 0; i < p.Classes.size(); ++i) {
+        sgClasses->SetCell(2, static_cast<int>(i) + 1, QText(GroupedNumberText(p.Classes[i], 0, format)));
+        sgClasses->SetCell(3, static_cast<int>(i) + 1,
+                           QText(PercentText(Percentage(p.Classes[i], p.ResidueCount), format)));
+    }
+    for (std::size_t i = 0; i < p.DayhoffStat.size(); ++i)
+        sgDayhoff->SetCell(2, static_cast<int>(i) + 1, QText(ValueText(p.DayhoffStat[i], 3, format)));
+    std::size_t d = 0;
+    for (std::size_t i = 0; i < st::DescriptorFamilies.size(); ++i)
+        for (int k = 1; k <= st::DescriptorFamilies[i].Count; ++k, ++d)
+            sgDescriptors->SetCell(k, static_cast<int>(i) + 1,
+                                   QText(ValueText(p.Descriptors[d], st::DescriptorDecimals, format)));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "peptide_properties.h"
 #include "properties.h"
 #include "statistics_form.h"
 
@@ -16,6 +17,28 @@ class QSpinBox;
 class QPushButton;
 class TLineChart;
 class TStringGrid;
+
+// The peer values of the Properties' protein or region, opened from it: pepstats' and the peptide
+// literature's values, pepstats' classes, the DayhoffStat of the 20 and the mean residue
+// descriptors, with the texts and the decimals of the page and the rows.
+class TfAAPeerValues : public TStatisticsForm {
+    Q_OBJECT
+    ORMIDEX_STATISTICS_WINDOW(TfAAPeerValues)
+
+public:
+    // Input field: the values, computed once per hand-off or per SetResidues.
+    TPeptideProperties Peptide;
+
+    QLabel* stProtein;
+    TStringGrid* sgPeptide;
+    TStringGrid* sgClasses;
+    TStringGrid* sgDayhoff;
+    TStringGrid* sgDescriptors;
+    QPushButton* btClose;
+
+    // The values of these residues (upper-case one-letter codes) and this name.
+    void SetResidues(std::string_view residues, double molWeight, bool extended, const QString& name);
+};
 
 class TfAAProperties : public TStatisticsForm {
     Q_OBJECT
@@ -55,6 +78,9 @@ public:
     QLabel* lbRegionTo;
     QSpinBox* seTo;
     QPushButton* btWholeChain;
+    // Opens the peer values of the protein or region shown.
+    QPushButton* btPeerValues;
+    TfAAPeerValues* fAAPeerValues;
     TStringGrid* sgProperties;
     TLineChart* chTitration;
     QLineSeries* chlineTitration;
