@@ -7,7 +7,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -33,6 +38,26 @@ constexpr auto CtdSlots = [] {
             slots[r][a] = static_cast<uint8_t>(a * 3 + CtdAttributes[a].Group[r]);
     return slots;
 }();
+
+#if defined(__SSE2__)
+// CTD's distribution counts down, for each residue, the seven attribute-groups it belongs to: 1 in
+// their lanes (attribute × 3 + group) of three vectors of eight, none for an extended code.
+constexpr uint16_t CountdownNever = 0xFFFF;
+struct TCountdown {
+    __m128i Take[256][3];
+};
+const TCountdown CtdCountdown = [] {
+    TCountdown countdown{};
+    for (std::size_t r = 0; r < 20; ++r) {
+        alignas(16) uint16_t lanes[24] = {};
+        for (std::size_t a = 0; a < 7; ++a)
+            lanes[CtdSlots[r][a]] = 1;
+        for (std::size_t v = 0; v < 3; ++v)
+            countdown.Take[r][v] = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes + 8 * v));
+    }
+    return countdown;
+}();
+#endif
 
 constexpr std::array<std::string_view, 14> SetNames = {"aac",    "dpc",          "cksaap", "tpc",        "ctd",
                                                        "ctriad", "moreau_broto", "moran",  "geary",      "socn",
@@ -348,8 +373,12 @@ void TFeaturizer::Compute(std::span<const uint8_t> s, double* values, std::strin
                   " needs more than " + Residues(static_cast<std::size_t>(lag)) + ", the protein has " + Residues(n));
         return false;
     };
-    // Counts of the standard pairs (i, i + d) into m_counts[0..400).
+    // Counts of the standard pairs (i, i + d) into m_counts[0..400); dpc's neighbours are ctd's too.
+    std::size_t pairsApart = 0; // what m_counts holds: the pairs this far apart, or none
+    uint64_t pairsTotal = 0;
     const auto countPairs = [&](std::size_t d) {
+        if (pairsApart == d)
+            return pairsTotal;
         m_counts.assign(400, 0);
         uint64_t total = 0;
         for (std::size_t i = 0; i + d < n; ++i)
@@ -357,6 +386,8 @@ void TFeaturizer::Compute(std::span<const uint8_t> s, double* values, std::strin
                 ++m_counts[s[i] * 20u + s[i + d]];
                 ++total;
             }
+        pairsApart = d;
+        pairsTotal = total;
         return total;
     };
     const bool useDistance[2] = {options.SchneiderWrede, options.Grantham};
@@ -402,6 +433,7 @@ void TFeaturizer::Compute(std::span<const uint8_t> s, double* values, std::strin
             break;
         }
         case TFeatureSet::Tpc: {
+            pairsApart = 0;
             m_counts.assign(8000, 0);
             uint64_t total = 0;
             for (std::size_t i = 0; i + 2 < n; ++i)
@@ -448,7 +480,6 @@ void TFeaturizer::Compute(std::span<const uint8_t> s, double* values, std::strin
             // Each attribute-group's five ranks, ascending; one pass assigns them in order.
             uint64_t rank[21][5];
             uint8_t next[21];
-            uint64_t seen[21] = {};
             double* d = out;
             std::fill(d, d + 105, 0.0);
             for (std::size_t a = 0; a < 7; ++a) {
@@ -466,21 +497,65 @@ void TFeaturizer::Compute(std::span<const uint8_t> s, double* values, std::strin
                     next[a * 3 + g] = count > 0 ? 0 : 5;
                 }
             }
-            // The rank each attribute-group waits for next; none once all five are placed.
-            uint64_t wanted[21];
-            for (std::size_t k = 0; k < 21; ++k)
-                wanted[k] = next[k] < 5 ? rank[k][next[k]] : UINT64_MAX;
-            for (std::size_t i = 0; i < n; ++i) {
-                if (s[i] == NotStandard)
-                    continue;
-                const std::array<uint8_t, 7>& slots = CtdSlots[s[i]];
-                for (std::size_t a = 0; a < 7; ++a) {
-                    const std::size_t k = slots[a];
-                    if (++seen[k] != wanted[k])
+            const double length = static_cast<double>(n);
+            const auto place = [&](std::size_t k, std::size_t i, uint64_t count) {
+                while (next[k] < 5 && rank[k][next[k]] == count)
+                    d[k * 5 + next[k]++] = static_cast<double>(i + 1) * 100.0 / length;
+            };
+#if defined(__SSE2__)
+            if (n < CountdownNever) {
+                // 24 lanes of 16 bits, one per attribute-group: what is left to the rank it waits
+                // for. A residue takes one off its seven lanes, and the rare lane that reaches 0
+                // places its positions; a lane with nothing left to place starts again from Never,
+                // which no protein this short counts down.
+                alignas(16) uint16_t lanes[24];
+                for (std::size_t k = 0; k < 24; ++k)
+                    lanes[k] = static_cast<uint16_t>(k < 21 && next[k] < 5 ? rank[k][0] : CountdownNever);
+                __m128i left[3];
+                for (int v = 0; v < 3; ++v)
+                    left[v] = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes + 8 * v));
+                const __m128i none = _mm_setzero_si128();
+                for (std::size_t i = 0; i < n; ++i) {
+                    const __m128i* take = CtdCountdown.Take[s[i]];
+                    left[0] = _mm_sub_epi16(left[0], _mm_load_si128(take));
+                    left[1] = _mm_sub_epi16(left[1], _mm_load_si128(take + 1));
+                    left[2] = _mm_sub_epi16(left[2], _mm_load_si128(take + 2));
+                    const __m128i zero =
+                        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(left[0], none), _mm_cmpeq_epi16(left[1], none)),
+                                     _mm_cmpeq_epi16(left[2], none));
+                    if (_mm_movemask_epi8(zero) == 0)
                         continue;
-                    while (next[k] < 5 && rank[k][next[k]] == seen[k])
-                        d[k * 5 + next[k]++] = static_cast<double>(i + 1) * 100.0 / static_cast<double>(n);
+                    for (int v = 0; v < 3; ++v)
+                        _mm_store_si128(reinterpret_cast<__m128i*>(lanes + 8 * v), left[v]);
+                    for (std::size_t k = 0; k < 21; ++k)
+                        if (lanes[k] == 0) {
+                            // The group has now as many residues as the rank it waited for.
+                            const uint64_t count = rank[k][next[k]];
+                            place(k, i, count);
+                            lanes[k] = static_cast<uint16_t>(next[k] < 5 ? rank[k][next[k]] - count : CountdownNever);
+                        }
+                    for (int v = 0; v < 3; ++v)
+                        left[v] = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes + 8 * v));
+                }
+            } else
+#endif
+            {
+                // The rank each attribute-group waits for next; none once all five are placed.
+                uint64_t seen[21] = {};
+                uint64_t wanted[21];
+                for (std::size_t k = 0; k < 21; ++k)
                     wanted[k] = next[k] < 5 ? rank[k][next[k]] : UINT64_MAX;
+                for (std::size_t i = 0; i < n; ++i) {
+                    if (s[i] == NotStandard)
+                        continue;
+                    const std::array<uint8_t, 7>& slots = CtdSlots[s[i]];
+                    for (std::size_t a = 0; a < 7; ++a) {
+                        const std::size_t k = slots[a];
+                        if (++seen[k] != wanted[k])
+                            continue;
+                        place(k, i, seen[k]);
+                        wanted[k] = next[k] < 5 ? rank[k][next[k]] : UINT64_MAX;
+                    }
                 }
             }
             out += 105;
@@ -499,8 +574,12 @@ void TFeaturizer::Compute(std::span<const uint8_t> s, double* values, std::strin
                 break;
             }
             // Shen et al.: d = (f - min f) / max f.
-            const uint32_t low = *std::min_element(f, f + 343);
-            const uint32_t high = *std::max_element(f, f + 343);
+            uint32_t low = f[0];
+            uint32_t high = f[0];
+            for (const uint32_t c : f) {
+                low = std::min(low, c);
+                high = std::max(high, c);
+            }
             for (int i = 0; i < 343; ++i)
                 *out++ = static_cast<double>(f[i] - low) / static_cast<double>(high);
             break;

@@ -1,6 +1,7 @@
 #include "feature_rows.h"
 
 #include "amino_acids.h"
+#include "number_text.h"
 #include "record_rows.h"
 #include "record_walk.h"
 #include "typed_rows.h"
@@ -103,15 +104,6 @@ void ReadTyped(std::string_view bytes, double* values, std::size_t count)
 
 enum class TRowForm { Tsv, Csv, Binary64, Binary32 };
 
-void AppendNumber(double value, TTextBuffer& out)
-{
-    if (std::isnan(value))
-        return;
-    char* at = out.Room(32);
-    const auto result = std::to_chars(at, at + 32, value == 0.0 ? 0.0 : value);
-    out.Advance(static_cast<std::size_t>(result.ptr - at));
-}
-
 void AppendSized(std::string_view text, TTextBuffer& out)
 {
     const auto size = static_cast<uint32_t>(text.size());
@@ -164,10 +156,12 @@ public:
             why += ")";
         }
         m_nan.assign(m_names.size(), Na);
-        AppendRow(row.Id.empty() ? row.Description : row.Id, why, m_nan.data(), out);
+        AppendRow(row.Id.empty() ? row.Description : row.Id, why, m_nan.data(), m_texts, out);
     }
 
-    void AppendRow(std::string_view id, std::string_view warning, const double* values, TTextBuffer& out) const
+    // `texts` is the calling thread's own.
+    void AppendRow(std::string_view id, std::string_view warning, const double* values, TShortestNumberTexts& texts,
+                   TTextBuffer& out) const
     {
         if (m_form == TRowForm::Binary64 || m_form == TRowForm::Binary32) {
             AppendSized(id, out);
@@ -189,10 +183,14 @@ public:
         const TFormat format = m_form == TRowForm::Csv ? TFormat::Csv : TFormat::Tsv;
         const char separator = m_form == TRowForm::Csv ? ',' : '\t';
         AppendText(format, id, out);
-        for (std::size_t i = 0; i < m_names.size(); ++i) {
-            out.Append(separator);
-            AppendNumber(values[i], out);
+        const std::size_t count = m_names.size();
+        char* const first = out.Room(count * (1 + TShortestNumberTexts::Room));
+        char* at = first;
+        for (std::size_t i = 0; i < count; ++i) {
+            *at++ = separator;
+            at = texts.Write(at, values[i]);
         }
+        out.Advance(static_cast<std::size_t>(at - first));
         out.Append(separator);
         AppendText(format, warning, out);
         out.Append(m_form == TRowForm::Csv ? "\r\n" : "\n");
@@ -206,6 +204,7 @@ private:
     TRowForm m_form;
     std::vector<std::string> m_names;
     mutable std::vector<double> m_nan; // the writing thread's only
+    mutable TShortestNumberTexts m_texts;
 };
 
 // One thread's rows: the record walked (and refused) as the rows walk it, then its residues
@@ -256,7 +255,7 @@ public:
             const std::size_t first = m_kind.m_plan.Columns();
             ReadTyped(m_typed.View(), m_values.data() + first, columns - first);
         }
-        m_kind.AppendRow(row->Id.empty() ? row->Description : row->Id, m_warning, m_values.data(), out.Text);
+        m_kind.AppendRow(row->Id.empty() ? row->Description : row->Id, m_warning, m_values.data(), m_texts, out.Text);
         return true;
     }
 
@@ -272,6 +271,7 @@ private:
     std::vector<double> m_values;
     std::string m_warning;
     TTextBuffer m_typed;
+    TShortestNumberTexts m_texts;
 };
 
 std::unique_ptr<TRowMaker> TFeatureKind::MakeRows(const TStatsOptions& options, const TAminoAcids& table) const
@@ -280,13 +280,17 @@ std::unique_ptr<TRowMaker> TFeatureKind::MakeRows(const TStatsOptions& options, 
 }
 
 // The statistics options the features walk the records with.
-TStatsOptions WalkOptions(const TFeatureRunOptions& options)
+TStatsOptions WalkOptions(const TFeatureRunOptions& options, const TFeaturePlan& plan)
 {
     TStatsOptions stats = options.Stats;
     stats.Columns = options.PropertiesSet ? PropertiesChoice(options.Stats) : TColumnChoice();
     stats.Columns.Number = true;
     stats.Columns.Extended = stats.Walk.Residues == TResidueSet::Extended;
     stats.Properties.Residues = stats.Walk.Residues;
+    // A row holds hundreds of numbers for a few hundred residues, many times the record's bytes:
+    // smaller parts keep the rows in flight (a few parts per thread) to a few megabytes each.
+    const uint64_t columns = std::max<uint64_t>(plan.Columns(), 128);
+    stats.PartSize = std::max(stats.PartSize / columns * 128, std::min<uint64_t>(stats.PartSize, uint64_t{32} << 10));
     return stats;
 }
 
@@ -333,7 +337,7 @@ bool Prepare(const TFeatureRunOptions& options, std::FILE* errors, TFeaturePlan&
         Say(errors, *error);
         return false;
     }
-    stats = WalkOptions(options);
+    stats = WalkOptions(options, plan);
     if (options.PropertiesSet) {
         TAminoAcids table;
         if (!LoadStatsTable(stats.DataFile, table, errors))

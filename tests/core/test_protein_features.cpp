@@ -323,6 +323,37 @@ TEST(Ctd, InvariantsOfTheDefinitions)
         EXPECT_DOUBLE_EQ(transition[15 + static_cast<std::size_t>(k)], between[k] / 310.0);
 }
 
+// The distribution from its definition, at lengths on both sides of 65,535 residues and with
+// extended codes among the residues (they keep their place, in no group): the positions of each
+// hydrophobicity group's members (Dubchak 1995: 1 RKEDQN, 2 GASTPHY, 3 CLVIMFW), picked at the
+// ranks 1, floor(c/4), floor(c/2), floor(3c/4) (at least 1) and c.
+TEST(Ctd, DistributionFromTheDefinitionAtEveryLength)
+{
+    const std::string groups[3] = {"RKEDQN", "GASTPHY", "CLVIMFW"};
+    for (const std::size_t length : {1u, 2u, 9u, 311u, 65534u, 65535u, 70001u}) {
+        std::string protein = RandomProtein(length, static_cast<unsigned>(length));
+        for (std::size_t i = 3; i < protein.size(); i += 17)
+            protein[i] = 'X';
+        const TComputed c = Compute(protein, Sets({TFeatureSet::Ctd}));
+        for (int g = 0; g < 3; ++g) {
+            std::vector<std::size_t> at;
+            for (std::size_t i = 0; i < protein.size(); ++i)
+                if (groups[g].find(protein[i]) != std::string::npos)
+                    at.push_back(i + 1);
+            const std::size_t n = at.size();
+            const std::size_t ranks[5] = {1, std::max<std::size_t>(1, n / 4), std::max<std::size_t>(1, n / 2),
+                                          std::max<std::size_t>(1, n * 3 / 4), n};
+            const char* percents[5] = {"0", "25", "50", "75", "100"};
+            for (int p = 0; p < 5; ++p) {
+                const double expected =
+                    n == 0 ? 0.0 : static_cast<double>(at[ranks[p] - 1]) * 100.0 / static_cast<double>(length);
+                EXPECT_EQ(c.At("ctd_d_hydrophobicity_" + std::to_string(g + 1) + "_" + percents[p]), expected)
+                    << "length " << length << ", group " << g + 1 << ", " << percents[p] << " %";
+            }
+        }
+    }
+}
+
 TEST(ConjointTriad, ShenNormalisation)
 {
     // Classes (Shen 2007): A G V are 1, C is 7. AGVC: triads 111 and 117 once each, so
