@@ -201,7 +201,7 @@ char* TShortestNumberTexts::Miss(char* at, double value, uint64_t bits, TEntry& 
 {
     if (std::isnan(value))
         return at;
-    const std::to_chars_result result = std::to_chars(at, at + 24, value);
+    const std::to_chars_result result = std::to_chars(at, at + 24, value == 0.0 ? 0.0 : value);
     const auto size = static_cast<std::size_t>(result.ptr - at);
     if (size <= sizeof entry.Text) {
         entry.Bits = bits;

@@ -64,10 +64,7 @@ public:
     // Writes the text of `value` at `at` and returns its end.
     char* Write(char* at, double value) noexcept
     {
-        if (value == 0.0) {
-            *at = '0';
-            return at + 1;
-        }
+        // One branch, which nearly always goes the same way: zeros are looked up too.
         uint64_t bits;
         std::memcpy(&bits, &value, sizeof bits);
         TEntry& entry = m_entries[(bits * 0x9E3779B97F4A7C15u) >> (64 - EntryBits)];

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <limits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -304,6 +304,72 @@ void Fractions(const uint32_t* counts, std::size_t n, uint64_t total, double* ou
         out[i] = total > 0 ? static_cast<double>(counts[i]) / static_cast<double>(total) : Na;
 }
 
+#if defined(__x86_64__)
+// LagSums of a protein of standard residues only, eight lags to a vector: each lane adds its lag's
+// terms in the same order as the plain loop, so the sums are the same to the bit. A term's value
+// is picked from the residue's table row (20 doubles in three registers) by the other residue.
+__attribute__((target("avx512f"))) void StandardLagSumsAvx512(const uint8_t* s, std::size_t n, std::size_t lags,
+                                                              const double* table, double* sums)
+{
+    const __m512i sixteen = _mm512_set1_epi64(16);
+    // The lanes of lags 1..lags, eight to a vector.
+    __mmask8 used[4];
+    for (std::size_t v = 0; v < 4; ++v)
+        used[v] = static_cast<__mmask8>(lags <= v * 8 ? 0u : lags >= v * 8 + 8 ? 0xFFu : (1u << (lags - v * 8)) - 1);
+#define ORMIDEX_LAG_TERMS(acc, bytes, mask)                                                                            \
+    {                                                                                                                  \
+        const __m512i other = _mm512_maskz_cvtepu8_epi64(0xFF, _mm_cvtsi64_si128(static_cast<long long>(bytes)));      \
+        const __m512d value =                                                                                          \
+            _mm512_mask_blend_pd(_mm512_cmpge_epu64_mask(other, sixteen), _mm512_permutex2var_pd(low, other, middle),  \
+                                 _mm512_maskz_permutexvar_pd(0xFF, other, high));                                      \
+        acc = _mm512_mask_add_pd(acc, mask, acc, value);                                                               \
+    }
+    __m512d acc0 = _mm512_setzero_pd(), acc1 = acc0, acc2 = acc0, acc3 = acc0;
+    std::size_t i = 0;
+    // Every lag has its partner within the next 32 residues.
+    for (; i + 33 <= n; ++i) {
+        const double* row = table + std::size_t{s[i]} * 20;
+        const __m512d low = _mm512_loadu_pd(row);
+        const __m512d middle = _mm512_loadu_pd(row + 8);
+        const __m512d high = _mm512_maskz_loadu_pd(0x0F, row + 16);
+        uint64_t bytes[4];
+        std::memcpy(bytes, s + i + 1, sizeof bytes);
+        ORMIDEX_LAG_TERMS(acc0, bytes[0], used[0])
+        ORMIDEX_LAG_TERMS(acc1, bytes[1], used[1])
+        ORMIDEX_LAG_TERMS(acc2, bytes[2], used[2])
+        ORMIDEX_LAG_TERMS(acc3, bytes[3], used[3])
+    }
+    // The last residues: only the lags that still reach a residue, read without going past the end.
+    for (; i + 1 < n; ++i) {
+        const double* row = table + std::size_t{s[i]} * 20;
+        const __m512d low = _mm512_loadu_pd(row);
+        const __m512d middle = _mm512_loadu_pd(row + 8);
+        const __m512d high = _mm512_maskz_loadu_pd(0x0F, row + 16);
+        const std::size_t left = n - 1 - i; // residues after this one
+        uint64_t bytes[4] = {};
+        std::memcpy(bytes, s + i + 1, std::min<std::size_t>(left, sizeof bytes));
+        __mmask8 reach[4];
+        for (std::size_t v = 0; v < 4; ++v)
+            reach[v] = static_cast<__mmask8>(used[v] & (left <= v * 8       ? 0u
+                                                        : left >= v * 8 + 8 ? 0xFFu
+                                                                            : (1u << (left - v * 8)) - 1));
+        ORMIDEX_LAG_TERMS(acc0, bytes[0], reach[0])
+        ORMIDEX_LAG_TERMS(acc1, bytes[1], reach[1])
+        ORMIDEX_LAG_TERMS(acc2, bytes[2], reach[2])
+        ORMIDEX_LAG_TERMS(acc3, bytes[3], reach[3])
+    }
+#undef ORMIDEX_LAG_TERMS
+    alignas(64) double lanes[32];
+    _mm512_store_pd(lanes, acc0);
+    _mm512_store_pd(lanes + 8, acc1);
+    _mm512_store_pd(lanes + 16, acc2);
+    _mm512_store_pd(lanes + 24, acc3);
+    std::copy(lanes, lanes + lags, sums);
+}
+
+const bool HasAvx512 = __builtin_cpu_supports("avx512f");
+#endif
+
 // For every lag d = 1..lags, the sum over the standard pairs (i, i + d) of table[a * 20 + b] and
 // the number of those pairs. All lags in one pass: each lag's sum is its own chain of additions.
 void LagSums(std::span<const uint8_t> s, std::size_t lags, const double* table, bool allStandard, double* sums,
@@ -312,6 +378,14 @@ void LagSums(std::span<const uint8_t> s, std::size_t lags, const double* table, 
     const std::size_t n = s.size();
     std::fill(sums, sums + lags, 0.0);
     std::fill(pairs, pairs + lags, std::size_t{0});
+#if defined(__x86_64__)
+    if (allStandard && HasAvx512 && lags <= 32) {
+        StandardLagSumsAvx512(s.data(), n, lags, table, sums);
+        for (std::size_t k = 0; k < lags; ++k)
+            pairs[k] = n > k + 1 ? n - k - 1 : 0;
+        return;
+    }
+#endif
     for (std::size_t i = 0; i < n; ++i) {
         const uint8_t a = s[i];
         const std::size_t end = std::min(lags, n - 1 - i);
@@ -580,8 +654,15 @@ void TFeaturizer::Compute(std::span<const uint8_t> s, double* values, std::strin
                 low = std::min(low, c);
                 high = std::max(high, c);
             }
-            for (int i = 0; i < 343; ++i)
-                *out++ = static_cast<double>(f[i] - low) / static_cast<double>(high);
+            // Few counts differ: each quotient divided once (the same double as dividing each cell).
+            double quotient[64];
+            const uint32_t known = std::min<uint32_t>(high - low, 63);
+            for (uint32_t q = 0; q <= known; ++q)
+                quotient[q] = static_cast<double>(q) / static_cast<double>(high);
+            for (int i = 0; i < 343; ++i) {
+                const uint32_t q = f[i] - low;
+                *out++ = q <= known ? quotient[q] : static_cast<double>(q) / static_cast<double>(high);
+            }
             break;
         }
         case TFeatureSet::MoreauBroto:

@@ -482,3 +482,42 @@ TEST(ShortAndExtended, EmptyValuesWithAWarningAndExtendedCodesLeftOut)
 }
 
 } // namespace
+
+// The lag sums of the sequence-order sets are each lag's terms added in the order of the residues
+// (the definitions' sums, Chou 2001 and 2000), to the bit: at lengths around the lags, where few
+// lags still reach a partner, and longer, with every lag count up to 30.
+TEST(PseudoComposition, LagSumsAddTheTermsInOrderToTheBit)
+{
+    const std::vector<double> z[3] = {Standardised(Hydrophobicity), Standardised(Hydrophilicity),
+                                      Standardised(SideChainMass)};
+    const auto index = [](char r) { return std::string_view(AAindexResidues).find(r); };
+    for (const std::size_t length : {2u, 9u, 31u, 33u, 40u, 64u, 257u})
+        for (const int lambda : {1, 7, 8, 9, 16, 30}) {
+            if (static_cast<std::size_t>(lambda) >= length)
+                continue;
+            const std::string protein = RandomProtein(length, static_cast<unsigned>(length * 31 + lambda));
+            TFeatureOptions options = Sets({TFeatureSet::Paac});
+            options.Lambda = lambda;
+            const TComputed c = Compute(protein, options);
+            double theta[30] = {};
+            for (int k = 1; k <= lambda; ++k) {
+                double sum = 0.0;
+                for (std::size_t i = 0; i + static_cast<std::size_t>(k) < length; ++i) {
+                    const std::size_t a = index(protein[i]);
+                    const std::size_t b = index(protein[i + static_cast<std::size_t>(k)]);
+                    double term = 0.0;
+                    for (int j = 0; j < 3; ++j)
+                        term += (z[j][b] - z[j][a]) * (z[j][b] - z[j][a]);
+                    sum += term / 3.0;
+                }
+                theta[k - 1] = sum / static_cast<double>(length - static_cast<std::size_t>(k));
+            }
+            double total = 0.0;
+            for (int k = 0; k < lambda; ++k)
+                total += theta[k];
+            const double below = 1.0 + 0.05 * total;
+            for (int k = 1; k <= lambda; ++k)
+                EXPECT_EQ(c.At("paac_lambda" + std::to_string(k)), 0.05 * theta[k - 1] / below)
+                    << "length " << length << ", lambda " << lambda << ", lag " << k;
+        }
+}
