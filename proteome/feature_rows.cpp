@@ -136,6 +136,10 @@ public:
             return;
         const TFormat format = m_form == TRowForm::Csv ? TFormat::Csv : TFormat::Tsv;
         const char separator = m_form == TRowForm::Csv ? ',' : '\t';
+        if (m_options.FileColumn) {
+            out.Append("file");
+            out.Append(separator);
+        }
         out.Append("id");
         for (const std::string& name : m_names) {
             out.Append(separator);
@@ -156,14 +160,16 @@ public:
             why += ")";
         }
         m_nan.assign(m_names.size(), Na);
-        AppendRow(row.Id.empty() ? row.Description : row.Id, why, m_nan.data(), m_texts, out);
+        AppendRow(row.File, row.Id.empty() ? row.Description : row.Id, why, m_nan.data(), m_texts, out);
     }
 
     // `texts` is the calling thread's own.
-    void AppendRow(std::string_view id, std::string_view warning, const double* values, TShortestNumberTexts& texts,
-                   TTextBuffer& out) const
+    void AppendRow(std::string_view file, std::string_view id, std::string_view warning, const double* values,
+                   TShortestNumberTexts& texts, TTextBuffer& out) const
     {
         if (m_form == TRowForm::Binary64 || m_form == TRowForm::Binary32) {
+            if (m_options.FileColumn)
+                AppendSized(file, out);
             AppendSized(id, out);
             AppendSized(warning, out);
             const std::size_t count = m_names.size();
@@ -182,6 +188,10 @@ public:
         }
         const TFormat format = m_form == TRowForm::Csv ? TFormat::Csv : TFormat::Tsv;
         const char separator = m_form == TRowForm::Csv ? ',' : '\t';
+        if (m_options.FileColumn) {
+            AppendText(format, file, out);
+            out.Append(separator);
+        }
         AppendText(format, id, out);
         const std::size_t count = m_names.size();
         char* const first = out.Room(count * (1 + TShortestNumberTexts::Room));
@@ -217,7 +227,11 @@ public:
     {
     }
 
-    void SetFile(std::string_view file) override { m_rows.SetFile(file); }
+    void SetFile(std::string_view file) override
+    {
+        m_file = file;
+        m_rows.SetFile(file);
+    }
 
     bool Take(const TFastaRecord& record, TRowsOut& out) override
     {
@@ -255,7 +269,8 @@ public:
             const std::size_t first = m_kind.m_plan.Columns();
             ReadTyped(m_typed.View(), m_values.data() + first, columns - first);
         }
-        m_kind.AppendRow(row->Id.empty() ? row->Description : row->Id, m_warning, m_values.data(), m_texts, out.Text);
+        m_kind.AppendRow(m_file, row->Id.empty() ? row->Description : row->Id, m_warning, m_values.data(), m_texts,
+                         out.Text);
         return true;
     }
 
@@ -266,6 +281,7 @@ private:
     TTableWriter m_writer;
     TRecordRows m_rows;
     TFeaturizer m_featurizer;
+    std::string_view m_file;
     std::string m_body; // a body of 3-letter codes that came in pieces
     std::vector<uint8_t> m_residues;
     std::vector<double> m_values;
@@ -365,7 +381,9 @@ int RunFeatureRows(const TFeatureRunOptions& options, std::FILE* errors,
         while (!rows.empty()) {
             TFeatureRowView row{};
             row.Float32 = options.Float32;
-            for (std::string_view* text : {&row.Id, &row.Warning}) {
+            for (std::string_view* text : {&row.File, &row.Id, &row.Warning}) {
+                if (text == &row.File && !options.FileColumn)
+                    continue;
                 uint32_t size = 0;
                 if (rows.size() < sizeof size)
                     return false;
@@ -631,8 +649,9 @@ int RunFeatures(const TFeatureRunOptions& options, std::FILE* errors)
     const std::string stem = Stem(output);
     const std::string columnsPath = stem + ".columns.txt";
     const std::string idsPath = stem + ".ids.txt";
+    const std::string filesPath = stem + ".files.txt";
     for (const std::string& input : options.Stats.Inputs)
-        for (const std::string* out : {&output, &columnsPath, &idsPath})
+        for (const std::string* out : {&output, &columnsPath, &idsPath, &filesPath})
             if (input != "-" && SameFile(input, *out)) {
                 Say(errors, *out + ": the output file is also an input");
                 return ExitUsageOrFile;
@@ -641,7 +660,8 @@ int RunFeatures(const TFeatureRunOptions& options, std::FILE* errors)
     const bool sparse = options.Format == TFeatureFormat::Npz;
     const bool float32 = options.Float32;
     std::vector<std::string> names;
-    TFileOut matrix, ids;
+    TFileOut matrix, ids, files;
+    TTextBuffer fileText;
     bool opened = false;
     bool openFailed = false;
     uint64_t rows = 0;
@@ -655,12 +675,15 @@ int RunFeatures(const TFeatureRunOptions& options, std::FILE* errors)
         if (opened)
             return !openFailed;
         opened = true;
-        for (TFileOut* file : {&matrix, &ids})
-            if (!file->Open(file == &matrix ? output : idsPath)) {
-                Say(errors, (file == &matrix ? output : idsPath) + ": " + std::strerror(errno));
+        for (const auto& [file, path] : {std::pair{&matrix, &output}, {&ids, &idsPath}, {&files, &filesPath}}) {
+            if (file == &files && !options.FileColumn)
+                continue;
+            if (!file->Open(*path)) {
+                Say(errors, *path + ": " + std::strerror(errno));
                 openFailed = true;
                 return false;
             }
+        }
         if (!sparse)
             matrix.Write(MatrixHeader(Descr('f', float32 ? 4 : 8), 0, names.size()));
         return true;
@@ -668,12 +691,19 @@ int RunFeatures(const TFeatureRunOptions& options, std::FILE* errors)
     const int status = RunFeatureRows(
         options, errors, [&](const std::vector<std::string>& columns) { names = columns; },
         [&](const TFeatureRowView& row) {
-            if (!open() || matrix.Failed() || ids.Failed())
+            if (!open() || matrix.Failed() || ids.Failed() || files.Failed())
                 return false; // a full disk: no use counting on
             ++rows;
             warned += row.Warning.empty() ? 0 : 1;
             ids.Write(row.Id);
             ids.Write("\n");
+            if (options.FileColumn) {
+                // As the TSV's file column writes it: a name with a line break stays one line.
+                fileText.Clear();
+                AppendText(TFormat::Tsv, row.File, fileText);
+                fileText.Append('\n');
+                files.Write(fileText.View());
+            }
             if (sparse) {
                 for (std::size_t i = 0; i < names.size(); ++i)
                     if (const double v = row.Value(i); v != 0.0) {
@@ -722,6 +752,8 @@ int RunFeatures(const TFeatureRunOptions& options, std::FILE* errors)
     }
     ok = matrix.Close(errors) && ok;
     ok = ids.Close(errors) && ok;
+    if (options.FileColumn)
+        ok = files.Close(errors) && ok;
     TFileOut columns;
     if (!columns.Open(columnsPath)) {
         Say(errors, columnsPath + ": " + std::strerror(errno));
