@@ -318,11 +318,11 @@ __attribute__((target("avx512f"))) void StandardLagSumsAvx512(const uint8_t* s, 
         used[v] = static_cast<__mmask8>(lags <= v * 8 ? 0u : lags >= v * 8 + 8 ? 0xFFu : (1u << (lags - v * 8)) - 1);
 #define ORMIDEX_LAG_TERMS(acc, bytes, mask)                                                                            \
     {                                                                                                                  \
-        const __m512i other = _mm512_maskz_cvtepu8_epi64(0xFF, _mm_cvtsi64_si128(static_cast<long long>(bytes)));      \
+        const __m512i other = _mm512_maskz_cvtepu8_epi64(0xFF, _mm_cvtsi64_si128(static_cast<long long>((bytes))));    \
         const __m512d value =                                                                                          \
             _mm512_mask_blend_pd(_mm512_cmpge_epu64_mask(other, sixteen), _mm512_permutex2var_pd(low, other, middle),  \
                                  _mm512_maskz_permutexvar_pd(0xFF, other, high));                                      \
-        acc = _mm512_mask_add_pd(acc, mask, acc, value);                                                               \
+        (acc) = _mm512_mask_add_pd((acc), (mask), (acc), value);                                                       \
     }
     __m512d acc0 = _mm512_setzero_pd(), acc1 = acc0, acc2 = acc0, acc3 = acc0;
     std::size_t i = 0;
@@ -586,7 +586,7 @@ void TFeaturizer::Compute(std::span<const uint8_t> s, double* values, std::strin
                 for (std::size_t k = 0; k < 24; ++k)
                     lanes[k] = static_cast<uint16_t>(k < 21 && next[k] < 5 ? rank[k][0] : CountdownNever);
                 __m128i left[3];
-                for (int v = 0; v < 3; ++v)
+                for (std::size_t v = 0; v < 3; ++v)
                     left[v] = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes + 8 * v));
                 const __m128i none = _mm_setzero_si128();
                 for (std::size_t i = 0; i < n; ++i) {
@@ -599,7 +599,7 @@ void TFeaturizer::Compute(std::span<const uint8_t> s, double* values, std::strin
                                      _mm_cmpeq_epi16(left[2], none));
                     if (_mm_movemask_epi8(zero) == 0)
                         continue;
-                    for (int v = 0; v < 3; ++v)
+                    for (std::size_t v = 0; v < 3; ++v)
                         _mm_store_si128(reinterpret_cast<__m128i*>(lanes + 8 * v), left[v]);
                     for (std::size_t k = 0; k < 21; ++k)
                         if (lanes[k] == 0) {
@@ -608,7 +608,7 @@ void TFeaturizer::Compute(std::span<const uint8_t> s, double* values, std::strin
                             place(k, i, count);
                             lanes[k] = static_cast<uint16_t>(next[k] < 5 ? rank[k][next[k]] - count : CountdownNever);
                         }
-                    for (int v = 0; v < 3; ++v)
+                    for (std::size_t v = 0; v < 3; ++v)
                         left[v] = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes + 8 * v));
                 }
             } else
