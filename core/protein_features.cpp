@@ -367,7 +367,16 @@ __attribute__((target("avx512f"))) void StandardLagSumsAvx512(const uint8_t* s, 
     std::copy(lanes, lanes + lags, sums);
 }
 
-const bool HasAvx512 = __builtin_cpu_supports("avx512f");
+// Asked once, on first use: a static initialiser might run before the runtime has read the CPU's
+// features.
+bool HasAvx512() noexcept
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") != 0;
+    }();
+    return has;
+}
 #endif
 
 // For every lag d = 1..lags, the sum over the standard pairs (i, i + d) of table[a * 20 + b] and
@@ -379,7 +388,7 @@ void LagSums(std::span<const uint8_t> s, std::size_t lags, const double* table, 
     std::fill(sums, sums + lags, 0.0);
     std::fill(pairs, pairs + lags, std::size_t{0});
 #if defined(__x86_64__)
-    if (allStandard && HasAvx512 && lags <= 32) {
+    if (allStandard && lags <= 32 && HasAvx512()) {
         StandardLagSumsAvx512(s.data(), n, lags, table, sums);
         for (std::size_t k = 0; k < lags; ++k)
             pairs[k] = n > k + 1 ? n - k - 1 : 0;

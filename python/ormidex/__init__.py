@@ -814,8 +814,8 @@ def features(source, sets=("aac",), *, as_numpy=False, dtype="float64", lag=30, 
             feeder.close()
         for f in opened:
             f.close()
-    for path, name in names.items():
-        messages = messages.replace(path, name)
+    for path in sorted(names, key=len, reverse=True):  # /dev/fd/51 before /dev/fd/5
+        messages = messages.replace(path, names[path])
     if status == 1 and on_invalid == "fail":
         lines = [line.removeprefix("ormidex-stats: ") for line in messages.splitlines()]
         raise InvalidResidueError("; ".join(line for line in lines if line))
