@@ -45,9 +45,26 @@ constexpr auto CtdSlots = [] {
 constexpr uint16_t CountdownNever = 0xFFFF;
 struct TCountdown {
     __m128i Take[256][3];
+    // CTD's transitions, for each neighbour pair [a * 21 + b] (20: an extended code or none):
+    // 1 in lane attribute × 3 + transition (12, 13, 23) where the pair goes between those groups,
+    // and in lane 21 for every pair of standard residues.
+    __m128i Pair[21 * 21][3];
 };
 const TCountdown CtdCountdown = [] {
     TCountdown countdown{};
+    for (std::size_t a = 0; a < 20; ++a)
+        for (std::size_t b = 0; b < 20; ++b) {
+            alignas(16) uint16_t lanes[24] = {};
+            for (std::size_t t = 0; t < 7; ++t) {
+                const int g = CtdAttributes[t].Group[a];
+                const int h = CtdAttributes[t].Group[b];
+                if (g != h)
+                    lanes[t * 3 + static_cast<std::size_t>(g + h - 1)] = 1; // 0+1 -> 12, 0+2 -> 13, 1+2 -> 23
+            }
+            lanes[21] = 1;
+            for (std::size_t v = 0; v < 3; ++v)
+                countdown.Pair[a * 21 + b][v] = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes + 8 * v));
+        }
     for (std::size_t r = 0; r < 20; ++r) {
         alignas(16) uint16_t lanes[24] = {};
         for (std::size_t a = 0; a < 7; ++a)
@@ -537,7 +554,6 @@ void TFeaturizer::Compute(std::span<const uint8_t> s, double* values, std::strin
                 empty(set, 147, "no standard residue");
                 break;
             }
-            const uint64_t pairs = countPairs(1);
             for (const TCtdAttribute& a : CtdAttributes) {
                 uint64_t c[3] = {};
                 for (int r = 0; r < 20; ++r)
@@ -545,18 +561,12 @@ void TFeaturizer::Compute(std::span<const uint8_t> s, double* values, std::strin
                 for (int g = 0; g < 3; ++g)
                     *out++ = static_cast<double>(c[g]) / static_cast<double>(standard);
             }
-            // The pairs between two groups, as masked sums of the 400 pair counts (branch-free,
-            // so the compiler can vectorise them).
-            for (std::size_t a = 0; a < 7; ++a)
-                for (std::size_t k = 0; k < 3; ++k) {
-                    const uint32_t* mask = m_plan.m_ctdTransitions[a][k];
-                    uint32_t between = 0;
-                    for (std::size_t xy = 0; xy < 400; ++xy)
-                        between += m_counts[xy] & mask[xy];
-                    *out++ = pairs > 0 ? static_cast<double>(between) / static_cast<double>(pairs) : Na;
-                }
-            if (pairs == 0)
-                Warn(warning, set, "transitions need two consecutive standard residues");
+            // Transitions: the neighbour pairs between two groups of each attribute, and all the
+            // standard pairs (the 22nd count), filled below.
+            double* const transitions = out;
+            out += 21;
+            uint64_t between[22] = {};
+            bool counted = false;
             // Distribution: the positions of a group's first residue, of its floor(0.25c)-th,
             // floor(0.5c)-th and floor(0.75c)-th (at least the first) and of its c-th, as percent
             // of the length.
@@ -598,7 +608,17 @@ void TFeaturizer::Compute(std::span<const uint8_t> s, double* values, std::strin
                 for (std::size_t v = 0; v < 3; ++v)
                     left[v] = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes + 8 * v));
                 const __m128i none = _mm_setzero_si128();
+                // Counts of the pairs (attribute × 3 + transition, and lane 21 for every pair),
+                // as many as the protein's pairs at most: they fit in 16 bits too.
+                __m128i pairLanes[3] = {none, none, none};
+                std::size_t before = 20; // the residue before, as a row of the pair table; none yet
                 for (std::size_t i = 0; i < n; ++i) {
+                    const std::size_t here = s[i] < 20 ? s[i] : 20;
+                    const __m128i* pair = CtdCountdown.Pair[before * 21 + here];
+                    before = here;
+                    pairLanes[0] = _mm_add_epi16(pairLanes[0], _mm_load_si128(pair));
+                    pairLanes[1] = _mm_add_epi16(pairLanes[1], _mm_load_si128(pair + 1));
+                    pairLanes[2] = _mm_add_epi16(pairLanes[2], _mm_load_si128(pair + 2));
                     const __m128i* take = CtdCountdown.Take[s[i]];
                     left[0] = _mm_sub_epi16(left[0], _mm_load_si128(take));
                     left[1] = _mm_sub_epi16(left[1], _mm_load_si128(take + 1));
@@ -620,6 +640,10 @@ void TFeaturizer::Compute(std::span<const uint8_t> s, double* values, std::strin
                     for (std::size_t v = 0; v < 3; ++v)
                         left[v] = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes + 8 * v));
                 }
+                for (std::size_t v = 0; v < 3; ++v)
+                    _mm_store_si128(reinterpret_cast<__m128i*>(lanes + 8 * v), pairLanes[v]);
+                std::copy(lanes, lanes + 22, between);
+                counted = true;
             } else
 #endif
             {
@@ -641,6 +665,21 @@ void TFeaturizer::Compute(std::span<const uint8_t> s, double* values, std::strin
                     }
                 }
             }
+            if (!counted) {
+                // As masked sums of the 400 pair counts (branch-free, so the compiler can vectorise
+                // them).
+                between[21] = countPairs(1);
+                for (std::size_t k = 0; k < 21; ++k) {
+                    const uint32_t* mask = m_plan.m_ctdTransitions[k / 3][k % 3];
+                    for (std::size_t xy = 0; xy < 400; ++xy)
+                        between[k] += m_counts[xy] & mask[xy];
+                }
+            }
+            const uint64_t pairs = between[21];
+            for (std::size_t k = 0; k < 21; ++k)
+                transitions[k] = pairs > 0 ? static_cast<double>(between[k]) / static_cast<double>(pairs) : Na;
+            if (pairs == 0)
+                Warn(warning, set, "transitions need two consecutive standard residues");
             out += 105;
             break;
         }
