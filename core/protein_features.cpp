@@ -623,20 +623,23 @@ void TFeaturizer::Compute(std::span<const uint8_t> s, double* values, std::strin
                     left[0] = _mm_sub_epi16(left[0], _mm_load_si128(take));
                     left[1] = _mm_sub_epi16(left[1], _mm_load_si128(take + 1));
                     left[2] = _mm_sub_epi16(left[2], _mm_load_si128(take + 2));
-                    const __m128i zero =
-                        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(left[0], none), _mm_cmpeq_epi16(left[1], none)),
-                                     _mm_cmpeq_epi16(left[2], none));
-                    if (_mm_movemask_epi8(zero) == 0)
+                    // Two bits for each lane that reached 0.
+                    uint64_t reached = static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(left[0], none))) |
+                                       static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(left[1], none))) << 16 |
+                                       static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(left[2], none))) << 32;
+                    if (reached == 0)
                         continue;
                     for (std::size_t v = 0; v < 3; ++v)
                         _mm_store_si128(reinterpret_cast<__m128i*>(lanes + 8 * v), left[v]);
-                    for (std::size_t k = 0; k < 21; ++k)
-                        if (lanes[k] == 0) {
-                            // The group has now as many residues as the rank it waited for.
-                            const uint64_t count = rank[k][next[k]];
-                            place(k, i, count);
-                            lanes[k] = static_cast<uint16_t>(next[k] < 5 ? rank[k][next[k]] - count : CountdownNever);
-                        }
+                    while (reached != 0) {
+                        const auto bit = static_cast<unsigned>(__builtin_ctzll(reached));
+                        reached &= ~(uint64_t{3} << bit);
+                        const std::size_t k = bit / 2;
+                        // The group has now as many residues as the rank it waited for.
+                        const uint64_t count = rank[k][next[k]];
+                        place(k, i, count);
+                        lanes[k] = static_cast<uint16_t>(next[k] < 5 ? rank[k][next[k]] - count : CountdownNever);
+                    }
                     for (std::size_t v = 0; v < 3; ++v)
                         left[v] = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes + 8 * v));
                 }
@@ -686,11 +689,17 @@ void TFeaturizer::Compute(std::span<const uint8_t> s, double* values, std::strin
         case TFeatureSet::Ctriad: {
             uint32_t f[343] = {};
             uint64_t total = 0;
-            for (std::size_t i = 0; i + 2 < n; ++i)
-                if (s[i] != NotStandard && s[i + 1] != NotStandard && s[i + 2] != NotStandard) {
+            if (standard == n) {
+                for (std::size_t i = 0; i + 2 < n; ++i)
                     ++f[TriadClass[s[i]] * 49u + TriadClass[s[i + 1]] * 7u + TriadClass[s[i + 2]]];
-                    ++total;
-                }
+                total = n > 2 ? n - 2 : 0;
+            } else {
+                for (std::size_t i = 0; i + 2 < n; ++i)
+                    if (s[i] != NotStandard && s[i + 1] != NotStandard && s[i + 2] != NotStandard) {
+                        ++f[TriadClass[s[i]] * 49u + TriadClass[s[i + 1]] * 7u + TriadClass[s[i + 2]]];
+                        ++total;
+                    }
+            }
             if (total == 0) {
                 empty(set, 343, "no three consecutive standard residues");
                 break;
