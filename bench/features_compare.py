@@ -1,18 +1,23 @@
 #!/usr/bin/env python3
-"""Times ormidex-stats features against ormidex-stats --statistics all on one file, in one run so
-that they share the machine's state, and against a protr-like loop: numpy, one protein at a time,
-written from the sets' definitions (Dubchak 1995, Shen 2007, Chou 2001), on the first proteins.
+"""Times ormidex-stats features against ormidex-stats --statistics all on one file, in one hyperfine
+run so that they share the machine's state, and against a protr-like loop: numpy, one protein at a
+time, written from the sets' definitions (Dubchak 1995, Shen 2007, Chou 2001), on the first proteins.
 
     features_compare.py FASTA ORMIDEX_STATS AA_TXT OUT_DIR [RUNS]
 
-OUT_DIR takes the outputs (a tmpfs such as /dev/shm keeps the disk out of the figures). Prints a
-Markdown table: the median of RUNS runs of each command, its ratio to --statistics all, and the
-core count.
+Two sinks, each command of a group writing to the same one: /dev/null (what the program does,
+without the cost of keeping its bytes), and files in OUT_DIR (a tmpfs such as /dev/shm keeps the
+disk out of the figures; each output is removed before a run). Prints Markdown tables: the median
+of RUNS runs, the ratio to --statistics all on the same sink, and the core count; then the Python
+call (in this process, the matrix kept in memory) against the .npy command.
 """
+import json
 import os
+import shutil
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 import numpy as np
@@ -21,10 +26,18 @@ SETS = "aac,dpc,ctd,ctriad,paac"
 ORDER = "ACDEFGHIKLMNPQRSTVWY"
 
 
-def timed(command):
-    start = time.perf_counter()
-    subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    return time.perf_counter() - start
+def hyperfine(commands, runs, prepare=None):
+    """Medians (s) of each named command, from one hyperfine run."""
+    with tempfile.NamedTemporaryFile(suffix=".json") as report:
+        args = ["hyperfine", "-N", "--style", "none", "--warmup", "1", "--runs", str(runs),
+                "--export-json", report.name]
+        for name, command in commands.items():
+            if prepare:
+                args += ["--prepare", prepare]
+            args += ["-n", name, " ".join(command)]
+        subprocess.run(args, check=True, stdout=subprocess.DEVNULL)
+        results = json.load(open(report.name))["results"]
+    return {r["command"]: (r["median"], r["user"], r["system"]) for r in results}
 
 
 def read_proteins(path, limit):
@@ -100,76 +113,92 @@ def protr_like(seq, groups, triad, theta, lam=30, w=0.05):
     return np.concatenate([aac, dpc, comp, trans, dist, ctriad, paac])
 
 
+def table(title, times, reference):
+    base = times[reference][0]
+    print(f"\n{title}\n")
+    print("| command | median (s) | user (s) | × --statistics all |")
+    print("|---|---:|---:|---:|")
+    for name, (median, user, _) in times.items():
+        print(f"| {name} | {median:.3f} | {user:.2f} | {median / base:.2f} |")
+
+
 def main():
     fasta, stats, data, out = sys.argv[1:5]
-    runs = int(sys.argv[5]) if len(sys.argv) > 5 else 3
+    runs = int(sys.argv[5]) if len(sys.argv) > 5 else 5
+    if shutil.which("hyperfine") is None:
+        sys.exit("features_compare.py needs hyperfine (scripts/setup.sh test)")
     cores = len(os.sched_getaffinity(0))
     size = os.path.getsize(fasta)
+    proteins = sum(1 for line in open(fasta, "rb") if line.startswith(b">"))
     os.makedirs(out, exist_ok=True)
-    base = [stats, "--data", data]
-    commands = {
-        "ormidex-stats --statistics all (TSV)": base + ["--statistics", "all", fasta, "-o", f"{out}/all.tsv", "-q"],
-        f"features --set {SETS} (TSV)":
-            base[:1] + ["features"] + base[1:] + ["--set", SETS, fasta, "-o", f"{out}/f.tsv", "-q"],
-        f"features --set {SETS} (.npy float64)":
-            base[:1] + ["features"] + base[1:] + ["--set", SETS, fasta, "-o", f"{out}/f.npy", "-q"],
-        f"features --set {SETS} (.npy float32)": base[:1] + ["features"] + base[1:] + [
-            "--set", SETS, fasta, "-o", f"{out}/f32.npy", "--dtype", "float32", "-q"],
+    rows = [stats, "--data", data, fasta, "-q"]
+    features = [stats, "features", "--data", data, fasta, "-q"]
+    reference = "ormidex-stats --statistics all"
+    print(f"{fasta}: {size / 1e6:.0f} MB, {proteins} proteins; {cores} cores (nproc); {runs} runs each; "
+          f"load average {os.getloadavg()[0]:.1f} at the start")
+
+    null = hyperfine({
+        reference: rows + ["--statistics", "all", "-o", "/dev/null"],
+        f"features --set {SETS} (TSV)": features + ["--set", SETS, "-o", "/dev/null"],
+        f"features --set {SETS} (CSV)": features + ["--set", SETS, "--format", "csv", "-o", "/dev/null"],
+        "features --set descriptors (TSV)": features + ["--set", "descriptors", "-o", "/dev/null"],
+    }, runs)
+    table("Output to /dev/null:", null, reference)
+
+    npy_bytes = proteins * 960 * 8
+    files = {
+        reference: rows + ["--statistics", "all", "-o", f"{out}/all.tsv"],
+        f"features --set {SETS} (TSV)": features + ["--set", SETS, "-o", f"{out}/f.tsv"],
+        f"features --set {SETS} (.npy float64)": features + ["--set", SETS, "-o", f"{out}/f.npy"],
+        f"features --set {SETS} (.npy float32)":
+            features + ["--set", SETS, "-o", f"{out}/f.npy", "--dtype", "float32"],
     }
-    times = {name: [] for name in commands}
-    python_times = []
+    if npy_bytes:
+        files["dd writing the .npy's bytes (the write floor)"] = [
+            "dd", "if=/dev/zero", f"of={out}/floor.bin", "bs=1M", f"count={npy_bytes >> 20}", "status=none"]
+    on_files = hyperfine(files, runs, prepare=f"rm -f {out}/all.tsv {out}/f.tsv {out}/f.npy {out}/floor.bin")
+    table(f"Output to files in {out}:", on_files, reference)
+
     try:
         import ormidex
     except ImportError:
         ormidex = None
-    for _ in range(runs):
-        for name, command in commands.items():
-            times[name].append(timed(command))
-        if ormidex is not None:
+    if ormidex is not None:
+        # The call against the .npy command, alternated, both keeping the whole matrix.
+        npy = [stats, "features", "--data", data, fasta, "-q", "--set", SETS, "-o", f"{out}/f.npy"]
+        call, command = [], []
+        for _ in range(runs):
             start = time.perf_counter()
             matrix, ids, columns = ormidex.features(fasta, SETS.split(","), as_numpy=True, data=data)
-            python_times.append(time.perf_counter() - start)
-            del matrix
-    npy_bytes = os.path.getsize(f"{out}/f.npy")
-    floor = []
-    for _ in range(runs):
-        floor.append(timed(["dd", "if=/dev/zero", f"of={out}/floor.bin", "bs=1M",
-                            f"count={npy_bytes >> 20}", "status=none"]))
-    os.remove(f"{out}/floor.bin")
+            call.append(time.perf_counter() - start)
+            del matrix, ids
+            start = time.perf_counter()
+            subprocess.run(npy, check=True)
+            command.append(time.perf_counter() - start)
+            os.remove(f"{out}/f.npy")
+        print(f"\normidex.features(..., as_numpy=True): {statistics.median(call):.3f} s, the .npy command "
+              f"{statistics.median(command):.3f} s: {statistics.median(call) / statistics.median(command):.2f} ×")
 
     groups, triad, theta = science_tables()
     sample = read_proteins(fasta, 2000)
     start = time.perf_counter()
     loop = [protr_like(s, groups, triad, theta) for s in sample]
     per_protein = (time.perf_counter() - start) / len(sample)
-    proteins = sum(1 for line in open(fasta, "rb") if line.startswith(b">"))
     # The loop's values against the command line's on the same proteins (an independent check).
-    import csv
-    with open(f"{out}/f.tsv") as f:
-        reader = csv.reader(f, delimiter="\t")
-        next(reader)
-        rows = [np.array([float(v) for v in row[1:-1]]) for _, row in zip(range(len(sample)), reader)]
-    difference = max(float(np.max(np.abs(a - b))) for a, b in zip(loop, rows))
-
-    reference = statistics.median(times["ormidex-stats --statistics all (TSV)"])
-    print(f"{fasta}: {size / 1e6:.0f} MB, {proteins} proteins; {cores} cores; median of {runs} runs; "
-          f"outputs in {out}\n")
-    print("| command | seconds | × --statistics all |")
-    print("|---|---:|---:|")
-    for name, values in times.items():
-        median = statistics.median(values)
-        print(f"| {name} | {median:.2f} | {median / reference:.1f} |")
-    if python_times:
-        median = statistics.median(python_times)
-        npy = statistics.median(times[f"features --set {SETS} (.npy float64)"])
-        print(f"| ormidex.features(..., as_numpy=True) | {median:.2f} | {median / reference:.1f} "
-              f"(× .npy command: {median / npy:.2f}) |")
-    print(f"| dd writing the .npy's {npy_bytes / 1e9:.2f} GB (the write floor) | {statistics.median(floor):.2f} | "
-          f"{statistics.median(floor) / reference:.1f} |")
-    print(f"| protr-like numpy loop, one protein at a time ({per_protein * 1e3:.2f} ms a protein, "
-          f"{len(sample)} timed) | {per_protein * proteins:.0f} (projected) | {per_protein * proteins / reference:.0f} |")
-    print(f"\nLargest difference between the loop's values and the TSV's on those {len(sample)} proteins: "
-          f"{difference:.3g}")
+    text = b"".join(f">p{i}\n{s}\n".encode() for i, s in enumerate(sample))
+    one = [stats, "features", "--data", data, "-", "-q", "--set", SETS, "-j1"]
+    done = subprocess.run(one, check=True, capture_output=True, input=text)
+    start = time.perf_counter()
+    subprocess.run(one + ["-o", "/dev/null"], check=True, input=text)
+    one_thread = (time.perf_counter() - start) / len(sample)
+    rows_back = [np.array([float(v) for v in line.split(b"\t")[1:-1]]) for line in done.stdout.splitlines()[1:]]
+    difference = max(float(np.max(np.abs(a - b))) for a, b in zip(loop, rows_back))
+    print(f"\nprotr-like numpy loop, one protein at a time: {per_protein * 1e3:.3f} ms a protein "
+          f"({len(sample)} timed), {per_protein * proteins:.0f} s projected for the file; ormidex-stats "
+          f"features on one thread {one_thread * 1e3:.3f} ms a protein (its start included): "
+          f"{per_protein / one_thread:.0f} × faster on one core, "
+          f"{per_protein * proteins / null[f'features --set {SETS} (TSV)'][0]:.0f} × on {cores} cores")
+    print(f"Largest difference between the loop's values and the TSV's on those proteins: {difference:.3g}")
 
 
 if __name__ == "__main__":

@@ -126,6 +126,7 @@ int FeaturesCommand(const TGiven& given, const char* /*version*/)
         }
         stats.Inputs.push_back("-");
     }
+    options.FileColumn = stats.Inputs.size() > 1;
     stats.Progress = ::isatty(STDERR_FILENO) != 0;
     return RunFeatures(options, stderr);
 }

@@ -183,3 +183,30 @@ std::optional<std::string> PlainNumberText(std::string_view shown, const TNumber
         return std::nullopt;
     return plain;
 }
+
+namespace {
+
+// The bits of a NaN, which Write never looks up: an entry not yet filled.
+constexpr uint64_t NoValue = 0x7FF8DEADBEEF0001u;
+
+} // namespace
+
+TShortestNumberTexts::TShortestNumberTexts() : m_entries(std::make_unique<TEntry[]>(std::size_t{1} << EntryBits))
+{
+    for (std::size_t i = 0; i < (std::size_t{1} << EntryBits); ++i)
+        m_entries[i].Bits = NoValue;
+}
+
+char* TShortestNumberTexts::Miss(char* at, double value, uint64_t bits, TEntry& entry) noexcept
+{
+    if (std::isnan(value))
+        return at;
+    const std::to_chars_result result = std::to_chars(at, at + 24, value == 0.0 ? 0.0 : value);
+    const auto size = static_cast<std::size_t>(result.ptr - at);
+    if (size <= sizeof entry.Text) {
+        entry.Bits = bits;
+        entry.Size = static_cast<uint8_t>(size);
+        std::memcpy(entry.Text, at, size);
+    }
+    return result.ptr;
+}

@@ -4,6 +4,8 @@
 // right-align the numbers of a column in a fixed-pitch font.
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,3 +50,38 @@ std::string PercentText(double percentage, const TNumberFormat& format);
 // written plainly for other programs: no grouping, '.' as the decimal mark ("1018.43"). Nothing
 // when the text is not such a number.
 std::optional<std::string> PlainNumberText(std::string_view shown, const TNumberFormat& format);
+
+// The shortest text that reads back as the same double, as std::to_chars writes it ("0" for -0 as
+// for 0; no text for NaN), for rows of many numbers that repeat a few values (a row of descriptors
+// holds the same k / n fractions again and again): each value's text is made once and then looked up
+// by its bits. One per thread.
+class TShortestNumberTexts {
+public:
+    // Room Write needs at `at`: the widest text, 24 bytes, and a whole entry's copy.
+    static constexpr std::size_t Room = 32;
+
+    TShortestNumberTexts();
+    // Writes the text of `value` at `at` and returns its end.
+    char* Write(char* at, double value) noexcept
+    {
+        // One branch, which nearly always goes the same way: zeros are looked up too.
+        uint64_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        TEntry& entry = m_entries[(bits * 0x9E3779B97F4A7C15u) >> (64 - EntryBits)];
+        if (entry.Bits == bits) {
+            std::memcpy(at, entry.Text, sizeof entry.Text);
+            return at + entry.Size;
+        }
+        return Miss(at, value, bits, entry);
+    }
+
+private:
+    static constexpr int EntryBits = 12;
+    struct TEntry {
+        uint64_t Bits;
+        char Text[23];
+        uint8_t Size;
+    };
+    char* Miss(char* at, double value, uint64_t bits, TEntry& entry) noexcept;
+    std::unique_ptr<TEntry[]> m_entries;
+};

@@ -7,7 +7,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -33,6 +38,43 @@ constexpr auto CtdSlots = [] {
             slots[r][a] = static_cast<uint8_t>(a * 3 + CtdAttributes[a].Group[r]);
     return slots;
 }();
+
+#if defined(__SSE2__)
+// CTD's distribution counts down, for each residue, the seven attribute-groups it belongs to: 1 in
+// their lanes (attribute × 3 + group) of three vectors of eight, none for an extended code.
+constexpr uint16_t CountdownNever = 0xFFFF;
+struct TCountdown {
+    __m128i Take[256][3];
+    // CTD's transitions, for each neighbour pair [a * 21 + b] (20: an extended code or none):
+    // 1 in lane attribute × 3 + transition (12, 13, 23) where the pair goes between those groups,
+    // and in lane 21 for every pair of standard residues.
+    __m128i Pair[21 * 21][3];
+};
+const TCountdown CtdCountdown = [] {
+    TCountdown countdown{};
+    for (std::size_t a = 0; a < 20; ++a)
+        for (std::size_t b = 0; b < 20; ++b) {
+            alignas(16) uint16_t lanes[24] = {};
+            for (std::size_t t = 0; t < 7; ++t) {
+                const int g = CtdAttributes[t].Group[a];
+                const int h = CtdAttributes[t].Group[b];
+                if (g != h)
+                    lanes[t * 3 + static_cast<std::size_t>(g + h - 1)] = 1; // 0+1 -> 12, 0+2 -> 13, 1+2 -> 23
+            }
+            lanes[21] = 1;
+            for (std::size_t v = 0; v < 3; ++v)
+                countdown.Pair[a * 21 + b][v] = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes + 8 * v));
+        }
+    for (std::size_t r = 0; r < 20; ++r) {
+        alignas(16) uint16_t lanes[24] = {};
+        for (std::size_t a = 0; a < 7; ++a)
+            lanes[CtdSlots[r][a]] = 1;
+        for (std::size_t v = 0; v < 3; ++v)
+            countdown.Take[r][v] = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes + 8 * v));
+    }
+    return countdown;
+}();
+#endif
 
 constexpr std::array<std::string_view, 14> SetNames = {"aac",    "dpc",          "cksaap", "tpc",        "ctd",
                                                        "ctriad", "moreau_broto", "moran",  "geary",      "socn",
@@ -279,6 +321,81 @@ void Fractions(const uint32_t* counts, std::size_t n, uint64_t total, double* ou
         out[i] = total > 0 ? static_cast<double>(counts[i]) / static_cast<double>(total) : Na;
 }
 
+#if defined(__x86_64__)
+// LagSums of a protein of standard residues only, eight lags to a vector: each lane adds its lag's
+// terms in the same order as the plain loop, so the sums are the same to the bit. A term's value
+// is picked from the residue's table row (20 doubles in three registers) by the other residue.
+__attribute__((target("avx512f"))) void StandardLagSumsAvx512(const uint8_t* s, std::size_t n, std::size_t lags,
+                                                              const double* table, double* sums)
+{
+    const __m512i sixteen = _mm512_set1_epi64(16);
+    // The lanes of lags 1..lags, eight to a vector.
+    __mmask8 used[4];
+    for (std::size_t v = 0; v < 4; ++v)
+        used[v] = static_cast<__mmask8>(lags <= v * 8 ? 0u : lags >= v * 8 + 8 ? 0xFFu : (1u << (lags - v * 8)) - 1);
+#define ORMIDEX_LAG_TERMS(acc, bytes, mask)                                                                            \
+    {                                                                                                                  \
+        const __m512i other = _mm512_maskz_cvtepu8_epi64(0xFF, _mm_cvtsi64_si128(static_cast<long long>((bytes))));    \
+        const __m512d value =                                                                                          \
+            _mm512_mask_blend_pd(_mm512_cmpge_epu64_mask(other, sixteen), _mm512_permutex2var_pd(low, other, middle),  \
+                                 _mm512_maskz_permutexvar_pd(0xFF, other, high));                                      \
+        (acc) = _mm512_mask_add_pd((acc), (mask), (acc), value);                                                       \
+    }
+    __m512d acc0 = _mm512_setzero_pd(), acc1 = acc0, acc2 = acc0, acc3 = acc0;
+    std::size_t i = 0;
+    // Every lag has its partner within the next 32 residues.
+    for (; i + 33 <= n; ++i) {
+        const double* row = table + std::size_t{s[i]} * 20;
+        const __m512d low = _mm512_loadu_pd(row);
+        const __m512d middle = _mm512_loadu_pd(row + 8);
+        const __m512d high = _mm512_maskz_loadu_pd(0x0F, row + 16);
+        uint64_t bytes[4];
+        std::memcpy(bytes, s + i + 1, sizeof bytes);
+        ORMIDEX_LAG_TERMS(acc0, bytes[0], used[0])
+        ORMIDEX_LAG_TERMS(acc1, bytes[1], used[1])
+        ORMIDEX_LAG_TERMS(acc2, bytes[2], used[2])
+        ORMIDEX_LAG_TERMS(acc3, bytes[3], used[3])
+    }
+    // The last residues: only the lags that still reach a residue, read without going past the end.
+    for (; i + 1 < n; ++i) {
+        const double* row = table + std::size_t{s[i]} * 20;
+        const __m512d low = _mm512_loadu_pd(row);
+        const __m512d middle = _mm512_loadu_pd(row + 8);
+        const __m512d high = _mm512_maskz_loadu_pd(0x0F, row + 16);
+        const std::size_t left = n - 1 - i; // residues after this one
+        uint64_t bytes[4] = {};
+        std::memcpy(bytes, s + i + 1, std::min<std::size_t>(left, sizeof bytes));
+        __mmask8 reach[4];
+        for (std::size_t v = 0; v < 4; ++v)
+            reach[v] = static_cast<__mmask8>(used[v] & (left <= v * 8       ? 0u
+                                                        : left >= v * 8 + 8 ? 0xFFu
+                                                                            : (1u << (left - v * 8)) - 1));
+        ORMIDEX_LAG_TERMS(acc0, bytes[0], reach[0])
+        ORMIDEX_LAG_TERMS(acc1, bytes[1], reach[1])
+        ORMIDEX_LAG_TERMS(acc2, bytes[2], reach[2])
+        ORMIDEX_LAG_TERMS(acc3, bytes[3], reach[3])
+    }
+#undef ORMIDEX_LAG_TERMS
+    alignas(64) double lanes[32];
+    _mm512_store_pd(lanes, acc0);
+    _mm512_store_pd(lanes + 8, acc1);
+    _mm512_store_pd(lanes + 16, acc2);
+    _mm512_store_pd(lanes + 24, acc3);
+    std::copy(lanes, lanes + lags, sums);
+}
+
+// Asked once, on first use: a static initialiser might run before the runtime has read the CPU's
+// features.
+bool HasAvx512() noexcept
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") != 0;
+    }();
+    return has;
+}
+#endif
+
 // For every lag d = 1..lags, the sum over the standard pairs (i, i + d) of table[a * 20 + b] and
 // the number of those pairs. All lags in one pass: each lag's sum is its own chain of additions.
 void LagSums(std::span<const uint8_t> s, std::size_t lags, const double* table, bool allStandard, double* sums,
@@ -287,6 +404,14 @@ void LagSums(std::span<const uint8_t> s, std::size_t lags, const double* table, 
     const std::size_t n = s.size();
     std::fill(sums, sums + lags, 0.0);
     std::fill(pairs, pairs + lags, std::size_t{0});
+#if defined(__x86_64__)
+    if (allStandard && lags <= 32 && HasAvx512()) {
+        StandardLagSumsAvx512(s.data(), n, lags, table, sums);
+        for (std::size_t k = 0; k < lags; ++k)
+            pairs[k] = n > k + 1 ? n - k - 1 : 0;
+        return;
+    }
+#endif
     for (std::size_t i = 0; i < n; ++i) {
         const uint8_t a = s[i];
         const std::size_t end = std::min(lags, n - 1 - i);
@@ -348,8 +473,12 @@ void TFeaturizer::Compute(std::span<const uint8_t> s, double* values, std::strin
                   " needs more than " + Residues(static_cast<std::size_t>(lag)) + ", the protein has " + Residues(n));
         return false;
     };
-    // Counts of the standard pairs (i, i + d) into m_counts[0..400).
+    // Counts of the standard pairs (i, i + d) into m_counts[0..400); dpc's neighbours are ctd's too.
+    std::size_t pairsApart = 0; // what m_counts holds: the pairs this far apart, or none
+    uint64_t pairsTotal = 0;
     const auto countPairs = [&](std::size_t d) {
+        if (pairsApart == d)
+            return pairsTotal;
         m_counts.assign(400, 0);
         uint64_t total = 0;
         for (std::size_t i = 0; i + d < n; ++i)
@@ -357,6 +486,8 @@ void TFeaturizer::Compute(std::span<const uint8_t> s, double* values, std::strin
                 ++m_counts[s[i] * 20u + s[i + d]];
                 ++total;
             }
+        pairsApart = d;
+        pairsTotal = total;
         return total;
     };
     const bool useDistance[2] = {options.SchneiderWrede, options.Grantham};
@@ -402,6 +533,7 @@ void TFeaturizer::Compute(std::span<const uint8_t> s, double* values, std::strin
             break;
         }
         case TFeatureSet::Tpc: {
+            pairsApart = 0;
             m_counts.assign(8000, 0);
             uint64_t total = 0;
             for (std::size_t i = 0; i + 2 < n; ++i)
@@ -422,7 +554,6 @@ void TFeaturizer::Compute(std::span<const uint8_t> s, double* values, std::strin
                 empty(set, 147, "no standard residue");
                 break;
             }
-            const uint64_t pairs = countPairs(1);
             for (const TCtdAttribute& a : CtdAttributes) {
                 uint64_t c[3] = {};
                 for (int r = 0; r < 20; ++r)
@@ -430,25 +561,18 @@ void TFeaturizer::Compute(std::span<const uint8_t> s, double* values, std::strin
                 for (int g = 0; g < 3; ++g)
                     *out++ = static_cast<double>(c[g]) / static_cast<double>(standard);
             }
-            // The pairs between two groups, as masked sums of the 400 pair counts (branch-free,
-            // so the compiler can vectorise them).
-            for (std::size_t a = 0; a < 7; ++a)
-                for (std::size_t k = 0; k < 3; ++k) {
-                    const uint32_t* mask = m_plan.m_ctdTransitions[a][k];
-                    uint32_t between = 0;
-                    for (std::size_t xy = 0; xy < 400; ++xy)
-                        between += m_counts[xy] & mask[xy];
-                    *out++ = pairs > 0 ? static_cast<double>(between) / static_cast<double>(pairs) : Na;
-                }
-            if (pairs == 0)
-                Warn(warning, set, "transitions need two consecutive standard residues");
+            // Transitions: the neighbour pairs between two groups of each attribute, and all the
+            // standard pairs (the 22nd count), filled below.
+            double* const transitions = out;
+            out += 21;
+            uint64_t between[22] = {};
+            bool counted = false;
             // Distribution: the positions of a group's first residue, of its floor(0.25c)-th,
             // floor(0.5c)-th and floor(0.75c)-th (at least the first) and of its c-th, as percent
             // of the length.
             // Each attribute-group's five ranks, ascending; one pass assigns them in order.
             uint64_t rank[21][5];
             uint8_t next[21];
-            uint64_t seen[21] = {};
             double* d = out;
             std::fill(d, d + 105, 0.0);
             for (std::size_t a = 0; a < 7; ++a) {
@@ -466,43 +590,136 @@ void TFeaturizer::Compute(std::span<const uint8_t> s, double* values, std::strin
                     next[a * 3 + g] = count > 0 ? 0 : 5;
                 }
             }
-            // The rank each attribute-group waits for next; none once all five are placed.
-            uint64_t wanted[21];
-            for (std::size_t k = 0; k < 21; ++k)
-                wanted[k] = next[k] < 5 ? rank[k][next[k]] : UINT64_MAX;
-            for (std::size_t i = 0; i < n; ++i) {
-                if (s[i] == NotStandard)
-                    continue;
-                const std::array<uint8_t, 7>& slots = CtdSlots[s[i]];
-                for (std::size_t a = 0; a < 7; ++a) {
-                    const std::size_t k = slots[a];
-                    if (++seen[k] != wanted[k])
+            const double length = static_cast<double>(n);
+            const auto place = [&](std::size_t k, std::size_t i, uint64_t count) {
+                while (next[k] < 5 && rank[k][next[k]] == count)
+                    d[k * 5 + next[k]++] = static_cast<double>(i + 1) * 100.0 / length;
+            };
+#if defined(__SSE2__)
+            if (n < CountdownNever) {
+                // 24 lanes of 16 bits, one per attribute-group: what is left to the rank it waits
+                // for. A residue takes one off its seven lanes, and the rare lane that reaches 0
+                // places its positions; a lane with nothing left to place starts again from Never,
+                // which no protein this short counts down.
+                alignas(16) uint16_t lanes[24];
+                for (std::size_t k = 0; k < 24; ++k)
+                    lanes[k] = static_cast<uint16_t>(k < 21 && next[k] < 5 ? rank[k][0] : CountdownNever);
+                __m128i left[3];
+                for (std::size_t v = 0; v < 3; ++v)
+                    left[v] = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes + 8 * v));
+                const __m128i none = _mm_setzero_si128();
+                // Counts of the pairs (attribute × 3 + transition, and lane 21 for every pair),
+                // as many as the protein's pairs at most: they fit in 16 bits too.
+                __m128i pairLanes[3] = {none, none, none};
+                std::size_t before = 20; // the residue before, as a row of the pair table; none yet
+                for (std::size_t i = 0; i < n; ++i) {
+                    const std::size_t here = s[i] < 20 ? s[i] : 20;
+                    const __m128i* pair = CtdCountdown.Pair[before * 21 + here];
+                    before = here;
+                    pairLanes[0] = _mm_add_epi16(pairLanes[0], _mm_load_si128(pair));
+                    pairLanes[1] = _mm_add_epi16(pairLanes[1], _mm_load_si128(pair + 1));
+                    pairLanes[2] = _mm_add_epi16(pairLanes[2], _mm_load_si128(pair + 2));
+                    const __m128i* take = CtdCountdown.Take[s[i]];
+                    left[0] = _mm_sub_epi16(left[0], _mm_load_si128(take));
+                    left[1] = _mm_sub_epi16(left[1], _mm_load_si128(take + 1));
+                    left[2] = _mm_sub_epi16(left[2], _mm_load_si128(take + 2));
+                    // Two bits for each lane that reached 0.
+                    uint64_t reached = static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(left[0], none))) |
+                                       static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(left[1], none))) << 16 |
+                                       static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(left[2], none))) << 32;
+                    if (reached == 0)
                         continue;
-                    while (next[k] < 5 && rank[k][next[k]] == seen[k])
-                        d[k * 5 + next[k]++] = static_cast<double>(i + 1) * 100.0 / static_cast<double>(n);
+                    for (std::size_t v = 0; v < 3; ++v)
+                        _mm_store_si128(reinterpret_cast<__m128i*>(lanes + 8 * v), left[v]);
+                    while (reached != 0) {
+                        const auto bit = static_cast<unsigned>(__builtin_ctzll(reached));
+                        reached &= ~(uint64_t{3} << bit);
+                        const std::size_t k = bit / 2;
+                        // The group has now as many residues as the rank it waited for.
+                        const uint64_t count = rank[k][next[k]];
+                        place(k, i, count);
+                        lanes[k] = static_cast<uint16_t>(next[k] < 5 ? rank[k][next[k]] - count : CountdownNever);
+                    }
+                    for (std::size_t v = 0; v < 3; ++v)
+                        left[v] = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes + 8 * v));
+                }
+                for (std::size_t v = 0; v < 3; ++v)
+                    _mm_store_si128(reinterpret_cast<__m128i*>(lanes + 8 * v), pairLanes[v]);
+                std::copy(lanes, lanes + 22, between);
+                counted = true;
+            } else
+#endif
+            {
+                // The rank each attribute-group waits for next; none once all five are placed.
+                uint64_t seen[21] = {};
+                uint64_t wanted[21];
+                for (std::size_t k = 0; k < 21; ++k)
                     wanted[k] = next[k] < 5 ? rank[k][next[k]] : UINT64_MAX;
+                for (std::size_t i = 0; i < n; ++i) {
+                    if (s[i] == NotStandard)
+                        continue;
+                    const std::array<uint8_t, 7>& slots = CtdSlots[s[i]];
+                    for (std::size_t a = 0; a < 7; ++a) {
+                        const std::size_t k = slots[a];
+                        if (++seen[k] != wanted[k])
+                            continue;
+                        place(k, i, seen[k]);
+                        wanted[k] = next[k] < 5 ? rank[k][next[k]] : UINT64_MAX;
+                    }
                 }
             }
+            if (!counted) {
+                // As masked sums of the 400 pair counts (branch-free, so the compiler can vectorise
+                // them).
+                between[21] = countPairs(1);
+                for (std::size_t k = 0; k < 21; ++k) {
+                    const uint32_t* mask = m_plan.m_ctdTransitions[k / 3][k % 3];
+                    for (std::size_t xy = 0; xy < 400; ++xy)
+                        between[k] += m_counts[xy] & mask[xy];
+                }
+            }
+            const uint64_t pairs = between[21];
+            for (std::size_t k = 0; k < 21; ++k)
+                transitions[k] = pairs > 0 ? static_cast<double>(between[k]) / static_cast<double>(pairs) : Na;
+            if (pairs == 0)
+                Warn(warning, set, "transitions need two consecutive standard residues");
             out += 105;
             break;
         }
         case TFeatureSet::Ctriad: {
             uint32_t f[343] = {};
             uint64_t total = 0;
-            for (std::size_t i = 0; i + 2 < n; ++i)
-                if (s[i] != NotStandard && s[i + 1] != NotStandard && s[i + 2] != NotStandard) {
+            if (standard == n) {
+                for (std::size_t i = 0; i + 2 < n; ++i)
                     ++f[TriadClass[s[i]] * 49u + TriadClass[s[i + 1]] * 7u + TriadClass[s[i + 2]]];
-                    ++total;
-                }
+                total = n > 2 ? n - 2 : 0;
+            } else {
+                for (std::size_t i = 0; i + 2 < n; ++i)
+                    if (s[i] != NotStandard && s[i + 1] != NotStandard && s[i + 2] != NotStandard) {
+                        ++f[TriadClass[s[i]] * 49u + TriadClass[s[i + 1]] * 7u + TriadClass[s[i + 2]]];
+                        ++total;
+                    }
+            }
             if (total == 0) {
                 empty(set, 343, "no three consecutive standard residues");
                 break;
             }
             // Shen et al.: d = (f - min f) / max f.
-            const uint32_t low = *std::min_element(f, f + 343);
-            const uint32_t high = *std::max_element(f, f + 343);
-            for (int i = 0; i < 343; ++i)
-                *out++ = static_cast<double>(f[i] - low) / static_cast<double>(high);
+            uint32_t low = f[0];
+            uint32_t high = f[0];
+            for (const uint32_t c : f) {
+                low = std::min(low, c);
+                high = std::max(high, c);
+            }
+            // Few counts differ: each quotient divided once (the same double as dividing each cell).
+            double quotient[64];
+            const uint32_t known = std::min<uint32_t>(high - low, 63);
+            for (uint32_t q = 0; q <= known; ++q)
+                quotient[q] = static_cast<double>(q) / static_cast<double>(high);
+            for (int i = 0; i < 343; ++i) {
+                const uint32_t q = f[i] - low;
+                *out++ = q <= known ? quotient[q] : static_cast<double>(q) / static_cast<double>(high);
+            }
             break;
         }
         case TFeatureSet::MoreauBroto:

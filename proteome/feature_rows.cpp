@@ -1,13 +1,13 @@
 #include "feature_rows.h"
 
 #include "amino_acids.h"
+#include "number_text.h"
 #include "record_rows.h"
 #include "record_walk.h"
 #include "typed_rows.h"
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -103,15 +103,6 @@ void ReadTyped(std::string_view bytes, double* values, std::size_t count)
 
 enum class TRowForm { Tsv, Csv, Binary64, Binary32 };
 
-void AppendNumber(double value, TTextBuffer& out)
-{
-    if (std::isnan(value))
-        return;
-    char* at = out.Room(32);
-    const auto result = std::to_chars(at, at + 32, value == 0.0 ? 0.0 : value);
-    out.Advance(static_cast<std::size_t>(result.ptr - at));
-}
-
 void AppendSized(std::string_view text, TTextBuffer& out)
 {
     const auto size = static_cast<uint32_t>(text.size());
@@ -144,6 +135,10 @@ public:
             return;
         const TFormat format = m_form == TRowForm::Csv ? TFormat::Csv : TFormat::Tsv;
         const char separator = m_form == TRowForm::Csv ? ',' : '\t';
+        if (m_options.FileColumn) {
+            out.Append("file");
+            out.Append(separator);
+        }
         out.Append("id");
         for (const std::string& name : m_names) {
             out.Append(separator);
@@ -164,12 +159,16 @@ public:
             why += ")";
         }
         m_nan.assign(m_names.size(), Na);
-        AppendRow(row.Id.empty() ? row.Description : row.Id, why, m_nan.data(), out);
+        AppendRow(row.File, row.Id.empty() ? row.Description : row.Id, why, m_nan.data(), m_texts, out);
     }
 
-    void AppendRow(std::string_view id, std::string_view warning, const double* values, TTextBuffer& out) const
+    // `texts` is the calling thread's own.
+    void AppendRow(std::string_view file, std::string_view id, std::string_view warning, const double* values,
+                   TShortestNumberTexts& texts, TTextBuffer& out) const
     {
         if (m_form == TRowForm::Binary64 || m_form == TRowForm::Binary32) {
+            if (m_options.FileColumn)
+                AppendSized(file, out);
             AppendSized(id, out);
             AppendSized(warning, out);
             const std::size_t count = m_names.size();
@@ -188,11 +187,19 @@ public:
         }
         const TFormat format = m_form == TRowForm::Csv ? TFormat::Csv : TFormat::Tsv;
         const char separator = m_form == TRowForm::Csv ? ',' : '\t';
-        AppendText(format, id, out);
-        for (std::size_t i = 0; i < m_names.size(); ++i) {
+        if (m_options.FileColumn) {
+            AppendText(format, file, out);
             out.Append(separator);
-            AppendNumber(values[i], out);
         }
+        AppendText(format, id, out);
+        const std::size_t count = m_names.size();
+        char* const first = out.Room(count * (1 + TShortestNumberTexts::Room));
+        char* at = first;
+        for (std::size_t i = 0; i < count; ++i) {
+            *at++ = separator;
+            at = texts.Write(at, values[i]);
+        }
+        out.Advance(static_cast<std::size_t>(at - first));
         out.Append(separator);
         AppendText(format, warning, out);
         out.Append(m_form == TRowForm::Csv ? "\r\n" : "\n");
@@ -206,6 +213,7 @@ private:
     TRowForm m_form;
     std::vector<std::string> m_names;
     mutable std::vector<double> m_nan; // the writing thread's only
+    mutable TShortestNumberTexts m_texts;
 };
 
 // One thread's rows: the record walked (and refused) as the rows walk it, then its residues
@@ -218,7 +226,11 @@ public:
     {
     }
 
-    void SetFile(std::string_view file) override { m_rows.SetFile(file); }
+    void SetFile(std::string_view file) override
+    {
+        m_file = file;
+        m_rows.SetFile(file);
+    }
 
     bool Take(const TFastaRecord& record, TRowsOut& out) override
     {
@@ -256,7 +268,8 @@ public:
             const std::size_t first = m_kind.m_plan.Columns();
             ReadTyped(m_typed.View(), m_values.data() + first, columns - first);
         }
-        m_kind.AppendRow(row->Id.empty() ? row->Description : row->Id, m_warning, m_values.data(), out.Text);
+        m_kind.AppendRow(m_file, row->Id.empty() ? row->Description : row->Id, m_warning, m_values.data(), m_texts,
+                         out.Text);
         return true;
     }
 
@@ -267,11 +280,13 @@ private:
     TTableWriter m_writer;
     TRecordRows m_rows;
     TFeaturizer m_featurizer;
+    std::string_view m_file;
     std::string m_body; // a body of 3-letter codes that came in pieces
     std::vector<uint8_t> m_residues;
     std::vector<double> m_values;
     std::string m_warning;
     TTextBuffer m_typed;
+    TShortestNumberTexts m_texts;
 };
 
 std::unique_ptr<TRowMaker> TFeatureKind::MakeRows(const TStatsOptions& options, const TAminoAcids& table) const
@@ -280,13 +295,17 @@ std::unique_ptr<TRowMaker> TFeatureKind::MakeRows(const TStatsOptions& options, 
 }
 
 // The statistics options the features walk the records with.
-TStatsOptions WalkOptions(const TFeatureRunOptions& options)
+TStatsOptions WalkOptions(const TFeatureRunOptions& options, const TFeaturePlan& plan)
 {
     TStatsOptions stats = options.Stats;
     stats.Columns = options.PropertiesSet ? PropertiesChoice(options.Stats) : TColumnChoice();
     stats.Columns.Number = true;
     stats.Columns.Extended = stats.Walk.Residues == TResidueSet::Extended;
     stats.Properties.Residues = stats.Walk.Residues;
+    // A row holds hundreds of numbers for a few hundred residues, many times the record's bytes:
+    // smaller parts keep the rows in flight (a few parts per thread) to a few megabytes each.
+    const uint64_t columns = std::max<uint64_t>(plan.Columns(), 128);
+    stats.PartSize = std::max(stats.PartSize / columns * 128, std::min<uint64_t>(stats.PartSize, uint64_t{32} << 10));
     return stats;
 }
 
@@ -333,7 +352,7 @@ bool Prepare(const TFeatureRunOptions& options, std::FILE* errors, TFeaturePlan&
         Say(errors, *error);
         return false;
     }
-    stats = WalkOptions(options);
+    stats = WalkOptions(options, plan);
     if (options.PropertiesSet) {
         TAminoAcids table;
         if (!LoadStatsTable(stats.DataFile, table, errors))
@@ -361,7 +380,9 @@ int RunFeatureRows(const TFeatureRunOptions& options, std::FILE* errors,
         while (!rows.empty()) {
             TFeatureRowView row{};
             row.Float32 = options.Float32;
-            for (std::string_view* text : {&row.Id, &row.Warning}) {
+            for (std::string_view* text : {&row.File, &row.Id, &row.Warning}) {
+                if (text == &row.File && !options.FileColumn)
+                    continue;
                 uint32_t size = 0;
                 if (rows.size() < sizeof size)
                     return false;
@@ -627,8 +648,9 @@ int RunFeatures(const TFeatureRunOptions& options, std::FILE* errors)
     const std::string stem = Stem(output);
     const std::string columnsPath = stem + ".columns.txt";
     const std::string idsPath = stem + ".ids.txt";
+    const std::string filesPath = stem + ".files.txt";
     for (const std::string& input : options.Stats.Inputs)
-        for (const std::string* out : {&output, &columnsPath, &idsPath})
+        for (const std::string* out : {&output, &columnsPath, &idsPath, &filesPath})
             if (input != "-" && SameFile(input, *out)) {
                 Say(errors, *out + ": the output file is also an input");
                 return ExitUsageOrFile;
@@ -637,7 +659,8 @@ int RunFeatures(const TFeatureRunOptions& options, std::FILE* errors)
     const bool sparse = options.Format == TFeatureFormat::Npz;
     const bool float32 = options.Float32;
     std::vector<std::string> names;
-    TFileOut matrix, ids;
+    TFileOut matrix, ids, files;
+    TTextBuffer fileText;
     bool opened = false;
     bool openFailed = false;
     uint64_t rows = 0;
@@ -651,12 +674,15 @@ int RunFeatures(const TFeatureRunOptions& options, std::FILE* errors)
         if (opened)
             return !openFailed;
         opened = true;
-        for (TFileOut* file : {&matrix, &ids})
-            if (!file->Open(file == &matrix ? output : idsPath)) {
-                Say(errors, (file == &matrix ? output : idsPath) + ": " + std::strerror(errno));
+        for (const auto& [file, path] : {std::pair{&matrix, &output}, {&ids, &idsPath}, {&files, &filesPath}}) {
+            if (file == &files && !options.FileColumn)
+                continue;
+            if (!file->Open(*path)) {
+                Say(errors, *path + ": " + std::strerror(errno));
                 openFailed = true;
                 return false;
             }
+        }
         if (!sparse)
             matrix.Write(MatrixHeader(Descr('f', float32 ? 4 : 8), 0, names.size()));
         return true;
@@ -664,12 +690,19 @@ int RunFeatures(const TFeatureRunOptions& options, std::FILE* errors)
     const int status = RunFeatureRows(
         options, errors, [&](const std::vector<std::string>& columns) { names = columns; },
         [&](const TFeatureRowView& row) {
-            if (!open() || matrix.Failed() || ids.Failed())
+            if (!open() || matrix.Failed() || ids.Failed() || files.Failed())
                 return false; // a full disk: no use counting on
             ++rows;
             warned += row.Warning.empty() ? 0 : 1;
             ids.Write(row.Id);
             ids.Write("\n");
+            if (options.FileColumn) {
+                // As the TSV's file column writes it: a name with a line break stays one line.
+                fileText.Clear();
+                AppendText(TFormat::Tsv, row.File, fileText);
+                fileText.Append('\n');
+                files.Write(fileText.View());
+            }
             if (sparse) {
                 for (std::size_t i = 0; i < names.size(); ++i)
                     if (const double v = row.Value(i); v != 0.0) {
@@ -718,6 +751,8 @@ int RunFeatures(const TFeatureRunOptions& options, std::FILE* errors)
     }
     ok = matrix.Close(errors) && ok;
     ok = ids.Close(errors) && ok;
+    if (options.FileColumn)
+        ok = files.Close(errors) && ok;
     TFileOut columns;
     if (!columns.Open(columnsPath)) {
         Say(errors, columnsPath + ": " + std::strerror(errno));

@@ -23,6 +23,9 @@ struct TFeatureRunOptions {
     bool PropertiesSet = false; // the properties columns of the rows, after the other sets
     TFeatureFormat Format = TFeatureFormat::Tsv;
     bool Float32 = false; // .npy and .npz values as float32 instead of float64
+    // A first column `file` naming each row's input (TSV, CSV; NAME.files.txt beside a matrix), as
+    // the rows have it with several inputs.
+    bool FileColumn = false;
 };
 
 // Splits "aac,dpc,properties" into the core's sets and the properties set; the message names
@@ -31,6 +34,7 @@ std::optional<std::string> ParseFeatureSets(std::string_view list, TFeatureOptio
 
 // One protein's row as a front end takes it.
 struct TFeatureRowView {
+    std::string_view File; // the input's name, with options.FileColumn
     std::string_view Id;
     std::string_view Warning; // why values are empty (NaN), or a refused record's message
     // Columns() values in native byte order, float32 with options.Float32 and float64 otherwise,

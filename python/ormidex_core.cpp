@@ -984,9 +984,10 @@ py::array MatrixOf(TGrowing& values, std::size_t rows, std::size_t columns)
     return py::array_t<T>(shape, reinterpret_cast<T*>(data), owner);
 }
 
-// ormidex-stats features on one input: (exit status, messages, matrix, ids, warnings, columns).
-py::tuple Features(const std::string& path, const std::string& sets, int gap, int lag, int lambda, double weight,
-                   const std::vector<std::string>& properties, const std::vector<std::string>& distances,
+// ormidex-stats features on its inputs: (exit status, messages, matrix, ids, warnings, columns,
+// files); files names each row's input (as given) when there are several, and is empty otherwise.
+py::tuple Features(const std::vector<std::string>& paths, const std::string& sets, int gap, int lag, int lambda,
+                   double weight, const std::vector<std::string>& properties, const std::vector<std::string>& distances,
                    const std::string& residues, bool threeLetter, bool lowercase, unsigned threads,
                    const std::string& onInvalid, const std::string& pkSet, const std::string& dataFile, bool float32)
 {
@@ -1011,7 +1012,8 @@ py::tuple Features(const std::string& path, const std::string& sets, int gap, in
     }
     options.Float32 = float32;
     TStatsOptions& stats = options.Stats;
-    stats.Inputs = {path};
+    stats.Inputs = paths;
+    options.FileColumn = paths.size() > 1;
     stats.Properties = PropertyOptions(ResidueSetNamed(residues), pkSet);
     stats.Walk = WalkOptions(threeLetter, lowercase, stats.Properties.Residues);
     stats.Threads = threads;
@@ -1026,7 +1028,7 @@ py::tuple Features(const std::string& path, const std::string& sets, int gap, in
     else
         throw std::invalid_argument("on_invalid: choose from report, skip, fail");
 
-    std::vector<std::string> columns, ids, warnings;
+    std::vector<std::string> columns, ids, warnings, files;
     TGrowing values;
     std::size_t rows = 0;
     char* text = nullptr;
@@ -1042,6 +1044,8 @@ py::tuple Features(const std::string& path, const std::string& sets, int gap, in
                 options, errors, [&](const std::vector<std::string>& names) { columns = names; },
                 [&](const TFeatureRowView& row) {
                     ++rows;
+                    if (options.FileColumn)
+                        files.emplace_back(row.File);
                     ids.emplace_back(row.Id);
                     warnings.emplace_back(row.Warning);
                     values.Append(row.ValueBytes);
@@ -1067,7 +1071,7 @@ py::tuple Features(const std::string& path, const std::string& sets, int gap, in
         }
         return list;
     };
-    return py::make_tuple(status, messages, matrix, texts(ids), texts(warnings), columns);
+    return py::make_tuple(status, messages, matrix, texts(ids), texts(warnings), columns, texts(files));
 }
 
 } // namespace
@@ -1129,7 +1133,7 @@ PYBIND11_MODULE(_core, m)
           py::arg("background"), py::arg("residues"), py::arg("pk_set"), py::arg("three_letter"), py::arg("lowercase"),
           py::arg("threads"), py::arg("data"), py::arg("command_line"), py::arg("sample_names"),
           py::arg("max_identical"));
-    m.def("features", &Features, py::arg("path"), py::arg("sets"), py::arg("gap"), py::arg("lag"), py::arg("lambda_"),
+    m.def("features", &Features, py::arg("paths"), py::arg("sets"), py::arg("gap"), py::arg("lag"), py::arg("lambda_"),
           py::arg("weight"), py::arg("properties"), py::arg("distances"), py::arg("residues"), py::arg("three_letter"),
           py::arg("lowercase"), py::arg("threads"), py::arg("on_invalid"), py::arg("pk_set"), py::arg("data"),
           py::arg("float32"));

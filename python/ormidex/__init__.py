@@ -734,6 +734,40 @@ def _fasta_of_sequences(sequences):
     return out
 
 
+_SEQUENCES = object()  # features(): the source is sequences, written as FASTA text
+
+
+def _looks_like_path(item):
+    # A protein text holds neither '/' nor '.': a text that does and names a file is read as one.
+    if isinstance(item, os.PathLike):
+        return True
+    if not isinstance(item, (str, bytes)):
+        return False
+    text = os.fsdecode(item)
+    return ("/" in text or "." in text) and not text.lstrip().startswith(">") and os.path.isfile(text)
+
+
+def _feature_inputs(source):
+    """What features() reads: a list of paths and file objects, or [_SEQUENCES] and the sequences.
+    A list is of inputs when its first item is one (a path or a file object), as read_fasta
+    takes them; of sequences otherwise."""
+    if hasattr(source, "read"):
+        return [source], None
+    if isinstance(source, (str, bytes, os.PathLike)):
+        return _inputs(source)[0], None
+    try:
+        items = list(source)
+    except TypeError:
+        raise TypeError(f"features takes a path, a file object, a list of them or sequences, not "
+                        f"{type(source).__name__}") from None
+    if not items or not (hasattr(items[0], "read") or _looks_like_path(items[0])):
+        return [_SEQUENCES], items
+    for item in items:
+        if not (hasattr(item, "read") or isinstance(item, (str, bytes, os.PathLike))):
+            raise TypeError(f"features: an input must be a path or a file object, not {type(item).__name__}")
+    return [item if hasattr(item, "read") else os.fsdecode(item) for item in items], None
+
+
 def features(source, sets=("aac",), *, as_numpy=False, dtype="float64", lag=30, gap=5, weight=None,
              properties=None, distance=("sw", "grantham"), residues="extended", three_letter=False,
              lowercase=False, on_invalid="report", threads=0, pk_set="Bjellqvist", data=None, **options):
@@ -743,9 +777,13 @@ def features(source, sets=("aac",), *, as_numpy=False, dtype="float64", lag=30, 
     ``numpy.ndarray`` (``dtype`` float64 or float32, NaN where a value is empty), the ids and the
     column names. The frame's columns share the matrix's memory.
 
-    ``source``: a FASTA path (plain, gzip or BGZF; ``"-"`` is standard input), a binary file
-    object, or an iterable of sequences (str, ``(id, sequence)`` pairs or Biopython
-    ``SeqRecord`` objects; plain strings get the ids ``"0"``, ``"1"``, …).
+    ``source``: a FASTA path (plain, gzip or BGZF; ``"-"`` is standard input), a glob pattern, a
+    binary file object, a list of paths and file objects, or an iterable of sequences (str,
+    ``(id, sequence)`` pairs or Biopython ``SeqRecord`` objects; plain strings get the ids ``"0"``,
+    ``"1"``, …). A list is of inputs when its first item is a :class:`pathlib.Path`, a file
+    object, or a text with ``/`` or ``.`` that names a file; of sequences otherwise. With several
+    inputs the frame has a first column ``file`` naming each row's input, as ``read_fasta``'s, and
+    ``as_numpy=True`` gives ``(matrix, ids, columns, files)``.
 
     ``sets``: names of ``--set`` (``"aac"``, ``"dpc"``, ``"cksaap"``, ``"tpc"``, ``"ctd"``,
     ``"ctriad"``, ``"moreau_broto"``, ``"moran"``, ``"geary"``, ``"socn"``, ``"qso"``,
@@ -771,41 +809,53 @@ def features(source, sets=("aac",), *, as_numpy=False, dtype="float64", lag=30, 
         raise ValueError("dtype must be float64 or float32")
     if isinstance(distance, str):
         distance = [distance]
-    feeder = None
-    if hasattr(source, "read"):
-        feeder = _Feeder(source)
-        path, name = feeder.path, getattr(source, "name", "file object")
-    elif isinstance(source, (str, bytes, os.PathLike)):
-        path = os.fsdecode(source)
-        if path != "-":
-            with open(path, "rb"):
-                pass
-        name = path
-    else:
-        feeder = _Feeder(_fasta_of_sequences(source))
-        path, name = feeder.path, "sequences"
+    inputs, sequences = _feature_inputs(source)
+    feeders, opened, given, names = [], [], [], {}
     try:
-        status, messages, matrix, ids, notes, columns = _core.features(
-            path, ",".join(sets), _whole(gap, "gap"), _whole(lag, "lag"), _whole(lam, "lambda"),
+        for item in inputs:
+            if isinstance(item, str):
+                f = _open_path(item)
+                if f is None:
+                    given.append(item)
+                    names[item] = item
+                    continue
+                opened.append(f)
+                name, item = item, f
+            else:
+                name = "sequences" if item is _SEQUENCES else getattr(item, "name", "file object")
+                item = _fasta_of_sequences(sequences) if item is _SEQUENCES else item
+            feeder = _Feeder(item)
+            feeders.append(feeder)
+            given.append(feeder.path)
+            names[feeder.path] = str(name)
+        status, messages, matrix, ids, notes, columns, files = _core.features(
+            given, ",".join(sets), _whole(gap, "gap"), _whole(lag, "lag"), _whole(lam, "lambda"),
             -1.0 if weight is None else _real(weight, "weight", 0, 1),
             [str(p) for p in (properties or [])], [str(d) for d in distance], str(residues), bool(three_letter),
             bool(lowercase), _threads(threads), str(on_invalid), str(pk_set), _data_file(data),
             np.dtype(dtype) == np.float32)
     finally:
-        if feeder is not None:
+        for feeder in feeders:
             feeder.close()
+        for f in opened:
+            f.close()
+    for path in sorted(names, key=len, reverse=True):  # /dev/fd/51 before /dev/fd/5
+        messages = messages.replace(path, names[path])
     if status == 1 and on_invalid == "fail":
-        lines = [line.removeprefix("ormidex-stats: ").replace(path, str(name)) for line in messages.splitlines()]
+        lines = [line.removeprefix("ormidex-stats: ") for line in messages.splitlines()]
         raise InvalidResidueError("; ".join(line for line in lines if line))
-    _raise_or_warn(status, messages.replace(path, str(name)), {str(name): str(name)})
-    if name == "sequences":
+    _raise_or_warn(status, messages, {name: name for name in names.values()})
+    if "sequences" in names.values():
         # Lines of the FASTA text made of them mean nothing to the caller; the position does.
         notes = [re.sub(r" \(line \d+(, column \d+)?\)$", "", note) for note in notes]
+    files = [names.get(f, f) for f in files]
     if as_numpy:
-        return matrix, ids, columns
+        return (matrix, ids, columns, files) if len(inputs) > 1 else (matrix, ids, columns)
     import pandas as pd
 
     frame = pd.DataFrame(matrix, columns=columns, copy=False)
     frame.insert(0, "id", pd.array(ids, dtype=object))
+    if len(inputs) > 1:
+        frame.insert(0, "file", pd.array(files, dtype=object))  # as read_fasta's
     frame["warning"] = pd.array(notes, dtype=object)
     return frame

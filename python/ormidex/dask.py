@@ -385,27 +385,37 @@ def _local_paths(paths_or_glob):
     return paths
 
 
-def features(paths_or_glob, sets=("aac",), *, blocksize=64 * 2**20, **options):
+def features(paths_or_glob, sets=("aac",), *, blocksize=64 * 2**20, include_path_column=False, **options):
     """:func:`ormidex.features` on many files as a lazy ``dask.dataframe.DataFrame``: one
     partition per file, a plain file larger than ``blocksize`` cut into partitions at record
-    starts, as :func:`read_fasta` does. ``options`` are those of :func:`ormidex.features`
-    (``lag``, ``lambda_``, ``threads`` …; not ``as_numpy``)."""
+    starts, as :func:`read_fasta` does. ``include_path_column``: ``True`` adds a categorical
+    column ``path`` naming each row's file, a text names that column (as :func:`read_fasta`).
+    ``options`` are those of :func:`ormidex.features` (``lag``, ``lambda_``, ``threads`` …; not
+    ``as_numpy``)."""
     if int(blocksize) < 1:
         raise ValueError("blocksize must be at least 1")
     if options.get("as_numpy"):
         raise ValueError("as_numpy: a Dask frame is made of DataFrames")
+    path_column = "path" if include_path_column is True else str(include_path_column) if include_path_column \
+        else None
+    paths = _local_paths(paths_or_glob)
     with warnings.catch_warnings():
         warnings.simplefilter("ignore")
         meta = ormidex.features(io.BytesIO(b""), sets, **options)
+    if path_column in meta.columns:
+        raise ValueError(f"include_path_column: the frame has a column {path_column!r} already")
+    meta = _with_path(meta, path_column, "", paths)
     parts = []
-    for path in _local_paths(paths_or_glob):
+    for path in paths:
         cuts = _feature_cuts(path, int(blocksize))
         if cuts is None:
-            parts.append(dask.delayed(_features_file)(path, sets, options))
+            parts.append(dask.delayed(_with_path)(dask.delayed(_features_file)(path, sets, options), path_column,
+                                                  path, paths))
             continue
         line_ends = []
         for start, end in cuts:
             both = dask.delayed(_features_part, nout=2)(path, start, end, sets, options)
-            parts.append(dask.delayed(_shift_warning_lines)(both[0], *line_ends))
+            shifted = dask.delayed(_shift_warning_lines)(both[0], *line_ends)
+            parts.append(dask.delayed(_with_path)(shifted, path_column, path, paths))
             line_ends.append(both[1])
     return dd.from_delayed(parts, meta=meta, verify_meta=False)

@@ -24,3 +24,12 @@ def read_fasta(
     data: Optional[_Path] = ...,
     dtype_backend: Optional[str] = ...,
 ) -> DataFrame: ...
+
+def features(
+    paths_or_glob: Union[_Path, Iterable[_Path]],
+    sets: Union[str, Sequence[str]] = ...,
+    *,
+    blocksize: int = ...,
+    include_path_column: Union[bool, str] = ...,
+    **options: Any,
+) -> DataFrame: ...

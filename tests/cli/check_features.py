@@ -195,6 +195,39 @@ class Features(unittest.TestCase):
             self.assertEqual(dense[0, cols.index("tpc_ACD")], 1 / 18)
             self.assertTrue(np.isnan(dense[1]).all())  # MK: no tripeptide
 
+    def test_several_inputs_get_a_file_column(self):
+        # As the rows: with several inputs a first column names each row's input (standard input as
+        # "standard input"), refused records included; a matrix gets NAME.files.txt beside it.
+        with tempfile.TemporaryDirectory() as d:
+            first, second = os.path.join(d, "a.fa"), os.path.join(d, "tab\tname.fa.gz")
+            with open(first, "wb") as f:
+                f.write(b">x\nMKV\n>bad\nMK1\n")
+            with open(second, "wb") as f:
+                f.write(gzip.compress(b">y\nAACD\n"))
+            status, out, err = run([first, second, "-", "--set", "aac"], b">z\nKK\n")
+            self.assertEqual(status, 1, err)
+            rows = table(out)
+            self.assertEqual(list(rows[0])[:3], ["file", "id", "aac_A"])
+            self.assertEqual([(r["file"], r["id"]) for r in rows],
+                             [(first, "x"), (first, "bad"), (second.replace("\t", "\\t"), "y"),
+                              ("standard input", "z")])
+            self.assertIn("Invalid", rows[1]["warning"])
+            self.assertEqual(float(rows[2]["aac_A"]), 0.5)
+            # One input: no file column, as before.
+            self.assertEqual(list(table(run([first, "--set", "aac"])[1])[0])[0], "id")
+            try:
+                import numpy as np
+            except ImportError:
+                return
+            out = os.path.join(d, "m.npy")
+            status, _, err = run([first, second, "--set", "aac", "-o", out])
+            self.assertEqual(status, 1, err)
+            self.assertEqual(np.load(out).shape, (3, 20))
+            with open(os.path.join(d, "m.files.txt"), "rb") as f:
+                self.assertEqual(f.read().decode().splitlines(), [first, first, second.replace("\t", "\\t")])
+            status, _, err = run([first, "--set", "aac", "-o", os.path.join(d, "one.npy")])
+            self.assertFalse(os.path.exists(os.path.join(d, "one.files.txt")))
+
 
 if __name__ == "__main__":
     unittest.main()

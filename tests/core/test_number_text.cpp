@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <charconv>
 #include <limits>
 #include <optional>
 #include <string>
@@ -192,4 +193,41 @@ TEST(NumberText, DecimalHalvesRoundToEven)
     // Too little room: nothing written past it.
     std::array<char, 4> small{};
     EXPECT_EQ(WriteFixedDigits(small.data(), small.data() + small.size(), 7.0 / 80.0, 3), nullptr);
+}
+
+// The remembered texts are the shortest round-trip texts whatever the cache holds: the same value
+// again (from the cache), values whose slots collide (thousands of k / n fractions), and the
+// widest text, which is never kept.
+TEST(NumberText, ShortestTextsAsToChars)
+{
+    TShortestNumberTexts texts;
+    const auto write = [&](double value) {
+        std::array<char, TShortestNumberTexts::Room> text{};
+        return std::string(text.data(), texts.Write(text.data(), value));
+    };
+    const struct {
+        double Value;
+        const char* Text;
+    } cases[] = {
+        {0.0, "0"},
+        {-0.0, "0"},
+        {0.25, "0.25"},
+        {1.0 / 3.0, "0.3333333333333333"},
+        {-2.2250738585072014e-308, "-2.2250738585072014e-308"}, // 24 characters
+        {5e-324, "5e-324"},
+        {1e300, "1e+300"},
+        {std::numeric_limits<double>::quiet_NaN(), ""},
+        {std::numeric_limits<double>::infinity(), "inf"},
+    };
+    for (int round = 0; round < 2; ++round)
+        for (const auto& c : cases)
+            EXPECT_EQ(write(c.Value), c.Text) << c.Value << " round " << round;
+    for (int round = 0; round < 2; ++round)
+        for (int n = 1; n < 300; ++n)
+            for (int k = 0; k <= n; k += 7) {
+                const double value = static_cast<double>(k) / n;
+                std::array<char, 32> expected{};
+                const auto end = std::to_chars(expected.data(), expected.data() + expected.size(), value).ptr;
+                ASSERT_EQ(write(value), std::string(expected.data(), end)) << k << " / " << n;
+            }
 }

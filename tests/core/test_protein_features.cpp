@@ -323,6 +323,37 @@ TEST(Ctd, InvariantsOfTheDefinitions)
         EXPECT_DOUBLE_EQ(transition[15 + static_cast<std::size_t>(k)], between[k] / 310.0);
 }
 
+// The distribution from its definition, at lengths on both sides of 65,535 residues and with
+// extended codes among the residues (they keep their place, in no group): the positions of each
+// hydrophobicity group's members (Dubchak 1995: 1 RKEDQN, 2 GASTPHY, 3 CLVIMFW), picked at the
+// ranks 1, floor(c/4), floor(c/2), floor(3c/4) (at least 1) and c.
+TEST(Ctd, DistributionFromTheDefinitionAtEveryLength)
+{
+    const std::string groups[3] = {"RKEDQN", "GASTPHY", "CLVIMFW"};
+    for (const std::size_t length : {1u, 2u, 9u, 311u, 65534u, 65535u, 70001u}) {
+        std::string protein = RandomProtein(length, static_cast<unsigned>(length));
+        for (std::size_t i = 3; i < protein.size(); i += 17)
+            protein[i] = 'X';
+        const TComputed c = Compute(protein, Sets({TFeatureSet::Ctd}));
+        for (int g = 0; g < 3; ++g) {
+            std::vector<std::size_t> at;
+            for (std::size_t i = 0; i < protein.size(); ++i)
+                if (groups[g].find(protein[i]) != std::string::npos)
+                    at.push_back(i + 1);
+            const std::size_t n = at.size();
+            const std::size_t ranks[5] = {1, std::max<std::size_t>(1, n / 4), std::max<std::size_t>(1, n / 2),
+                                          std::max<std::size_t>(1, n * 3 / 4), n};
+            const char* percents[5] = {"0", "25", "50", "75", "100"};
+            for (int p = 0; p < 5; ++p) {
+                const double expected =
+                    n == 0 ? 0.0 : static_cast<double>(at[ranks[p] - 1]) * 100.0 / static_cast<double>(length);
+                EXPECT_EQ(c.At("ctd_d_hydrophobicity_" + std::to_string(g + 1) + "_" + percents[p]), expected)
+                    << "length " << length << ", group " << g + 1 << ", " << percents[p] << " %";
+            }
+        }
+    }
+}
+
 TEST(ConjointTriad, ShenNormalisation)
 {
     // Classes (Shen 2007): A G V are 1, C is 7. AGVC: triads 111 and 117 once each, so
@@ -451,3 +482,42 @@ TEST(ShortAndExtended, EmptyValuesWithAWarningAndExtendedCodesLeftOut)
 }
 
 } // namespace
+
+// The lag sums of the sequence-order sets are each lag's terms added in the order of the residues
+// (the definitions' sums, Chou 2001 and 2000), to the bit: at lengths around the lags, where few
+// lags still reach a partner, and longer, with every lag count up to 30.
+TEST(PseudoComposition, LagSumsAddTheTermsInOrderToTheBit)
+{
+    const std::vector<double> z[3] = {Standardised(Hydrophobicity), Standardised(Hydrophilicity),
+                                      Standardised(SideChainMass)};
+    const auto index = [](char r) { return std::string_view(AAindexResidues).find(r); };
+    for (const std::size_t length : {2u, 9u, 31u, 33u, 40u, 64u, 257u})
+        for (const int lambda : {1, 7, 8, 9, 16, 30}) {
+            if (static_cast<std::size_t>(lambda) >= length)
+                continue;
+            const std::string protein = RandomProtein(length, static_cast<unsigned>(length * 31 + lambda));
+            TFeatureOptions options = Sets({TFeatureSet::Paac});
+            options.Lambda = lambda;
+            const TComputed c = Compute(protein, options);
+            double theta[30] = {};
+            for (int k = 1; k <= lambda; ++k) {
+                double sum = 0.0;
+                for (std::size_t i = 0; i + static_cast<std::size_t>(k) < length; ++i) {
+                    const std::size_t a = index(protein[i]);
+                    const std::size_t b = index(protein[i + static_cast<std::size_t>(k)]);
+                    double term = 0.0;
+                    for (int j = 0; j < 3; ++j)
+                        term += (z[j][b] - z[j][a]) * (z[j][b] - z[j][a]);
+                    sum += term / 3.0;
+                }
+                theta[k - 1] = sum / static_cast<double>(length - static_cast<std::size_t>(k));
+            }
+            double total = 0.0;
+            for (int k = 0; k < lambda; ++k)
+                total += theta[k];
+            const double below = 1.0 + 0.05 * total;
+            for (int k = 1; k <= lambda; ++k)
+                EXPECT_EQ(c.At("paac_lambda" + std::to_string(k)), 0.05 * theta[k - 1] / below)
+                    << "length " << length << ", lambda " << lambda << ", lag " << k;
+        }
+}

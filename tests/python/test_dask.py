@@ -153,3 +153,10 @@ def test_features_partitions_equal_features(tmp_path):
     # Refused records (every 997th from the 6th: 7 in the big file, 1 in the other) keep the line of
     # the whole file in their warning, which the frame's equality above checks.
     assert got["warning"].str.contains("Invalid").sum() == 7 + 1
+    # The path column names each row's file, as the file column of one call on both paths does.
+    paths = [str(tmp_path / name) for name in ("a_big.fa", "b_packed.fa.gz")]
+    with_path = ormidex.dask.features(str(tmp_path / "*.fa*"), sets, blocksize=100_000, include_path_column=True,
+                                      **options).compute(scheduler="sync").reset_index(drop=True)
+    both = ormidex.features(paths, sets, **options)
+    assert with_path["path"].astype(str).tolist() == both["file"].tolist()
+    pd.testing.assert_frame_equal(with_path.drop(columns="path"), both.drop(columns="file"))

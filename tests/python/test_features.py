@@ -99,3 +99,31 @@ def test_short_refused_and_errors():
         empty = ormidex.features(io.BytesIO(b""), ["aac"])
     assert list(empty.columns) == ["id"] + [f"aac_{r}" for r in "ACDEFGHIKLMNPQRSTVWY"] + ["warning"]
     assert len(empty) == 0 and any("no FASTA records" in str(w.message) for w in caught)
+
+
+def test_several_inputs_get_a_file_column(tmp_path):
+    # As read_fasta: a list of paths or file objects, or a glob, gives a first column "file" naming
+    # each row's input as the caller named it; the rows are each input's own, in order.
+    (tmp_path / "a.fa").write_bytes(b">x\nMKVLAAG\n>bad\nMK1\n")
+    (tmp_path / "b.fa.gz").write_bytes(gzip.compress(b">y\nAACD\n"))
+    a, b = str(tmp_path / "a.fa"), str(tmp_path / "b.fa.gz")
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        each = pd.concat([ormidex.features(p, ["aac", "ctd"]) for p in (a, b)], ignore_index=True)
+        for source in ([a, b], [tmp_path / "a.fa", tmp_path / "b.fa.gz"], str(tmp_path / "*.fa*")):
+            frame = ormidex.features(source, ["aac", "ctd"])
+            assert list(frame.columns[:2]) == ["file", "id"]
+            assert frame["file"].tolist() == [a, a, b]
+            pd.testing.assert_frame_equal(frame.drop(columns="file"), each)
+        with open(b, "rb") as f:
+            frame = ormidex.features([a, f], "aac")
+        assert frame["file"].tolist() == [a, a, b]
+        matrix, ids, columns, files = ormidex.features([a, b], "aac", as_numpy=True)
+        assert (matrix.shape, ids, files) == ((3, 20), ["x", "bad", "y"], [a, a, b])
+        # One input keeps the frame and the tuple it always had.
+        assert "file" not in ormidex.features([a], "aac").columns
+        assert len(ormidex.features(a, "aac", as_numpy=True)) == 3
+    # A list of sequences stays sequences; a list that begins with a file is of inputs only.
+    assert ormidex.features(["MKV", "AAC"], "aac")["id"].tolist() == ["0", "1"]
+    with pytest.raises(FileNotFoundError):
+        ormidex.features([a, "MKV"], "aac")
