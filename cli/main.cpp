@@ -288,6 +288,9 @@ TOptionResult ReadRowOptions(const TGiven& given, TStatsOptions& options)
     if (given.Has("gravy-scale"))
         if (auto error = ParseScale(given.Last("gravy-scale"), options.Properties.GravyScale, "--gravy-scale"))
             return error;
+    if (given.Has("gravy-normalise"))
+        options.Properties.GravyScale =
+            &NormalisedScale(options.Properties.GravyScale ? *options.Properties.GravyScale : KyteDoolittleScale);
     if (given.Has("sec-pka")) {
         double pK = 0.0;
         if (auto error = ParseNumber(given.Last("sec-pka"), pK, MinPH, MaxPH, "--sec-pka"))
@@ -298,7 +301,7 @@ TOptionResult ReadRowOptions(const TGiven& given, TStatsOptions& options)
         options.Properties.SecPK = pK;
     }
     if (!options.Columns.Properties)
-        for (const char* key : {"pk-set", "ph", "gravy-scale", "sec-pka"})
+        for (const char* key : {"pk-set", "ph", "gravy-scale", "gravy-normalise", "sec-pka"})
             if (given.Has(key))
                 return TOptionError{"--" + std::string(key), given.Last(key),
                                     "needs the properties statistic (--statistics properties or all)"};
@@ -324,16 +327,51 @@ TOptionResult ReadProfileOptions(const TGiven& given, TProfileOptions& options)
         if (auto error = ParseFormat(given.Last("format"), options.Format))
             return error;
     options.Header = !given.Has("no-header");
-    options.Scale = &KyteDoolittleScale;
-    if (given.Has("scale"))
-        if (auto error = ParseScale(given.Last("scale"), options.Scale))
+    TProfileSpec& spec = options.Spec;
+    if (given.Has("kind"))
+        if (auto error = ParseProfileKind(given.Last("kind"), spec.Kind))
             return error;
+    // Each option belongs to one kind: given to another, it would be silently ignored.
+    const auto onlyFor = [&](const char* key, TProfileKind kind, const char* kindName) -> TOptionResult {
+        if (given.Has(key) && spec.Kind != kind)
+            return TOptionError{"--" + std::string(key), given.Last(key), "needs --kind " + std::string(kindName)};
+        return std::nullopt;
+    };
+    for (const char* key : {"scale", "edge", "edge-model", "normalise"})
+        if (auto error = onlyFor(key, TProfileKind::Scale, "scale"))
+            return error;
+    if (auto error = onlyFor("angle", TProfileKind::HMoment, "hmoment"))
+        return error;
+    for (const char* key : {"ph", "pk-set"})
+        if (auto error = onlyFor(key, TProfileKind::Charge, "charge"))
+            return error;
+    if (given.Has("pk-set") && !given.Has("ph"))
+        return TOptionError{"--pk-set", given.Last("pk-set"), "needs --ph"};
+    if (given.Has("scale"))
+        if (auto error = ParseScale(given.Last("scale"), spec.Scale))
+            return error;
+    spec.Window = DefaultProfileWindow(spec.Kind);
     if (given.Has("window"))
-        if (auto error = ParseWindow(given.Last("window"), options.Window))
+        if (auto error = ParseWindow(given.Last("window"), spec.Window))
             return error;
     if (given.Has("edge"))
-        if (auto error = ParseEdge(given.Last("edge"), options.Edge))
+        if (auto error = ParseEdge(given.Last("edge"), spec.Edge))
             return error;
+    if (given.Has("edge-model"))
+        if (auto error = ParseEdgeModel(given.Last("edge-model"), spec.Model))
+            return error;
+    spec.Normalise = given.Has("normalise");
+    if (given.Has("angle"))
+        if (auto error = ParseNumber(given.Last("angle"), spec.Angle, 0.0, 360.0, "--angle"))
+            return error;
+    if (given.Has("ph"))
+        if (auto error = ParsePH(given.Last("ph"), spec.PH))
+            return error;
+    if (given.Has("pk-set"))
+        if (auto error = ParsePKSet(given.Last("pk-set"), spec.PKSet))
+            return error;
+    if (auto error = CheckProfileSpec(spec))
+        return error;
     return std::nullopt;
 }
 

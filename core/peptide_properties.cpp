@@ -384,3 +384,19 @@ TPeptideProperties ComputePeptideProperties(std::string_view residues, double mo
     p.Descriptors = AverageDescriptors(twenty);
     return p;
 }
+
+double ConsensusHydrophobicity(char residue) noexcept
+{
+    return Facts[static_cast<unsigned char>(residue)].Consensus;
+}
+
+double NormalisedFlexibility(char residue) noexcept
+{
+    const TResidueFacts& f = Facts[static_cast<unsigned char>(residue)];
+    return f.HasValues ? f.Flexibility : std::nan("");
+}
+
+double FormalResidueCharge(char residue) noexcept
+{
+    return Facts[static_cast<unsigned char>(residue)].Charge;
+}

@@ -75,3 +75,10 @@ TPeptideProperties ComputePeptideProperties(std::string_view residues, double mo
 // the Eisenberg consensus scale, as HMomentAlpha (100) and HMomentBeta (160) are; a chain shorter
 // than the window is one window. 0 without residues or with a window below 1.
 double LargestHydrophobicMoment(std::string_view residues, int window, double angle);
+
+// The values of one residue (an upper-case letter) that the windows above weigh: Eisenberg's
+// consensus hydrophobicity (0 outside the 20), Vihinen's normalised flexibility (NaN outside the
+// 20) and pepstats' formal charge (0 for an uncharged residue or a byte that is none).
+double ConsensusHydrophobicity(char residue) noexcept;
+double NormalisedFlexibility(char residue) noexcept;
+double FormalResidueCharge(char residue) noexcept;

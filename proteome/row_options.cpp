@@ -1,6 +1,7 @@
 #include "row_options.h"
 
 #include "pk_sets.h"
+#include "peptide_properties.h" // FlexibilityWindow
 #include "residue_scales.h"
 
 #include <algorithm>
@@ -167,6 +168,40 @@ TOptionResult ParseFormat(std::string_view name, TFormat& format, std::string_vi
         format = TFormat::Jsonl;
     else
         return Unknown(option, "format", name, ListOf({"tsv", "csv", "jsonl"}));
+    return std::nullopt;
+}
+
+TOptionResult ParseProfileKind(std::string_view name, TProfileKind& kind, std::string_view option)
+{
+    if (FindProfileKind(name, kind))
+        return std::nullopt;
+    return Unknown(option, "profile kind", name, ListOf({"scale", "flexibility", "hmoment", "charge"}));
+}
+
+TOptionResult ParseEdgeModel(std::string_view name, TEdgeModel& model, std::string_view option)
+{
+    if (SameNameAnyCase(name, "linear"))
+        model = TEdgeModel::Linear;
+    else if (SameNameAnyCase(name, "exponential"))
+        model = TEdgeModel::Exponential;
+    else
+        return Unknown(option, "weight model", name, ListOf({"linear", "exponential"}));
+    return std::nullopt;
+}
+
+TOptionResult CheckAngle(double angle, std::string_view option)
+{
+    return InRange(option, Written(angle), angle, 0.0, 360.0, "an angle in degrees");
+}
+
+TOptionResult CheckProfileSpec(const TProfileSpec& spec, std::string_view window)
+{
+    if (spec.Kind == TProfileKind::Flexibility && spec.Window != FlexibilityWindow)
+        return Error(window, std::to_string(spec.Window),
+                     Quoted(std::to_string(spec.Window)) +
+                         " is not the flexibility's window: its weights (Vihinen et al. 1994) are for 9 residues");
+    if (spec.Kind == TProfileKind::HMoment)
+        return CheckAngle(spec.Angle);
     return std::nullopt;
 }
 
