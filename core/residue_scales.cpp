@@ -80,6 +80,29 @@ bool FindProfileKind(std::string_view name, TProfileKind& kind) noexcept
     return false;
 }
 
+std::string ProfileValueTitle(const TProfileSpec& spec)
+{
+    // To two decimals at most, with '.' whatever the locale: 100, 7.4, 7.45.
+    const auto number = [](double x) {
+        const long long hundredths = std::llround(std::abs(x) * 100.0);
+        std::string text = (x < 0 && hundredths != 0 ? "-" : "") + std::to_string(hundredths / 100);
+        if (const long long rest = hundredths % 100; rest != 0)
+            text += "." + std::string(rest < 10 ? "0" : "") + std::to_string(rest % 10 == 0 ? rest / 10 : rest);
+        return text;
+    };
+    switch (spec.Kind) {
+    case TProfileKind::Scale:
+        return {};
+    case TProfileKind::Flexibility:
+        return "Flexibility (normalised B)";
+    case TProfileKind::HMoment:
+        return "Hydrophobic moment at " + number(spec.Angle) + "°";
+    case TProfileKind::Charge:
+        return std::isnan(spec.PH) ? "Mean formal charge" : "Mean charge at pH " + number(spec.PH);
+    }
+    return {};
+}
+
 int DefaultProfileWindow(TProfileKind kind) noexcept
 {
     switch (kind) {

@@ -141,6 +141,9 @@ enum class TProfileKind {
 };
 // "scale", "flexibility", "hmoment", "charge": the kinds' names, and finding one (any case).
 inline constexpr std::array<std::string_view, 4> ProfileKindNames{"scale", "flexibility", "hmoment", "charge"};
+// The kinds as the window and the page offer them, in the same order.
+inline constexpr std::array<std::string_view, 4> ProfileKindTitles{"Scale (mean)", "Flexibility (Vihinen)",
+                                                                   "Hydrophobic moment", "Charge"};
 bool FindProfileKind(std::string_view name, TProfileKind& kind) noexcept;
 // The window a kind takes when none is given: 9 (scale, flexibility), 11 (hmoment), 5 (charge).
 int DefaultProfileWindow(TProfileKind kind) noexcept;
@@ -235,6 +238,11 @@ private:
     std::string m_held;
     std::size_t m_before = 0; // residues dropped from the front of m_held so far
 };
+
+// What a profile's values are, for its axis: "" for a scale (its own title says it),
+// "Flexibility (normalised B)", "Hydrophobic moment at 100°", "Mean formal charge", "Mean charge at
+// pH 7.4".
+std::string ProfileValueTitle(const TProfileSpec& spec);
 
 // The profile of `spec` (see ResidueProfile above for the points and `maxPoints`).
 std::vector<TCurvePoint> ResidueProfile(std::string_view residues, const TProfileSpec& spec, std::size_t maxPoints = 0);

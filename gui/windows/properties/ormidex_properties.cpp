@@ -155,10 +155,6 @@ QString ScaleTitleAt(int index)
     return index >= 0 && at < entries.size() ? AAindexTitle(entries[at]) : ScaleTitle(0);
 }
 
-// The kinds as the choice lists them, in TProfileKind's order.
-constexpr std::array<const char*, 4> ProfileKindTitles{"Scale (mean)", "Flexibility (Vihinen)", "Hydrophobic moment",
-                                                       "Charge"};
-
 // Every blank-separated word somewhere in the text, in any order and case.
 QRegularExpression EveryWord(const QString& words)
 {
@@ -228,8 +224,8 @@ TfAAProperties::TfAAProperties(QWidget* parent)
     lbProfileKind = NewLabel(QStringLiteral("lbProfileKind"), QStringLiteral("Profile:"), 8, 756, 62, false);
     cobProfileKind = new QComboBox(this);
     cobProfileKind->setObjectName(QStringLiteral("cobProfileKind"));
-    for (const char* title : ProfileKindTitles)
-        cobProfileKind->addItem(QString::fromUtf8(title));
+    for (const std::string_view title : ProfileKindTitles)
+        cobProfileKind->addItem(ViewText(title));
     cobProfileKind->setFont(controlFont);
     PlaceAt(cobProfileKind, Scale(), 70, 752, 190, 31);
     lbScale = NewLabel(QStringLiteral("lbScale"), QStringLiteral("Scale:"), 270, 756, 50, false);
@@ -637,18 +633,9 @@ bool SameProfile(const TProfileSpec& a, const TProfileSpec& b)
 // The profile's axis title: the scale's, or the kind's.
 QString ProfileTitle(const TProfileSpec& spec, int scaleIndex)
 {
-    switch (spec.Kind) {
-    case TProfileKind::Scale:
-        return spec.Normalise ? ScaleTitleAt(scaleIndex) + QStringLiteral(" (0 to 1)") : ScaleTitleAt(scaleIndex);
-    case TProfileKind::Flexibility:
-        return QStringLiteral("Flexibility (normalised B)");
-    case TProfileKind::HMoment:
-        return QStringLiteral("Hydrophobic moment at %1°").arg(spec.Angle);
-    case TProfileKind::Charge:
-        return std::isnan(spec.PH) ? QStringLiteral("Mean formal charge")
-                                   : QStringLiteral("Mean charge at pH %1").arg(spec.PH);
-    }
-    return {};
+    if (spec.Kind != TProfileKind::Scale)
+        return QString::fromStdString(ProfileValueTitle(spec));
+    return spec.Normalise ? ScaleTitleAt(scaleIndex) + QStringLiteral(" (0 to 1)") : ScaleTitleAt(scaleIndex);
 }
 
 } // namespace
