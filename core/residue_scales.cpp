@@ -227,13 +227,12 @@ TProfileWindows::TProfileWindows(const TProfileSpec& spec) : m_kind(spec.Kind)
     }
 }
 
-bool TProfileWindows::At(std::string_view residues, std::size_t start, TCurvePoint& point, double offset) const noexcept
+template <TProfileKind Kind>
+bool TProfileWindows::Window(const unsigned char* residues, double& y) const noexcept
 {
     const std::size_t w = m_weights.size();
-    const auto value = [&](std::size_t j) { return m_values[static_cast<unsigned char>(residues[start + j])]; };
-    double y = 0.0;
-    switch (m_kind) {
-    case TProfileKind::Scale: {
+    const auto value = [&](std::size_t j) { return m_values[residues[j]]; };
+    if constexpr (Kind == TProfileKind::Scale) {
         double sum = 0.0, weightSum = 0.0;
         for (std::size_t j = 0; j < w; ++j)
             if (const double v = value(j); !std::isnan(v)) {
@@ -243,9 +242,7 @@ bool TProfileWindows::At(std::string_view residues, std::size_t start, TCurvePoi
         if (weightSum <= 0.0)
             return false;
         y = sum / weightSum;
-        break;
-    }
-    case TProfileKind::Flexibility: {
+    } else if constexpr (Kind == TProfileKind::Flexibility) {
         double sum = 0.0;
         for (std::size_t j = 0; j < w; ++j) {
             const double v = value(j);
@@ -254,9 +251,7 @@ bool TProfileWindows::At(std::string_view residues, std::size_t start, TCurvePoi
             sum += m_weights[j] * v;
         }
         y = sum / 5.25;
-        break;
-    }
-    case TProfileKind::HMoment: {
+    } else if constexpr (Kind == TProfileKind::HMoment) {
         // ⟨μH⟩ of Eisenberg et al. 1984: the length of Σ h_j e^(i j δ), divided by the window.
         double x = 0.0, z = 0.0;
         for (std::size_t j = 0; j < w; ++j) {
@@ -265,18 +260,66 @@ bool TProfileWindows::At(std::string_view residues, std::size_t start, TCurvePoi
             z += h * m_sin[j];
         }
         y = std::sqrt(x * x + z * z) / static_cast<double>(w);
-        break;
-    }
-    case TProfileKind::Charge: {
+    } else {
         double sum = 0.0;
         for (std::size_t j = 0; j < w; ++j)
             sum += value(j);
         y = sum / static_cast<double>(w);
+    }
+    return true;
+}
+
+template <TProfileKind Kind>
+void TProfileWindows::AppendOf(std::string_view residues, double offset, std::vector<TCurvePoint>& points) const
+{
+    const std::size_t w = m_weights.size();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(residues.data());
+    // X of the first window: its 1-based centre (of an odd window).
+    const double first = static_cast<double>(w / 2 + 1) + offset;
+    double y = 0.0;
+    for (std::size_t start = 0; start + w <= residues.size(); ++start)
+        if (Window<Kind>(bytes + start, y))
+            points.push_back({first + static_cast<double>(start), y});
+}
+
+bool TProfileWindows::At(std::string_view residues, std::size_t start, TCurvePoint& point, double offset) const noexcept
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(residues.data()) + start;
+    double y = 0.0;
+    bool valued = false;
+    switch (m_kind) {
+    case TProfileKind::Scale:
+        valued = Window<TProfileKind::Scale>(bytes, y);
+        break;
+    case TProfileKind::Flexibility:
+        valued = Window<TProfileKind::Flexibility>(bytes, y);
+        break;
+    case TProfileKind::HMoment:
+        valued = Window<TProfileKind::HMoment>(bytes, y);
+        break;
+    case TProfileKind::Charge:
+        valued = Window<TProfileKind::Charge>(bytes, y);
         break;
     }
+    if (valued)
+        point = {static_cast<double>(m_weights.size() / 2 + 1) + offset + static_cast<double>(start), y};
+    return valued;
+}
+
+void TProfileWindows::AppendPoints(std::string_view residues, double offset, std::vector<TCurvePoint>& points) const
+{
+    if (!Valid())
+        return;
+    switch (m_kind) {
+    case TProfileKind::Scale:
+        return AppendOf<TProfileKind::Scale>(residues, offset, points);
+    case TProfileKind::Flexibility:
+        return AppendOf<TProfileKind::Flexibility>(residues, offset, points);
+    case TProfileKind::HMoment:
+        return AppendOf<TProfileKind::HMoment>(residues, offset, points);
+    case TProfileKind::Charge:
+        return AppendOf<TProfileKind::Charge>(residues, offset, points);
     }
-    point = {static_cast<double>(start + w / 2 + 1) + offset, y}; // 1-based centre of an odd window
-    return true;
 }
 
 namespace {

@@ -181,6 +181,8 @@ public:
     // `offset`. False when it gives no point (no valued residue; for flexibility, any residue
     // outside the 20).
     bool At(std::string_view residues, std::size_t start, TCurvePoint& point, double offset = 0.0) const noexcept;
+    // The points of every window of `residues`, X shifted by `offset`, after those in `points`.
+    void AppendPoints(std::string_view residues, double offset, std::vector<TCurvePoint>& points) const;
 
     // Every point without thinning, in order, to `take` (false stops).
     template <typename TTake>
@@ -195,6 +197,12 @@ public:
     }
 
 private:
+    // The value of the window at `residues` (false: none), one kind's way.
+    template <TProfileKind Kind>
+    bool Window(const unsigned char* residues, double& y) const noexcept;
+    template <TProfileKind Kind>
+    void AppendOf(std::string_view residues, double offset, std::vector<TCurvePoint>& points) const;
+
     TProfileKind m_kind = TProfileKind::Scale;
     std::array<double, 256> m_values{}; // of each byte; NaN for those without one
     std::vector<double> m_weights;      // of each place of the window
@@ -217,26 +225,30 @@ public:
     bool Feed(std::string_view residues, TTake&& take)
     {
         const std::size_t w = m_windows.Window();
-        if (!m_windows.Valid() || residues.empty())
+        if (!m_windows.Valid())
             return true;
-        m_held.append(residues);
         bool goOn = true;
-        std::size_t start = 0;
-        TCurvePoint point;
-        for (; goOn && start + w <= m_held.size(); ++start)
-            if (m_windows.At(m_held, start, point, static_cast<double>(m_before)))
-                goOn = take(point);
-        // What the next window needs of these residues: the last w - 1.
-        const std::size_t keep = std::min(m_held.size(), w - 1);
-        m_before += m_held.size() - keep;
-        m_held.erase(0, m_held.size() - keep);
+        // A bounded number of points at a time, however long the piece.
+        constexpr std::size_t most = std::size_t{16} << 10;
+        for (std::size_t at = 0; goOn && at < residues.size(); at += most) {
+            m_held.append(residues.substr(at, most));
+            m_points.clear();
+            m_windows.AppendPoints(m_held, static_cast<double>(m_before), m_points);
+            for (std::size_t k = 0; goOn && k < m_points.size(); ++k)
+                goOn = take(m_points[k]);
+            // What the next window needs of these residues: the last w - 1.
+            const std::size_t keep = std::min(m_held.size(), w - 1);
+            m_before += m_held.size() - keep;
+            m_held.erase(0, m_held.size() - keep);
+        }
         return goOn;
     }
 
 private:
     const TProfileWindows& m_windows;
     std::string m_held;
-    std::size_t m_before = 0; // residues dropped from the front of m_held so far
+    std::size_t m_before = 0;          // residues dropped from the front of m_held so far
+    std::vector<TCurvePoint> m_points; // of the last piece
 };
 
 // What a profile's values are, for its axis: "" for a scale (its own title says it),

@@ -30,10 +30,14 @@ public:
     template <typename TTake>
     bool Feed(std::string_view body, TTake&& take)
     {
-        for (const char c : body) {
-            if (IsDroppedFromSequence(c, TLineEnds::LfOrCr)) // as PrepareRecordSequence
-                continue;
-            m_codes.push_back(c);
+        // A run of kept bytes at a time (a line, mostly), as PrepareRecordSequence keeps them.
+        std::size_t at = 0;
+        while (at < body.size()) {
+            std::size_t end = at;
+            while (end < body.size() && !IsDroppedFromSequence(body[end], TLineEnds::LfOrCr))
+                ++end;
+            m_codes.append(body.substr(at, end - at));
+            at = end + 1;
             // The last code stays held: it may be a trailing stop; 3-letter codes whole.
             if (m_codes.size() >= Chunk &&
                 !Decode(m_walk.Code3 ? (m_codes.size() - 1) / 3 * 3 : m_codes.size() - 1, take))

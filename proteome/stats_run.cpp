@@ -601,36 +601,36 @@ int Profile(const TProfileOptions& options, TRunMessages& errors)
         TCounterBlock counters;
         TResidueStream residues(options.Walk, table);
         TProfileStream stream(windows);
-        TTextBuffer pending; // rows of the record being read
+        // The record's rows follow the rows before it in `out`, from recordStart on: a refused
+        // record's are cut off again, unless they went out already.
+        std::size_t recordStart = 0;
+        bool inRecord = false; // the last piece read leaves its record open
         int64_t pendingRows = 0, writtenRows = 0;
         std::string_view id; // of the record being read (each piece has its header)
         const auto write = [&](const TCurvePoint& point) {
             if (format == TFormat::Jsonl) {
-                pending.Append("{\"id\":");
-                AppendText(format, id, pending);
-                pending.Append(",\"position\":");
-                AppendInteger(static_cast<int64_t>(point.X), pending);
-                pending.Append(",\"value\":");
-                AppendFixed(point.Y, 3, pending);
-                pending.Append("}\n");
+                out.Append("{\"id\":");
+                AppendText(format, id, out);
+                out.Append(",\"position\":");
+                AppendInteger(static_cast<int64_t>(point.X), out);
+                out.Append(",\"value\":");
+                AppendFixed(point.Y, 3, out);
+                out.Append("}\n");
             } else {
-                AppendText(format, id, pending);
-                pending.Append(separator);
-                AppendInteger(static_cast<int64_t>(point.X), pending);
-                pending.Append(separator);
-                AppendFixed(point.Y, 3, pending);
-                pending.Append(rowEnd);
+                AppendText(format, id, out);
+                out.Append(separator);
+                AppendInteger(static_cast<int64_t>(point.X), out);
+                out.Append(separator);
+                AppendFixed(point.Y, 3, out);
+                out.Append(rowEnd);
             }
             ++pendingRows;
-            if (pending.Size() < PendingAt)
+            if (out.Size() - recordStart < PendingAt)
                 return true;
             // A record this long: its rows go out as they come.
-            if (!flush())
-                return false;
-            out.Append(pending.View());
-            pending.Clear();
             writtenRows += pendingRows;
             pendingRows = 0;
+            recordStart = 0;
             return flush();
         };
         const auto take = [&](std::string_view decoded) { return stream.Feed(decoded, write); };
@@ -642,7 +642,7 @@ int Profile(const TProfileOptions& options, TRunMessages& errors)
                     walker.Begin(counters);
                     residues.Begin();
                     stream.Restart();
-                    pending.Clear();
+                    recordStart = out.Size();
                     pendingRows = writtenRows = 0;
                 }
                 {
@@ -652,6 +652,7 @@ int Profile(const TProfileOptions& options, TRunMessages& errors)
                         SplitHeader(record.Header, id, description);
                 }
                 walker.Feed(record.Body, !record.Continues);
+                inRecord = record.Continues;
                 if (!residues.Feed(record.Body, take))
                     return false;
                 if (record.Continues)
@@ -672,7 +673,7 @@ int Profile(const TProfileOptions& options, TRunMessages& errors)
                 const std::string_view name = headerId.empty() ? description : headerId;
                 if (walk.Error) {
                     ++refused;
-                    pending.Clear();
+                    out.Truncate(recordStart);
                     std::string text = walk.Error.Text() + "!";
                     if (writtenRows > 0)
                         text += " (its first " + std::to_string(writtenRows) + " rows were written before it)";
@@ -688,14 +689,13 @@ int Profile(const TProfileOptions& options, TRunMessages& errors)
                 }
                 if (!residues.End(take))
                     return false;
-                out.Append(pending.View());
-                pending.Clear();
                 if (limitReached)
                     return false;
                 if (out.Size() >= FlushAt && !flush())
                     return false;
             }
-            return out.Size() < FlushAt || flush();
+            // Within a record its rows stay until it ends (or pass PendingAt).
+            return inRecord || out.Size() < FlushAt || flush();
         };
         TInputOptions progress;
         if (options.Progress)

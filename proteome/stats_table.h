@@ -6,6 +6,7 @@
 
 #include "protein.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -52,6 +53,8 @@ public:
     std::string_view View() const noexcept { return {m_data.get(), m_size}; }
     std::size_t Size() const noexcept { return m_size; }
     void Clear() noexcept { m_size = 0; }
+    // Drops what follows the first `size` bytes.
+    void Truncate(std::size_t size) noexcept { m_size = std::min(m_size, size); }
 
 private:
     void Grow(std::size_t count);

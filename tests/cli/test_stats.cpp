@@ -1268,6 +1268,14 @@ TEST(Profile, LongRecordsStreamAsTheWholeChain)
     for (int i = 0; i < 2'300'000; ++i)
         chain += letters[random() % letters.size()];
     const TResidueScale& scale = *FindResidueScale("HoppWoods");
+    const auto profileOf = [](const TempFile& fasta, const TempFile& output) {
+        TProfileOptions options;
+        options.Inputs = {fasta.Path()};
+        options.Output = output.Path();
+        options.DataFile = DataFile;
+        SetResidueSet(options, TResidueSet::Extended);
+        return options;
+    };
     std::string expected = "id\tposition\tvalue\n";
     {
         TTextBuffer text;
@@ -1290,11 +1298,7 @@ TEST(Profile, LongRecordsStreamAsTheWholeChain)
         }
         const TempFile fasta(">long one\n" + body + "*\n", "long.fa");
         const TempFile output("", "p.tsv");
-        TProfileOptions options;
-        options.Inputs = {fasta.Path()};
-        options.Output = output.Path();
-        options.DataFile = DataFile;
-        SetResidueSet(options, TResidueSet::Extended);
+        TProfileOptions options = profileOf(fasta, output);
         options.Walk.Code3 = code3;
         options.Spec.Scale = &scale;
         options.Spec.Window = 7;
@@ -1306,15 +1310,23 @@ TEST(Profile, LongRecordsStreamAsTheWholeChain)
         EXPECT_TRUE(got == expected) << code3;
     }
 
+    // Refused at its end, with more rows than one write takes yet fewer than are held, the body
+    // read in several pieces: none of its rows is written.
+    {
+        const TempFile fasta(">mid\n" + chain.substr(0, 600'000) + "1\n>short\nMKVLAMKVLA\n", "mid.fa");
+        const TempFile output("", "p.tsv");
+        const TRunOutcome outcome = RunProfileOutcome(profileOf(fasta, output));
+        EXPECT_EQ(outcome.Status, ExitInvalidRecord);
+        ASSERT_EQ(outcome.Messages.size(), 1u);
+        EXPECT_EQ(outcome.Messages[0].Text.find("were written"), std::string::npos) << outcome.Messages[0].Text;
+        // Kyte–Doolittle of MKVLAMKVL 13.8 / 9 and of KVLAMKVLA 13.7 / 9.
+        EXPECT_EQ(ReadAll(output.Path()), "id\tposition\tvalue\nshort\t5\t1.533\nshort\t6\t1.522\n");
+    }
+
     // Refused at its end, after more rows than are held: they stay, and the message says so.
     const TempFile fasta(">long\n" + chain + "1\n>short\nMKVLAMKVLA\n", "refused.fa");
     const TempFile output("", "p.tsv");
-    TProfileOptions options;
-    options.Inputs = {fasta.Path()};
-    options.Output = output.Path();
-    options.DataFile = DataFile;
-    SetResidueSet(options, TResidueSet::Extended);
-    const TRunOutcome outcome = RunProfileOutcome(options);
+    const TRunOutcome outcome = RunProfileOutcome(profileOf(fasta, output));
     EXPECT_EQ(outcome.Status, ExitInvalidRecord);
     ASSERT_EQ(outcome.Messages.size(), 1u);
     const std::string& text = outcome.Messages[0].Text;
