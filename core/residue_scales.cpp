@@ -275,7 +275,8 @@ void TProfileWindows::AppendOf(std::string_view residues, double offset, std::ve
     const std::size_t w = m_weights.size();
     const auto* bytes = reinterpret_cast<const unsigned char*>(residues.data());
     // X of the first window: its 1-based centre (of an odd window).
-    const double first = static_cast<double>(w / 2 + 1) + offset;
+    const std::size_t centre = w / 2 + 1;
+    const double first = static_cast<double>(centre) + offset;
     double y = 0.0;
     for (std::size_t start = 0; start + w <= residues.size(); ++start)
         if (Window<Kind>(bytes + start, y))
@@ -301,8 +302,9 @@ bool TProfileWindows::At(std::string_view residues, std::size_t start, TCurvePoi
         valued = Window<TProfileKind::Charge>(bytes, y);
         break;
     }
+    const std::size_t centre = start + m_weights.size() / 2 + 1; // 1-based, of an odd window
     if (valued)
-        point = {static_cast<double>(m_weights.size() / 2 + 1) + offset + static_cast<double>(start), y};
+        point = {static_cast<double>(centre) + offset, y};
     return valued;
 }
 
