@@ -80,7 +80,7 @@ bool FindProfileKind(std::string_view name, TProfileKind& kind) noexcept
     return false;
 }
 
-std::string ProfileValueTitle(const TProfileSpec& spec)
+std::string ProfileValueTitle(const TProfileSettings& settings)
 {
     // To two decimals at most, with '.' whatever the locale: 100, 7.4, 7.45.
     const auto number = [](double x) {
@@ -90,15 +90,15 @@ std::string ProfileValueTitle(const TProfileSpec& spec)
             text += "." + std::string(rest < 10 ? "0" : "") + std::to_string(rest % 10 == 0 ? rest / 10 : rest);
         return text;
     };
-    switch (spec.Kind) {
+    switch (settings.Kind) {
     case TProfileKind::Scale:
         return {};
     case TProfileKind::Flexibility:
         return "Flexibility (normalised B)";
     case TProfileKind::HMoment:
-        return "Hydrophobic moment at " + number(spec.Angle) + "°";
+        return "Hydrophobic moment at " + number(settings.Angle) + "°";
     case TProfileKind::Charge:
-        return std::isnan(spec.PH) ? "Mean formal charge" : "Mean charge at pH " + number(spec.PH);
+        return std::isnan(settings.PH) ? "Mean formal charge" : "Mean charge at pH " + number(settings.PH);
     }
     return {};
 }
@@ -153,31 +153,31 @@ double SideChainCharge(char residue, double ph, const TPKSet& set) noexcept
 } // namespace
 
 TProfileWindows::TProfileWindows(const TResidueScale& scale, int window, double edge)
-    : TProfileWindows(TProfileSpec{TProfileKind::Scale, &scale, window, edge})
+    : TProfileWindows(TProfileSettings{TProfileKind::Scale, &scale, window, edge})
 {
 }
 
-TProfileWindows::TProfileWindows(const TProfileSpec& spec) : m_kind(spec.Kind)
+TProfileWindows::TProfileWindows(const TProfileSettings& settings) : m_kind(settings.Kind)
 {
-    const int window = spec.Window;
+    const int window = settings.Window;
     if (window < 1 || window % 2 == 0)
         return;
     const auto w = static_cast<std::size_t>(window);
     const std::size_t half = w / 2;
     m_values.fill(std::nan(""));
-    switch (spec.Kind) {
+    switch (settings.Kind) {
     case TProfileKind::Scale: {
-        const double edge = spec.Edge;
+        const double edge = settings.Edge;
         if (!(edge >= 0.0) || edge > 1.0)
             return;
-        const TResidueScale& scale = spec.Normalise ? NormalisedScale(*spec.Scale) : *spec.Scale;
+        const TResidueScale& scale = settings.Normalise ? NormalisedScale(*settings.Scale) : *settings.Scale;
         m_values = ByteValues(scale);
         m_weights.resize(w);
         for (std::size_t j = 0; j < w; ++j) {
             const std::size_t fromEdge = j <= half ? j : w - 1 - j;
             if (half == 0)
                 m_weights[j] = 1.0;
-            else if (spec.Model == TEdgeModel::Linear) // from `edge` at both ends to 1 at the centre
+            else if (settings.Model == TEdgeModel::Linear) // from `edge` at both ends to 1 at the centre
                 m_weights[j] = edge + (1.0 - edge) * static_cast<double>(fromEdge) / static_cast<double>(half);
             else
                 m_weights[j] = std::pow(edge, static_cast<double>(half - fromEdge) / static_cast<double>(half));
@@ -198,12 +198,12 @@ TProfileWindows::TProfileWindows(const TProfileSpec& spec) : m_kind(spec.Kind)
         return;
     }
     case TProfileKind::HMoment: {
-        if (!std::isfinite(spec.Angle))
+        if (!std::isfinite(settings.Angle))
             return;
         m_values.fill(0.0);
         for (char c = 'A'; c <= 'Z'; ++c)
             m_values[static_cast<unsigned char>(c)] = ConsensusHydrophobicity(c);
-        const double radians = spec.Angle * std::numbers::pi / 180.0;
+        const double radians = settings.Angle * std::numbers::pi / 180.0;
         m_weights.assign(w, 1.0);
         m_cos.resize(w);
         m_sin.resize(w);
@@ -215,12 +215,13 @@ TProfileWindows::TProfileWindows(const TProfileSpec& spec) : m_kind(spec.Kind)
     }
     case TProfileKind::Charge: {
         m_values.fill(0.0);
-        const bool atPH = !std::isnan(spec.PH);
-        if (atPH && !(spec.PH >= 0.0 && spec.PH <= 14.0))
+        const bool atPH = !std::isnan(settings.PH);
+        if (atPH && !(settings.PH >= 0.0 && settings.PH <= 14.0))
             return;
-        const TPKSet& set = spec.PKSet ? *spec.PKSet : BjellqvistPKSet;
+        const TPKSet& set = settings.PKSet ? *settings.PKSet : BjellqvistPKSet;
         for (char c = 'A'; c <= 'Z'; ++c)
-            m_values[static_cast<unsigned char>(c)] = atPH ? SideChainCharge(c, spec.PH, set) : FormalResidueCharge(c);
+            m_values[static_cast<unsigned char>(c)] =
+                atPH ? SideChainCharge(c, settings.PH, set) : FormalResidueCharge(c);
         m_weights.assign(w, 1.0);
         return;
     }
@@ -377,9 +378,10 @@ std::vector<TCurvePoint> ProfileOfRuns(std::size_t windows, std::size_t maxPoint
     return profile;
 }
 
-std::vector<TCurvePoint> GeneralProfile(std::string_view residues, const TProfileSpec& spec, std::size_t maxPoints)
+std::vector<TCurvePoint> GeneralProfile(std::string_view residues, const TProfileSettings& settings,
+                                        std::size_t maxPoints)
 {
-    const TProfileWindows windows(spec);
+    const TProfileWindows windows(settings);
     if (!windows.Valid() || residues.size() < windows.Window())
         return {};
     return ProfileOfRuns(residues.size() - windows.Window() + 1, maxPoints,
@@ -391,28 +393,30 @@ std::vector<TCurvePoint> GeneralProfile(std::string_view residues, const TProfil
 std::vector<TCurvePoint> ScaleProfile(std::string_view residues, const TResidueScale& scale, int window, double edge,
                                       std::size_t maxPoints)
 {
-    return GeneralProfile(residues, TProfileSpec{TProfileKind::Scale, &scale, window, edge, TEdgeModel::Linear},
+    return GeneralProfile(residues, TProfileSettings{TProfileKind::Scale, &scale, window, edge, TEdgeModel::Linear},
                           maxPoints);
 }
 
-std::vector<TCurvePoint> ResidueProfile(std::string_view residues, const TProfileSpec& spec, std::size_t maxPoints)
+std::vector<TCurvePoint> ResidueProfile(std::string_view residues, const TProfileSettings& settings,
+                                        std::size_t maxPoints)
 {
     // The whole-tenths path weighs a byte without a value 0 yet keeps it in the divisor: it stands
     // in only for chains of the 20 codes. It also takes even windows, which the general path has
     // no centre for (a plain mean has one between two residues).
-    const bool exact = spec.Kind == TProfileKind::Scale && !spec.Normalise &&
-                       spec.Scale->Values == KyteDoolittleScale.Values && spec.Edge == 1.0 && spec.Window >= 1 &&
-                       std::all_of(residues.begin(), residues.end(),
-                                   [](char c) { return c >= 'A' && c <= 'Z' && StandardIndex(c) != 0; });
+    const bool exact = settings.Kind == TProfileKind::Scale && !settings.Normalise &&
+                       settings.Scale->Values == KyteDoolittleScale.Values && settings.Edge == 1.0 &&
+                       settings.Window >= 1 && std::all_of(residues.begin(), residues.end(), [](char c) {
+                           return c >= 'A' && c <= 'Z' && StandardIndex(c) != 0;
+                       });
     if (exact)
-        return HydropathyProfile(residues, spec.Window, maxPoints);
-    return GeneralProfile(residues, spec, maxPoints);
+        return HydropathyProfile(residues, settings.Window, maxPoints);
+    return GeneralProfile(residues, settings, maxPoints);
 }
 
 std::vector<TCurvePoint> ResidueProfile(std::string_view residues, const TResidueScale& scale, int window, double edge,
                                         std::size_t maxPoints)
 {
-    return ResidueProfile(residues, TProfileSpec{TProfileKind::Scale, &scale, window, edge, TEdgeModel::Linear},
+    return ResidueProfile(residues, TProfileSettings{TProfileKind::Scale, &scale, window, edge, TEdgeModel::Linear},
                           maxPoints);
 }
 

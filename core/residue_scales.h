@@ -150,7 +150,7 @@ int DefaultProfileWindow(TProfileKind kind) noexcept;
 
 struct TPKSet;
 
-struct TProfileSpec {
+struct TProfileSettings {
     TProfileKind Kind = TProfileKind::Scale;
     const TResidueScale* Scale = &KyteDoolittleScale; // Scale
     int Window = 9;                                   // odd; Flexibility: 9 only
@@ -168,7 +168,7 @@ struct TProfileSpec {
 // (a profile of a long protein written as it is computed) and for ResidueProfile.
 class TProfileWindows {
 public:
-    explicit TProfileWindows(const TProfileSpec& spec);
+    explicit TProfileWindows(const TProfileSettings& settings);
     // Compatibility with the scale-only form: a weighted mean with the linear model.
     TProfileWindows(const TResidueScale& scale, int window, double edge);
 
@@ -254,7 +254,8 @@ private:
 // What a profile's values are, for its axis: "" for a scale (its own title says it),
 // "Flexibility (normalised B)", "Hydrophobic moment at 100°", "Mean formal charge", "Mean charge at
 // pH 7.4".
-std::string ProfileValueTitle(const TProfileSpec& spec);
+std::string ProfileValueTitle(const TProfileSettings& settings);
 
-// The profile of `spec` (see ResidueProfile above for the points and `maxPoints`).
-std::vector<TCurvePoint> ResidueProfile(std::string_view residues, const TProfileSpec& spec, std::size_t maxPoints = 0);
+// The profile of `settings` (see ResidueProfile above for the points and `maxPoints`).
+std::vector<TCurvePoint> ResidueProfile(std::string_view residues, const TProfileSettings& settings,
+                                        std::size_t maxPoints = 0);

@@ -194,14 +194,14 @@ TOptionResult CheckAngle(double angle, std::string_view option)
     return InRange(option, Written(angle), angle, 0.0, 360.0, "an angle in degrees");
 }
 
-TOptionResult CheckProfileSpec(const TProfileSpec& spec, std::string_view window)
+TOptionResult CheckProfileSettings(const TProfileSettings& settings, std::string_view window)
 {
-    if (spec.Kind == TProfileKind::Flexibility && spec.Window != FlexibilityWindow)
-        return Error(window, std::to_string(spec.Window),
-                     Quoted(std::to_string(spec.Window)) +
+    if (settings.Kind == TProfileKind::Flexibility && settings.Window != FlexibilityWindow)
+        return Error(window, std::to_string(settings.Window),
+                     Quoted(std::to_string(settings.Window)) +
                          " is not the flexibility's window: its weights (Vihinen et al. 1994) are for 9 residues");
-    if (spec.Kind == TProfileKind::HMoment)
-        return CheckAngle(spec.Angle);
+    if (settings.Kind == TProfileKind::HMoment)
+        return CheckAngle(settings.Angle);
     return std::nullopt;
 }
 

@@ -81,7 +81,7 @@ TOptionResult ParseProfileKind(std::string_view name, TProfileKind& kind, std::s
 TOptionResult ParseEdgeModel(std::string_view name, TEdgeModel& model, std::string_view option = "--edge-model");
 // What a kind takes that the options alone do not check: flexibility's window of 9 and an angle
 // that is a number. `window` names the window's option in the message.
-TOptionResult CheckProfileSpec(const TProfileSpec& spec, std::string_view window = "--window");
+TOptionResult CheckProfileSettings(const TProfileSettings& settings, std::string_view window = "--window");
 TOptionResult ParseOnInvalid(std::string_view name, TOnInvalid& onInvalid, std::string_view option = "--on-invalid");
 // The names a scale is known by, for help and completions: every scale's name, then Biopython's.
 std::vector<std::string> ScaleNameList();

@@ -551,7 +551,7 @@ int Profile(const TProfileOptions& options, TRunMessages& errors)
     std::vector<std::unique_ptr<TOpenInput>> opened;
     if (!OpenInputs(options.Inputs, opened, errors))
         return ExitUsageOrFile;
-    const TProfileWindows windows(options.Spec);
+    const TProfileWindows windows(options.Settings);
     TOutputFile output;
     std::string error;
     if (!output.Open(options.Output, error)) {

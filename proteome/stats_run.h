@@ -81,7 +81,7 @@ std::string ResourceMessage(const std::string& file, int64_t record, const std::
 // `ormidex-stats profile`: a scale's windowed profile of every protein, one row per window. Of
 // the row options it takes the format, the coding and the header.
 struct TProfileOptions : TRowOptions, TCommandOptions {
-    TProfileSpec Spec; // the kind, its scale, window, weights and angle or pH
+    TProfileSettings Settings; // the kind, its scale, window, weights and angle or pH
 };
 
 // Refused records are named on `errors` and give exit status 1; the others still get their rows.

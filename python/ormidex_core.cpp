@@ -860,39 +860,39 @@ py::array_t<double> Profile(const std::string& text, const std::string& scaleNam
                             double pH, const std::string& pkSet, bool threeLetter, bool lowercase,
                             const std::string& dataFile)
 {
-    TProfileSpec spec;
-    Refuse(ParseProfileKind(kind, spec.Kind, "kind"));
-    Refuse(ParseEdgeModel(edgeModel, spec.Model, "edge_model"));
-    spec.Scale = &ScaleNamed(scaleName);
-    spec.Edge = edge;
-    spec.Normalise = normalise;
-    spec.Angle = angle;
-    spec.Window = window < 0 ? DefaultProfileWindow(spec.Kind) : window;
+    TProfileSettings settings;
+    Refuse(ParseProfileKind(kind, settings.Kind, "kind"));
+    Refuse(ParseEdgeModel(edgeModel, settings.Model, "edge_model"));
+    settings.Scale = &ScaleNamed(scaleName);
+    settings.Edge = edge;
+    settings.Normalise = normalise;
+    settings.Angle = angle;
+    settings.Window = window < 0 ? DefaultProfileWindow(settings.Kind) : window;
     if (!std::isnan(pH)) {
-        if (spec.Kind != TProfileKind::Charge)
+        if (settings.Kind != TProfileKind::Charge)
             throw std::invalid_argument("ph needs kind=\"charge\"");
         Refuse(CheckPH(pH, "ph"));
-        spec.PH = pH;
-        spec.PKSet = &PKSetNamed(pkSet);
+        settings.PH = pH;
+        settings.PKSet = &PKSetNamed(pkSet);
     }
     // Kyte–Doolittle with equal weights takes any window, as it always has; the rest the command
     // line's odd windows.
-    const bool plain = spec.Kind == TProfileKind::Scale && spec.Scale == &KyteDoolittleScale && edge == 1.0 &&
-                       !normalise && spec.Model == TEdgeModel::Linear;
-    if (spec.Window < 1)
+    const bool plain = settings.Kind == TProfileKind::Scale && settings.Scale == &KyteDoolittleScale && edge == 1.0 &&
+                       !normalise && settings.Model == TEdgeModel::Linear;
+    if (settings.Window < 1)
         throw std::invalid_argument("the window must be at least 1 residue");
     if (!plain)
-        Refuse(CheckWindow(spec.Window, "window"));
+        Refuse(CheckWindow(settings.Window, "window"));
     Refuse(CheckEdge(edge, "edge"));
     Refuse(CheckAngle(angle, "angle"));
-    Refuse(CheckProfileSpec(spec, "window"));
+    Refuse(CheckProfileSettings(settings, "window"));
     const TAminoAcids& table = Table(dataFile);
     TWalked walked;
     {
         py::gil_scoped_release release;
         walked = WalkText(text, WalkOptions(threeLetter, lowercase), table);
     }
-    const std::size_t w = static_cast<std::size_t>(spec.Window);
+    const std::size_t w = static_cast<std::size_t>(settings.Window);
     const std::size_t runs = walked.Residues.size() >= w ? walked.Residues.size() - w + 1 : 0;
     // One value a run, straight into the array: NaN where a run gives none, so value i stays run i.
     py::array_t<double> values(static_cast<py::ssize_t>(runs));
@@ -906,10 +906,10 @@ py::array_t<double> Profile(const std::string& text, const std::string& scaleNam
             return true;
         };
         if (plain)
-            for (const TCurvePoint& p : ResidueProfile(walked.Residues, spec))
+            for (const TCurvePoint& p : ResidueProfile(walked.Residues, settings))
                 put(p);
         else
-            TProfileWindows(spec).Each(walked.Residues, put);
+            TProfileWindows(settings).Each(walked.Residues, put);
     }
     return values;
 }

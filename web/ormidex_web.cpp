@@ -109,7 +109,7 @@ struct TWebOptions {
     double PH = 7.0;
     const TResidueScale* Scale = &KyteDoolittleScale;
     int Window = 9;
-    TProfileSpec Profile; // its scale and window those above
+    TProfileSettings Profile; // its scale and window those above
     std::string Problem;
 };
 
@@ -155,7 +155,7 @@ TWebOptions ReadOptions(const val& from)
             options.Window = static_cast<int>(whole);
     }
     // The profile's kind and its own settings, as ormidex-stats profile takes them.
-    TProfileSpec& profile = options.Profile;
+    TProfileSettings& profile = options.Profile;
     if (const auto kind = text("profileKind"))
         refuse(ParseProfileKind(*kind, profile.Kind, "profileKind"));
     if (from["window"].isUndefined() || from["window"].isNull())
@@ -177,7 +177,7 @@ TWebOptions ReadOptions(const val& from)
     profile.Scale = options.Scale;
     profile.Window = options.Window;
     profile.PKSet = options.Properties.PKSet;
-    refuse(CheckProfileSpec(profile, "window"));
+    refuse(CheckProfileSettings(profile, "window"));
     return options;
 }
 

@@ -1300,9 +1300,9 @@ TEST(Profile, LongRecordsStreamAsTheWholeChain)
         const TempFile output("", "p.tsv");
         TProfileOptions options = profileOf(fasta, output);
         options.Walk.Code3 = code3;
-        options.Spec.Scale = &scale;
-        options.Spec.Window = 7;
-        options.Spec.Edge = 0.5;
+        options.Settings.Scale = &scale;
+        options.Settings.Window = 7;
+        options.Settings.Edge = 0.5;
         const TRunOutcome outcome = RunProfileOutcome(options);
         EXPECT_EQ(outcome.Status, ExitOk) << code3;
         const std::string got = ReadAll(output.Path());

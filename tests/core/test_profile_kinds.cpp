@@ -18,12 +18,12 @@ namespace {
 
 constexpr const char* Melittin = "GIGAVLKVLTTGLPALISWIKRKRQQ";
 
-TProfileSpec Kind(TProfileKind kind, int window)
+TProfileSettings Kind(TProfileKind kind, int window)
 {
-    TProfileSpec spec;
-    spec.Kind = kind;
-    spec.Window = window;
-    return spec;
+    TProfileSettings settings;
+    settings.Kind = kind;
+    settings.Window = window;
+    return settings;
 }
 
 std::vector<double> Values(const std::vector<TCurvePoint>& points)
@@ -48,14 +48,14 @@ TEST(ProfileKinds, AgreeWithEmbossAndBiopython)
 {
     // EMBOSS 6.6 `hmoment -window 11` on melittin, at -aangle 100 and at -aangle 160; it prints
     // each window at its first residue, we at its centre (the first plus 5).
-    TProfileSpec helix = Kind(TProfileKind::HMoment, 11);
+    TProfileSettings helix = Kind(TProfileKind::HMoment, 11);
     const std::vector<TCurvePoint> alpha = ResidueProfile(Melittin, helix);
     ExpectPrinted(Values(alpha),
                   {0.415, 0.428, 0.380, 0.402, 0.420, 0.426, 0.391, 0.273, 0.302, 0.326, 0.398, 0.568, 0.480, 0.256,
                    0.342, 0.371},
                   0.001, "hmoment 100");
     EXPECT_EQ(alpha.front().X, 6.0);
-    TProfileSpec strand = helix;
+    TProfileSettings strand = helix;
     strand.Angle = 160;
     ExpectPrinted(Values(ResidueProfile(Melittin, strand)),
                   {0.209, 0.181, 0.234, 0.243, 0.259, 0.259, 0.263, 0.139, 0.081, 0.145, 0.247, 0.043, 0.199, 0.115,
@@ -87,7 +87,7 @@ TEST(ProfileKinds, ChargeAtAPHAndTheWeightModelsByHand)
 {
     // KDH at pH 7, Bjellqvist's pKs K 10, D 4.05, H 5.98 (termini left out):
     // 1/(1+10^-3) - 1/(1+10^-2.95) + 1/(1+10^1.02) = 0.999001 - 0.998879 + 0.087174 = 0.087296; / 3.
-    TProfileSpec atPH = Kind(TProfileKind::Charge, 3);
+    TProfileSettings atPH = Kind(TProfileKind::Charge, 3);
     atPH.PH = 7.0;
     const std::vector<TCurvePoint> charge = ResidueProfile("KDH", atPH);
     ASSERT_EQ(charge.size(), 1u);
@@ -114,12 +114,12 @@ TEST(ProfileKinds, ChargeAtAPHAndTheWeightModelsByHand)
         {TEdgeModel::Exponential, 0.25, true, 2.69 / 9},
     };
     for (const TCase& c : cases) {
-        TProfileSpec spec;
-        spec.Window = 5;
-        spec.Edge = c.Edge;
-        spec.Model = c.Model;
-        spec.Normalise = c.Normalise;
-        const std::vector<TCurvePoint> profile = ResidueProfile("AIRDK", spec);
+        TProfileSettings settings;
+        settings.Window = 5;
+        settings.Edge = c.Edge;
+        settings.Model = c.Model;
+        settings.Normalise = c.Normalise;
+        const std::vector<TCurvePoint> profile = ResidueProfile("AIRDK", settings);
         ASSERT_EQ(profile.size(), 1u);
         EXPECT_NEAR(profile[0].Y, c.Expected, 1e-12) << c.Edge << " " << c.Normalise;
     }
@@ -140,23 +140,23 @@ TEST(ProfileKinds, StreamedInPiecesEqualsTheWholeChain)
     std::string chain;
     for (int i = 0; i < 5000; ++i)
         chain += "ACDEFGHIKLMNPQRSTVWYXXU"[random() % 23];
-    TProfileSpec scale;
+    TProfileSettings scale;
     scale.Scale = FindResidueScale("HoppWoods");
     scale.Window = 7;
     scale.Edge = 0.3;
     scale.Model = TEdgeModel::Exponential;
-    TProfileSpec charge = Kind(TProfileKind::Charge, 5);
+    TProfileSettings charge = Kind(TProfileKind::Charge, 5);
     charge.PH = 6.5;
-    for (const TProfileSpec& spec : {scale, Kind(TProfileKind::Flexibility, 9), Kind(TProfileKind::HMoment, 11), charge,
-                                     Kind(TProfileKind::Charge, 41)}) {
-        const TProfileWindows windows(spec);
+    for (const TProfileSettings& settings : {scale, Kind(TProfileKind::Flexibility, 9), Kind(TProfileKind::HMoment, 11),
+                                             charge, Kind(TProfileKind::Charge, 41)}) {
+        const TProfileWindows windows(settings);
         std::vector<TCurvePoint> whole;
         windows.Each(chain, [&](const TCurvePoint& p) {
             whole.push_back(p);
             return true;
         });
         ASSERT_FALSE(whole.empty());
-        EXPECT_EQ(whole, ResidueProfile(chain, spec));
+        EXPECT_EQ(whole, ResidueProfile(chain, settings));
         for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{40}, std::size_t{4999}}) {
             TProfileStream stream(windows);
             std::vector<TCurvePoint> streamed;
@@ -165,7 +165,7 @@ TEST(ProfileKinds, StreamedInPiecesEqualsTheWholeChain)
                     streamed.push_back(p);
                     return true;
                 });
-            EXPECT_EQ(streamed, whole) << static_cast<int>(spec.Kind) << " " << piece;
+            EXPECT_EQ(streamed, whole) << static_cast<int>(settings.Kind) << " " << piece;
         }
     }
 }

@@ -590,22 +590,22 @@ void TfAAProperties::ShowCharge()
                                                        QStringLiteral(": ") + QText(ValueText(charge, 2, format)));
 }
 
-TProfileSpec TfAAProperties::ChosenProfile() const
+TProfileSettings TfAAProperties::ChosenProfile() const
 {
-    TProfileSpec spec;
-    spec.Kind = static_cast<TProfileKind>(std::clamp(cobProfileKind->currentIndex(), 0, 3));
-    spec.Scale = &ScaleAt(cobScale->currentIndex());
-    spec.Window = seWindow->value();
-    spec.Edge = seEdge->value();
-    spec.Model = cobEdgeModel->currentIndex() == 1 ? TEdgeModel::Exponential : TEdgeModel::Linear;
-    spec.Normalise = cbNormalise->isChecked();
-    spec.Angle = seAngle->value();
+    TProfileSettings settings;
+    settings.Kind = static_cast<TProfileKind>(std::clamp(cobProfileKind->currentIndex(), 0, 3));
+    settings.Scale = &ScaleAt(cobScale->currentIndex());
+    settings.Window = seWindow->value();
+    settings.Edge = seEdge->value();
+    settings.Model = cobEdgeModel->currentIndex() == 1 ? TEdgeModel::Exponential : TEdgeModel::Linear;
+    settings.Normalise = cbNormalise->isChecked();
+    settings.Angle = seAngle->value();
     if (seProfilePH->value() >= 0.0) {
-        spec.PH = seProfilePH->value();
-        spec.PKSet = &PKSets[static_cast<std::size_t>(
+        settings.PH = seProfilePH->value();
+        settings.PKSet = &PKSets[static_cast<std::size_t>(
             std::clamp(cobPKSet->currentIndex(), 0, static_cast<int>(PKSets.size()) - 1))];
     }
-    return spec;
+    return settings;
 }
 
 void TfAAProperties::ShowKindControls()
@@ -623,7 +623,7 @@ void TfAAProperties::ShowKindControls()
 
 namespace {
 
-bool SameProfile(const TProfileSpec& a, const TProfileSpec& b)
+bool SameProfile(const TProfileSettings& a, const TProfileSettings& b)
 {
     const auto same = [](double x, double y) { return x == y || (std::isnan(x) && std::isnan(y)); };
     return a.Kind == b.Kind && a.Scale == b.Scale && a.Window == b.Window && a.Edge == b.Edge && a.Model == b.Model &&
@@ -631,31 +631,31 @@ bool SameProfile(const TProfileSpec& a, const TProfileSpec& b)
 }
 
 // The profile's axis title: the scale's, or the kind's.
-QString ProfileTitle(const TProfileSpec& spec, int scaleIndex)
+QString ProfileTitle(const TProfileSettings& settings, int scaleIndex)
 {
-    if (spec.Kind != TProfileKind::Scale)
-        return QString::fromStdString(ProfileValueTitle(spec));
-    return spec.Normalise ? ScaleTitleAt(scaleIndex) + QStringLiteral(" (0 to 1)") : ScaleTitleAt(scaleIndex);
+    if (settings.Kind != TProfileKind::Scale)
+        return QString::fromStdString(ProfileValueTitle(settings));
+    return settings.Normalise ? ScaleTitleAt(scaleIndex) + QStringLiteral(" (0 to 1)") : ScaleTitleAt(scaleIndex);
 }
 
 } // namespace
 
 void TfAAProperties::ShowProfile()
 {
-    const TProfileSpec spec = ChosenProfile();
-    const int window = spec.Window;
-    const bool standard = spec.Kind == TProfileKind::Scale && spec.Scale == &KyteDoolittleScale && window == 9 &&
-                          spec.Edge == 1.0 && !spec.Normalise;
-    if (!standard && (m_profileStale || !SameProfile(m_profileSpec, spec))) {
-        m_profile = ResidueProfile(Residues, spec, ProfileMaxPoints);
-        m_profileSpec = spec;
+    const TProfileSettings settings = ChosenProfile();
+    const int window = settings.Window;
+    const bool standard = settings.Kind == TProfileKind::Scale && settings.Scale == &KyteDoolittleScale &&
+                          window == 9 && settings.Edge == 1.0 && !settings.Normalise;
+    if (!standard && (m_profileStale || !SameProfile(m_profileSettings, settings))) {
+        m_profile = ResidueProfile(Residues, settings, ProfileMaxPoints);
+        m_profileSettings = settings;
         m_profileStale = false;
     }
     std::vector<TCurvePoint> points = standard ? ProfilePoints : m_profile;
     const int offset = RegionFirst() - 1; // positions in the whole chain
     for (TCurvePoint& point : points)
         point.X += offset;
-    const QString title = ProfileTitle(spec, cobScale->currentIndex());
+    const QString title = ProfileTitle(settings, cobScale->currentIndex());
     // Short axis titles: the y axis leaves room for some 25 characters on a small screen.
     chProfile->SetAxisTitles(QStringLiteral("Residue position (centre of a window of %1)").arg(window), title);
     chProfile->SetNote(points.empty() ? QStringLiteral("A profile needs at least %1 residues").arg(window) : QString());

@@ -88,7 +88,7 @@ public:
     std::string ProfileCsv() const;
     bool SaveProfileCsv();
     // The profile the controls choose.
-    TProfileSpec ChosenProfile() const;
+    TProfileSettings ChosenProfile() const;
 
 private:
     void FitFormulaRow();
@@ -110,8 +110,8 @@ private:
     // The controls that belong to the kind shown, enabled, the others not.
     void ShowKindControls();
 
-    std::vector<TCurvePoint> m_profile; // of m_profileSpec
-    TProfileSpec m_profileSpec;
+    std::vector<TCurvePoint> m_profile; // of m_profileSettings
+    TProfileSettings m_profileSettings;
     bool m_profileStale = true;
 };
 
