@@ -21,6 +21,8 @@ inline constexpr const char* RowsExamples = R"(Examples:
       descriptors for machine learning (see 'ormidex-stats features --help')
   ormidex-stats profile --scale hw --window 7 --edge 0.5 protein.fa
       a hydrophilicity profile (Hopp & Woods), one row per window
+  ormidex-stats profile --kind hmoment --angle 160 peptides.fa
+      the hydrophobic moment of each window of 11 residues for a beta strand
 
 -j, -o, -q, --data, --residues, --three-letter, --lowercase and --format go before or after
 the command's name alike. A file named like a command is read as ./report.

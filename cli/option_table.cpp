@@ -49,6 +49,14 @@ std::vector<std::string> DTypes()
 {
     return Words({"float32", "float64"});
 }
+std::vector<std::string> ProfileKinds()
+{
+    return Words({"scale", "flexibility", "hmoment", "charge"});
+}
+std::vector<std::string> EdgeModels()
+{
+    return Words({"linear", "exponential"});
+}
 std::vector<std::string> Distances()
 {
     return Words({"sw", "grantham"});
@@ -73,8 +81,8 @@ const std::array<TCommandEntry, 4> Commands{{
      "molecular weight and the columns of the statistics asked for, computed as the Ormidex window computes "
      "them."},
     {CommandProfile, "profile",
-     "A residue scale's profile of every protein: the scale's mean over each window of residues, one row per "
-     "window (id, position of the window's centre, value)"},
+     "A profile of every protein, one row per window of residues (id, position of the window's centre, value): "
+     "a residue scale's weighted mean, the flexibility, the hydrophobic moment or the charge of each window"},
     {CommandReport, "report",
      "A proteome at a glance: one self-contained HTML report (charts and tables of length, composition, pI, "
      "weight, hydropathy, classes, identical sequences, outliers and refused records), with the same numbers "
@@ -86,7 +94,7 @@ const std::array<TCommandEntry, 4> Commands{{
 }};
 
 // In the order of the help.
-const std::array<TOptionEntry, 43> Options{{
+const std::array<TOptionEntry, 51> Options{{
     {"files", "files", TValueKind::File, "FILE", FilesHelp, Every},
     {"output", "-o,--output", TValueKind::File, "FILE",
      "Write the rows to FILE instead of standard output (- is standard output; NAME.gz is written as gzip, "
@@ -165,10 +173,33 @@ const std::array<TOptionEntry, 43> Options{{
      "hydrophobic residues positive, which Biopython and AAindex's ENGD860101 store negated; Janin: AAindex's "
      "JANJ790102); Biopython's short names too: ",
      CommandProfile, false, ScaleNameList},
-    {"window", "--window", TValueKind::Number, "N", "Residues in each window: odd, 3 to 41 (default 9)",
-     CommandProfile},
+    {"kind", "--kind", TValueKind::Word, "KIND",
+     "What each window gives: scale (the --scale's weighted mean, the default), flexibility (Vihinen et al. "
+     "1994's normalised B-values, weighted for 9 residues), hmoment (Eisenberg et al. 1984's mean hydrophobic "
+     "moment on their consensus scale, at --angle) or charge (the mean side-chain charge: pepstats' K R O +1, "
+     "H +1/2, D E -1, B Z -1/2, as EMBOSS charge; or at --ph): ",
+     CommandProfile, false, ProfileKinds},
+    {"window", "--window", TValueKind::Number, "N",
+     "Residues in each window: odd, 3 to 41 (default 9; hmoment 11, charge 5; flexibility 9 only)", CommandProfile},
     {"edge", "--edge", TValueKind::Number, "W",
-     "Weight of the window's end residues, rising linearly to 1 at its centre: 0 to 1 (default 1)", CommandProfile},
+     "Weight of the window's end residues, rising to 1 at its centre (scale): 0 to 1 (default 1)", CommandProfile},
+    {"edge-model", "--edge-model", TValueKind::Word, "MODEL",
+     "How the weights rise from --edge to 1 at the centre, as ExPASy ProtScale offers: linear (the default) or "
+     "exponential (by the same factor at each step: edge^(d/h) at d places from the centre of 2h+1): ",
+     CommandProfile, false, EdgeModels},
+    {"normalise", "--normalise", TValueKind::Flag, "",
+     "The scale mapped linearly onto 0 to 1, its lowest value 0 and its highest 1 (ProtScale's normalisation)",
+     CommandProfile},
+    {"angle", "--angle", TValueKind::Number, "DEG",
+     "The angle between neighbouring residues of hmoment, 0 to 360 degrees: 100 (an alpha helix, the default) "
+     "or 160 (a beta strand)",
+     CommandProfile},
+    {"ph", "--ph", TValueKind::Number, "X",
+     "charge: the side chains' charges at pH X, 0 to 14 (Henderson-Hasselbalch with --pk-set; termini left "
+     "out) instead of pepstats' formal charges",
+     CommandProfile},
+    {"pk-set", "--pk-set", TValueKind::Word, "NAME",
+     "The pK set of charge at --ph, by default Bjellqvist: ", CommandProfile, false, PKSetChoices},
     {"set", "--set", TValueKind::Text, "LIST",
      "The descriptor sets, comma-separated, their columns in this order: aac, dpc, cksaap, tpc, ctd, ctriad, "
      "moreau_broto, moran, geary, socn, qso, paac, apaac, descriptors, properties (required)",

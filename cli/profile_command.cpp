@@ -17,16 +17,51 @@ TOptionResult ReadProfileOptions(const TGiven& given, TProfileOptions& options)
         if (auto error = ParseFormat(given.Last("format"), options.Format))
             return error;
     options.Header = !given.Has("no-header");
-    options.Scale = &KyteDoolittleScale;
-    if (given.Has("scale"))
-        if (auto error = ParseScale(given.Last("scale"), options.Scale))
+    TProfileSettings& settings = options.Settings;
+    if (given.Has("kind"))
+        if (auto error = ParseProfileKind(given.Last("kind"), settings.Kind))
             return error;
+    // Each option belongs to one kind: given to another, it would be silently ignored.
+    const auto onlyFor = [&](const char* key, TProfileKind kind, const char* kindName) -> TOptionResult {
+        if (given.Has(key) && settings.Kind != kind)
+            return TOptionError{"--" + std::string(key), given.Last(key), "needs --kind " + std::string(kindName)};
+        return std::nullopt;
+    };
+    for (const char* key : {"scale", "edge", "edge-model", "normalise"})
+        if (auto error = onlyFor(key, TProfileKind::Scale, "scale"))
+            return error;
+    if (auto error = onlyFor("angle", TProfileKind::HMoment, "hmoment"))
+        return error;
+    for (const char* key : {"ph", "pk-set"})
+        if (auto error = onlyFor(key, TProfileKind::Charge, "charge"))
+            return error;
+    if (given.Has("pk-set") && !given.Has("ph"))
+        return TOptionError{"--pk-set", given.Last("pk-set"), "needs --ph"};
+    if (given.Has("scale"))
+        if (auto error = ParseScale(given.Last("scale"), settings.Scale))
+            return error;
+    settings.Window = DefaultProfileWindow(settings.Kind);
     if (given.Has("window"))
-        if (auto error = ParseWindow(given.Last("window"), options.Window))
+        if (auto error = ParseWindow(given.Last("window"), settings.Window))
             return error;
     if (given.Has("edge"))
-        if (auto error = ParseEdge(given.Last("edge"), options.Edge))
+        if (auto error = ParseEdge(given.Last("edge"), settings.Edge))
             return error;
+    if (given.Has("edge-model"))
+        if (auto error = ParseEdgeModel(given.Last("edge-model"), settings.Model))
+            return error;
+    settings.Normalise = given.Has("normalise");
+    if (given.Has("angle"))
+        if (auto error = ParseNumber(given.Last("angle"), settings.Angle, 0.0, 360.0, "--angle"))
+            return error;
+    if (given.Has("ph"))
+        if (auto error = ParsePH(given.Last("ph"), settings.PH))
+            return error;
+    if (given.Has("pk-set"))
+        if (auto error = ParsePKSet(given.Last("pk-set"), settings.PKSet))
+            return error;
+    if (auto error = CheckProfileSettings(settings))
+        return error;
     return std::nullopt;
 }
 

@@ -520,3 +520,19 @@ std::array<double, 2> HelixAndStrandMoments(std::string_view residues, int windo
 {
     return LargestHelixAndStrandMoments(residues, window);
 }
+
+double ConsensusHydrophobicity(char residue) noexcept
+{
+    return Facts[static_cast<unsigned char>(residue)].Consensus;
+}
+
+double NormalisedFlexibility(char residue) noexcept
+{
+    const TResidueFacts& f = Facts[static_cast<unsigned char>(residue)];
+    return f.HasValues ? f.Flexibility : std::nan("");
+}
+
+double FormalResidueCharge(char residue) noexcept
+{
+    return Facts[static_cast<unsigned char>(residue)].Charge;
+}

@@ -92,3 +92,10 @@ double BomanIndex(const std::array<int64_t, 20>& counts) noexcept;
 
 // HMomentAlpha and HMomentBeta of ComputePeptideProperties, alone.
 std::array<double, 2> HelixAndStrandMoments(std::string_view residues, int window);
+
+// The values of one residue (an upper-case letter) that the windows above weigh: Eisenberg's
+// consensus hydrophobicity (0 outside the 20), Vihinen's normalised flexibility (NaN outside the
+// 20) and pepstats' formal charge (0 for an uncharged residue or a byte that is none).
+double ConsensusHydrophobicity(char residue) noexcept;
+double NormalisedFlexibility(char residue) noexcept;
+double FormalResidueCharge(char residue) noexcept;

@@ -4,11 +4,17 @@
 #include "amino_acids.h"
 #include "profile_paths.h"
 #include "names.h"
+#include "peptide_properties.h"
+#include "pk_sets.h" // SameNameAnyCase, BjellqvistPKSet
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <mutex>
+#include <numbers>
 #include <optional>
 #include <span>
+#include <utility>
 
 namespace {
 
@@ -48,30 +54,292 @@ std::string ResidueScaleNames()
     return names + ", or any AAindex accession (e.g. KYTJ820101)";
 }
 
-TScaleRuns::TScaleRuns(const TResidueScale& scale, int window, double edge) : Values(ByteValues(scale))
+const TResidueScale& NormalisedScale(const TResidueScale& scale)
 {
-    if (window < 1 || window % 2 == 0 || !(edge >= 0.0) || edge > 1.0)
-        return;
-    const auto w = static_cast<std::size_t>(window);
-    const std::size_t half = w / 2;
-    // Linear from `edge` at both ends to 1 at the centre.
-    Weights.resize(w);
-    for (std::size_t j = 0; j < w; ++j) {
-        const std::size_t fromEdge = j <= half ? j : w - 1 - j;
-        Weights[j] = half == 0 ? 1.0 : edge + (1.0 - edge) * static_cast<double>(fromEdge) / static_cast<double>(half);
+    // One normalised copy of each scale asked for, kept for the program's life: at most one per
+    // named scale and AAindex index, or per scale of a file.
+    static std::mutex guard;
+    static std::deque<std::pair<const TResidueScale*, TResidueScale>> made;
+    const std::lock_guard lock(guard);
+    for (const auto& [source, normalised] : made)
+        if (source == &scale)
+            return normalised;
+    double low = INFINITY, high = -INFINITY;
+    for (const double v : scale.Values)
+        if (!std::isnan(v)) {
+            low = std::min(low, v);
+            high = std::max(high, v);
+        }
+    TResidueScale normalised = scale;
+    for (double& v : normalised.Values)
+        if (!std::isnan(v))
+            v = high > low ? (v - low) / (high - low) : 0.0;
+    return made.emplace_back(&scale, normalised).second;
+}
+
+bool FindProfileKind(std::string_view name, TProfileKind& kind) noexcept
+{
+    for (std::size_t k = 0; k < ProfileKindNames.size(); ++k)
+        if (SameNameAnyCase(ProfileKindNames[k], name)) {
+            kind = static_cast<TProfileKind>(k);
+            return true;
+        }
+    return false;
+}
+
+std::string ProfileValueTitle(const TProfileSettings& settings)
+{
+    // To two decimals at most, with '.' whatever the locale: 100, 7.4, 7.45.
+    const auto number = [](double x) {
+        const long long hundredths = std::llround(std::abs(x) * 100.0);
+        std::string text = (x < 0 && hundredths != 0 ? "-" : "") + std::to_string(hundredths / 100);
+        if (const long long rest = hundredths % 100; rest != 0)
+            text += "." + std::string(rest < 10 ? "0" : "") + std::to_string(rest % 10 == 0 ? rest / 10 : rest);
+        return text;
+    };
+    switch (settings.Kind) {
+    case TProfileKind::Scale:
+        return {};
+    case TProfileKind::Flexibility:
+        return "Flexibility (normalised B)";
+    case TProfileKind::HMoment:
+        return "Hydrophobic moment at " + number(settings.Angle) + "°";
+    case TProfileKind::Charge:
+        return std::isnan(settings.PH) ? "Mean formal charge" : "Mean charge at pH " + number(settings.PH);
+    }
+    return {};
+}
+
+int DefaultProfileWindow(TProfileKind kind) noexcept
+{
+    switch (kind) {
+    case TProfileKind::HMoment:
+        return 11; // as the hydrophobic moments of the peptide statistic
+    case TProfileKind::Charge:
+        return 5; // EMBOSS charge's default
+    case TProfileKind::Scale:
+    case TProfileKind::Flexibility:
+        break;
+    }
+    return 9;
+}
+
+namespace {
+
+// The side chain's charge at `ph` (Henderson–Hasselbalch): K R H positive, D E C Y negative;
+// pyrrolysine as lysine, B and Z half of D and E, as pepstats counts them; U and the rest none.
+double SideChainCharge(char residue, double ph, const TPKSet& set) noexcept
+{
+    const auto positive = [ph](double pk) { return 1.0 / (1.0 + std::pow(10.0, ph - pk)); };
+    const auto negative = [ph](double pk) { return -1.0 / (1.0 + std::pow(10.0, pk - ph)); };
+    switch (residue) {
+    case 'K':
+    case 'O':
+        return positive(set.K);
+    case 'R':
+        return positive(set.R);
+    case 'H':
+        return positive(set.H);
+    case 'D':
+        return negative(set.D);
+    case 'B':
+        return 0.5 * negative(set.D);
+    case 'E':
+        return negative(set.E);
+    case 'Z':
+        return 0.5 * negative(set.E);
+    case 'C':
+        return negative(set.C);
+    case 'Y':
+        return negative(set.Y);
+    default:
+        return 0.0;
     }
 }
 
-std::vector<TCurvePoint> ScaleProfile(std::string_view residues, const TResidueScale& scale, int window, double edge,
-                                      std::size_t maxPoints)
+} // namespace
+
+TProfileWindows::TProfileWindows(const TResidueScale& scale, int window, double edge)
+    : TProfileWindows(TProfileSettings{TProfileKind::Scale, &scale, window, edge})
+{
+}
+
+TProfileWindows::TProfileWindows(const TProfileSettings& settings) : m_kind(settings.Kind)
+{
+    const int window = settings.Window;
+    if (window < 1 || window % 2 == 0)
+        return;
+    const auto w = static_cast<std::size_t>(window);
+    const std::size_t half = w / 2;
+    m_values.fill(std::nan(""));
+    switch (settings.Kind) {
+    case TProfileKind::Scale: {
+        const double edge = settings.Edge;
+        if (!(edge >= 0.0) || edge > 1.0)
+            return;
+        const TResidueScale& scale = settings.Normalise ? NormalisedScale(*settings.Scale) : *settings.Scale;
+        m_values = ByteValues(scale);
+        m_weights.resize(w);
+        for (std::size_t j = 0; j < w; ++j) {
+            const std::size_t fromEdge = j <= half ? j : w - 1 - j;
+            if (half == 0)
+                m_weights[j] = 1.0;
+            else if (settings.Model == TEdgeModel::Linear) // from `edge` at both ends to 1 at the centre
+                m_weights[j] = edge + (1.0 - edge) * static_cast<double>(fromEdge) / static_cast<double>(half);
+            else
+                m_weights[j] = std::pow(edge, static_cast<double>(half - fromEdge) / static_cast<double>(half));
+        }
+        return;
+    }
+    case TProfileKind::Flexibility: {
+        if (w != FlexibilityWindow)
+            return;
+        // Vihinen et al. 1994's weights for a window of 9, as Biopython's flexibility() has them:
+        // 0.25 at the ends rising by 0.1875 to 1 at the centre; they sum to 5.25.
+        constexpr std::array<double, 5> rising{0.25, 0.4375, 0.625, 0.8125, 1.0};
+        for (char c = 'A'; c <= 'Z'; ++c)
+            m_values[static_cast<unsigned char>(c)] = NormalisedFlexibility(c);
+        m_weights.resize(w);
+        for (std::size_t j = 0; j < w; ++j)
+            m_weights[j] = rising[std::min(j, w - 1 - j)];
+        return;
+    }
+    case TProfileKind::HMoment: {
+        if (!std::isfinite(settings.Angle))
+            return;
+        m_values.fill(0.0);
+        for (char c = 'A'; c <= 'Z'; ++c)
+            m_values[static_cast<unsigned char>(c)] = ConsensusHydrophobicity(c);
+        const double radians = settings.Angle * std::numbers::pi / 180.0;
+        m_weights.assign(w, 1.0);
+        m_cos.resize(w);
+        m_sin.resize(w);
+        for (std::size_t j = 0; j < w; ++j) {
+            m_cos[j] = std::cos(radians * static_cast<double>(j));
+            m_sin[j] = std::sin(radians * static_cast<double>(j));
+        }
+        return;
+    }
+    case TProfileKind::Charge: {
+        m_values.fill(0.0);
+        const bool atPH = !std::isnan(settings.PH);
+        if (atPH && !(settings.PH >= 0.0 && settings.PH <= 14.0))
+            return;
+        const TPKSet& set = settings.PKSet ? *settings.PKSet : BjellqvistPKSet;
+        for (char c = 'A'; c <= 'Z'; ++c)
+            m_values[static_cast<unsigned char>(c)] =
+                atPH ? SideChainCharge(c, settings.PH, set) : FormalResidueCharge(c);
+        m_weights.assign(w, 1.0);
+        return;
+    }
+    }
+}
+
+template <TProfileKind Kind>
+bool TProfileWindows::Window(const unsigned char* residues, double& y) const noexcept
+{
+    const std::size_t w = m_weights.size();
+    const auto value = [&](std::size_t j) { return m_values[residues[j]]; };
+    if constexpr (Kind == TProfileKind::Scale) {
+        double sum = 0.0, weightSum = 0.0;
+        for (std::size_t j = 0; j < w; ++j)
+            if (const double v = value(j); !std::isnan(v)) {
+                sum += m_weights[j] * v;
+                weightSum += m_weights[j];
+            }
+        if (weightSum <= 0.0)
+            return false;
+        y = sum / weightSum;
+    } else if constexpr (Kind == TProfileKind::Flexibility) {
+        double sum = 0.0;
+        for (std::size_t j = 0; j < w; ++j) {
+            const double v = value(j);
+            if (std::isnan(v))
+                return false; // as the mean flexibility leaves such a window out
+            sum += m_weights[j] * v;
+        }
+        y = sum / 5.25;
+    } else if constexpr (Kind == TProfileKind::HMoment) {
+        // ⟨μH⟩ of Eisenberg et al. 1984: the length of Σ h_j e^(i j δ), divided by the window.
+        double x = 0.0, z = 0.0;
+        for (std::size_t j = 0; j < w; ++j) {
+            const double h = value(j);
+            x += h * m_cos[j];
+            z += h * m_sin[j];
+        }
+        y = std::sqrt(x * x + z * z) / static_cast<double>(w);
+    } else {
+        double sum = 0.0;
+        for (std::size_t j = 0; j < w; ++j)
+            sum += value(j);
+        y = sum / static_cast<double>(w);
+    }
+    return true;
+}
+
+template <TProfileKind Kind>
+void TProfileWindows::AppendOf(std::string_view residues, double offset, std::vector<TCurvePoint>& points) const
+{
+    const std::size_t w = m_weights.size();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(residues.data());
+    // X of the first window: its 1-based centre (of an odd window).
+    const std::size_t centre = w / 2 + 1;
+    const double first = static_cast<double>(centre) + offset;
+    double y = 0.0;
+    for (std::size_t start = 0; start + w <= residues.size(); ++start)
+        if (Window<Kind>(bytes + start, y))
+            points.push_back({first + static_cast<double>(start), y});
+}
+
+bool TProfileWindows::At(std::string_view residues, std::size_t start, TCurvePoint& point, double offset) const noexcept
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(residues.data()) + start;
+    double y = 0.0;
+    bool valued = false;
+    switch (m_kind) {
+    case TProfileKind::Scale:
+        valued = Window<TProfileKind::Scale>(bytes, y);
+        break;
+    case TProfileKind::Flexibility:
+        valued = Window<TProfileKind::Flexibility>(bytes, y);
+        break;
+    case TProfileKind::HMoment:
+        valued = Window<TProfileKind::HMoment>(bytes, y);
+        break;
+    case TProfileKind::Charge:
+        valued = Window<TProfileKind::Charge>(bytes, y);
+        break;
+    }
+    const std::size_t centre = start + m_weights.size() / 2 + 1; // 1-based, of an odd window
+    if (valued)
+        point = {static_cast<double>(centre) + offset, y};
+    return valued;
+}
+
+void TProfileWindows::AppendPoints(std::string_view residues, double offset, std::vector<TCurvePoint>& points) const
+{
+    if (!Valid())
+        return;
+    switch (m_kind) {
+    case TProfileKind::Scale:
+        return AppendOf<TProfileKind::Scale>(residues, offset, points);
+    case TProfileKind::Flexibility:
+        return AppendOf<TProfileKind::Flexibility>(residues, offset, points);
+    case TProfileKind::HMoment:
+        return AppendOf<TProfileKind::HMoment>(residues, offset, points);
+    case TProfileKind::Charge:
+        return AppendOf<TProfileKind::Charge>(residues, offset, points);
+    }
+}
+
+namespace {
+
+// Every point of `windows` runs, or with more than `maxPoints` the thinned profile (see
+// ResidueProfile); `run(start, point)` gives the run at `start`, false for none.
+template <typename TRun>
+std::vector<TCurvePoint> ProfileOfRuns(std::size_t windows, std::size_t maxPoints, TRun&& run)
 {
     std::vector<TCurvePoint> profile;
-    const TScaleRuns runs(scale, window, edge);
-    if (runs.Weights.empty() || residues.size() < runs.Weights.size())
-        return profile;
-    const std::size_t windows = residues.size() - runs.Weights.size() + 1;
-    // The run from `start`; false when none of its residues has a value.
-    const auto run = [&](std::size_t start, TCurvePoint& point) { return runs.At(residues, start, point); };
     TCurvePoint point;
     if (maxPoints == 0 || windows <= maxPoints) {
         profile.reserve(windows);
@@ -117,18 +385,46 @@ std::vector<TCurvePoint> ScaleProfile(std::string_view residues, const TResidueS
     return profile;
 }
 
-std::vector<TCurvePoint> ResidueProfile(std::string_view residues, const TResidueScale& scale, int window, double edge,
+std::vector<TCurvePoint> GeneralProfile(std::string_view residues, const TProfileSettings& settings,
+                                        std::size_t maxPoints)
+{
+    const TProfileWindows windows(settings);
+    if (!windows.Valid() || residues.size() < windows.Window())
+        return {};
+    return ProfileOfRuns(residues.size() - windows.Window() + 1, maxPoints,
+                         [&](std::size_t start, TCurvePoint& point) { return windows.At(residues, start, point); });
+}
+
+} // namespace
+
+std::vector<TCurvePoint> ScaleProfile(std::string_view residues, const TResidueScale& scale, int window, double edge,
+                                      std::size_t maxPoints)
+{
+    return GeneralProfile(residues, TProfileSettings{TProfileKind::Scale, &scale, window, edge, TEdgeModel::Linear},
+                          maxPoints);
+}
+
+std::vector<TCurvePoint> ResidueProfile(std::string_view residues, const TProfileSettings& settings,
                                         std::size_t maxPoints)
 {
     // The whole-tenths path weighs a byte without a value 0 yet keeps it in the divisor: it stands
     // in only for chains of the 20 codes. It also takes even windows, which the general path has
     // no centre for (a plain mean has one between two residues).
-    const bool exact = scale.Values == KyteDoolittleScale.Values && edge == 1.0 && window >= 1 &&
-                       std::all_of(residues.begin(), residues.end(),
-                                   [](char c) { return c >= 'A' && c <= 'Z' && StandardIndex(c) != 0; });
+    const bool exact = settings.Kind == TProfileKind::Scale && !settings.Normalise &&
+                       settings.Scale->Values == KyteDoolittleScale.Values && settings.Edge == 1.0 &&
+                       settings.Window >= 1 && std::all_of(residues.begin(), residues.end(), [](char c) {
+                           return c >= 'A' && c <= 'Z' && StandardIndex(c) != 0;
+                       });
     if (exact)
-        return HydropathyProfile(residues, window, maxPoints);
-    return ScaleProfile(residues, scale, window, edge, maxPoints);
+        return HydropathyProfile(residues, settings.Window, maxPoints);
+    return GeneralProfile(residues, settings, maxPoints);
+}
+
+std::vector<TCurvePoint> ResidueProfile(std::string_view residues, const TResidueScale& scale, int window, double edge,
+                                        std::size_t maxPoints)
+{
+    return ResidueProfile(residues, TProfileSettings{TProfileKind::Scale, &scale, window, edge, TEdgeModel::Linear},
+                          maxPoints);
 }
 
 std::vector<TStretch> HydrophobicStretches(std::string_view residues)

@@ -5,6 +5,7 @@
 
 #include "properties.h" // TCurvePoint
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cmath>
@@ -137,41 +138,140 @@ struct TStretch {
 };
 std::vector<TStretch> HydrophobicStretches(std::string_view residues);
 
-// The pieces of ScaleProfile, for callers that take its points one at a time without holding
-// them (a profile of a long protein written as it is computed).
-struct TScaleRuns {
-    std::array<double, 256> Values{}; // of each byte; NaN for those without one
-    std::vector<double> Weights;      // of each place of the run
-    // Empty Weights when ScaleProfile would give no point at all for these options.
-    TScaleRuns(const TResidueScale& scale, int window, double edge);
+// ProtScale's normalisation (Gasteiger et al. 2005): the scale mapped linearly onto 0 to 1, its
+// lowest value to 0 and its highest to 1; a residue without a value keeps none. The scale lives as
+// long as the program, so options may point at it.
+const TResidueScale& NormalisedScale(const TResidueScale& scale);
 
-    // The run of residues[start, start + window): false when none of them has a value.
-    bool At(std::string_view residues, std::size_t start, TCurvePoint& point) const noexcept
-    {
-        const std::size_t w = Weights.size();
-        double sum = 0.0, weightSum = 0.0;
-        for (std::size_t j = 0; j < w; ++j) {
-            const double v = Values[static_cast<unsigned char>(residues[start + j])];
-            if (!std::isnan(v)) {
-                sum += Weights[j] * v;
-                weightSum += Weights[j];
-            }
-        }
-        if (weightSum <= 0.0)
-            return false;
-        const std::size_t centre = start + w / 2 + 1; // 1-based, of an odd window
-        point = {static_cast<double>(centre), sum / weightSum};
-        return true;
-    }
-    // Every point of ScaleProfile without thinning, in order, to `take` (false stops).
+// How the weights of a window fall from 1 at its centre to the edge weight at both ends, as
+// ExPASy ProtScale offers them: linearly, or by the same factor at each step (the weight at d
+// places from the centre of a window of 2h + 1 is edge^(d/h); an edge of 0 leaves the centre alone).
+enum class TEdgeModel { Linear, Exponential };
+
+// What a profile computes over each window of residues.
+enum class TProfileKind {
+    Scale,       // the scale's weighted mean (residues without a value left out)
+    Flexibility, // Vihinen et al. 1994: normalised B-values weighted for a window of 9
+    HMoment,     // Eisenberg et al. 1984: the mean hydrophobic moment at an angle
+    Charge,      // the mean side-chain charge (EMBOSS's `charge`), or at a pH
+};
+// "scale", "flexibility", "hmoment", "charge": the kinds' names, and finding one (any case).
+inline constexpr std::array<std::string_view, 4> ProfileKindNames{"scale", "flexibility", "hmoment", "charge"};
+// The kinds as the window and the page offer them, in the same order.
+inline constexpr std::array<std::string_view, 4> ProfileKindTitles{"Scale (mean)", "Flexibility (Vihinen)",
+                                                                   "Hydrophobic moment", "Charge"};
+bool FindProfileKind(std::string_view name, TProfileKind& kind) noexcept;
+// The window a kind takes when none is given: 9 (scale, flexibility), 11 (hmoment), 5 (charge).
+int DefaultProfileWindow(TProfileKind kind) noexcept;
+
+struct TPKSet;
+
+struct TProfileSettings {
+    TProfileKind Kind = TProfileKind::Scale;
+    const TResidueScale* Scale = &KyteDoolittleScale; // Scale
+    int Window = 9;                                   // odd; Flexibility: 9 only
+    double Edge = 1.0;                                // Scale: 0..1
+    TEdgeModel Model = TEdgeModel::Linear;            // Scale
+    bool Normalise = false;                           // Scale: the scale mapped to 0..1
+    double Angle = 100.0;                             // HMoment, degrees
+    // Charge: NaN for pepstats' formal charges (K R O +1, H +1/2, D E -1, B Z -1/2), as EMBOSS's
+    // `charge` takes them; else the side chains' charges at this pH with `PKSet`.
+    double PH = std::nan("");
+    const TPKSet* PKSet = nullptr; // nullptr: Bjellqvist
+};
+
+// The windows of a profile one at a time, for callers that take its points without holding them
+// (a profile of a long protein written as it is computed) and for ResidueProfile.
+class TProfileWindows {
+public:
+    explicit TProfileWindows(const TProfileSettings& settings);
+    // Compatibility with the scale-only form: a weighted mean with the linear model.
+    TProfileWindows(const TResidueScale& scale, int window, double edge);
+
+    // False when the options give no point at all (a window that is not odd or out of range, an
+    // edge outside 0..1, a flexibility window other than 9).
+    bool Valid() const noexcept { return !m_weights.empty(); }
+    std::size_t Window() const noexcept { return m_weights.size(); }
+
+    // The window residues[start, start + Window()): X is the 1-based position of its centre plus
+    // `offset`. False when it gives no point (no valued residue; for flexibility, any residue
+    // outside the 20).
+    bool At(std::string_view residues, std::size_t start, TCurvePoint& point, double offset = 0.0) const noexcept;
+    // The points of every window of `residues`, X shifted by `offset`, after those in `points`.
+    void AppendPoints(std::string_view residues, double offset, std::vector<TCurvePoint>& points) const;
+
+    // Every point without thinning, in order, to `take` (false stops).
     template <typename TTake>
     void Each(std::string_view residues, TTake&& take) const
     {
-        if (Weights.empty() || residues.size() < Weights.size())
+        if (!Valid() || residues.size() < Window())
             return;
         TCurvePoint point;
-        for (std::size_t start = 0, windows = residues.size() - Weights.size() + 1; start < windows; ++start)
+        for (std::size_t start = 0, windows = residues.size() - Window() + 1; start < windows; ++start)
             if (At(residues, start, point) && !take(point))
                 return;
     }
+
+private:
+    // The value of the window at `residues` (false: none), one kind's way.
+    template <TProfileKind Kind>
+    bool Window(const unsigned char* residues, double& y) const noexcept;
+    template <TProfileKind Kind>
+    void AppendOf(std::string_view residues, double offset, std::vector<TCurvePoint>& points) const;
+
+    TProfileKind m_kind = TProfileKind::Scale;
+    std::array<double, 256> m_values{}; // of each byte; NaN for those without one
+    std::vector<double> m_weights;      // of each place of the window
+    std::vector<double> m_cos, m_sin;   // HMoment: of each place
 };
+
+// A chain's windows as its residues come, piece by piece: only the last Window() - 1 residues are
+// held between pieces, so a chain of any length takes the same memory; the points are those
+// TProfileWindows::Each gives for the whole chain.
+class TProfileStream {
+public:
+    explicit TProfileStream(const TProfileWindows& windows) : m_windows(windows) {}
+    void Restart() noexcept
+    {
+        m_held.clear();
+        m_before = 0;
+    }
+    // The next residues (upper-case one-letter codes); false when `take` stopped.
+    template <typename TTake>
+    bool Feed(std::string_view residues, TTake&& take)
+    {
+        const std::size_t w = m_windows.Window();
+        if (!m_windows.Valid())
+            return true;
+        bool goOn = true;
+        // A bounded number of points at a time, however long the piece.
+        constexpr std::size_t most = std::size_t{16} << 10;
+        for (std::size_t at = 0; goOn && at < residues.size(); at += most) {
+            m_held.append(residues.substr(at, most));
+            m_points.clear();
+            m_windows.AppendPoints(m_held, static_cast<double>(m_before), m_points);
+            for (std::size_t k = 0; goOn && k < m_points.size(); ++k)
+                goOn = take(m_points[k]);
+            // What the next window needs of these residues: the last w - 1.
+            const std::size_t keep = std::min(m_held.size(), w - 1);
+            m_before += m_held.size() - keep;
+            m_held.erase(0, m_held.size() - keep);
+        }
+        return goOn;
+    }
+
+private:
+    const TProfileWindows& m_windows;
+    std::string m_held;
+    std::size_t m_before = 0;          // residues dropped from the front of m_held so far
+    std::vector<TCurvePoint> m_points; // of the last piece
+};
+
+// What a profile's values are, for its axis: "" for a scale (its own title says it),
+// "Flexibility (normalised B)", "Hydrophobic moment at 100°", "Mean formal charge", "Mean charge at
+// pH 7.4".
+std::string ProfileValueTitle(const TProfileSettings& settings);
+
+// The profile of `settings` (see ResidueProfile above for the points and `maxPoints`).
+std::vector<TCurvePoint> ResidueProfile(std::string_view residues, const TProfileSettings& settings,
+                                        std::size_t maxPoints = 0);

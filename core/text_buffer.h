@@ -3,6 +3,7 @@
 // The one growable byte buffer: rows, headers and decoded input are appended to it in place,
 // without the checks and zero-filling of std::string.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -41,6 +42,8 @@ public:
     std::string_view View() const noexcept { return {m_data.get(), m_size}; }
     std::size_t Size() const noexcept { return m_size; }
     void Clear() noexcept { m_size = 0; }
+    // Drops what follows the first `size` bytes.
+    void Truncate(std::size_t size) noexcept { m_size = std::min(m_size, size); }
 
 private:
     void Grow(std::size_t count);

@@ -2,12 +2,14 @@
 
 #include "names.h"
 #include "pk_sets.h"
+#include "peptide_properties.h" // FlexibilityWindow
 #include "residue_scales.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <thread>
 
@@ -184,6 +186,45 @@ std::string ScaleNameText()
 TOptionResult ParseFormat(std::string_view name, TFormat& format, std::string_view option)
 {
     return ParseChoice(name, FormatChoices, format, option, "format");
+}
+
+constexpr auto Same = [](std::string_view name) { return name; };
+
+TOptionResult ParseProfileKind(std::string_view name, TProfileKind& kind, std::string_view option)
+{
+    if (FindProfileKind(name, kind))
+        return std::nullopt;
+    return Unknown(
+        option, "profile kind", name,
+        NameList(std::initializer_list<std::string_view>{"scale", "flexibility", "hmoment", "charge"}, Same));
+}
+
+TOptionResult ParseEdgeModel(std::string_view name, TEdgeModel& model, std::string_view option)
+{
+    if (SameNameAnyCase(name, "linear"))
+        model = TEdgeModel::Linear;
+    else if (SameNameAnyCase(name, "exponential"))
+        model = TEdgeModel::Exponential;
+    else
+        return Unknown(option, "weight model", name,
+                       NameList(std::initializer_list<std::string_view>{"linear", "exponential"}, Same));
+    return std::nullopt;
+}
+
+TOptionResult CheckAngle(double angle, std::string_view option)
+{
+    return InRange(option, Written(angle), angle, 0.0, 360.0, "an angle in degrees");
+}
+
+TOptionResult CheckProfileSettings(const TProfileSettings& settings, std::string_view window)
+{
+    if (settings.Kind == TProfileKind::Flexibility && settings.Window != FlexibilityWindow)
+        return Error(window, std::to_string(settings.Window),
+                     Quoted(std::to_string(settings.Window)) +
+                         " is not the flexibility's window: its weights (Vihinen et al. 1994) are for 9 residues");
+    if (settings.Kind == TProfileKind::HMoment)
+        return CheckAngle(settings.Angle);
+    return std::nullopt;
 }
 
 TOptionResult ParseOnInvalid(std::string_view name, TOnInvalid& onInvalid, std::string_view option)

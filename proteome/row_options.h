@@ -11,6 +11,7 @@
 #include "amino_acids.h"
 #include "properties.h"
 #include "protein.h"
+#include "residue_scales.h"
 #include "stats_table.h"
 
 #include <cstdint>
@@ -75,6 +76,12 @@ TOptionResult ParsePKSet(std::string_view name, const TPKSet*& set, std::string_
 // A scale by its name or by Biopython's short name of the same values (kd, hw, es, ...).
 TOptionResult ParseScale(std::string_view name, const TResidueScale*& scale, std::string_view option = "--scale");
 TOptionResult ParseFormat(std::string_view name, TFormat& format, std::string_view option = "--format");
+// "scale", "flexibility", "hmoment", "charge"; "linear", "exponential".
+TOptionResult ParseProfileKind(std::string_view name, TProfileKind& kind, std::string_view option = "--kind");
+TOptionResult ParseEdgeModel(std::string_view name, TEdgeModel& model, std::string_view option = "--edge-model");
+// What a kind takes that the options alone do not check: flexibility's window of 9 and an angle
+// that is a number. `window` names the window's option in the message.
+TOptionResult CheckProfileSettings(const TProfileSettings& settings, std::string_view window = "--window");
 TOptionResult ParseOnInvalid(std::string_view name, TOnInvalid& onInvalid, std::string_view option = "--on-invalid");
 // The names a scale is known by, for help and completions: every scale's name, then Biopython's.
 std::vector<std::string> ScaleNameList();
@@ -95,6 +102,8 @@ TOptionResult ParseCount(std::string_view text, int64_t& value, int64_t low, int
 TOptionResult CheckPH(double pH, std::string_view option = "--ph");
 TOptionResult CheckWindow(int64_t window, std::string_view option = "--window");
 TOptionResult CheckEdge(double edge, std::string_view option = "--edge");
+// An angle in degrees from 0 to 360 (hmoment's --angle).
+TOptionResult CheckAngle(double angle, std::string_view option = "--angle");
 TOptionResult CheckThreads(int64_t threads, std::string_view option = "--threads");
 
 // "number,structure" or "all" into the choice.

@@ -15,6 +15,7 @@ set(ORMIDEX_PROTEOME_SOURCES
   feature_rows.cpp feature_rows.h
   gzip_stream.cpp gzip_stream.h
   ordered_parts.h
+  residue_stream.h
   output_file.cpp output_file.h
   proteome_table.cpp proteome_table.h
   report_run.cpp report_run.h

@@ -5,6 +5,7 @@
 #include "output_file.h"
 #include "ordered_parts.h"
 #include "record_rows.h"
+#include "residue_stream.h"
 #include "residue_scales.h"
 #include "run_table.h"
 #include "safe_output.h"
@@ -28,6 +29,8 @@ namespace {
 constexpr std::size_t FlushAt = std::size_t{256} << 10;
 // A longer body is handed over in pieces of this size: memory does not grow with a protein.
 constexpr std::size_t BodyPiece = std::size_t{1} << 20;
+// The rows of a profile's record held until the record is known to be valid.
+constexpr std::size_t PendingAt = std::size_t{16} << 20;
 
 std::string InputName(const std::string& path)
 {
@@ -548,8 +551,7 @@ int Profile(const TProfileOptions& options, TRunMessages& errors)
     std::vector<std::unique_ptr<TOpenInput>> opened;
     if (!OpenInputs(options.Inputs, opened, errors))
         return ExitUsageOrFile;
-    const TResidueScale& scale = options.Scale ? *options.Scale : KyteDoolittleScale;
-    const TScaleRuns runs(scale, options.Window, options.Edge);
+    const TProfileWindows windows(options.Settings);
     TOutputFile output;
     std::string error;
     if (!output.Open(options.Output, error)) {
@@ -589,36 +591,70 @@ int Profile(const TProfileOptions& options, TRunMessages& errors)
         const std::string file = InputName(path);
         TRecordWalker walker(options.Walk, table);
         TFastaReader reader(std::size_t{256} << 10);
-        // Bodies come in pieces: what is held of a record is its residue codes (one byte each in
-        // 1-letter coding), and only while a valid record could still need them; the points are
-        // written as they are computed.
+        // Bodies come in pieces, and each piece's residues go through the windows at once: what is
+        // held of a record is a chunk of its codes, the last window's residues and its rows until
+        // it is known to be valid (up to PendingAt; a longer record's rows are written as they
+        // come, and should it be refused after all, its message says how many were written).
         reader.SetPieceSize(BodyPiece);
         int64_t lineEnds = 0;
         int64_t records = 0;
         TCounterBlock counters;
-        std::string codes; // of the record being read, blanks and line ends dropped
-        bool tooLong = false;
+        TResidueStream residues(options.Walk, table);
+        TProfileStream stream(windows);
+        // The record's rows follow the rows before it in `out`, from recordStart on: a refused
+        // record's are cut off again, unless they went out already.
+        std::size_t recordStart = 0;
+        bool inRecord = false; // the last piece read leaves its record open
+        int64_t pendingRows = 0, writtenRows = 0;
+        std::string_view id; // of the record being read (each piece has its header)
+        const auto write = [&](const TCurvePoint& point) {
+            if (format == TFormat::Jsonl) {
+                out.Append("{\"id\":");
+                AppendText(format, id, out);
+                out.Append(",\"position\":");
+                AppendInteger(static_cast<int64_t>(point.X), out);
+                out.Append(",\"value\":");
+                AppendFixed(point.Y, 3, out);
+                out.Append("}\n");
+            } else {
+                AppendText(format, id, out);
+                out.Append(separator);
+                AppendInteger(static_cast<int64_t>(point.X), out);
+                out.Append(separator);
+                AppendFixed(point.Y, 3, out);
+                out.Append(rowEnd);
+            }
+            ++pendingRows;
+            if (out.Size() - recordStart < PendingAt)
+                return true;
+            // A record this long: its rows go out as they come.
+            writtenRows += pendingRows;
+            pendingRows = 0;
+            recordStart = 0;
+            return flush();
+        };
+        const auto take = [&](std::string_view decoded) { return stream.Feed(decoded, write); };
         const auto drain = [&] {
             TFastaRecord record;
             while (reader.Next(record)) {
                 if (!record.Continued) {
                     counters = TCounterBlock();
                     walker.Begin(counters);
-                    codes.clear();
-                    tooLong = false;
+                    residues.Begin();
+                    stream.Restart();
+                    recordStart = out.Size();
+                    pendingRows = writtenRows = 0;
+                }
+                {
+                    std::string_view description;
+                    id = {};
+                    if (record.HasHeader)
+                        SplitHeader(record.Header, id, description);
                 }
                 walker.Feed(record.Body, !record.Continues);
-                if (!tooLong) {
-                    for (const char c : record.Body)
-                        if (!IsDroppedFromSequence(c, TLineEnds::LfOrCr)) // as PrepareRecordSequence
-                            codes.push_back(c);
-                    // Longer than any record the walk counts: it refuses the record, so no byte
-                    // more is kept.
-                    if (codes.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max())) {
-                        tooLong = true;
-                        std::string().swap(codes);
-                    }
-                }
+                inRecord = record.Continues;
+                if (!residues.Feed(record.Body, take))
+                    return false;
                 if (record.Continues)
                     continue;
                 const TRecordWalk walk = walker.End();
@@ -629,15 +665,19 @@ int Profile(const TProfileOptions& options, TRunMessages& errors)
                     continue;
                 ++records;
                 limitReached = options.MaxRecords > 0 && ++total >= options.MaxRecords;
-                std::string_view id, description;
+                std::string_view headerId, description;
                 if (record.HasHeader)
-                    SplitHeader(record.Header, id, description);
+                    SplitHeader(record.Header, headerId, description);
                 else
                     description = SomeUnknownProtein;
-                const std::string_view name = id.empty() ? description : id;
+                const std::string_view name = headerId.empty() ? description : headerId;
                 if (walk.Error) {
                     ++refused;
-                    TRunMessage message{file, headerLine, 0, std::string(name), walk.Error.Text() + "!"};
+                    out.Truncate(recordStart);
+                    std::string text = walk.Error.Text() + "!";
+                    if (writtenRows > 0)
+                        text += " (its first " + std::to_string(writtenRows) + " rows were written before it)";
+                    TRunMessage message{file, headerLine, 0, std::string(name), std::move(text)};
                     if (walk.ErrorOffset >= 0) {
                         message.Line = bodyLine + walk.ErrorAt.LineEnds;
                         message.Column = walk.ErrorAt.Column;
@@ -647,35 +687,15 @@ int Profile(const TProfileOptions& options, TRunMessages& errors)
                         return false; // the rows so far are written at the end
                     continue;
                 }
-                const std::string_view kept =
-                    std::string_view(codes).substr(0, TrailingStopAt(codes, options.Walk.Residues));
-                const std::string residues = DecodeResidues(kept, options.Walk, table);
-                std::string().swap(codes);
-                bool goOn = true;
-                runs.Each(residues, [&](const TCurvePoint& point) {
-                    if (format == TFormat::Jsonl) {
-                        out.Append("{\"id\":");
-                        AppendText(format, id, out);
-                        out.Append(",\"position\":");
-                        AppendInteger(static_cast<int64_t>(point.X), out);
-                        out.Append(",\"value\":");
-                        AppendFixed(point.Y, 3, out);
-                        out.Append("}\n");
-                    } else {
-                        AppendText(format, id, out);
-                        out.Append(separator);
-                        AppendInteger(static_cast<int64_t>(point.X), out);
-                        out.Append(separator);
-                        AppendFixed(point.Y, 3, out);
-                        out.Append(rowEnd);
-                    }
-                    goOn = out.Size() < FlushAt || flush();
-                    return goOn;
-                });
-                if (!goOn || limitReached)
+                if (!residues.End(take))
+                    return false;
+                if (limitReached)
+                    return false;
+                if (out.Size() >= FlushAt && !flush())
                     return false;
             }
-            return out.Size() < FlushAt || flush();
+            // Within a record its rows stay until it ends (or pass PendingAt).
+            return inRecord || out.Size() < FlushAt || flush();
         };
         TInputOptions progress;
         if (options.Progress)

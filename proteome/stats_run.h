@@ -74,8 +74,6 @@ int RunStats(const TStatsOptions& options, std::FILE* errors);
 // are also written there as they come.
 TRunOutcome RunStatsOutcome(const TStatsOptions& options, std::FILE* errors = nullptr);
 
-struct TResidueScale;
-
 // "FILE: record N: out of memory" (or "cannot start a thread (...)") for `e`, thrown while record
 // `record` of `file` was read.
 std::string ResourceMessage(const std::string& file, int64_t record, const std::exception& e);
@@ -83,9 +81,7 @@ std::string ResourceMessage(const std::string& file, int64_t record, const std::
 // `ormidex-stats profile`: a scale's windowed profile of every protein, one row per window. Of
 // the row options it takes the format, the coding and the header.
 struct TProfileOptions : TRowOptions, TCommandOptions {
-    const TResidueScale* Scale = nullptr; // nullptr: Kyte–Doolittle
-    int Window = 9;                       // odd, 3..41
-    double Edge = 1.0;                    // 0..1
+    TProfileSettings Settings; // the kind, its scale, window, weights and angle or pH
 };
 
 // Refused records are named on `errors` and give exit status 1; the others still get their rows.

@@ -10,6 +10,7 @@
 #include "row_text.h"
 #include "text_buffer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>

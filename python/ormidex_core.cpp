@@ -156,6 +156,7 @@ struct TPyRowOptions {
     std::string PKSet = "Bjellqvist";
     std::vector<double> PHs{7.0};
     std::string GravyScale; // empty: Kyte–Doolittle
+    bool GravyNormalise = false;
     std::string OnInvalid = "report";
     bool FileColumn = false;
     int HMomentWindow = 11;      // of the peptide statistic's hydrophobic moments
@@ -186,6 +187,12 @@ TStatsOptions StatsOptions(const TPyRowOptions& given)
         if (!options.Columns.Properties)
             throw std::invalid_argument("gravy_scale needs the properties statistic (\"properties\" or \"all\")");
         options.Properties.GravyScale = &ScaleNamed(given.GravyScale);
+    }
+    if (given.GravyNormalise) {
+        if (!options.Columns.Properties)
+            throw std::invalid_argument("gravy_normalise needs the properties statistic (\"properties\" or \"all\")");
+        options.Properties.GravyScale =
+            &NormalisedScale(options.Properties.GravyScale ? *options.Properties.GravyScale : KyteDoolittleScale);
     }
     options.Columns.FileColumn = given.FileColumn && options.Columns.Selected.empty();
     options.Walk = WalkOptions(given.ThreeLetter, given.Lowercase, options.Properties.Residues);
@@ -849,26 +856,62 @@ py::dict Analyze(const std::string& text, const std::string& statistics, bool pe
 }
 
 py::array_t<double> Profile(const std::string& text, const std::string& scaleName, int window, double edge,
-                            bool threeLetter, bool lowercase, const std::string& dataFile)
+                            const std::string& kind, const std::string& edgeModel, bool normalise, double angle,
+                            double pH, const std::string& pkSet, bool threeLetter, bool lowercase,
+                            const std::string& dataFile)
 {
-    const TResidueScale& scale = ScaleNamed(scaleName);
-    // Kyte–Doolittle with equal weights takes any window, as it always has; the others the
-    // command line's odd windows.
-    const bool plain = &scale == &KyteDoolittleScale && edge == 1.0;
-    if (window < 1)
+    TProfileSettings settings;
+    Refuse(ParseProfileKind(kind, settings.Kind, "kind"));
+    Refuse(ParseEdgeModel(edgeModel, settings.Model, "edge_model"));
+    settings.Scale = &ScaleNamed(scaleName);
+    settings.Edge = edge;
+    settings.Normalise = normalise;
+    settings.Angle = angle;
+    settings.Window = window < 0 ? DefaultProfileWindow(settings.Kind) : window;
+    if (!std::isnan(pH)) {
+        if (settings.Kind != TProfileKind::Charge)
+            throw std::invalid_argument("ph needs kind=\"charge\"");
+        Refuse(CheckPH(pH, "ph"));
+        settings.PH = pH;
+        settings.PKSet = &PKSetNamed(pkSet);
+    }
+    // Kyte–Doolittle with equal weights takes any window, as it always has; the rest the command
+    // line's odd windows.
+    const bool plain = settings.Kind == TProfileKind::Scale && settings.Scale == &KyteDoolittleScale && edge == 1.0 &&
+                       !normalise && settings.Model == TEdgeModel::Linear;
+    if (settings.Window < 1)
         throw std::invalid_argument("the window must be at least 1 residue");
     if (!plain)
-        Refuse(CheckWindow(window, "window"));
+        Refuse(CheckWindow(settings.Window, "window"));
     Refuse(CheckEdge(edge, "edge"));
+    Refuse(CheckAngle(angle, "angle"));
+    Refuse(CheckProfileSettings(settings, "window"));
     const TAminoAcids& table = Table(dataFile);
-    std::vector<double> means;
+    TWalked walked;
     {
         py::gil_scoped_release release;
-        const TWalked walked = WalkText(text, WalkOptions(threeLetter, lowercase), table);
-        for (const TCurvePoint& p : ResidueProfile(walked.Residues, scale, window, edge))
-            means.push_back(p.Y);
+        walked = WalkText(text, WalkOptions(threeLetter, lowercase), table);
     }
-    return ArrayOf(means);
+    const std::size_t w = static_cast<std::size_t>(settings.Window);
+    const std::size_t runs = walked.Residues.size() >= w ? walked.Residues.size() - w + 1 : 0;
+    // One value a run, straight into the array: NaN where a run gives none, so value i stays run i.
+    py::array_t<double> values(static_cast<py::ssize_t>(runs));
+    double* out = values.mutable_data();
+    std::fill(out, out + runs, std::nan(""));
+    {
+        py::gil_scoped_release release;
+        const double first = static_cast<double>(w + 1) / 2.0; // the centre of run 0
+        const auto put = [&](const TCurvePoint& p) {
+            out[static_cast<std::size_t>(p.X - first)] = p.Y;
+            return true;
+        };
+        if (plain)
+            for (const TCurvePoint& p : ResidueProfile(walked.Residues, settings))
+                put(p);
+        else
+            TProfileWindows(settings).Each(walked.Residues, put);
+    }
+    return values;
 }
 
 py::tuple Titration(const std::string& text, const std::string& pkSet, bool threeLetter, bool lowercase,
@@ -1106,6 +1149,7 @@ PYBIND11_MODULE(_core, m)
         .def_readwrite("pk_set", &TPyRowOptions::PKSet)
         .def_readwrite("ph", &TPyRowOptions::PHs)
         .def_readwrite("gravy_scale", &TPyRowOptions::GravyScale)
+        .def_readwrite("gravy_normalise", &TPyRowOptions::GravyNormalise)
         .def_readwrite("on_invalid", &TPyRowOptions::OnInvalid)
         .def_readwrite("file_column", &TPyRowOptions::FileColumn)
         .def_readwrite("hmoment_window", &TPyRowOptions::HMomentWindow)
@@ -1127,7 +1171,8 @@ PYBIND11_MODULE(_core, m)
           py::arg("lowercase"), py::arg("data"), py::arg("residues"), py::arg("pk_set"), py::arg("ph"));
     m.def(
         "check_threads", [](int64_t threads) { Refuse(CheckThreads(threads, "threads")); }, py::arg("threads"));
-    m.def("profile", &Profile, py::arg("text"), py::arg("scale"), py::arg("window"), py::arg("edge"),
+    m.def("profile", &Profile, py::arg("text"), py::arg("scale"), py::arg("window"), py::arg("edge"), py::arg("kind"),
+          py::arg("edge_model"), py::arg("normalise"), py::arg("angle"), py::arg("ph"), py::arg("pk_set"),
           py::arg("three_letter"), py::arg("lowercase"), py::arg("data"));
     m.def("report", &Report, py::arg("paths"), py::arg("html"), py::arg("json"), py::arg("multiqc"),
           py::arg("background"), py::arg("residues"), py::arg("pk_set"), py::arg("three_letter"), py::arg("lowercase"),

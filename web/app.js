@@ -177,7 +177,8 @@ function showProperties(result, area) {
   const charge = v[result.chargeKey];
   const point = charge === '' || charge === undefined ? undefined
     : { x: result.ph, y: result.chargeAtPH, text: `pH ${grouped(result.ph, 1)}: ${grouped(Number(charge), 2)}` };
-  const scaleTitle = t.scaleTitles[core.scales().indexOf(result.scale)] || result.scale;
+  const named = t.scaleTitles[core.scales().indexOf(result.scale)] || SCALE_TITLES.get(result.scale) || result.scale;
+  const scaleTitle = result.profileKind === 'scale' ? named + ($('normalise').checked ? ' (0 to 1)' : '') : result.profileTitle;
   area.append(proteinHeading(result), element('div', { className: 'panels' },
     grid('Properties', t.titles, rows),
     figure(`Titration curve (pK set ${result.pkSet})`, lineChart(result.titration, {
@@ -221,6 +222,10 @@ function peerValues(result) {
     descriptorGrid);
 }
 
+// The AAindex indices' titles by accession, and each profile kind's first window (from the core).
+const SCALE_TITLES = new Map();
+const PROFILE_WINDOWS = {};
+
 function showError(message, range) {
   const box = $('error');
   box.textContent = message;
@@ -238,6 +243,7 @@ function count() {
   const statistic = Number($('statistic').value);
   const choices = propertyChoices(statistic === STATISTIC.properties);
   $('property-options').hidden = statistic !== STATISTIC.properties;
+  $('profile-options').hidden = statistic !== STATISTIC.properties;
   if (!choices) {
     $('error').hidden = true;
     $('result').replaceChildren();
@@ -276,10 +282,50 @@ function propertyChoices(check) {
   const ph = Number(phText), window = Number(windowText);
   const phOk = !check || fieldProblem('ph', phText === '' || !Number.isFinite(ph) || ph < 0 || ph > 14
     ? 'Enter a pH from 0 to 14.' : '');
+  const kind = $('profile-kind').value || 'scale';
   const windowOk = !check || fieldProblem('window', windowText === '' || !Number.isInteger(window) || window < 3 || window > 41 || window % 2 === 0
-    ? 'Enter an odd number of residues from 3 to 41.' : '');
-  if (!phOk || !windowOk) return null;
-  return { pkSet: $('pk-set').value, ph: check ? ph : 7, scale: $('scale').value, window: check ? window : 9 };
+    ? 'Enter an odd number of residues from 3 to 41.' : kind === 'flexibility' && window !== 9 ? 'Flexibility takes a window of 9.' : '');
+  // The profile's own numbers: each checked only where its kind uses it.
+  const number = (id, low, high, message, uses) => {
+    const text = $(id).value.trim(), x = Number(text);
+    const ok = !check || kind !== uses || fieldProblem(id, text === '' || !Number.isFinite(x) || x < low || x > high ? message : '');
+    return { ok, x };
+  };
+  const edge = number('edge', 0, 1, 'Enter an edge weight from 0 to 1.', 'scale');
+  const angle = number('angle', 0, 360, 'Enter an angle from 0 to 360 degrees.', 'hmoment');
+  const formal = $('profile-ph').value.trim() === '';
+  const profilePH = formal ? { ok: !check || fieldProblem('profile-ph', ''), x: undefined }
+    : number('profile-ph', 0, 14, 'Enter a pH from 0 to 14, or nothing for formal charges.', 'charge');
+  if (!phOk || !windowOk || !edge.ok || !angle.ok || !profilePH.ok) return null;
+  const choices = { pkSet: $('pk-set').value, ph: check ? ph : 7, scale: $('scale').value, window: check ? window : 9, profileKind: kind };
+  if (kind === 'scale') Object.assign(choices, { edge: check ? edge.x : 1, edgeModel: $('edge-model').value, normalise: $('normalise').checked });
+  if (kind === 'hmoment' && check) choices.angle = angle.x;
+  if (kind === 'charge' && check && !formal) choices.profilePH = profilePH.x;
+  return choices;
+}
+
+// The profile's controls of the chosen kind shown, the others hidden.
+function showProfileKind() {
+  const kind = $('profile-kind').value || 'scale';
+  for (const part of document.querySelectorAll('.profile-part')) part.hidden = part.dataset.kinds !== kind;
+  for (const id of ['edge', 'angle', 'profile-ph']) fieldProblem(id, '');
+  $('window').disabled = kind === 'flexibility';
+}
+
+// The scales listed: those whose title holds every word typed (any order, any case).
+function filterScales() {
+  const words = $('scale-search').value.toLowerCase().split(/\s+/).filter(Boolean);
+  let first = null;
+  for (const option of $('scale').options) {
+    const title = option.textContent.toLowerCase();
+    option.hidden = !words.every((word) => title.includes(word));
+    if (!option.hidden && !first) first = option;
+  }
+  // The first one found is chosen, as a search field's answer.
+  if (words.length && first && $('scale').selectedOptions[0]?.hidden) {
+    $('scale').value = first.value;
+    $('scale').dispatchEvent(new Event('change'));
+  }
 }
 
 // The address's fragment holds the whole view: the sequence and every choice. It stays in the
@@ -297,6 +343,12 @@ function toAddress() {
   params.set('ph', $('ph').value.trim());
   params.set('scale', $('scale').value);
   params.set('window', $('window').value.trim());
+  params.set('profile', $('profile-kind').value);
+  params.set('edge', $('edge').value.trim());
+  params.set('model', $('edge-model').value);
+  params.set('normalise', $('normalise').checked ? '1' : '0');
+  params.set('angle', $('angle').value.trim());
+  params.set('profile-ph', $('profile-ph').value.trim());
   // Browsers keep addresses of some megabytes at most: a longer view gets no link, and the address
   // keeps no other view's.
   const hash = params.get('seq').length > MOST_LINKED ? '' : `#${params}`;
@@ -326,6 +378,12 @@ function fromAddress() {
   chooseOption('scale', params.get('scale'));
   if (params.has('ph')) $('ph').value = params.get('ph');
   if (params.has('window')) $('window').value = params.get('window');
+  chooseOption('profile-kind', params.get('profile'));
+  chooseOption('edge-model', params.get('model'));
+  flag('normalise', 'normalise');
+  for (const [name, id] of [['edge', 'edge'], ['angle', 'angle'], ['profile-ph', 'profile-ph']])
+    if (params.has(name)) $(id).value = params.get(name);
+  showProfileKind();
   count();
   return true;
 }
@@ -931,8 +989,16 @@ function start() {
     refilter();
   });
 
-  $('statistic').addEventListener('change', () => { $('property-options').hidden = $('statistic').value !== String(STATISTIC.properties); });
-  for (const id of ['pk-set', 'ph', 'scale', 'window', 'residues']) {
+  $('statistic').addEventListener('change', () => {
+    $('property-options').hidden = $('profile-options').hidden = $('statistic').value !== String(STATISTIC.properties);
+  });
+  // Each kind starts at its own window (flexibility's weights are for 9 alone).
+  $('profile-kind').addEventListener('change', () => {
+    $('window').value = String(PROFILE_WINDOWS[$('profile-kind').value] || 9);
+    showProfileKind();
+  });
+  $('scale-search').addEventListener('input', filterScales);
+  for (const id of ['pk-set', 'ph', 'scale', 'window', 'residues', 'profile-kind', 'edge', 'edge-model', 'normalise', 'angle', 'profile-ph']) {
     $(id).addEventListener('change', () => { if ($('result').children.length || !$(`${id}-error`)?.hidden) count(); });
   }
 
@@ -951,7 +1017,15 @@ function start() {
     TEXTS = module.texts();
     $('statistic').replaceChildren(...TEXTS.statistics.map((name, i) => element('option', { value: i }, name)));
     $('pk-set').replaceChildren(...module.pkSets().map((name) => element('option', { value: name }, name)));
-    $('scale').replaceChildren(...module.scales().map((name, i) => element('option', { value: name }, TEXTS.properties.scaleTitles[i] || name)));
+    // The 15 named scales first, then every AAindex index by accession.
+    const aaindex = module.aaindexScales();
+    for (const [accession, title] of aaindex) SCALE_TITLES.set(accession, title);
+    $('scale').replaceChildren(...module.scales().map((name, i) => element('option', { value: name }, TEXTS.properties.scaleTitles[i] || name)),
+      ...aaindex.map(([accession, title]) => element('option', { value: accession }, title)));
+    const kindTitles = module.profileKindTitles(), kindWindows = module.profileWindows();
+    module.profileKinds().forEach((name, i) => { PROFILE_WINDOWS[name] = kindWindows[i]; });
+    $('profile-kind').replaceChildren(...module.profileKinds().map((name, i) => element('option', { value: name }, kindTitles[i])));
+    showProfileKind();
     $('range-column').replaceChildren(...TABLE_COLUMNS.filter(([key, , kind]) => kind !== 'text' && key !== 'line')
       .map(([key, title]) => element('option', { value: key }, title)));
     document.body.dataset.ready = 'true';

@@ -14,6 +14,7 @@
 #include "record_rows.h"
 #include "record_walk.h"
 #include "report.h"
+#include "aaindex.h"
 #include "residue_scales.h"
 #include "row_options.h"
 #include "source_position.h"
@@ -108,6 +109,7 @@ struct TWebOptions {
     double PH = 7.0;
     const TResidueScale* Scale = &KyteDoolittleScale;
     int Window = 9;
+    TProfileSettings Profile; // its scale and window those above
     std::string Problem;
 };
 
@@ -152,6 +154,30 @@ TWebOptions ReadOptions(const val& from)
         if (!CheckWindow(whole))
             options.Window = static_cast<int>(whole);
     }
+    // The profile's kind and its own settings, as ormidex-stats profile takes them.
+    TProfileSettings& profile = options.Profile;
+    if (const auto kind = text("profileKind"))
+        refuse(ParseProfileKind(*kind, profile.Kind, "profileKind"));
+    if (from["window"].isUndefined() || from["window"].isNull())
+        options.Window = DefaultProfileWindow(profile.Kind);
+    const auto number = [&](const char* name, double& value, auto check) {
+        if (const val v = from[name]; !v.isUndefined() && !v.isNull()) {
+            const double x = v.isNumber() ? v.as<double>() : std::nan("");
+            refuse(check(x, name));
+            if (!check(x, name))
+                value = x + 0.0;
+        }
+    };
+    number("edge", profile.Edge, [](double x, const char* name) { return CheckEdge(x, name); });
+    number("angle", profile.Angle, [](double x, const char* name) { return CheckAngle(x, name); });
+    number("profilePH", profile.PH, [](double x, const char* name) { return CheckPH(x, name); });
+    if (const auto model = text("edgeModel"))
+        refuse(ParseEdgeModel(*model, profile.Model, "edgeModel"));
+    profile.Normalise = flag("normalise", false);
+    profile.Scale = options.Scale;
+    profile.Window = options.Window;
+    profile.PKSet = options.Properties.PKSet;
+    refuse(CheckProfileSettings(profile, "window"));
     return options;
 }
 
@@ -265,7 +291,9 @@ val CountProtein(const std::string& text, const val& choices)
     result.set("ph", options.PH);
     result.set("chargeAtPH", properties.Empty() ? 0.0 : NetCharge(properties.Ionizable, options.PH));
     result.set("titration", Doubles(TitrationCurve(properties.Ionizable)));
-    result.set("profile", Doubles(ResidueProfile(residues, *options.Scale, options.Window, 1.0, ProfileMaxPoints)));
+    result.set("profile", Doubles(ResidueProfile(residues, options.Profile, ProfileMaxPoints)));
+    result.set("profileKind", std::string(ProfileKindNames[static_cast<std::size_t>(options.Profile.Kind)]));
+    result.set("profileTitle", ProfileValueTitle(options.Profile));
     result.set("scale", std::string(options.Scale->Name));
     result.set("window", options.Window);
     return result;
@@ -893,6 +921,29 @@ EMSCRIPTEN_BINDINGS(ormidex)
         "pkSets", +[] { return Names(PKSets); });
     emscripten::function(
         "scales", +[] { return Names(ResidueScales); });
+    // The AAindex indices after the named scales, [accession, "accession description"] each.
+    emscripten::function(
+        "aaindexScales", +[] {
+            val list = val::array();
+            for (const TAAindexEntry& entry : AAindexEntries()) {
+                val pair = val::array();
+                pair.call<void>("push", std::string(entry.Scale.Name));
+                pair.call<void>("push", std::string(entry.Scale.Name) + " " + std::string(entry.Description));
+                list.call<void>("push", pair);
+            }
+            return list;
+        });
+    emscripten::function(
+        "profileKinds", +[] { return Texts(ProfileKindNames); });
+    emscripten::function(
+        "profileKindTitles", +[] { return Texts(ProfileKindTitles); });
+    emscripten::function(
+        "profileWindows", +[] {
+            val windows = val::array();
+            for (std::size_t k = 0; k < ProfileKindNames.size(); ++k)
+                windows.call<void>("push", DefaultProfileWindow(static_cast<TProfileKind>(k)));
+            return windows;
+        });
     emscripten::class_<TWebReport>("Report")
         .constructor<val>()
         .function("merge", &TWebReport::Merge)

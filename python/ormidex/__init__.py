@@ -175,7 +175,7 @@ def _threads(threads):
 
 def _row_options(statistics=("number",), columns=None, percent=False, three_letter=False, lowercase=False,
                  threads=0, data=None, residues="extended", pk_set="Bjellqvist", ph=(7.0,), gravy_scale=None,
-                 on_invalid="report", file_column=False, hmoment_window=11, sec_pka=None):
+                 on_invalid="report", file_column=False, hmoment_window=11, sec_pka=None, gravy_normalise=False):
     options = _core.RowOptions()
     if columns is not None:
         options.columns = _names(columns, "columns")
@@ -191,6 +191,7 @@ def _row_options(statistics=("number",), columns=None, percent=False, three_lett
     options.pk_set = str(pk_set)
     options.ph = _phs(ph)
     options.gravy_scale = "" if gravy_scale is None else str(gravy_scale)
+    options.gravy_normalise = bool(gravy_normalise)
     if on_invalid not in ("report", "skip", "fail"):
         raise ValueError(f"on_invalid must be 'report', 'skip' or 'fail', not {on_invalid!r}")
     options.on_invalid = on_invalid
@@ -456,7 +457,7 @@ def _rows(source, options, chunk_size, nullable):
 def read_fasta(path_or_file, *, statistics=("number",), columns=None, on_invalid="report", index_col=None,
                residues="extended", pk_set="Bjellqvist", ph=(7.0,), gravy_scale=None, three_letter=False,
                lowercase=False, percent=False, threads=0, data=None, dtype_backend=None, chunk_size=None,
-               hmoment_window=11, sec_pka=None):
+               hmoment_window=11, sec_pka=None, gravy_normalise=False):
     """The rows of ``ormidex-stats`` for FASTA input, as a :class:`pandas.DataFrame`.
 
     ``path_or_file``: a path or :class:`pathlib.Path` (plain or gzip-compressed, known by its
@@ -503,9 +504,10 @@ def read_fasta(path_or_file, *, statistics=("number",), columns=None, on_invalid
                           index_col=index_col, residues=residues, pk_set=pk_set, ph=ph, gravy_scale=gravy_scale,
                           three_letter=three_letter, lowercase=lowercase, percent=percent, threads=threads,
                           data=data, dtype_backend=dtype_backend, chunk_size=chunk_size,
-                          hmoment_window=hmoment_window, sec_pka=sec_pka)
+                          hmoment_window=hmoment_window, sec_pka=sec_pka, gravy_normalise=gravy_normalise)
     options = _row_options(statistics, columns, percent, three_letter, lowercase, threads, data, residues, pk_set,
-                           ph, gravy_scale, on_invalid, hmoment_window=hmoment_window, sec_pka=sec_pka)
+                           ph, gravy_scale, on_invalid, hmoment_window=hmoment_window, sec_pka=sec_pka,
+                           gravy_normalise=gravy_normalise)
     frames = list(_rows(path_or_file, options, 0, _nullable(dtype_backend)))
     return _finish(frames[0], index_col)
 
@@ -513,7 +515,7 @@ def read_fasta(path_or_file, *, statistics=("number",), columns=None, on_invalid
 def iter_fasta(path_or_file, *, statistics=("number",), columns=None, on_invalid="report", index_col=None,
                residues="extended", pk_set="Bjellqvist", ph=(7.0,), gravy_scale=None, three_letter=False,
                lowercase=False, percent=False, threads=0, data=None, dtype_backend=None, chunk_size=100_000,
-               hmoment_window=11, sec_pka=None):
+               hmoment_window=11, sec_pka=None, gravy_normalise=False):
     """:func:`read_fasta` in DataFrames of at most ``chunk_size`` rows, for inputs larger than
     memory: memory stays bounded by a chunk and the rows read ahead of it. The index runs on
     over the chunks. The dtype rule holds for each chunk on its own (give
@@ -524,7 +526,8 @@ def iter_fasta(path_or_file, *, statistics=("number",), columns=None, on_invalid
     if _whole(chunk_size, "chunk_size") < 1:
         raise ValueError("chunk_size must be at least 1")
     options = _row_options(statistics, columns, percent, three_letter, lowercase, threads, data, residues, pk_set,
-                           ph, gravy_scale, on_invalid, hmoment_window=hmoment_window, sec_pka=sec_pka)
+                           ph, gravy_scale, on_invalid, hmoment_window=hmoment_window, sec_pka=sec_pka,
+                           gravy_normalise=gravy_normalise)
     nullable = _nullable(dtype_backend)
 
     def chunks():
@@ -540,7 +543,7 @@ def iter_fasta(path_or_file, *, statistics=("number",), columns=None, on_invalid
 def from_sequences(sequences, ids=None, *, statistics=("number",), columns=None, on_invalid="report",
                    index_col=None, residues="extended", pk_set="Bjellqvist", ph=(7.0,), gravy_scale=None,
                    three_letter=False, lowercase=False, percent=False, threads=0, data=None, dtype_backend=None,
-                   hmoment_window=11, sec_pka=None):
+                   hmoment_window=11, sec_pka=None, gravy_normalise=False):
     """The rows of :func:`read_fasta` for sequences already in memory.
 
     ``sequences``: an iterable of sequences (str, bytes or ``Bio.Seq.Seq``) or of Biopython
@@ -559,7 +562,8 @@ def from_sequences(sequences, ids=None, *, statistics=("number",), columns=None,
     import pandas as pd
 
     options = _row_options(statistics, columns, percent, three_letter, lowercase, threads, data, residues, pk_set,
-                           ph, gravy_scale, on_invalid, hmoment_window=hmoment_window, sec_pka=sec_pka)
+                           ph, gravy_scale, on_invalid, hmoment_window=hmoment_window, sec_pka=sec_pka,
+                           gravy_normalise=gravy_normalise)
     index = None
     if isinstance(sequences, pd.Series):
         index = sequences.index
@@ -636,20 +640,33 @@ def analyze(sequence, *, residues="extended", pk_set="Bjellqvist", ph=(7.0,), th
                          str(residues), str(pk_set), _phs(ph))
 
 
-def profile(sequence, scale="kd", window=9, edge=1.0, *, three_letter=False, lowercase=False, data=None):
-    """The hydropathy profile: the mean of a residue scale over every run of ``window``
-    consecutive residues, as a float array of ``length - window + 1`` values (value ``i`` is the
-    run of residues ``i + 1`` … ``i + window``, centred on residue ``i + (window + 1) // 2``);
-    empty when the protein is shorter than the window. Residue codes as for :func:`analyze`.
+def profile(sequence, scale="kd", window=None, edge=1.0, *, kind="scale", edge_model="linear", normalise=False,
+            angle=100.0, ph=None, pk_set="Bjellqvist", three_letter=False, lowercase=False, data=None):
+    """A profile over every run of ``window`` consecutive residues, as a float array of
+    ``length - window + 1`` values (value ``i`` is the run of residues ``i + 1`` … ``i + window``,
+    centred on residue ``i + (window + 1) // 2``; NaN for a run that gives no value); empty when
+    the protein is shorter than the window. Residue codes as for :func:`analyze`. The same
+    values as ``ormidex-stats profile``.
+
+    ``kind``: ``"scale"`` (the default: the scale's weighted mean; residues without a value are
+    left out), ``"flexibility"`` (Vihinen et al. 1994's normalised B-values weighted for a window
+    of 9; a run with a residue outside the 20 is NaN), ``"hmoment"`` (Eisenberg et al. 1984's mean
+    hydrophobic moment on their consensus scale at ``angle`` degrees: 100 for a helix, 160 for a
+    strand) or ``"charge"`` (the mean side-chain charge: pepstats' K R O +1, H +1/2, D E -1,
+    B Z -1/2, as EMBOSS ``charge``; with ``ph``, the side chains' charges at that pH with
+    ``pk_set``). ``window``: by default 9, 11 for hmoment and 5 for charge.
 
     ``scale``: a name of ``ormidex-stats profile --scale`` in any case (``"KyteDoolittle"``,
-    ``"HoppWoods"``, ``"Eisenberg"`` …) or Biopython's ``"kd"`` and ``"hw"``. ``edge``: the
-    weight of the run's end residues, rising linearly to 1 at its centre, as Biopython's
-    ``protein_scale(scale, window, edge)``. Another scale or edge than Kyte–Doolittle with 1 takes
-    odd windows of 3 to 41 residues."""
-    return _core.profile(_text(sequence), str(scale), _whole(window, "window"), _number(edge, "edge"),
-                         bool(three_letter), bool(lowercase),
-                         _data_file(data))
+    ``"HoppWoods"``, an AAindex accession such as ``"KYTJ820101"`` …) or Biopython's ``"kd"`` and
+    ``"hw"``. ``edge``: the weight of the run's end residues, rising to 1 at its centre, as
+    Biopython's ``protein_scale(scale, window, edge)``; ``edge_model`` ``"linear"`` or
+    ``"exponential"`` (ExPASy ProtScale's two: the weight at ``d`` places from the centre of a run
+    of ``2h + 1`` is ``edge ** (d / h)``); ``normalise``: the scale mapped linearly onto 0 to 1.
+    Kyte–Doolittle as a plain mean takes any window; the rest odd windows of 3 to 41 residues."""
+    return _core.profile(_text(sequence), str(scale), -1 if window is None else _whole(window, "window"),
+                         _number(edge, "edge"), str(kind), str(edge_model), bool(normalise), _number(angle, "angle"),
+                         float("nan") if ph is None else _number(ph, "ph"), str(pk_set), bool(three_letter),
+                         bool(lowercase), _data_file(data))
 
 
 def titration(sequence, pk_set="Bjellqvist", *, three_letter=False, lowercase=False, data=None):

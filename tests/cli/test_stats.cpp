@@ -25,6 +25,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <random>
 #include <span>
 #include <sstream>
 #include <string>
@@ -1368,4 +1369,88 @@ TEST(OutputFile, GzipAndBgzfByNameHoldTheRows)
             EXPECT_EQ(members, 1u);
         }
     }
+}
+
+// A record longer than every buffer of the profile (the reader's pieces, the codes' chunks, the
+// rows held until the record is known valid) streams through: its rows are the whole chain's, in
+// 1-letter and 3-letter codes, a trailing stop dropped; one refused after its rows began to go out
+// says how many were written.
+TEST(Profile, LongRecordsStreamAsTheWholeChain)
+{
+    constexpr std::string_view letters = "ACDEFGHIKLMNPQRSTVWYX";
+    constexpr std::string_view codes3 = "AlaCysAspGluPheGlyHisIleLysLeuMetAsnProGlnArgSerThrValTrpTyrXaa";
+    std::mt19937 random(37);
+    std::string chain;
+    for (int i = 0; i < 2'300'000; ++i)
+        chain += letters[random() % letters.size()];
+    const TResidueScale& scale = *FindResidueScale("HoppWoods");
+    const auto profileOf = [](const TempFile& fasta, const TempFile& output) {
+        TProfileOptions options;
+        options.Inputs = {fasta.Path()};
+        options.Output = output.Path();
+        options.DataFile = DataFile;
+        SetResidueSet(options, TResidueSet::Extended);
+        return options;
+    };
+    std::string expected = "id\tposition\tvalue\n";
+    {
+        TTextBuffer text;
+        for (const TCurvePoint& p : ResidueProfile(chain, scale, 7, 0.5)) {
+            text.Append("long\t");
+            AppendInteger(static_cast<int64_t>(p.X), text);
+            text.Append('\t');
+            AppendFixed(p.Y, 3, text);
+            text.Append('\n');
+        }
+        expected += text.View();
+    }
+    for (const bool code3 : {false, true}) {
+        std::string body;
+        for (std::size_t i = 0; i < chain.size(); ++i) {
+            const std::size_t k = letters.find(chain[i]);
+            body += code3 ? codes3.substr(3 * k, 3) : letters.substr(k, 1);
+            if (i % 61 == 60)
+                body += '\n';
+        }
+        const TempFile fasta(">long one\n" + body + "*\n", "long.fa");
+        const TempFile output("", "p.tsv");
+        TProfileOptions options = profileOf(fasta, output);
+        options.Walk.Code3 = code3;
+        options.Settings.Scale = &scale;
+        options.Settings.Window = 7;
+        options.Settings.Edge = 0.5;
+        const TRunOutcome outcome = RunProfileOutcome(options);
+        EXPECT_EQ(outcome.Status, ExitOk) << code3;
+        const std::string got = ReadAll(output.Path());
+        EXPECT_EQ(got.size(), expected.size()) << code3;
+        EXPECT_TRUE(got == expected) << code3;
+    }
+
+    // Refused at its end, with more rows than one write takes yet fewer than are held, the body
+    // read in several pieces: none of its rows is written.
+    {
+        const TempFile fasta(">mid\n" + chain.substr(0, 600'000) + "1\n>short\nMKVLAMKVLA\n", "mid.fa");
+        const TempFile output("", "p.tsv");
+        const TRunOutcome outcome = RunProfileOutcome(profileOf(fasta, output));
+        EXPECT_EQ(outcome.Status, ExitInvalidRecord);
+        ASSERT_EQ(outcome.Messages.size(), 1u);
+        EXPECT_EQ(outcome.Messages[0].Text.find("were written"), std::string::npos) << outcome.Messages[0].Text;
+        // Kyte–Doolittle of MKVLAMKVL 13.8 / 9 and of KVLAMKVLA 13.7 / 9.
+        EXPECT_EQ(ReadAll(output.Path()), "id\tposition\tvalue\nshort\t5\t1.533\nshort\t6\t1.522\n");
+    }
+
+    // Refused at its end, after more rows than are held: they stay, and the message says so.
+    const TempFile fasta(">long\n" + chain + "1\n>short\nMKVLAMKVLA\n", "refused.fa");
+    const TempFile output("", "p.tsv");
+    const TRunOutcome outcome = RunProfileOutcome(profileOf(fasta, output));
+    EXPECT_EQ(outcome.Status, ExitInvalidRecord);
+    ASSERT_EQ(outcome.Messages.size(), 1u);
+    const std::string& text = outcome.Messages[0].Text;
+    EXPECT_NE(text.find("Invalid IUP/IUPAC code \"1\""), std::string::npos) << text;
+    const std::size_t first = text.find("(its first "), rows = first + std::strlen("(its first ");
+    ASSERT_NE(first, std::string::npos) << text;
+    const int64_t written = std::stoll(text.substr(rows));
+    const std::string got = ReadAll(output.Path());
+    EXPECT_EQ(std::count(got.begin(), got.end(), '\n'), 1 + written + 2); // the header, the long rows, short's 2
+    EXPECT_GT(written, 500'000);
 }

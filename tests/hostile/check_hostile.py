@@ -203,16 +203,38 @@ class OutOfMemory(unittest.TestCase):
             self.skipTest("AddressSanitizer needs more address space than the limit gives")
         with tempfile.TemporaryDirectory() as folder:
             path = hostile_inputs.bomb_one_record(folder)
-            # The profile keeps the record's 100 M codes until it ends, on the main thread, while
-            # the gzip thread decodes: 250 MB of address space is too few.
             status, err, _ = run(["profile", "--data", TABLE, "-o", os.path.join(folder, "p.tsv"), path],
-                                 memory_limit=250)
+                                 memory_limit=40)
             self.assertEqual(status, 2, err)
             self.assertEqual(err.strip().splitlines(), ["ormidex-stats: %s: record 1: out of memory" % path])
+            # The profile streams the record's windows: 250 MB of address space is plenty.
+            status, err, _ = run(["profile", "--data", TABLE, "-o", "/dev/null", path], memory_limit=250)
+            self.assertEqual(status, 0, err)
             # The report's summary keeps nothing of it: the same limit is enough.
             status, err, _ = run(["report", "--data", TABLE, path, "-o", os.path.join(folder, "r.html")],
                                  memory_limit=250)
             self.assertEqual(status, 0, err)
+
+
+class LongRecordProfile(unittest.TestCase):
+    def test_the_profile_of_one_long_record_holds_neither_residues_nor_points(self):
+        # 300 M residues at 2 bytes each would be 600 MB; the windows go by with a bounded memory.
+        # Stretches of 1000 valued residues in a sea of X: each gives the 1008 windows that
+        # touch it (the last one 1000, at the record's end), and the output stays small.
+        blocks = 30 if SANITIZED else 300
+        with tempfile.TemporaryDirectory() as folder:
+            path = hostile_inputs.long_record(folder, blocks)
+            output = os.path.join(folder, "p.tsv")
+            status, err, peak = run(["profile", "--data", TABLE, "--no-header", "-o", output, path], timeout=120)
+            self.assertEqual(status, 0, err)
+            with open(output, "rb") as f:
+                rows = f.read().splitlines()
+            self.assertEqual(len(rows), (blocks - 1) * 1008 + 1000)
+            # The first windows that reach the first stretch, valued residues alone in the mean (Kyte &
+            # Doolittle 1982): A 1.8; A, C (1.8 + 2.5) / 2; A, C, D (1.8 + 2.5 - 3.5) / 3.
+            self.assertEqual(rows[:3], [b"long\t998997\t1.800", b"long\t998998\t2.150", b"long\t998999\t0.267"])
+            self.assertLessEqual(peak, memory_bound(60))
+            print("profile of %d M residues: %.0f MB" % (blocks, peak), file=sys.stderr)
 
 
 class RecordLimit(unittest.TestCase):

@@ -74,6 +74,18 @@ def bomb_one_record(folder):
     return path
 
 
+def long_record(folder, blocks):
+    """One record of `blocks` M residues in gzip: each block 999,000 X (residues without a value)
+    and then 1000 of the 20 amino acids."""
+    path = os.path.join(folder, "long_record.fa.gz")
+    block = (b"X" * 1000 + b"\n") * 999 + b"ACDEFGHIKLMNPQRSTVWY" * 50 + b"\n"
+    with gzip.open(path, "wb", compresslevel=1) as f:
+        f.write(b">long one record\n")
+        for _ in range(blocks):
+            f.write(block)
+    return path
+
+
 def wrong_bgzf(folder):
     """BGZF of 3 MB whose 10th member says a size 9 bytes too long: not read in parts by the
     sizes, but as the gzip stream it is, every record kept."""
@@ -139,7 +151,7 @@ INPUTS = [
     Input("100 MB header", long_header, (0, 1, ""), memory=LONG_HEADER_MEMORY),
     Input("0 residues", lambda d: _write(os.path.join(d, "zero.fa"), b">a\n\n>b\nMKV\n"), (0, 2, ""),
           profile=(0, 2, "")),
-    Input("gzip bomb, one record", bomb_one_record, (0, 1, ""), memory=400, report_memory=60),
+    Input("gzip bomb, one record", bomb_one_record, (0, 1, ""), memory=60),
     Input("gzip bomb, many records",
           lambda d: _write(os.path.join(d, "bomb_many.fa.gz"), gzip.compress(_many_records(300_000), 1)),
           (0, 300_000, ""), report=(0, 300_000, "stopped after 1000 of 300000 records"),

@@ -86,7 +86,8 @@ def test_numeric_arguments_are_numbers_in_range(tmp_path):
         "lambda": lambda v: ormidex.features([protein], sets="paac", lambda_=v, data=DATA),
     }
     for name, call in wholes.items():
-        for value in (3.0, 3.5, float("nan"), "3", True, None):
+        # profile()'s window=None is its kind's own default window
+        for value in (3.0, 3.5, float("nan"), "3", True) + (() if name == "window" else (None,)):
             with pytest.raises(TypeError, match=name):
                 call(value)
         call(3)  # an int, numpy's too

@@ -319,6 +319,42 @@ def test_profile_on_any_scale_window_and_edge():
     assert not np.allclose(charge, ormidex.titration(UBIQUITIN)[1])
 
 
+def test_profile_kinds_weight_models_and_normalised_scales(stats_program, tmp_path):
+    melittin = "GIGAVLKVLTTGLPALISWIKRKRQQ"
+    # EMBOSS 6.6 hmoment -window 11 on melittin, its first three windows at 100 and at 160 degrees;
+    # EMBOSS 6.6 charge -window 5 on MKDEHRKCYWDAEHKR, its first four.
+    assert ormidex.profile(melittin, kind="hmoment")[:3] == pytest.approx([0.415, 0.428, 0.380], abs=5e-4)
+    assert ormidex.profile(melittin, kind="hmoment", angle=160)[:3] == pytest.approx([0.209, 0.181, 0.234], abs=5e-4)
+    assert ormidex.profile("MKDEHRKCYWDAEHKR", kind="charge")[:4] == pytest.approx([-0.1, 0.1, 0.1, 0.3])
+    # Biopython 1.80 flexibility() of AAGGDDEEKKLLPPSS, its first value (whose fifth and sixth
+    # residues are the same D, where its off-by-one centre does not show); we have 8 windows, it 7.
+    flexibility = ormidex.profile("AAGGDDEEKKLLPPSS", kind="flexibility")
+    assert len(flexibility) == 8 and flexibility[0] == pytest.approx(1.0537500000000002)
+    # KDH at pH 7 on Bjellqvist's pKs, by hand: (0.999001 - 0.998879 + 0.087174) / 3.
+    assert ormidex.profile("KDH", window=3, kind="charge", ph=7)[0] == pytest.approx(0.0290986, abs=1e-7)
+    # AIRDK on Kyte-Doolittle, by hand: exponential weights 0.25, 0.5, 1, 0.5, 0.25 give -4.525 / 2.5;
+    # normalised, the plain mean (-5.6 / 5 + 4.5) / 9.
+    assert ormidex.profile("AIRDK", window=5, edge=0.25, edge_model="exponential")[0] == pytest.approx(-1.81)
+    assert ormidex.profile("AIRDK", window=5, normalise=True)[0] == pytest.approx(3.38 / 9)
+    # A run without a valued residue is NaN, so every value stays at its run: AAindex's AVBF000101
+    # has no value for P (A 0.163).
+    values = ormidex.profile("APPPA", "AVBF000101", window=3)
+    assert len(values) == 3 and values[0] == values[2] == pytest.approx(0.163) and np.isnan(values[1])
+    for bad in ({"kind": "moment"}, {"edge_model": "cubic"}, {"kind": "flexibility", "window": 7},
+                {"kind": "hmoment", "angle": 400}, {"ph": 7}):
+        with pytest.raises(ValueError):
+            ormidex.profile(melittin, **bad)
+    # The same values as ormidex-stats profile, and GRAVY on the normalised scale.
+    fasta = tmp_path / "m.fa"
+    fasta.write_text(">m\n" + melittin + "\n")
+    out = subprocess.run([stats_program, "profile", "--kind", "hmoment", "--angle", "160", "--no-header", str(fasta)],
+                         capture_output=True, text=True, check=True).stdout
+    assert [float(line.split("\t")[2]) for line in out.splitlines()] == \
+        pytest.approx(ormidex.profile(melittin, kind="hmoment", angle=160), abs=5e-4)
+    frame = ormidex.from_sequences(["AIRDK"], statistics="properties", gravy_normalise=True)
+    assert frame.gravy[0] == pytest.approx(3.38 / 9, abs=5e-4)
+
+
 def test_files_gzip_and_file_objects(tmp_path):
     plain = tmp_path / "p.fa"
     plain.write_bytes(MIXED)

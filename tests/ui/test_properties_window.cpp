@@ -11,7 +11,11 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
+#include <QLineEdit>
+#include <QTest>
 #include <QDoubleSpinBox>
 #include <QImage>
 #include <QLabel>
@@ -451,6 +455,85 @@ TEST(PropertiesWindow, ProfileEndsAtTheChainExportsItsValuesAndMarksStretches)
         EXPECT_TRUE(w->stStretches->toolTip().endsWith(QStringLiteral("over 19 residues): 25–66")))
             << w->stStretches->toolTip().toStdString();
         EXPECT_EQ(w->chProfile->AxisX()->max(), 90.0);
+    });
+}
+
+// The profile's kinds and weight models, each equal to ormidex-stats profile's, and the scale
+// searched among the AAindex indices by accession or words.
+TEST(PropertiesWindow, ProfileKindsModelsAndEveryAAindexScale)
+{
+    PinnedFormat english;
+    TAppWindows app;
+    const QString melittin = QStringLiteral(">melittin\nGIGAVLKVLTTGLPALISWIKRKRQQ");
+    OpenFromCounts(app.Main(), melittin, QStringLiteral("Properties"), [&](QWidget* modal) {
+        TfAAProperties* w = ShownProperties(modal);
+        ASSERT_NE(w, nullptr);
+        // EMBOSS 6.6 hmoment -window 11 on melittin: its first window (residues 1 to 11) 0.415.
+        w->cobProfileKind->setCurrentIndex(static_cast<int>(TProfileKind::HMoment));
+        EXPECT_EQ(w->seWindow->value(), 11);
+        EXPECT_FALSE(w->cobScale->isEnabled());
+        EXPECT_FALSE(w->seAngle->isHidden());
+        EXPECT_TRUE(w->seProfilePH->isHidden());
+        ASSERT_EQ(w->chlineProfile->points().size(), 16);
+        EXPECT_EQ(w->chlineProfile->points().front().x(), 6.0);
+        EXPECT_NEAR(w->chlineProfile->points().front().y(), 0.415, 5e-4);
+        w->seAngle->setValue(160);
+        EXPECT_EQ(w->ProfileCsv(), StatsProfile(melittin, {QStringLiteral("--kind"), QStringLiteral("hmoment"),
+                                                           QStringLiteral("--angle"), QStringLiteral("160")})
+                                       .toStdString());
+        // EMBOSS 6.6 charge -window 5 gives its formal charges; at a pH, the chosen pK set's.
+        w->cobProfileKind->setCurrentIndex(static_cast<int>(TProfileKind::Charge));
+        EXPECT_EQ(w->seWindow->value(), 5);
+        EXPECT_EQ(w->ProfileCsv(),
+                  StatsProfile(melittin, {QStringLiteral("--kind"), QStringLiteral("charge")}).toStdString());
+        w->seProfilePH->setValue(7.4);
+        w->cobPKSet->setCurrentText(QStringLiteral("EMBOSS"));
+        EXPECT_EQ(w->ProfileCsv(),
+                  StatsProfile(melittin, {QStringLiteral("--kind"), QStringLiteral("charge"), QStringLiteral("--ph"),
+                                          QStringLiteral("7.4"), QStringLiteral("--pk-set"), QStringLiteral("EMBOSS")})
+                      .toStdString());
+        w->cobProfileKind->setCurrentIndex(static_cast<int>(TProfileKind::Flexibility));
+        EXPECT_FALSE(w->seWindow->isEnabled());
+        EXPECT_EQ(w->ProfileCsv(),
+                  StatsProfile(melittin, {QStringLiteral("--kind"), QStringLiteral("flexibility")}).toStdString());
+
+        // Words of the description in any order list the index; choosing it sets the scale.
+        w->cobProfileKind->setCurrentIndex(static_cast<int>(TProfileKind::Scale));
+        EXPECT_EQ(w->cobScale->count(), 15 + 566);
+        EXPECT_EQ(w->cobScale->itemText(0), QStringLiteral("Kyte–Doolittle"));
+        w->cobScale->lineEdit()->clear();
+        QTest::keyClicks(w->cobScale->lineEdit(), QStringLiteral("kyte hydropathy"));
+        QCompleter* search = w->cobScale->lineEdit()->completer();
+        ASSERT_NE(search, nullptr);
+        QAbstractItemModel* listed = search->completionModel();
+        ASSERT_GE(listed->rowCount(), 1);
+        QModelIndex kyte;
+        for (int row = 0; row < listed->rowCount(); ++row)
+            if (listed->index(row, 0).data().toString().startsWith(QStringLiteral("KYTJ820101 ")))
+                kyte = listed->index(row, 0);
+        ASSERT_TRUE(kyte.isValid());
+        emit search->activated(kyte.data().toString());
+        EXPECT_TRUE(w->cobScale->currentText().startsWith(QStringLiteral("KYTJ820101 ")));
+        EXPECT_TRUE(w->chProfile->AxisY()->titleText().startsWith(QStringLiteral("KYTJ820101")));
+        // ProtScale's exponential weights and the normalised scale, as --edge-model and --normalise.
+        w->seWindow->setValue(7);
+        w->seEdge->setValue(0.4);
+        w->cobEdgeModel->setCurrentIndex(1);
+        w->cbNormalise->setChecked(true);
+        EXPECT_EQ(w->ProfileCsv(),
+                  StatsProfile(melittin, {QStringLiteral("--scale"), QStringLiteral("KYTJ820101"),
+                                          QStringLiteral("--window"), QStringLiteral("7"), QStringLiteral("--edge"),
+                                          QStringLiteral("0.4"), QStringLiteral("--edge-model"),
+                                          QStringLiteral("exponential"), QStringLiteral("--normalise")})
+                      .toStdString());
+        // Back to the defaults, for the windows that follow.
+        w->cbNormalise->setChecked(false);
+        w->cobEdgeModel->setCurrentIndex(0);
+        w->seEdge->setValue(1.0);
+        w->seWindow->setValue(9);
+        w->seProfilePH->setValue(-0.1);
+        w->cobPKSet->setCurrentText(QStringLiteral("Bjellqvist"));
+        w->cobScale->setCurrentIndex(0);
     });
 }
 

@@ -7,6 +7,7 @@
 // the locale is always "C", so '.' is the decimal mark.
 
 #include <cerrno>
+#include <cmath>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -66,6 +67,18 @@ inline to_chars_result to_chars(char* first, char* last, double value)
         char text[32];
         snprintf(text, sizeof text, "%.*g", precision, value);
         if (precision == 17 || strtod(text, nullptr) == value) {
+            // %g writes 400 as 4e+02 where to_chars writes the shorter of the fixed and the
+            // scientific forms, the fixed one on a tie.
+            if (strchr(text, 'e') != nullptr && fabs(value) < 1e17) {
+                char fixed[48];
+                for (int decimals = 0; decimals <= 17; ++decimals) {
+                    snprintf(fixed, sizeof fixed, "%.*f", decimals, value);
+                    if (strtod(fixed, nullptr) == value)
+                        break;
+                }
+                if (strlen(fixed) <= strlen(text))
+                    memcpy(text, fixed, strlen(fixed) + 1);
+            }
             const size_t length = strlen(text);
             if (length > static_cast<size_t>(last - first))
                 return {last, errc::value_too_large};

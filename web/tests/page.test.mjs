@@ -240,6 +240,60 @@ describe('the Properties\' choices and the extended residue set', () => {
     await page.close();
   });
 
+  test('the profile\'s kinds, weight models and every AAindex scale, found by words', async () => {
+    const melittin = 'GIGAVLKVLTTGLPALISWIKRKRQQ';
+    const page = await openPage(`#seq=${encodeURIComponent(melittin)}`);
+    // EMBOSS 6.6 hmoment -window 11 -aangle 160 on melittin, its first windows 0.209, 0.181, 0.234.
+    await page.select('#profile-kind', 'hmoment');
+    assert.equal(await page.$eval('#window', (field) => field.value), '11');
+    assert.equal(await page.$eval('#scale', (box) => box.checkVisibility()), false);
+    await page.$eval('#angle', (field) => { field.value = '160'; field.dispatchEvent(new Event('change')); });
+    const chart = () => page.$$eval('#result svg.chart', (charts) => {
+      const last = charts[charts.length - 1];
+      return { title: last.querySelector('title').textContent, points: last.querySelector('path.line').getAttribute('d').split(/[ML]/).length - 1 };
+    });
+    assert.deepEqual(await chart(), { title: 'Hydrophobic moment at 160° profile', points: 16 });
+    const answers = await page.evaluate(async (seq) => {
+      const core = await OrmidexModule();
+      core.loadTable();
+      const first = (choices) => Array.from(core.countProtein(seq, choices).profile.slice(0, 6));
+      return {
+        hmoment: first({ profileKind: 'hmoment', window: 11, angle: 160 }),
+        // EMBOSS 6.6 charge -window 5 on MKDEHRKCYWDAEHKR: -0.1, 0.1, 0.1 at residues 3, 4, 5.
+        charge: Array.from(core.countProtein('MKDEHRKCYWDAEHKR', { profileKind: 'charge', window: 5 }).profile.slice(0, 6)),
+        // AIRDK by hand (Kyte-Doolittle): weights 0.25, 0.5, 1, 0.5, 0.25 give -4.525 / 2.5.
+        exponential: Array.from(core.countProtein('AIRDK', { window: 5, edge: 0.25, edgeModel: 'exponential' }).profile),
+        refused: [core.countProtein(seq, { profileKind: 'flexibility', window: 7 }).message,
+          core.countProtein(seq, { profileKind: 'hmoment', window: 11, angle: 400 }).message],
+      };
+    }, melittin);
+    const near = (got, want) => want.forEach((w, i) => assert.ok(Math.abs(got[i] - w) < 5e-4 + 1e-12, `${got[i]} ${w}`));
+    near(answers.hmoment, [6, 0.209, 7, 0.181, 8, 0.234]);
+    near(answers.charge, [3, -0.1, 4, 0.1, 5, 0.1]);
+    near(answers.exponential, [3, -1.81]);
+    assert.match(answers.refused[0], /^window: "7" is not the flexibility's window/);
+    assert.equal(answers.refused[1], 'angle: "400" is not an angle in degrees from 0 to 360');
+
+    // Every AAindex index is a choice after the 15 named scales; words in any order find one.
+    await page.select('#profile-kind', 'scale');
+    assert.equal(await page.$eval('#scale', (box) => box.options.length), 15 + 566);
+    await page.type('#scale-search', 'kyte hydropathy');
+    assert.equal(await page.$eval('#scale', (box) => box.value), 'KYTJ820101');
+    assert.ok(await page.$eval('#scale', (box) => [...box.options].filter((o) => !o.hidden).length < 5));
+    await page.click('#normalise');
+    assert.match((await chart()).title, /^KYTJ820101 .*\(0 to 1\) profile$/);
+    await page.screenshot({ path: path.join(shots, 'web-profile-choices.png'), fullPage: true });
+    // The view's link keeps the profile's choices.
+    const hash = await page.evaluate(() => location.hash);
+    const again = await openPage(hash);
+    assert.deepEqual(await again.evaluate(() => [document.getElementById('scale').value, document.getElementById('normalise').checked]),
+      ['KYTJ820101', true]);
+    for (const p of [page, again]) {
+      assert.deepEqual(p.problems, []);
+      await p.close();
+    }
+  });
+
   test('names and numbers read as ormidex-stats reads them: the same message for a refused one', async () => {
     const page = await openPage();
     const answers = await page.evaluate(async (seq) => {

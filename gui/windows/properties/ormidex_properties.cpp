@@ -5,6 +5,7 @@
 #include "number_format.h"
 #include "design.h"
 #include "number_text.h"
+#include "aaindex.h"
 #include "pk_sets.h"
 #include "residue_scales.h"
 #include "statistic_texts.h"
@@ -13,8 +14,14 @@
 #include "stats_table.h"
 #include "string_grid.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QSortFilterProxyModel>
+#include <QStandardItemModel>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QPushButton>
@@ -24,6 +31,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <string>
 
 TfAAProperties* fAAProperties = nullptr;
@@ -94,11 +102,43 @@ QString ScaleTitle(std::size_t index)
     return QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size()));
 }
 
+// The scale choice's entries: the 15 named scales, then the AAindex indices in the database's order.
 const TResidueScale& ScaleAt(int index)
 {
-    return index >= 0 && static_cast<std::size_t>(index) < ResidueScales.size()
-               ? ResidueScales[static_cast<std::size_t>(index)]
-               : KyteDoolittleScale;
+    if (index >= 0 && static_cast<std::size_t>(index) < ResidueScales.size())
+        return ResidueScales[static_cast<std::size_t>(index)];
+    const std::span<const TAAindexEntry> entries = AAindexEntries();
+    const std::size_t at = static_cast<std::size_t>(index) - ResidueScales.size();
+    return index >= 0 && at < entries.size() ? entries[at].Scale : KyteDoolittleScale;
+}
+
+QString ViewText(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// "KYTJ820101 Hydropathy index (Kyte-Doolittle, 1982)": an AAindex entry as the choice lists it.
+QString AAindexTitle(const TAAindexEntry& entry)
+{
+    return ViewText(entry.Scale.Name) + QLatin1Char(' ') + ViewText(entry.Description);
+}
+
+QString ScaleTitleAt(int index)
+{
+    if (index >= 0 && static_cast<std::size_t>(index) < ResidueScales.size())
+        return ScaleTitle(static_cast<std::size_t>(index));
+    const std::span<const TAAindexEntry> entries = AAindexEntries();
+    const std::size_t at = static_cast<std::size_t>(index) - ResidueScales.size();
+    return index >= 0 && at < entries.size() ? AAindexTitle(entries[at]) : ScaleTitle(0);
+}
+
+// Every blank-separated word somewhere in the text, in any order and case.
+QRegularExpression EveryWord(const QString& words)
+{
+    QString pattern = QStringLiteral("^");
+    for (const QString& word : words.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        pattern += QStringLiteral("(?=.*") + QRegularExpression::escape(word) + QLatin1Char(')');
+    return QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption);
 }
 
 QList<QPointF> ChartPoints(const std::vector<TCurvePoint>& points)
@@ -158,14 +198,53 @@ TfAAProperties::TfAAProperties(QWidget* parent)
     chlineTitration = chTitration->Series();
     chTitration->SetXRange(0, 14, 8);
 
-    lbScale = NewLabel(QStringLiteral("lbScale"), QStringLiteral("Scale:"), 8, 756, 56, false);
+    lbProfileKind = NewLabel(QStringLiteral("lbProfileKind"), QStringLiteral("Profile:"), 8, 756, 62, false);
+    cobProfileKind = new QComboBox(this);
+    cobProfileKind->setObjectName(QStringLiteral("cobProfileKind"));
+    for (const std::string_view title : ProfileKindTitles)
+        cobProfileKind->addItem(ViewText(title));
+    cobProfileKind->setFont(controlFont);
+    PlaceAt(cobProfileKind, Scale(), 70, 752, 190, 31);
+    lbScale = NewLabel(QStringLiteral("lbScale"), QStringLiteral("Scale:"), 270, 756, 50, false);
     cobScale = new QComboBox(this);
     cobScale->setObjectName(QStringLiteral("cobScale"));
     for (std::size_t index = 0; index < statistic_texts::ScaleTitles.size(); ++index)
         cobScale->addItem(ScaleTitle(index));
+    for (const TAAindexEntry& entry : AAindexEntries())
+        cobScale->addItem(AAindexTitle(entry));
+    cobScale->setMaxVisibleItems(20);
+    // Typed words list the scales whose title holds them all; choosing one sets the scale.
+    cobScale->setEditable(true);
+    cobScale->setInsertPolicy(QComboBox::NoInsert);
+    auto* scaleFilter = new QSortFilterProxyModel(cobScale);
+    scaleFilter->setSourceModel(cobScale->model());
+    auto* scaleSearch = new QCompleter(scaleFilter, cobScale);
+    scaleSearch->setObjectName(QStringLiteral("cpScale"));
+    scaleSearch->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    scaleSearch->setMaxVisibleItems(12);
+    // On the line itself: the choice's own handler would read the filtered rows as its own.
+    cobScale->lineEdit()->setCompleter(scaleSearch);
+    cobScale->lineEdit()->setPlaceholderText(QStringLiteral("accession or words"));
+    connect(cobScale->lineEdit(), &QLineEdit::textEdited, this, [scaleFilter, scaleSearch](const QString& text) {
+        scaleFilter->setFilterRegularExpression(EveryWord(text));
+        scaleSearch->complete();
+    });
+    // Every title is another: the chosen one names its entry.
+    connect(scaleSearch, qOverload<const QString&>(&QCompleter::activated), this, [this](const QString& title) {
+        if (const int at = cobScale->findText(title, Qt::MatchFixedString); at >= 0)
+            cobScale->setCurrentIndex(at);
+    });
+    // A text that is a scale's whole title chooses it, as a plain choice's current text does.
+    connect(cobScale, &QComboBox::editTextChanged, this, [this](const QString& text) {
+        if (const int at = cobScale->findText(text, Qt::MatchFixedString); at >= 0 && at != cobScale->currentIndex())
+            cobScale->setCurrentIndex(at);
+    });
+    // Text left that names no scale goes back to the chosen one's title.
+    connect(cobScale->lineEdit(), &QLineEdit::editingFinished, this,
+            [this] { cobScale->setEditText(cobScale->itemText(cobScale->currentIndex())); });
     cobScale->setFont(controlFont);
-    PlaceAt(cobScale, Scale(), 66, 752, 230, 31);
-    lbWindow = NewLabel(QStringLiteral("lbWindow"), QStringLiteral("Window:"), 314, 756, 72, false);
+    PlaceAt(cobScale, Scale(), 322, 752, 300, 31);
+    lbWindow = NewLabel(QStringLiteral("lbWindow"), QStringLiteral("Window:"), 632, 756, 66, false);
     seWindow = new QSpinBox(this);
     seWindow->setObjectName(QStringLiteral("seWindow"));
     seWindow->setRange(MinScaleWindow, MaxScaleWindow);
@@ -173,21 +252,63 @@ TfAAProperties::TfAAProperties(QWidget* parent)
     seWindow->setValue(9);
     seWindow->setSuffix(QStringLiteral(" residues"));
     seWindow->setFont(controlFont);
-    PlaceAt(seWindow, Scale(), 388, 752, 130, 31);
-    lbEdge = NewLabel(QStringLiteral("lbEdge"), QStringLiteral("Edge weight:"), 536, 756, 100, false);
+    PlaceAt(seWindow, Scale(), 700, 752, 124, 31);
+    lbEdge = NewLabel(QStringLiteral("lbEdge"), QStringLiteral("Edge weight:"), 834, 756, 96, false);
     seEdge = new QDoubleSpinBox(this);
     seEdge->setObjectName(QStringLiteral("seEdge"));
     seEdge->setRange(0.0, 1.0);
     seEdge->setSingleStep(0.1);
     seEdge->setDecimals(2);
     seEdge->setValue(1.0);
-    seEdge->setToolTip(QStringLiteral("The weight of the window's end residues, rising linearly to 1 at its centre"));
+    seEdge->setToolTip(QStringLiteral("The weight of the window's end residues, rising to 1 at its centre"));
     seEdge->setFont(controlFont);
-    PlaceAt(seEdge, Scale(), 638, 752, 80, 31);
-    stStretches = NewStaticText(QStringLiteral("stStretches"), 736, 756, 656);
+    PlaceAt(seEdge, Scale(), 932, 752, 72, 31);
+    cobEdgeModel = new QComboBox(this);
+    cobEdgeModel->setObjectName(QStringLiteral("cobEdgeModel"));
+    cobEdgeModel->addItems({QStringLiteral("linear"), QStringLiteral("exponential")});
+    cobEdgeModel->setToolTip(
+        QStringLiteral("How the weights rise from the edge weight to 1 at the centre (ProtScale)"));
+    cobEdgeModel->setAccessibleName(QStringLiteral("Weight model"));
+    cobEdgeModel->setFont(controlFont);
+    PlaceAt(cobEdgeModel, Scale(), 1010, 752, 124, 31);
+    cbNormalise = new QCheckBox(QStringLiteral("&0 to 1"), this);
+    cbNormalise->setObjectName(QStringLiteral("cbNormalise"));
+    cbNormalise->setToolTip(QStringLiteral("The scale mapped linearly onto 0 to 1, its lowest value 0, its highest 1"));
+    cbNormalise->setAccessibleName(QStringLiteral("Scale normalised to 0 to 1"));
+    cbNormalise->setFont(controlFont);
+    PlaceAt(cbNormalise, Scale(), 1142, 752, 110, 31);
+    seAngle = new QDoubleSpinBox(this);
+    seAngle->setObjectName(QStringLiteral("seAngle"));
+    seAngle->setRange(0.0, 360.0);
+    seAngle->setDecimals(0);
+    seAngle->setSingleStep(10.0);
+    seAngle->setValue(100.0);
+    seAngle->setPrefix(QStringLiteral("angle "));
+    seAngle->setSuffix(QStringLiteral("°"));
+    seAngle->setToolTip(QStringLiteral("100° for an α-helix, 160° for a β-strand"));
+    seAngle->setAccessibleName(QStringLiteral("Angle"));
+    seProfilePH = new QDoubleSpinBox(this);
+    seProfilePH->setObjectName(QStringLiteral("seProfilePH"));
+    seProfilePH->setRange(-0.1, 14.0);
+    seProfilePH->setDecimals(1);
+    seProfilePH->setSingleStep(0.1);
+    seProfilePH->setValue(-0.1);
+    seProfilePH->setPrefix(QStringLiteral("pH "));
+    seProfilePH->setSpecialValueText(QStringLiteral("formal charges"));
+    seProfilePH->setToolTip(
+        QStringLiteral("Formal charges (K R +1, H +½, D E −1), as EMBOSS charge; or the side chains' "
+                       "charges at a pH with the chosen pK set"));
+    seProfilePH->setAccessibleName(QStringLiteral("Charge pH"));
+    for (QDoubleSpinBox* box : {seAngle, seProfilePH}) {
+        box->setFont(controlFont);
+        PlaceAt(box, Scale(), 1262, 752, 130, 31);
+    }
+    // The stretches below the profile, between the Peer values button and Close.
+    stStretches = NewStaticText(QStringLiteral("stStretches"), 702, 1104, 586);
     stStretches->setFont(controlFont);
     for (auto [label, control] : {std::pair<QLabel*, QWidget*>{lbPKSet, cobPKSet},
                                   {lbPH, sePH},
+                                  {lbProfileKind, cobProfileKind},
                                   {lbScale, cobScale},
                                   {lbWindow, seWindow},
                                   {lbEdge, seEdge}}) {
@@ -246,14 +367,35 @@ TfAAProperties::TfAAProperties(QWidget* parent)
     // The choices hold between runs.
     RememberChoice(cobPKSet, QStringLiteral("properties/pkSet"));
     RememberValue(sePH, QStringLiteral("properties/pH"));
+    RememberChoice(cobProfileKind, QStringLiteral("properties/profileKind"));
     RememberChoice(cobScale, QStringLiteral("properties/scale"));
     RememberValue(seWindow, QStringLiteral("properties/window"));
     RememberValue(seEdge, QStringLiteral("properties/edge"));
+    RememberChoice(cobEdgeModel, QStringLiteral("properties/edgeModel"));
+    RememberValue(seAngle, QStringLiteral("properties/angle"));
+    RememberValue(seProfilePH, QStringLiteral("properties/profilePH"));
+    ShowKindControls();
 
     connect(cobPKSet, &QComboBox::currentIndexChanged, this, [this] { ShowCharge(); });
     connect(sePH, &QDoubleSpinBox::valueChanged, this, [this] { ShowCharge(); });
+    connect(cobProfileKind, &QComboBox::currentIndexChanged, this, [this] {
+        // Each kind starts at its own window (flexibility's weights are for 9 alone).
+        const QSignalBlocker quiet(seWindow);
+        seWindow->setValue(DefaultProfileWindow(ChosenProfile().Kind));
+        ShowKindControls();
+        ShowProfile();
+    });
     connect(cobScale, &QComboBox::currentIndexChanged, this, [this] { ShowProfile(); });
     connect(seEdge, &QDoubleSpinBox::valueChanged, this, [this] { ShowProfile(); });
+    connect(cobEdgeModel, &QComboBox::currentIndexChanged, this, [this] { ShowProfile(); });
+    connect(cbNormalise, &QCheckBox::toggled, this, [this] { ShowProfile(); });
+    connect(seAngle, &QDoubleSpinBox::valueChanged, this, [this] { ShowProfile(); });
+    connect(seProfilePH, &QDoubleSpinBox::valueChanged, this, [this] { ShowProfile(); });
+    // The pK set of the charge at a pH is the page's.
+    connect(cobPKSet, &QComboBox::currentIndexChanged, this, [this] {
+        if (ChosenProfile().Kind == TProfileKind::Charge)
+            ShowProfile();
+    });
     // A typed even size goes to the odd one below it.
     connect(seWindow, &QSpinBox::valueChanged, this, [this](int size) {
         if (size % 2 == 0)
@@ -436,25 +578,72 @@ void TfAAProperties::ShowCharge()
                                                        QStringLiteral(": ") + QText(ValueText(charge, 2, format)));
 }
 
+TProfileSettings TfAAProperties::ChosenProfile() const
+{
+    TProfileSettings settings;
+    settings.Kind = static_cast<TProfileKind>(std::clamp(cobProfileKind->currentIndex(), 0, 3));
+    settings.Scale = &ScaleAt(cobScale->currentIndex());
+    settings.Window = seWindow->value();
+    settings.Edge = seEdge->value();
+    settings.Model = cobEdgeModel->currentIndex() == 1 ? TEdgeModel::Exponential : TEdgeModel::Linear;
+    settings.Normalise = cbNormalise->isChecked();
+    settings.Angle = seAngle->value();
+    if (seProfilePH->value() >= 0.0) {
+        settings.PH = seProfilePH->value();
+        settings.PKSet = &PKSets[static_cast<std::size_t>(
+            std::clamp(cobPKSet->currentIndex(), 0, static_cast<int>(PKSets.size()) - 1))];
+    }
+    return settings;
+}
+
+void TfAAProperties::ShowKindControls()
+{
+    const TProfileKind kind = ChosenProfile().Kind;
+    const bool scale = kind == TProfileKind::Scale;
+    for (QWidget* control :
+         {static_cast<QWidget*>(lbScale), static_cast<QWidget*>(cobScale), static_cast<QWidget*>(lbEdge),
+          static_cast<QWidget*>(seEdge), static_cast<QWidget*>(cobEdgeModel), static_cast<QWidget*>(cbNormalise)})
+        control->setEnabled(scale);
+    seWindow->setEnabled(kind != TProfileKind::Flexibility);
+    seAngle->setVisible(kind == TProfileKind::HMoment);
+    seProfilePH->setVisible(kind == TProfileKind::Charge);
+}
+
+namespace {
+
+bool SameProfile(const TProfileSettings& a, const TProfileSettings& b)
+{
+    const auto same = [](double x, double y) { return x == y || (std::isnan(x) && std::isnan(y)); };
+    return a.Kind == b.Kind && a.Scale == b.Scale && a.Window == b.Window && a.Edge == b.Edge && a.Model == b.Model &&
+           a.Normalise == b.Normalise && a.Angle == b.Angle && same(a.PH, b.PH) && a.PKSet == b.PKSet;
+}
+
+// The profile's axis title: the scale's, or the kind's.
+QString ProfileTitle(const TProfileSettings& settings, int scaleIndex)
+{
+    if (settings.Kind != TProfileKind::Scale)
+        return QString::fromStdString(ProfileValueTitle(settings));
+    return settings.Normalise ? ScaleTitleAt(scaleIndex) + QStringLiteral(" (0 to 1)") : ScaleTitleAt(scaleIndex);
+}
+
+} // namespace
+
 void TfAAProperties::ShowProfile()
 {
-    const TResidueScale& scale = ScaleAt(cobScale->currentIndex());
-    const int window = seWindow->value();
-    const double edge = seEdge->value();
-    const bool standard = &scale == &KyteDoolittleScale && window == 9 && edge == 1.0;
-    if (!standard &&
-        (m_profileStale || m_profileScale != &scale || m_profileWindow != window || m_profileEdge != edge)) {
-        m_profile = ResidueProfile(Residues, scale, window, edge, ProfileMaxPoints);
-        m_profileScale = &scale;
-        m_profileWindow = window;
-        m_profileEdge = edge;
+    const TProfileSettings settings = ChosenProfile();
+    const int window = settings.Window;
+    const bool standard = settings.Kind == TProfileKind::Scale && settings.Scale == &KyteDoolittleScale &&
+                          window == 9 && settings.Edge == 1.0 && !settings.Normalise;
+    if (!standard && (m_profileStale || !SameProfile(m_profileSettings, settings))) {
+        m_profile = ResidueProfile(Residues, settings, ProfileMaxPoints);
+        m_profileSettings = settings;
         m_profileStale = false;
     }
     std::vector<TCurvePoint> points = standard ? ProfilePoints : m_profile;
     const int offset = RegionFirst() - 1; // positions in the whole chain
     for (TCurvePoint& point : points)
         point.X += offset;
-    const QString title = ScaleTitle(static_cast<std::size_t>(&scale - ResidueScales.data()));
+    const QString title = ProfileTitle(settings, cobScale->currentIndex());
     // Short axis titles: the y axis leaves room for some 25 characters on a small screen.
     chProfile->SetAxisTitles(QStringLiteral("Residue position (centre of a window of %1)").arg(window), title);
     chProfile->SetNote(points.empty() ? QStringLiteral("A profile needs at least %1 residues").arg(window) : QString());
@@ -483,8 +672,7 @@ std::string TfAAProperties::ProfileCsv() const
     TTextBuffer out;
     out.Append("position,value\r\n");
     const int offset = RegionFirst() - 1; // positions in the whole chain
-    for (const TCurvePoint& point :
-         ResidueProfile(Residues, ScaleAt(cobScale->currentIndex()), seWindow->value(), seEdge->value())) {
+    for (const TCurvePoint& point : ResidueProfile(Residues, ChosenProfile())) {
         AppendInteger(static_cast<int64_t>(point.X) + offset, out);
         out.Append(',');
         AppendFixed(point.Y, 3, out);

@@ -2,6 +2,7 @@
 
 #include "peptide_properties.h"
 #include "properties.h"
+#include "residue_scales.h"
 #include "statistics_form.h"
 
 #include <optional>
@@ -9,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
@@ -60,15 +62,26 @@ public:
     QComboBox* cobPKSet;
     QLabel* lbPH;
     QDoubleSpinBox* sePH;
-    // The scale and the window (odd, 3 to 41) of the profile.
+    // What each window of the profile gives: a scale's weighted mean, the flexibility, the
+    // hydrophobic moment or the charge (as ormidex-stats profile --kind).
+    QLabel* lbProfileKind;
+    QComboBox* cobProfileKind;
+    // The scale and the window (odd, 3 to 41) of the profile. The scales: the 15 named ones, then
+    // every AAindex index; typing lists those whose accession or description holds every word.
     QLabel* lbScale;
     QComboBox* cobScale;
     QLabel* lbWindow;
     QSpinBox* seWindow;
-    // The weight of the window's end residues, rising linearly to 1 at its centre (as
-    // ormidex-stats profile --edge).
+    // The weight of the window's end residues, rising to 1 at its centre linearly or by the same
+    // factor each step, and the scale mapped onto 0 to 1 (as --edge, --edge-model, --normalise).
     QLabel* lbEdge;
     QDoubleSpinBox* seEdge;
+    QComboBox* cobEdgeModel;
+    QCheckBox* cbNormalise;
+    // The hydrophobic moment's angle, and the pH of the charge (its lowest value: pepstats' formal
+    // charges, as EMBOSS charge takes them).
+    QDoubleSpinBox* seAngle;
+    QDoubleSpinBox* seProfilePH;
     // The stretches that may span a membrane, shaded on the profile and listed here.
     QLabel* stStretches;
     // The stretch of the chain every value is of (1-based, first and last residue), the whole
@@ -100,6 +113,8 @@ public:
     // without its id column: "position,value".
     std::string ProfileCsv() const;
     bool SaveProfileCsv();
+    // The profile the controls choose.
+    TProfileSettings ChosenProfile() const;
 
 private:
     void FitFormulaRow();
@@ -118,10 +133,11 @@ private:
     QString m_chainName;                            // the protein's name without the region
     int32_t m_chainLength = 0;
     std::optional<std::pair<int, int>> m_nextRegion;
-    std::vector<TCurvePoint> m_profile; // the chosen scale's and window's
-    const void* m_profileScale = nullptr;
-    int m_profileWindow = 0;
-    double m_profileEdge = 1.0;
+    // The controls that belong to the kind shown, enabled, the others not.
+    void ShowKindControls();
+
+    std::vector<TCurvePoint> m_profile; // of m_profileSettings
+    TProfileSettings m_profileSettings;
     bool m_profileStale = true;
 };
 
