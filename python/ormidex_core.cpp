@@ -814,7 +814,7 @@ public:
     }
 
     // The messages as data once the run has ended: [{input, line, column, id, text}] (0 and ""
-    // where a message has no such part).
+    // where a message has no such part; lines counted on from the line offset, as the rows').
     py::list Messages()
     {
         Close();
@@ -829,7 +829,7 @@ public:
         for (const TRunMessage& m : m_messages) {
             py::dict message;
             message["input"] = text(m.Input);
-            message["line"] = m.Line;
+            message["line"] = m.Line > 0 ? m.Line + m_lineOffset : m.Line;
             message["column"] = m.Column;
             message["id"] = text(m.Id);
             message["text"] = text(m.Text);

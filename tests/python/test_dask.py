@@ -153,3 +153,13 @@ def test_features_partitions_equal_features(tmp_path):
     # Refused records (every 997th from the 6th: 7 in the big file, 1 in the other) keep the line of
     # the whole file in their warning, which the frame's equality above checks.
     assert got["warning"].str.contains("Invalid").sum() == 7 + 1
+
+
+@pytest.mark.parametrize("size, slots", [(2_006_000_000, 1), (2_006_000_000, 4), (2_006_000_000, 8),
+                                         (125_000_000, 15), (9_000_000, 4), (3_000_000, 8)])
+def test_auto_parts_fill_every_task_slot(size, slots):
+    blocksize = ormidex.dask._auto_blocksize(size, slots)
+    parts = -(-size // blocksize)
+    # Whole rounds of tasks of at most 64 MiB, unless parts of 8 MiB are too few for a round.
+    assert blocksize <= 64 * 2**20 or parts == 1
+    assert parts % slots == 0 or parts == max(1, size // (8 * 2**20))
