@@ -33,9 +33,8 @@ else:
     import distributed
     workers = int(what)
     with distributed.LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, dashboard_address=None,
-                                  worker_dashboard_address=None) as cluster, distributed.Client(cluster):
-        frame = ormidex.dask.read_fasta(fasta, statistics=stats)
-        frame.map_partitions(len).compute()  # warm-up: every worker's imports
+                                  worker_dashboard_address=None) as cluster, distributed.Client(cluster) as client:
+        client.run(lambda: ormidex.read_fasta(fasta, statistics=stats, columns=["id"]) is None)  # imports, cache
         start = time.perf_counter()
         frame = ormidex.dask.read_fasta(fasta, statistics=stats)
         rows = int(frame.map_partitions(len).compute().sum())

@@ -165,7 +165,6 @@ struct TPyRowOptions {
     bool FileColumn = false;
     int HMomentWindow = 11;      // of the peptide statistic's hydrophobic moments
     double SecPK = std::nan(""); // selenocysteine's side-chain pK; NaN: none
-    int64_t LineOffset = 0;      // lines before the input (a part of a file): added to the rows' lines
 };
 
 TStatsOptions StatsOptions(const TPyRowOptions& given)
@@ -699,7 +698,7 @@ private:
 class TFastaRows {
 public:
     TFastaRows(const std::vector<std::string>& paths, const TPyRowOptions& given)
-        : m_options(StatsOptions(given)), m_lineOffset(given.LineOffset)
+        : m_options(StatsOptions(given))
     {
         m_options.Inputs = paths;
         const TAminoAcids& table = Table(m_options.DataFile);
@@ -707,8 +706,6 @@ public:
         m_kind = std::make_unique<TColumnRowKind>(*m_writer, ProbeColumnKinds(m_options, table, *m_writer), m_store);
         m_options.Kind = m_kind.get();
         m_options.Sink = [this](std::string_view rows) { return Take(rows); };
-        const std::vector<std::string>& names = m_writer->ColumnNames();
-        m_lineColumn = static_cast<std::size_t>(std::find(names.begin(), names.end(), "line") - names.begin());
 
         m_errors = open_memstream(&m_errorText, &m_errorSize);
         if (m_errors == nullptr)
@@ -814,7 +811,7 @@ public:
     }
 
     // The messages as data once the run has ended: [{input, line, column, id, text}] (0 and ""
-    // where a message has no such part; lines counted on from the line offset, as the rows').
+    // where a message has no such part).
     py::list Messages()
     {
         Close();
@@ -829,7 +826,7 @@ public:
         for (const TRunMessage& m : m_messages) {
             py::dict message;
             message["input"] = text(m.Input);
-            message["line"] = m.Line > 0 ? m.Line + m_lineOffset : m.Line;
+            message["line"] = m.Line;
             message["column"] = m.Column;
             message["id"] = text(m.Id);
             message["text"] = text(m.Text);
@@ -860,13 +857,7 @@ private:
                 pieces.push_back(std::make_unique<TTypedTable>(m_writer->ColumnNames(), m_kind->Kinds()));
                 loose = pieces.back().get();
             }
-            const std::size_t before = loose->Rows();
-            at += loose->Append(rows.substr(at), before + 1);
-            if (m_lineOffset != 0 && m_lineColumn < loose->Columns().size()) {
-                TTypedColumn& line = loose->Columns()[m_lineColumn];
-                if (line.Kind == TColumnKind::Integer && line.Missing[before] == 0)
-                    line.Integers[before] += m_lineOffset;
-            }
+            at += loose->Append(rows.substr(at), loose->Rows() + 1);
         }
         if (pieces.empty())
             return true;
@@ -893,8 +884,6 @@ private:
     };
 
     TStatsOptions m_options;
-    int64_t m_lineOffset = 0; // lines before the input, added to refused rows' lines
-    std::size_t m_lineColumn = 0;
     TPieceStore m_store;
     std::unique_ptr<TTableWriter> m_writer;
     std::unique_ptr<TColumnRowKind> m_kind;
@@ -1419,8 +1408,7 @@ PYBIND11_MODULE(_core, m)
         .def_readwrite("on_invalid", &TPyRowOptions::OnInvalid)
         .def_readwrite("file_column", &TPyRowOptions::FileColumn)
         .def_readwrite("hmoment_window", &TPyRowOptions::HMomentWindow)
-        .def_readwrite("sec_pka", &TPyRowOptions::SecPK)
-        .def_readwrite("line_offset", &TPyRowOptions::LineOffset);
+        .def_readwrite("sec_pka", &TPyRowOptions::SecPK);
 
     py::class_<TFastaRows>(m, "FastaRows")
         .def(py::init<const std::vector<std::string>&, const TPyRowOptions&>(), py::arg("paths"), py::arg("options"))

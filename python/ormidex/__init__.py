@@ -490,14 +490,6 @@ def read_fasta(path_or_file, *, statistics=("number",), columns=None, on_invalid
     return _finish(frames[0], index_col)
 
 
-def _read_part(source, line_offset, options):
-    """The nullable frame of a part of a file (a Dask partition), the lines of its refused records
-    counted on from the ``line_offset`` lines before it; ``options`` as read_fasta's."""
-    row_options = _row_options(**options)
-    row_options.line_offset = int(line_offset)
-    return list(_rows(source, row_options, 0, True))[0]
-
-
 def iter_fasta(path_or_file, *, statistics=("number",), columns=None, on_invalid="report", index_col=None,
                residues="extended", pk_set="Bjellqvist", ph=(7.0,), gravy_scale=None, three_letter=False,
                lowercase=False, percent=False, threads=0, data=None, dtype_backend=None, chunk_size=100_000,

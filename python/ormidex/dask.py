@@ -203,18 +203,30 @@ def _count_lines(kind, fs, path, where):
     return _line_ends(_TEXTS[kind](fs, path, *where))
 
 
-def _read_part(kind, fs, path, where, options, lines_before, path_column, categories):
-    """The rows of a part, with the line numbers of the whole file (counted on from the lines
-    before the part as the rows are made: no copy of the frame to shift them)."""
+def _read_part(kind, fs, path, where, options):
+    """The rows of a part, their lines counted from the part's first; an OrmidexError that ends
+    the reading is returned, for _placed to raise with the line in the file."""
     text = _TEXTS[kind](fs, path, *where)
     with warnings.catch_warnings():
         warnings.simplefilter("ignore")  # a part is never the whole file: no file-level notes
         try:
-            frame = ormidex._read_part(io.BytesIO(text), lines_before, options)
+            return ormidex.read_fasta(io.BytesIO(text), **_options_for_task(options))
         except ormidex.OrmidexError as error:
-            error.path = path
-            error.args = (ormidex._where_text(path, error.line, error.column, error.id, error.reason),)
-            raise
+            return error
+
+
+def _placed(frame, lines_before, path, path_column, categories):
+    """A part's rows with the line numbers of the whole file. A task of its own after the reading,
+    so that the reading waits for no other part's line count (and the scheduler may put it on any
+    worker); only the line column of a part with refused rows is changed."""
+    if isinstance(frame, ormidex.OrmidexError):
+        frame.path = path
+        if frame.line is not None:
+            frame.line += lines_before
+        frame.args = (ormidex._where_text(path, frame.line, frame.column, frame.id, frame.reason),)
+        raise frame
+    if lines_before and "line" in frame.columns and frame["line"].notna().any():
+        frame["line"] = frame["line"] + lines_before
     return _with_path(frame, path_column, path, categories)
 
 
@@ -334,7 +346,8 @@ def read_fasta(urlpath, *, blocksize="auto", include_path_column=False, storage_
         # The lines before each part: a running sum of the parts' own counts, in tasks of their own.
         lines = 0
         for where in wheres:
-            parts.append(dask.delayed(_read_part)(kind, fs, path, where, options, lines, path_column, paths))
+            rows = dask.delayed(_read_part)(kind, fs, path, where, options)
+            parts.append(dask.delayed(_placed)(rows, lines, path, path_column, paths))
             lines = dask.delayed(_add)(lines, dask.delayed(_count_lines)(kind, fs, path, where))
     return dd.from_delayed(parts, meta=meta, verify_meta=False)
 
