@@ -697,8 +697,7 @@ private:
 // never touches Python; the consumer waits for it with the GIL released.
 class TFastaRows {
 public:
-    TFastaRows(const std::vector<std::string>& paths, const TPyRowOptions& given)
-        : m_options(StatsOptions(given))
+    TFastaRows(const std::vector<std::string>& paths, const TPyRowOptions& given) : m_options(StatsOptions(given))
     {
         m_options.Inputs = paths;
         const TAminoAcids& table = Table(m_options.DataFile);
