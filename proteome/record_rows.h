@@ -33,6 +33,9 @@ struct TRowsOut {
     int64_t Records = 0;
     int64_t LineEnds = 0; // in the part of the input so far
     bool HeaderlessRefused = false;
+    // Bytes of these rows that a row maker keeps elsewhere (Text then holds a mark of them):
+    // counted toward a stream's flush as if they were in Text.
+    std::size_t HeldBytes = 0;
 
     // Ready for more rows of the same part.
     void Clear()
@@ -41,6 +44,7 @@ struct TRowsOut {
         Refused.clear();
         Records = 0;
         HeaderlessRefused = false;
+        HeldBytes = 0;
     }
     // Ready for another part, keeping the memory.
     void Restart()

@@ -291,7 +291,7 @@ private:
             while (reader.Next(record)) {
                 const bool goOn = rows->Take(record, out);
                 const bool full = m_options.MaxRecords > 0 && m_records + out.Records >= m_options.MaxRecords;
-                if (!goOn || full || out.Text.Size() >= FlushAt) {
+                if (!goOn || full || out.Text.Size() + out.HeldBytes >= FlushAt) {
                     if (!Emit(out, 1) || !goOn)
                         return false;
                     out.Clear();

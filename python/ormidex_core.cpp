@@ -31,11 +31,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <tuple>
+#include <unordered_map>
+#include <utility>
+
+#include <sys/mman.h>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -230,41 +235,6 @@ private:
     std::chrono::steady_clock::time_point m_last = std::chrono::steady_clock::now();
 };
 
-// Reads the rows of `bytes` into `table` (up to `maxRows` rows in the table, 0: no limit) in
-// steps of about 4 MB, so that a signal is seen soon; the bytes read. `interrupted` when a
-// signal handler raised.
-std::size_t AppendRows(TTypedTable& table, std::string_view bytes, std::size_t maxRows, TSignalCheck& signals,
-                       bool& interrupted)
-{
-    constexpr std::size_t StepBytes = std::size_t{4} << 20;
-    std::size_t at = 0;
-    std::size_t stepRows = 4096;
-    bool reserved = false;
-    while (at < bytes.size() && (maxRows == 0 || table.Rows() < maxRows)) {
-        std::size_t limit = table.Rows() + stepRows;
-        if (maxRows != 0)
-            limit = std::min(limit, maxRows);
-        const std::size_t before = table.Rows();
-        const std::size_t read = table.Append(bytes.substr(at), limit);
-        at += read;
-        if (!reserved && table.Rows() > before) {
-            // Rows of about the size of these: room for all of them at once, and steps of 4 MB.
-            reserved = true;
-            const std::size_t rowBytes = std::max<std::size_t>(read / (table.Rows() - before), 1);
-            std::size_t rows = table.Rows() + (bytes.size() - at) / rowBytes + 1;
-            if (maxRows != 0)
-                rows = std::min(rows, maxRows);
-            table.Reserve(rows);
-            stepRows = std::max<std::size_t>(StepBytes / rowBytes, 1);
-        }
-        if (signals.Raised()) {
-            interrupted = true;
-            break;
-        }
-    }
-    return at;
-}
-
 // Waits until `done` says so, with the GIL released, looking for signals (Ctrl-C) every 50 ms:
 // true when a signal handler raised, its exception then set.
 template <class Done>
@@ -324,91 +294,413 @@ py::array_t<T> ArrayOf(const std::vector<T>& values)
     return array;
 }
 
-// [(name, kind, values, missing)]: values an int64, float64, bool or object array (of str and
-// None); missing a bool array.
-// The tables' rows one after the other (the same columns in each).
-py::list ColumnsOut(const std::vector<TTypedTable*>& tables)
+// Bytes kept as they come in one buffer grown by realloc, which moves the pages of a large one
+// (mremap) instead of copying them; numpy takes the buffer over without a copy.
+class TGrowing {
+public:
+    TGrowing() = default;
+    ~TGrowing() { std::free(m_data); }
+    TGrowing(const TGrowing&) = delete;
+    TGrowing& operator=(const TGrowing&) = delete;
+    TGrowing(TGrowing&& other) noexcept
+        : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)),
+          m_capacity(std::exchange(other.m_capacity, 0))
+    {
+    }
+    TGrowing& operator=(TGrowing&&) = delete;
+
+    // `count` more bytes at the end, to be written by the caller.
+    char* Extend(std::size_t count)
+    {
+        if (count > m_capacity - m_size) {
+            const std::size_t capacity = std::max({2 * m_capacity, m_size + count, std::size_t{1} << 16});
+            void* grown = std::realloc(m_data, capacity);
+            if (grown == nullptr)
+                throw std::bad_alloc();
+            m_data = static_cast<char*>(grown);
+            m_capacity = capacity;
+            AdviseHugePages();
+        }
+        char* at = m_data + m_size;
+        m_size += count;
+        return at;
+    }
+    void Append(std::string_view bytes)
+    {
+        char* at = Extend(bytes.size());
+        if (!bytes.empty())
+            std::memcpy(at, bytes.data(), bytes.size());
+    }
+    std::size_t Size() const noexcept { return m_size; }
+    // The buffer, now the caller's to free (null when nothing was kept).
+    char* Release() noexcept
+    {
+        if (m_data != nullptr && m_size < m_capacity)
+            if (void* shrunk = std::realloc(m_data, std::max<std::size_t>(m_size, 1)))
+                m_data = static_cast<char*>(shrunk);
+        char* data = m_data;
+        m_data = nullptr;
+        m_size = m_capacity = 0;
+        return data;
+    }
+
+private:
+    // A large buffer in pages of 2 MiB where the system has them on request: far fewer page faults
+    // while a frame's columns are first written (numpy asks the same for its large arrays).
+    void AdviseHugePages() const noexcept
+    {
+#ifdef MADV_HUGEPAGE
+        constexpr std::uintptr_t Huge = std::uintptr_t{2} << 20;
+        const auto address = reinterpret_cast<std::uintptr_t>(m_data);
+        const std::size_t skip = ((address + Huge - 1) & ~(Huge - 1)) - address;
+        const std::size_t end = ((address + m_capacity) & ~(Huge - 1)) - address;
+        if (end > skip)
+            ::madvise(m_data + skip, end - skip, MADV_HUGEPAGE); // a hint only
+#endif
+    }
+
+    char* m_data = nullptr;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+};
+
+template <class T>
+void FreeVector(std::vector<T>& values)
 {
-    py::list out;
-    std::size_t rows = 0;
-    for (TTypedTable* table : tables)
-        rows += table->Rows();
-    if (tables.empty())
-        return out;
-    const std::size_t columns = tables.front()->Columns().size();
-    for (std::size_t k = 0; k < columns; ++k) {
-        const TTypedColumn& first = tables.front()->Columns()[k];
-        py::object values;
-        py::array_t<bool> missing(static_cast<py::ssize_t>(rows));
-        bool* missingOut = missing.mutable_data();
-        switch (first.Kind) {
-        case TColumnKind::Text: {
-            // An object array, which pandas takes as it is, where a list would be converted.
-            py::array texts(py::dtype("object"), static_cast<py::ssize_t>(rows));
-            auto* slots = static_cast<PyObject**>(texts.mutable_data());
-            std::size_t at = 0;
-            for (TTypedTable* table : tables) {
-                const TTypedColumn& c = table->Columns()[k];
-                for (std::size_t row = 0; row < table->Rows(); ++row, ++at) {
-                    if (at % 65536 == 65535 && PyErr_CheckSignals() != 0)
-                        throw py::error_already_set();
-                    py::object text = TextAt(c, row);
-                    Py_XDECREF(slots[at]); // numpy's None, or nothing
-                    slots[at] = text.release().ptr();
+    std::vector<T>().swap(values);
+}
+
+// A one-dimensional array of `rows` values over the buffer, which numpy then owns (no copy).
+template <class T>
+py::array Adopt(TGrowing& values, std::size_t rows)
+{
+    char* data = values.Release();
+    if (data == nullptr)
+        return py::array_t<T>(static_cast<py::ssize_t>(rows));
+    py::capsule owner(data, [](void* p) { std::free(p); });
+    const std::vector<py::ssize_t> shape{static_cast<py::ssize_t>(rows)};
+    return py::array_t<T>(shape, reinterpret_cast<T*>(data), owner);
+}
+
+// The columns of a frame, built from pieces of rows in their order: the numbers and flags copied
+// into the arrays numpy takes over as each piece comes, so that a piece's numbers are freed at
+// once and a frame is not held twice; the texts, which need Python, made at the end.
+class TColumnsBuild {
+public:
+    TColumnsBuild(const std::vector<std::string>& names, const std::vector<TColumnKind>& kinds)
+        : m_names(names), m_kinds(kinds), m_values(names.size()), m_missing(names.size()),
+          m_someMissing(names.size(), false)
+    {
+        m_kinds.resize(names.size(), TColumnKind::Unknown);
+        for (TColumnKind& kind : m_kinds)
+            if (kind == TColumnKind::Unknown) // empty in every row the kinds were found from
+                kind = TColumnKind::Real;
+        for (const TColumnKind kind : m_kinds)
+            m_texts = m_texts || kind == TColumnKind::Text;
+    }
+
+    std::size_t Rows() const noexcept { return m_rows; }
+    bool HasTexts() const noexcept { return m_texts; }
+
+    // Rows [from, to) of `table`, whose columns must be those of the build. `done`: no later rows
+    // of the table are to come, so its numbers are freed; with texts the table must then live
+    // until Out (and is freed there).
+    void Append(TTypedTable& table, std::size_t from, std::size_t to, bool done)
+    {
+        std::vector<TTypedColumn>& columns = table.Columns();
+        if (columns.size() != m_kinds.size())
+            throw std::logic_error("rows of other columns");
+        const std::size_t count = to - from;
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            TTypedColumn& c = columns[k];
+            const TColumnKind kind = m_kinds[k];
+            if (kind != TColumnKind::Text) {
+                AppendValues(c, kind, m_values[k], from, to);
+                AppendMissing(c, k, from, to);
+                if (done) {
+                    FreeVector(c.Integers);
+                    FreeVector(c.Reals);
+                    FreeVector(c.Missing);
                 }
             }
-            values = texts;
-            break;
         }
-        case TColumnKind::Integer: {
-            py::array_t<int64_t> integers(static_cast<py::ssize_t>(rows));
-            int64_t* to = integers.mutable_data();
-            for (TTypedTable* table : tables) {
-                const std::vector<int64_t>& from = table->Columns()[k].Integers;
-                if (!from.empty())
-                    std::memcpy(to, from.data(), from.size() * sizeof(int64_t));
-                to += from.size();
-            }
-            values = integers;
-            break;
-        }
-        case TColumnKind::Boolean: {
-            py::array_t<bool> flags(static_cast<py::ssize_t>(rows));
-            bool* to = flags.mutable_data();
-            for (TTypedTable* table : tables)
-                for (const int64_t flag : table->Columns()[k].Integers)
-                    *to++ = flag != 0;
-            values = flags;
-            break;
-        }
-        case TColumnKind::Real:
-        case TColumnKind::Unknown: {
-            py::array_t<double> reals(static_cast<py::ssize_t>(rows));
-            double* to = reals.mutable_data();
-            for (TTypedTable* table : tables) {
-                const std::vector<double>& from = table->Columns()[k].Reals;
-                if (!from.empty())
-                    std::memcpy(to, from.data(), from.size() * sizeof(double));
-                to += from.size();
-            }
-            values = reals;
-            break;
-        }
-        }
-        for (TTypedTable* table : tables)
-            for (const uint8_t flag : table->Columns()[k].Missing)
-                *missingOut++ = flag != 0;
-        out.append(py::make_tuple(first.Name, KindName(first.Kind), values, missing));
+        if (m_texts)
+            m_textRanges.push_back({&table, from, to, done});
+        m_rows += count;
     }
-    return out;
-}
 
-py::list ColumnsOut(TTypedTable& table)
+    // [(name, kind, values, missing)]: values an int64, float64, bool or object array (of str and
+    // None); missing a bool array, or None where no value of the column is missing.
+    py::list Out()
+    {
+        py::list out;
+        for (std::size_t k = 0; k < m_kinds.size(); ++k) {
+            py::object values;
+            py::object missing = py::none();
+            switch (m_kinds[k]) {
+            case TColumnKind::Text:
+                values = Texts(k, missing);
+                break;
+            case TColumnKind::Integer:
+                values = Adopt<int64_t>(m_values[k], m_rows);
+                break;
+            case TColumnKind::Boolean:
+                values = Adopt<bool>(m_values[k], m_rows);
+                break;
+            case TColumnKind::Real:
+            case TColumnKind::Unknown:
+                values = Adopt<double>(m_values[k], m_rows);
+                break;
+            }
+            if (m_someMissing[k] && m_kinds[k] != TColumnKind::Text)
+                missing = Adopt<bool>(m_missing[k], m_rows);
+            out.append(py::make_tuple(m_names[k], KindName(m_kinds[k]), values, missing));
+        }
+        for (const TRange& range : m_textRanges)
+            if (range.Done)
+                for (TTypedColumn& c : range.Table->Columns()) {
+                    std::string().swap(c.TextBytes);
+                    FreeVector(c.TextEnds);
+                    FreeVector(c.Missing);
+                }
+        m_textRanges.clear();
+        return out;
+    }
+
+private:
+    struct TRange {
+        TTypedTable* Table;
+        std::size_t From;
+        std::size_t To;
+        bool Done;
+    };
+
+    static void AppendValues(const TTypedColumn& c, TColumnKind kind, TGrowing& values, std::size_t from,
+                             std::size_t to)
+    {
+        const std::size_t count = to - from;
+        if (kind == TColumnKind::Boolean) {
+            char* at = values.Extend(count);
+            if (c.Kind == TColumnKind::Unknown) {
+                std::memset(at, 0, count);
+                return;
+            }
+            for (std::size_t row = from; row < to; ++row)
+                *at++ = static_cast<char>(c.Integers[row] != 0);
+            return;
+        }
+        char* at = values.Extend(count * 8);
+        if (c.Kind == TColumnKind::Unknown) { // empty throughout this piece
+            std::memset(at, 0, count * 8);
+        } else if (kind == c.Kind) {
+            const void* source = kind == TColumnKind::Integer ? static_cast<const void*>(c.Integers.data() + from)
+                                                              : static_cast<const void*>(c.Reals.data() + from);
+            if (count != 0)
+                std::memcpy(at, source, count * 8);
+        } else if (kind == TColumnKind::Real && c.Kind != TColumnKind::Text) {
+            // A column of no known kind that a piece found numbers in.
+            for (std::size_t row = from; row < to; ++row, at += 8) {
+                const double x = c.Kind == TColumnKind::Real ? c.Reals[row] : static_cast<double>(c.Integers[row]);
+                std::memcpy(at, &x, 8);
+            }
+        } else {
+            throw std::logic_error("column \"" + c.Name + "\" changes its kind");
+        }
+    }
+
+    void AppendMissing(const TTypedColumn& c, std::size_t k, std::size_t from, std::size_t to)
+    {
+        const std::size_t count = to - from;
+        const bool unknown = c.Kind == TColumnKind::Unknown;
+        bool some = unknown;
+        for (std::size_t row = from; !some && row < to; ++row)
+            some = c.Missing[row] != 0;
+        if (some && !m_someMissing[k]) {
+            std::memset(m_missing[k].Extend(m_rows), 0, m_rows); // none before these rows
+            m_someMissing[k] = true;
+        }
+        if (!m_someMissing[k])
+            return;
+        char* at = m_missing[k].Extend(count);
+        if (unknown)
+            std::memset(at, 1, count);
+        else
+            for (std::size_t row = from; row < to; ++row)
+                *at++ = static_cast<char>(c.Missing[row] != 0);
+    }
+
+    py::object Texts(std::size_t k, py::object& missing)
+    {
+        // An object array, which pandas takes as it is, where a list would be converted.
+        py::array texts(py::dtype("object"), static_cast<py::ssize_t>(m_rows));
+        auto* slots = static_cast<PyObject**>(texts.mutable_data());
+        py::array_t<bool> flags(static_cast<py::ssize_t>(m_rows));
+        bool* missingOut = flags.mutable_data();
+        bool someMissing = false;
+        std::size_t at = 0;
+        // A column of few values (the half-lives) shares one str object for each.
+        std::unordered_map<std::string_view, py::object> seen;
+        bool sharing = true;
+        for (const TRange& range : m_textRanges) {
+            const TTypedColumn& c = range.Table->Columns()[k];
+            for (std::size_t row = range.From; row < range.To; ++row, ++at) {
+                if (at % 65536 == 65535 && PyErr_CheckSignals() != 0)
+                    throw py::error_already_set();
+                const bool empty = c.Kind != TColumnKind::Text || c.Missing[row] != 0;
+                py::object text;
+                if (empty) {
+                    text = py::none();
+                } else if (sharing) {
+                    const std::size_t begin = row == 0 ? 0 : c.TextEnds[row - 1];
+                    const std::string_view bytes(c.TextBytes.data() + begin, c.TextEnds[row] - begin);
+                    py::object& shared = seen[bytes];
+                    if (!shared)
+                        shared = TextAt(c, row);
+                    text = shared;
+                    sharing = seen.size() <= 64;
+                    if (!sharing)
+                        seen.clear();
+                } else {
+                    text = TextAt(c, row);
+                }
+                missingOut[at] = empty;
+                someMissing = someMissing || empty;
+                Py_XDECREF(slots[at]); // numpy's None, or nothing
+                slots[at] = text.release().ptr();
+            }
+        }
+        if (someMissing)
+            missing = flags;
+        return texts;
+    }
+
+    std::vector<std::string> m_names;
+    std::vector<TColumnKind> m_kinds;
+    std::vector<TGrowing> m_values;
+    std::vector<TGrowing> m_missing; // bools, kept from the first missing value of a column on
+    std::vector<bool> m_someMissing;
+    bool m_texts = false;
+    std::vector<TRange> m_textRanges;
+    std::size_t m_rows = 0;
+};
+
+// The columns of the tables' rows one after the other (the same columns in each, of these kinds).
+py::list ColumnsOut(const std::vector<TTypedTable*>& tables, const std::vector<TColumnKind>& kinds)
 {
-    return ColumnsOut(std::vector<TTypedTable*>{&table});
+    std::vector<std::string> names;
+    for (const TTypedColumn& c : tables.front()->Columns())
+        names.push_back(c.Name);
+    TColumnsBuild build(names, kinds);
+    for (TTypedTable* table : tables)
+        build.Append(*table, 0, table->Rows(), false);
+    return build.Out();
 }
 
-// A run of ormidex-stats over one input on its own thread, its rows taken in chunks. The thread
+// Tables of rows made on the counting threads, each known by its number until the calling thread
+// takes it: one owner for all, so that none is lost when a run stops with marks unread.
+class TPieceStore {
+public:
+    std::size_t Add(std::unique_ptr<TTypedTable> piece)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_pieces.push_back(std::move(piece));
+        return m_pieces.size() - 1;
+    }
+    std::unique_ptr<TTypedTable> Take(std::size_t k)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (k >= m_pieces.size() || !m_pieces[k])
+            throw std::logic_error("a piece of rows taken twice");
+        return std::move(m_pieces[k]);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<TTypedTable>> m_pieces;
+};
+
+// In the rows' text in place of a piece's rows: this byte (no value's tag), then the piece's number.
+constexpr unsigned char PieceMark = 0xF0;
+
+// The statistics' rows put in columns on the thread that counts them: each row is written as a
+// typed row (the writer's one form of its values) into a small buffer still in cache and read at
+// once into the columns of a piece. The rows' text then holds only a mark of each piece, where the
+// rows of refused records go between them as the run writes them.
+class TColumnRows final : public TRowMaker {
+public:
+    TColumnRows(const TStatsOptions& options, const TAminoAcids& table, const TTableWriter& writer,
+                const std::vector<TColumnKind>& kinds, TPieceStore& store)
+        : m_rows(options, table, writer), m_writer(writer), m_kinds(kinds), m_store(store)
+    {
+    }
+    void SetFile(std::string_view file) override { m_rows.SetFile(file); }
+    bool Take(const TFastaRecord& record, TRowsOut& out) override
+    {
+        bool goOn = true;
+        if (const TRow* row = m_rows.Make(record, out, goOn)) {
+            // A new piece where the run took the last one's mark, or a refused record came after it.
+            if (m_piece == nullptr || &out != m_out || out.Text.Size() != m_textEnd || out.Refused.size() != m_refused)
+                Start(out);
+            m_row.Clear();
+            m_writer.AppendRow(*row, m_row);
+            m_piece->Append(m_row.View());
+            out.HeldBytes += m_row.Size();
+            if (m_piece->Rows() == PieceRows)
+                m_piece = nullptr;
+        }
+        return goOn;
+    }
+
+private:
+    static constexpr std::size_t PieceRows = 4096;
+
+    void Start(TRowsOut& out)
+    {
+        auto piece = std::make_unique<TTypedTable>(m_writer.ColumnNames(), m_kinds);
+        piece->Reserve(PieceRows);
+        m_piece = piece.get();
+        const uint64_t k = m_store.Add(std::move(piece));
+        char* at = out.Text.Room(1 + sizeof k);
+        at[0] = static_cast<char>(PieceMark);
+        std::memcpy(at + 1, &k, sizeof k);
+        out.Text.Advance(1 + sizeof k);
+        m_out = &out;
+        m_textEnd = out.Text.Size();
+        m_refused = out.Refused.size();
+    }
+
+    TRecordRows m_rows;
+    const TTableWriter& m_writer;
+    const std::vector<TColumnKind>& m_kinds;
+    TPieceStore& m_store;
+    TTextBuffer m_row;
+    TTypedTable* m_piece = nullptr; // the piece being filled, owned by the store
+    const TRowsOut* m_out = nullptr;
+    std::size_t m_textEnd = 0;
+    std::size_t m_refused = 0;
+};
+
+class TColumnRowKind final : public TRowKind {
+public:
+    TColumnRowKind(const TTableWriter& writer, std::vector<TColumnKind> kinds, TPieceStore& store)
+        : m_writer(writer), m_kinds(std::move(kinds)), m_store(store)
+    {
+    }
+    std::unique_ptr<TRowMaker> MakeRows(const TStatsOptions& options, const TAminoAcids& table) const override
+    {
+        return std::make_unique<TColumnRows>(options, table, m_writer, m_kinds, m_store);
+    }
+    void AppendHeader(TTextBuffer& out) const override { m_writer.AppendHeader(out); }
+    void AppendRefused(const TRow& row, TTextBuffer& out) const override { m_writer.AppendRow(row, out); }
+    const std::vector<TColumnKind>& Kinds() const noexcept { return m_kinds; }
+
+private:
+    const TTableWriter& m_writer;
+    std::vector<TColumnKind> m_kinds;
+    TPieceStore& m_store;
+};
+
+// A run of ormidex-stats over its inputs on its own thread, its rows taken in chunks. The thread
 // never touches Python; the consumer waits for it with the GIL released.
 class TFastaRows {
 public:
@@ -416,8 +708,9 @@ public:
     {
         m_options.Inputs = paths;
         const TAminoAcids& table = Table(m_options.DataFile);
-        const TTableWriter writer(TFormat::Typed, m_options.Columns);
-        m_table = std::make_unique<TTypedTable>(writer.ColumnNames(), ProbeColumnKinds(m_options, table, writer));
+        m_writer = std::make_unique<TTableWriter>(TFormat::Typed, m_options.Columns);
+        m_kind = std::make_unique<TColumnRowKind>(*m_writer, ProbeColumnKinds(m_options, table, *m_writer), m_store);
+        m_options.Kind = m_kind.get();
         m_options.Sink = [this](std::string_view rows) { return Take(rows); };
 
         m_errors = open_memstream(&m_errorText, &m_errorSize);
@@ -457,26 +750,39 @@ public:
     py::tuple Next(std::size_t maxRows)
     {
         bool interrupted = false;
+        TColumnsBuild build(m_writer->ColumnNames(), m_kind->Kinds());
+        std::vector<std::unique_ptr<TTypedTable>> held; // done, for their texts
         TSignalCheck signals;
         {
             py::gil_scoped_release release;
-            m_table->Clear();
-            while (maxRows == 0 || m_table->Rows() < maxRows) {
-                if (m_batchAt == m_batch.size()) {
+            while (maxRows == 0 || build.Rows() < maxRows) {
+                if (m_taken.empty()) {
                     std::unique_lock lock(m_mutex);
                     interrupted = WaitOrSignal(lock, m_changed, [&] { return m_finished || !m_pending.empty(); });
                     if (interrupted || m_pending.empty())
                         break;
-                    // The run goes on into the emptied buffer while these rows are read.
-                    m_batch.clear();
-                    m_batch.swap(m_pending);
-                    m_batchAt = 0;
-                    m_changed.notify_all();
+                    for (std::unique_ptr<TTypedTable>& piece : m_pending)
+                        m_taken.push_back({std::move(piece), 0});
+                    m_pending.clear();
+                    m_pendingBytes = 0;
+                    m_changed.notify_all(); // the run goes on while these are put in columns
+                    // Pieces that come faster than the wait looks for signals: a look here too.
+                    lock.unlock();
+                    if ((interrupted = signals.Raised()))
+                        break;
                 }
-                m_batchAt +=
-                    AppendRows(*m_table, std::string_view(m_batch).substr(m_batchAt), maxRows, signals, interrupted);
-                if (interrupted)
-                    break;
+                TTaken& piece = m_taken.front();
+                std::size_t to = piece.Table->Rows();
+                if (maxRows != 0)
+                    to = std::min(to, piece.From + maxRows - build.Rows());
+                const bool done = to == piece.Table->Rows();
+                build.Append(*piece.Table, piece.From, to, done);
+                piece.From = to;
+                if (done) {
+                    if (build.HasTexts())
+                        held.push_back(std::move(piece.Table));
+                    m_taken.pop_front();
+                }
             }
         }
         if (interrupted) {
@@ -485,7 +791,7 @@ public:
             Close();
             throw raised;
         }
-        return py::make_tuple(ColumnsOut(*m_table), m_table->Rows());
+        return py::make_tuple(build.Out(), build.Rows());
     }
 
     // Stops the run (if still going) and waits for it.
@@ -536,22 +842,57 @@ public:
     }
 
 private:
+    // The run's rows in order: marks of pieces made on the counting threads, and the typed rows of
+    // refused records, read here into pieces of their own.
     bool Take(std::string_view rows)
     {
+        std::vector<std::unique_ptr<TTypedTable>> pieces;
+        TTypedTable* loose = nullptr; // the refused rows' piece being filled
+        for (std::size_t at = 0; at < rows.size();) {
+            if (static_cast<unsigned char>(rows[at]) == PieceMark) {
+                uint64_t k = 0;
+                if (rows.size() - at < 1 + sizeof k)
+                    throw std::logic_error("a cut mark of rows");
+                std::memcpy(&k, rows.data() + at + 1, sizeof k);
+                at += 1 + sizeof k;
+                pieces.push_back(m_store.Take(k));
+                loose = nullptr;
+                continue;
+            }
+            if (loose == nullptr) {
+                pieces.push_back(std::make_unique<TTypedTable>(m_writer->ColumnNames(), m_kind->Kinds()));
+                loose = pieces.back().get();
+            }
+            at += loose->Append(rows.substr(at), loose->Rows() + 1);
+        }
+        if (pieces.empty())
+            return true;
+        std::size_t bytes = 0;
+        for (const std::unique_ptr<TTypedTable>& piece : pieces)
+            bytes += piece->Rows() * m_writer->ColumnNames().size() * 9;
         std::unique_lock lock(m_mutex);
         // Bounded memory: a consumer that takes chunks slowly holds the run back.
-        m_changed.wait(lock, [&] { return m_cancelled || m_pending.size() < PendingLimit; });
+        m_changed.wait(lock, [&] { return m_cancelled || m_pendingBytes < PendingLimit; });
         if (m_cancelled)
             return false;
-        m_pending.append(rows);
+        for (std::unique_ptr<TTypedTable>& piece : pieces)
+            m_pending.push_back(std::move(piece));
+        m_pendingBytes += bytes;
         m_changed.notify_all();
         return true;
     }
 
     static constexpr std::size_t PendingLimit = std::size_t{64} << 20;
 
+    struct TTaken {
+        std::unique_ptr<TTypedTable> Table;
+        std::size_t From = 0; // its rows before this are in a chunk already
+    };
+
     TStatsOptions m_options;
-    std::unique_ptr<TTypedTable> m_table;
+    TPieceStore m_store;
+    std::unique_ptr<TTableWriter> m_writer;
+    std::unique_ptr<TColumnRowKind> m_kind;
     std::FILE* m_errors = nullptr;
     char* m_errorText = nullptr;
     std::size_t m_errorSize = 0;
@@ -559,15 +900,14 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::string m_pending; // rows of the run not yet taken
+    std::vector<std::unique_ptr<TTypedTable>> m_pending; // pieces of the run not yet taken
+    std::size_t m_pendingBytes = 0;
     bool m_finished = false;
     bool m_cancelled = false;
     int m_status = 0;
     std::vector<TRunMessage> m_messages;
-    std::string m_batch; // rows taken, read from m_batchAt on
-    std::size_t m_batchAt = 0;
+    std::deque<TTaken> m_taken; // pieces taken, not yet wholly put in chunks
 };
-
 // The rows of records held in memory (from_sequences): the same rows as a FASTA file of them
 // would give, a header line then the sequence as it is, counted on several threads with the
 // GIL released. Returns (ColumnsOut, row count, the record of each row, the first refused
@@ -745,7 +1085,7 @@ py::tuple SequenceRows(const py::list& headers, const py::list& bodies, const TP
         rows += t->Rows();
     if (rows != rowRecords.size())
         throw std::logic_error("from_sequences: rows and records disagree");
-    return py::make_tuple(ColumnsOut(tables), rows, ArrayOf(rowRecords), failure);
+    return py::make_tuple(ColumnsOut(tables, kinds), rows, ArrayOf(rowRecords), failure);
 }
 
 class InvalidResidue : public std::exception {
@@ -977,44 +1317,6 @@ py::tuple Report(const std::vector<std::string>& paths, const std::string& html,
     std::free(text);
     return py::make_tuple(status, messages, py::bytes(summary));
 }
-
-// Bytes kept as they come in one buffer grown by realloc, which moves the pages of a large one
-// (mremap) instead of copying them; the matrix takes the buffer over without a copy.
-class TGrowing {
-public:
-    TGrowing() = default;
-    ~TGrowing() { std::free(m_data); }
-    TGrowing(const TGrowing&) = delete;
-    TGrowing& operator=(const TGrowing&) = delete;
-
-    void Append(std::string_view bytes)
-    {
-        if (bytes.size() > m_capacity - m_size) {
-            const std::size_t capacity = std::max({2 * m_capacity, m_size + bytes.size(), std::size_t{1} << 20});
-            void* grown = std::realloc(m_data, capacity);
-            if (grown == nullptr)
-                throw std::bad_alloc();
-            m_data = static_cast<char*>(grown);
-            m_capacity = capacity;
-        }
-        if (!bytes.empty())
-            std::memcpy(m_data + m_size, bytes.data(), bytes.size());
-        m_size += bytes.size();
-    }
-    // The buffer, now the caller's to free.
-    char* Release() noexcept
-    {
-        char* data = m_data;
-        m_data = nullptr;
-        m_size = m_capacity = 0;
-        return data;
-    }
-
-private:
-    char* m_data = nullptr;
-    std::size_t m_size = 0;
-    std::size_t m_capacity = 0;
-};
 
 template <class T>
 py::array MatrixOf(TGrowing& values, std::size_t rows, std::size_t columns)

@@ -214,7 +214,10 @@ def _frame(columns, rows, nullable):
 
     data = {}
     for name, kind, values, missing in columns:
-        some_missing = bool(missing.any())
+        # missing is None where no value of the column is missing.
+        some_missing = missing is not None and bool(missing.any())
+        if missing is None and (nullable or name in ("line", "column")) and kind != "text":
+            missing = np.zeros(len(values), dtype=bool)
         if kind == "text":
             data[name] = pd.array(values, dtype="string") if nullable else values
         elif kind == "integer":

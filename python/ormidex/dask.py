@@ -122,7 +122,9 @@ def _gzip_members_decoded(data):
 
 
 def _line_ends(data):
-    # LF, CR LF and a lone CR each end a line.
+    # LF, CR LF and a lone CR each end a line; a text without CR needs one count.
+    if b"\r" not in data:
+        return data.count(b"\n")
     return data.count(b"\n") + data.count(b"\r") - data.count(b"\r\n")
 
 
@@ -201,21 +203,30 @@ def _count_lines(kind, fs, path, where):
     return _line_ends(_TEXTS[kind](fs, path, *where))
 
 
-def _read_part(kind, fs, path, where, options, lines_before, path_column, categories):
-    """The rows of a part, with the line numbers of the whole file."""
+def _read_part(kind, fs, path, where, options):
+    """The rows of a part, their lines counted from the part's first; an OrmidexError that ends
+    the reading is returned, for _placed to raise with the line in the file."""
     text = _TEXTS[kind](fs, path, *where)
     with warnings.catch_warnings():
         warnings.simplefilter("ignore")  # a part is never the whole file: no file-level notes
         try:
-            frame = ormidex.read_fasta(io.BytesIO(text), **_options_for_task(options))
+            return ormidex.read_fasta(io.BytesIO(text), **_options_for_task(options))
         except ormidex.OrmidexError as error:
-            error.path = path
-            if error.line is not None:
-                error.line += lines_before
-            error.args = (ormidex._where_text(path, error.line, error.column, error.id, error.reason),)
-            raise
-    if lines_before and len(frame) and "line" in frame.columns:
-        frame["line"] += lines_before
+            return error
+
+
+def _placed(frame, lines_before, path, path_column, categories):
+    """A part's rows with the line numbers of the whole file. A task of its own after the reading,
+    so that the reading waits for no other part's line count (and the scheduler may put it on any
+    worker); only the line column of a part with refused rows is changed."""
+    if isinstance(frame, ormidex.OrmidexError):
+        frame.path = path
+        if frame.line is not None:
+            frame.line += lines_before
+        frame.args = (ormidex._where_text(path, frame.line, frame.column, frame.id, frame.reason),)
+        raise frame
+    if lines_before and "line" in frame.columns and frame["line"].notna().any():
+        frame["line"] = frame["line"] + lines_before
     return _with_path(frame, path_column, path, categories)
 
 
@@ -226,15 +237,41 @@ def _add(*counts):
 # ---------------------------------------------------------------------------------------------
 
 
-def read_fasta(urlpath, *, blocksize=64 * 2**20, include_path_column=False, storage_options=None, **options):
+_PART = 64 * 2**20  # a task's part: long enough that a task's own costs are small next to its counting
+_SMALLEST_PART = 8 * 2**20
+
+
+def _task_slots():
+    """The tasks that run at once: the threads of the workers of the current Dask client, else
+    the cores of this machine (Dask's local schedulers)."""
+    try:
+        from distributed import default_client
+
+        return max(1, sum(default_client().nthreads().values()))
+    except (ImportError, ValueError):  # no distributed, or no client
+        return os.cpu_count() or 1
+
+
+def _auto_blocksize(size, slots):
+    """Parts of about _PART bytes, as many as a multiple of the task slots (so that the last round
+    of tasks keeps every slot busy), none smaller than _SMALLEST_PART unless the file is."""
+    parts = -(-size // _PART)
+    parts = -(-parts // slots) * slots
+    parts = max(1, min(parts, size // _SMALLEST_PART))
+    return -(-size // parts)
+
+
+def read_fasta(urlpath, *, blocksize="auto", include_path_column=False, storage_options=None, **options):
     """:func:`ormidex.read_fasta` on many or large files as a lazy ``dask.dataframe.DataFrame``.
 
     ``urlpath``: a path, a URL (``file://``, ``s3://`` …), a glob pattern (``"data/*.fa.gz"``)
     or a list of them, opened through fsspec with ``storage_options``. Partitions: one per file;
     a plain file larger than ``blocksize`` bytes is cut into parts of about that size, each
     beginning at a record, and a BGZF file (``bgzip``'s output) into parts of whole members of
-    about that many compressed bytes; other gzip files are one partition. ``blocksize=None``
-    keeps every file whole. Rows keep the line numbers of their whole file; the partitions are
+    about that many compressed bytes; other gzip files are one partition. ``blocksize="auto"``
+    (the default) takes parts of about 64 MiB, a file's count of them rounded up to a multiple of
+    the tasks that run at once (the current client's worker threads, else this machine's cores);
+    ``blocksize=None`` keeps every file whole. Rows keep the line numbers of their whole file; the partitions are
     in file order, each with its own index from 0. ``include_path_column``: ``True`` adds a
     categorical column ``path`` naming each row's file, a text names that column.
 
@@ -254,8 +291,9 @@ def read_fasta(urlpath, *, blocksize=64 * 2**20, include_path_column=False, stor
     if backend not in (None, "numpy_nullable"):
         raise ValueError("ormidex.dask.read_fasta gives nullable dtypes (dtype_backend='numpy_nullable')")
     options.setdefault("threads", 1)
-    if blocksize is not None and int(blocksize) < 1:
-        raise ValueError("blocksize must be at least 1 (or None)")
+    auto = isinstance(blocksize, str) and blocksize == "auto"
+    if not auto and blocksize is not None and int(blocksize) < 1:
+        raise ValueError("blocksize must be at least 1, 'auto' or None")
     if include_path_column is True:
         path_column = "path"
     elif include_path_column:
@@ -273,9 +311,12 @@ def read_fasta(urlpath, *, blocksize=64 * 2**20, include_path_column=False, stor
         raise ValueError(f"include_path_column: the frame has a column {path_column!r} already")
     meta = _with_path(meta, path_column, "", paths)
 
+    slots = _task_slots() if auto else 1
     parts = []
     for path in paths:
         size = fs.size(path)
+        if auto:
+            blocksize = _auto_blocksize(size, slots)
         cuts = members = None
         if blocksize is not None and size > blocksize:
             with fs.open(path, "rb") as f:
@@ -305,7 +346,8 @@ def read_fasta(urlpath, *, blocksize=64 * 2**20, include_path_column=False, stor
         # The lines before each part: a running sum of the parts' own counts, in tasks of their own.
         lines = 0
         for where in wheres:
-            parts.append(dask.delayed(_read_part)(kind, fs, path, where, options, lines, path_column, paths))
+            rows = dask.delayed(_read_part)(kind, fs, path, where, options)
+            parts.append(dask.delayed(_placed)(rows, lines, path, path_column, paths))
             lines = dask.delayed(_add)(lines, dask.delayed(_count_lines)(kind, fs, path, where))
     return dd.from_delayed(parts, meta=meta, verify_meta=False)
 

@@ -7,7 +7,7 @@ from . import _Names, _Path
 def read_fasta(
     urlpath: Union[_Path, Iterable[_Path]],
     *,
-    blocksize: Optional[int] = ...,
+    blocksize: Union[int, str, None] = ...,
     include_path_column: Union[bool, str] = ...,
     storage_options: Optional[dict[str, Any]] = ...,
     statistics: _Names = ...,

@@ -160,3 +160,13 @@ def test_features_partitions_equal_features(tmp_path):
     both = ormidex.features(paths, sets, **options)
     assert with_path["path"].astype(str).tolist() == both["file"].tolist()
     pd.testing.assert_frame_equal(with_path.drop(columns="path"), both.drop(columns="file"))
+
+
+@pytest.mark.parametrize("size, slots", [(2_006_000_000, 1), (2_006_000_000, 4), (2_006_000_000, 8),
+                                         (125_000_000, 15), (9_000_000, 4), (3_000_000, 8)])
+def test_auto_parts_fill_every_task_slot(size, slots):
+    blocksize = ormidex.dask._auto_blocksize(size, slots)
+    parts = -(-size // blocksize)
+    # Whole rounds of tasks of at most 64 MiB, unless parts of 8 MiB are too few for a round.
+    assert blocksize <= 64 * 2**20 or parts == 1
+    assert parts % slots == 0 or parts == max(1, size // (8 * 2**20))

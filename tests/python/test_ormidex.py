@@ -413,6 +413,29 @@ def test_chunks_and_threads(tmp_path):
         chunks.close()
 
 
+def test_rows_of_many_parts_with_refused_records_between(stats_program, source_dir, tmp_path):
+    # Several parts of a file, each put in columns on its own thread, with refused records among
+    # the counted ones: the rows and the refused records' lines are the command line's, from a
+    # plain file, a gzip stream and in chunks that cut the pieces of rows anywhere.
+    data = big_fasta(24_000).replace(b"\n>p", b"\nU\n>p", 40)  # a few refused ones early on
+    path = tmp_path / "parts.fa"
+    path.write_bytes(data)
+    (tmp_path / "parts.fa.gz").write_bytes(gzip.compress(data, 1))
+    picked = ["id", "length", "A", "pi", "unstable", "formula", "half_life_yeast", "helix_fraction", "error",
+              "line", "column"]
+    options = {"residues": "standard", "columns": picked}
+    frame = ormidex.read_fasta(path, **options)
+    assert frame["error"].notna().sum() == 64 and len(frame) == 24_000
+    assert_same_rows(frame, cli_rows(stats_program, source_dir, str(path), "--residues", "standard",
+                                     "--columns", ",".join(picked)))
+    whole = ormidex.read_fasta(path, statistics="all", residues="standard")
+    pd.testing.assert_frame_equal(ormidex.read_fasta(tmp_path / "parts.fa.gz", statistics="all",
+                                                     residues="standard"), whole)
+    chunks = list(ormidex.iter_fasta(path, statistics="all", residues="standard", chunk_size=4_099))
+    assert [len(c) for c in chunks] == [4_099] * 5 + [24_000 - 5 * 4_099]
+    pd.testing.assert_frame_equal(pd.concat(chunks, ignore_index=True), whole)
+
+
 def test_the_built_in_table_unless_data_names_one(tmp_path, monkeypatch):
     # An aa.txt in the working directory, A 10 Da heavier, changes nothing; named, it is used.
     shipped = open(ormidex.DATA_FILE, "rb").read()
