@@ -1,6 +1,6 @@
 // ormidex-stats: the statistics of Ormidex for every protein of FASTA files, one row each.
 
-#include "command_line.h"
+#include "stats_parser.h"
 #include "commands.h"
 #include "safe_output.h"
 #include "stats_run.h"

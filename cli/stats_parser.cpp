@@ -1,4 +1,4 @@
-#include "command_line.h"
+#include "stats_parser.h"
 
 #include "help_texts.h"
 #include "report_run.h" // ShellQuoted
