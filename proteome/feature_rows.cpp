@@ -4,6 +4,7 @@
 #include "number_text.h"
 #include "record_rows.h"
 #include "record_walk.h"
+#include "safe_output.h"
 #include "typed_rows.h"
 
 #include <algorithm>
@@ -345,11 +346,11 @@ std::optional<std::string> ParseFeatureSets(std::string_view list, TFeatureOptio
 
 // What a run needs before it reads: the plan of its sets, the rows' options and, with the
 // properties set, their columns; false after saying why.
-bool Prepare(const TFeatureRunOptions& options, std::FILE* errors, TFeaturePlan& plan, TStatsOptions& stats,
+bool Prepare(const TFeatureRunOptions& options, TRunMessages& errors, TFeaturePlan& plan, TStatsOptions& stats,
              std::unique_ptr<TPropertyColumns>& properties)
 {
     if (const auto error = TFeaturePlan::Make(options.Features, plan)) {
-        Say(errors, *error);
+        errors.Say(*error);
         return false;
     }
     stats = WalkOptions(options, plan);
@@ -362,15 +363,20 @@ bool Prepare(const TFeatureRunOptions& options, std::FILE* errors, TFeaturePlan&
     return true;
 }
 
-int RunFeatureRows(const TFeatureRunOptions& options, std::FILE* errors,
-                   const std::function<void(const std::vector<std::string>&)>& columns,
-                   const std::function<bool(const TFeatureRowView&)>& take, const std::function<bool()>& taken)
+TRunOutcome RunFeatureRowsOutcome(const TFeatureRunOptions& options, std::FILE* errors,
+                                  const std::function<void(const std::vector<std::string>&)>& columns,
+                                  const std::function<bool(const TFeatureRowView&)>& take,
+                                  const std::function<bool()>& taken)
 {
+    TRunOutcome outcome;
+    TRunMessages say(outcome, errors, "ormidex-stats");
     TFeaturePlan plan;
     TStatsOptions stats;
     std::unique_ptr<TPropertyColumns> properties;
-    if (!Prepare(options, errors, plan, stats, properties))
-        return ExitUsageOrFile;
+    if (!Prepare(options, say, plan, stats, properties)) {
+        outcome.Status = ExitUsageOrFile;
+        return outcome;
+    }
     const TFeatureKind kind(options, plan, properties.get(), options.Float32 ? TRowForm::Binary32 : TRowForm::Binary64);
     columns(kind.Names());
     const std::size_t bytes = kind.Names().size() * (options.Float32 ? sizeof(float) : sizeof(double));
@@ -401,7 +407,22 @@ int RunFeatureRows(const TFeatureRunOptions& options, std::FILE* errors,
         }
         return !taken || taken();
     };
-    return RunStats(stats, errors);
+    TRunOutcome run = RunStatsOutcome(stats, errors);
+    outcome.Status = run.Status;
+    for (TRunMessage& message : run.Messages)
+        if (outcome.Messages.size() < TRunOutcome::MaxKept)
+            outcome.Messages.push_back(std::move(message));
+        else
+            ++outcome.Dropped;
+    outcome.Dropped += run.Dropped;
+    return outcome;
+}
+
+int RunFeatureRows(const TFeatureRunOptions& options, std::FILE* errors,
+                   const std::function<void(const std::vector<std::string>&)>& columns,
+                   const std::function<bool(const TFeatureRowView&)>& take, const std::function<bool()>& taken)
+{
+    return RunFeatureRowsOutcome(options, errors, columns, take, taken).Status;
 }
 
 namespace {
@@ -423,72 +444,71 @@ std::string Stem(const std::string& path)
     return path;
 }
 
+// One file of a matrix's set, buffered, through TSafeOutput: a regular file is replaced only
+// when the whole set is committed. The first error is said once and ends the file's writing.
 class TFileOut {
 public:
-    ~TFileOut()
+    bool Open(const std::string& path, std::FILE* errors)
     {
-        if (m_file)
-            std::fclose(m_file);
-    }
-    bool Open(const std::string& path)
-    {
-        m_path = path;
-        m_file = std::fopen(path.c_str(), "wb");
-        if (m_file)
-            std::setvbuf(m_file, nullptr, _IOFBF, std::size_t{4} << 20);
-        return m_file != nullptr;
+        m_errors = errors;
+        std::string error;
+        return m_output.Open(path, error) || Fail(error);
     }
     void Write(const void* data, std::size_t size)
     {
-        if (size > 0 && m_file && std::fwrite(data, 1, size, m_file) != size)
-            m_failed = true;
+        if (m_failed)
+            return;
+        m_buffer.append(static_cast<const char*>(data), size);
+        if (m_buffer.size() >= BufferSize)
+            Flush();
     }
     void Write(std::string_view text) { Write(text.data(), text.size()); }
     // Writes the spans straight from where they are, without copying them into the buffer.
     void WriteSpans(std::vector<iovec>& spans)
     {
-        if (!m_file || m_failed || std::fflush(m_file) != 0) {
-            m_failed = true;
-            return;
-        }
-        const int fd = ::fileno(m_file);
-        std::size_t first = 0;
-        while (first < spans.size()) {
-            const int count = static_cast<int>(std::min<std::size_t>(spans.size() - first, IOV_MAX));
-            ssize_t wrote = ::writev(fd, spans.data() + first, count);
-            if (wrote < 0 && errno == EINTR)
-                continue;
-            if (wrote <= 0) {
-                m_failed = true;
-                return;
-            }
-            // Past the spans written whole, into the one written in part.
-            while (first < spans.size() && static_cast<std::size_t>(wrote) >= spans[first].iov_len)
-                wrote -= static_cast<ssize_t>(spans[first++].iov_len);
-            if (wrote > 0) {
-                spans[first].iov_base = static_cast<char*>(spans[first].iov_base) + wrote;
-                spans[first].iov_len -= static_cast<std::size_t>(wrote);
-            }
-        }
+        std::string error;
+        if (Flush() && !m_output.WriteSpans(spans.data(), spans.size(), error))
+            Fail(error);
         spans.clear();
     }
-    bool Rewind() { return m_file && std::fseek(m_file, 0, SEEK_SET) == 0; }
-    // False after saying why.
-    bool Close(std::FILE* errors)
+    // Writes `bytes` over the first bytes written (the .npy header, once the row count is known).
+    void WriteAtStart(std::string_view bytes)
     {
-        bool ok = m_file != nullptr && !m_failed;
-        if (m_file && std::fclose(m_file) != 0)
-            ok = false;
-        m_file = nullptr;
-        if (!ok)
-            Say(errors, m_path + ": " + std::strerror(errno != 0 ? errno : EIO));
-        return ok;
+        std::string error;
+        if (Flush() && !m_output.WriteAt(0, bytes, error))
+            Fail(error);
+    }
+    bool Flush()
+    {
+        std::string error;
+        if (!m_failed && !m_buffer.empty() && !m_output.Write(m_buffer, error))
+            Fail(error);
+        m_buffer.clear();
+        return !m_failed;
+    }
+    // Closes the file, a temporary one renamed into place; false after saying why.
+    bool Commit()
+    {
+        std::string error;
+        return Flush() && (m_output.Commit(error) || Fail(error));
     }
     bool Failed() const noexcept { return m_failed; }
+    bool Replaces() const noexcept { return m_output.Replaces(); }
 
 private:
-    std::FILE* m_file = nullptr;
-    std::string m_path;
+    static constexpr std::size_t BufferSize = std::size_t{4} << 20;
+
+    bool Fail(const std::string& error)
+    {
+        if (!m_failed)
+            Say(m_errors, error);
+        m_failed = true;
+        return false;
+    }
+
+    TSafeOutput m_output; // not committed: a temporary file is removed, the target left as it was
+    std::string m_buffer;
+    std::FILE* m_errors = nullptr;
     bool m_failed = false;
 };
 
@@ -629,10 +649,12 @@ bool WriteZip(TFileOut& file, const std::vector<std::pair<std::string, std::stri
 int RunFeatures(const TFeatureRunOptions& options, std::FILE* errors)
 {
     if (options.Format == TFeatureFormat::Tsv || options.Format == TFeatureFormat::Csv) {
+        TRunOutcome outcome;
+        TRunMessages say(outcome, errors, "ormidex-stats");
         TFeaturePlan plan;
         TStatsOptions stats;
         std::unique_ptr<TPropertyColumns> properties;
-        if (!Prepare(options, errors, plan, stats, properties))
+        if (!Prepare(options, say, plan, stats, properties))
             return ExitUsageOrFile;
         const TFeatureKind kind(options, plan, properties.get(),
                                 options.Format == TFeatureFormat::Csv ? TRowForm::Csv : TRowForm::Tsv);
@@ -659,7 +681,7 @@ int RunFeatures(const TFeatureRunOptions& options, std::FILE* errors)
     const bool sparse = options.Format == TFeatureFormat::Npz;
     const bool float32 = options.Float32;
     std::vector<std::string> names;
-    TFileOut matrix, ids, files;
+    TFileOut matrix, ids, files, columns;
     TTextBuffer fileText;
     bool opened = false;
     bool openFailed = false;
@@ -674,11 +696,11 @@ int RunFeatures(const TFeatureRunOptions& options, std::FILE* errors)
         if (opened)
             return !openFailed;
         opened = true;
-        for (const auto& [file, path] : {std::pair{&matrix, &output}, {&ids, &idsPath}, {&files, &filesPath}}) {
+        for (const auto& [file, path] :
+             {std::pair{&matrix, &output}, {&ids, &idsPath}, {&files, &filesPath}, {&columns, &columnsPath}}) {
             if (file == &files && !options.FileColumn)
                 continue;
-            if (!file->Open(*path)) {
-                Say(errors, *path + ": " + std::strerror(errno));
+            if (!file->Open(*path, errors)) {
                 openFailed = true;
                 return false;
             }
@@ -688,7 +710,7 @@ int RunFeatures(const TFeatureRunOptions& options, std::FILE* errors)
         return true;
     };
     const int status = RunFeatureRows(
-        options, errors, [&](const std::vector<std::string>& columns) { names = columns; },
+        options, errors, [&](const std::vector<std::string>& given) { names = given; },
         [&](const TFeatureRowView& row) {
             if (!open() || matrix.Failed() || ids.Failed() || files.Failed())
                 return false; // a full disk: no use counting on
@@ -727,9 +749,14 @@ int RunFeatures(const TFeatureRunOptions& options, std::FILE* errors)
         });
     if (status == ExitUsageOrFile && (!opened || openFailed))
         return status;
-    if (!open())
-        return ExitUsageOrFile;
-    bool ok = true;
+    if (!open() || matrix.Failed() || ids.Failed() || files.Failed())
+        return ExitUsageOrFile; // said; the files not committed are removed, their targets as they were
+    // A matrix short of rows would look whole: the old set stays until a run reads every input.
+    if (status != ExitOk && (status != ExitInvalidRecord || options.Stats.OnInvalid == TOnInvalid::Fail)) {
+        if (matrix.Replaces())
+            Say(errors, output + ": not written, as the run stopped before its end");
+        return status;
+    }
     if (sparse) {
         const std::string shape =
             NpyBytes(std::vector<int64_t>{static_cast<int64_t>(rows), static_cast<int64_t>(names.size())}, 'i');
@@ -742,29 +769,22 @@ int RunFeatures(const TFeatureRunOptions& options, std::FILE* errors)
             {"data.npy", float32 ? NpyBytes(data32, 'f') : NpyBytes(data64, 'f')}};
         if (!WriteZip(matrix, members)) {
             Say(errors, output + ": too large for a .npz without zip64; write .npy instead");
-            ok = false;
+            return ExitUsageOrFile;
         }
-    } else if (matrix.Rewind()) {
-        matrix.Write(MatrixHeader(Descr('f', float32 ? 4 : 8), rows, names.size()));
     } else {
-        ok = false;
-    }
-    ok = matrix.Close(errors) && ok;
-    ok = ids.Close(errors) && ok;
-    if (options.FileColumn)
-        ok = files.Close(errors) && ok;
-    TFileOut columns;
-    if (!columns.Open(columnsPath)) {
-        Say(errors, columnsPath + ": " + std::strerror(errno));
-        return ExitUsageOrFile;
+        matrix.WriteAtStart(MatrixHeader(Descr('f', float32 ? 4 : 8), rows, names.size()));
     }
     for (const std::string& name : names) {
         columns.Write(name);
         columns.Write("\n");
     }
-    ok = columns.Close(errors) && ok;
-    if (!ok)
-        return ExitUsageOrFile;
+    // Every byte written before any file is renamed: an error then leaves the whole old set.
+    for (TFileOut* file : {&matrix, &ids, &files, &columns})
+        if ((file != &files || options.FileColumn) && !file->Flush())
+            return ExitUsageOrFile;
+    for (TFileOut* file : {&columns, &ids, &files, &matrix})
+        if ((file != &files || options.FileColumn) && !file->Commit())
+            return ExitUsageOrFile;
     if (warned > 0 && !options.Stats.Quiet)
         Say(errors, std::to_string(warned) + " of " + std::to_string(rows) +
                         " proteins have empty (NaN) values; the warning column of --format tsv says why");

@@ -57,7 +57,8 @@ struct TFeatureRowView {
 
 // Runs the features into the output file of options.Stats (standard output for TSV and CSV
 // when it is empty); messages go to `errors` as ormidex-stats says them. The exit status of
-// RunStats.
+// RunStats. A matrix and its side files replace the old ones together, and only after a run
+// that read every input (a refused record given its row or skipped, not one that failed).
 int RunFeatures(const TFeatureRunOptions& options, std::FILE* errors);
 
 // Runs the features and hands every row to `take` (on the calling thread), the column names
@@ -66,3 +67,8 @@ int RunFeatures(const TFeatureRunOptions& options, std::FILE* errors);
 int RunFeatureRows(const TFeatureRunOptions& options, std::FILE* errors,
                    const std::function<void(const std::vector<std::string>&)>& columns,
                    const std::function<bool(const TFeatureRowView&)>& take, const std::function<bool()>& taken = {});
+// The same run, its status and messages returned (and written to `errors` as they come, when given).
+TRunOutcome RunFeatureRowsOutcome(const TFeatureRunOptions& options, std::FILE* errors,
+                                  const std::function<void(const std::vector<std::string>&)>& columns,
+                                  const std::function<bool(const TFeatureRowView&)>& take,
+                                  const std::function<bool()>& taken = {});

@@ -1,5 +1,6 @@
 #include "safe_output.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -142,9 +143,45 @@ bool TSafeOutput::OpenDirectly(const std::string& path, std::string& error)
 
 bool TSafeOutput::Write(std::string_view bytes, std::string& error)
 {
+    return Put(bytes, -1, error);
+}
+
+bool TSafeOutput::WriteSpans(iovec* spans, std::size_t count, std::string& error)
+{
+    std::size_t first = 0;
+    while (first < count) {
+        const int some = static_cast<int>(std::min<std::size_t>(count - first, IOV_MAX));
+        ssize_t wrote = ::writev(m_fd, spans + first, some);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0) {
+            error = m_name + ": " + ErrorText(wrote < 0 ? errno : EIO);
+            return false;
+        }
+        // Past the spans written whole, into the one written in part.
+        while (first < count && static_cast<std::size_t>(wrote) >= spans[first].iov_len)
+            wrote -= static_cast<ssize_t>(spans[first++].iov_len);
+        if (wrote > 0) {
+            spans[first].iov_base = static_cast<char*>(spans[first].iov_base) + wrote;
+            spans[first].iov_len -= static_cast<std::size_t>(wrote);
+        }
+    }
+    return true;
+}
+
+bool TSafeOutput::WriteAt(uint64_t offset, std::string_view bytes, std::string& error)
+{
+    return Put(bytes, static_cast<int64_t>(offset), error);
+}
+
+bool TSafeOutput::Put(std::string_view bytes, int64_t offset, std::string& error)
+{
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t wrote = ::write(m_fd, bytes.data() + done, bytes.size() - done);
+        const char* from = bytes.data() + done;
+        const std::size_t size = bytes.size() - done;
+        const ssize_t wrote =
+            offset < 0 ? ::write(m_fd, from, size) : ::pwrite(m_fd, from, size, static_cast<off_t>(offset) + done);
         if (wrote < 0 && errno == EINTR)
             continue;
         if (wrote <= 0) {

@@ -8,8 +8,11 @@
 // file may be created is written in place too, as the only way left.)
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+
+#include <sys/uio.h>
 
 class TSafeOutput {
 public:
@@ -22,6 +25,11 @@ public:
     // `path` empty: standard output. False with `error` ("PATH: reason") when it cannot be opened.
     bool Open(const std::string& path, std::string& error);
     bool Write(std::string_view bytes, std::string& error);
+    // Writes the spans from where they lie, in order (`spans` is used up on the way).
+    bool WriteSpans(iovec* spans, std::size_t count, std::string& error);
+    // Writes `bytes` at `offset`, over bytes written before (a header completed at the end);
+    // false where the output cannot seek (a FIFO, standard output to a pipe).
+    bool WriteAt(uint64_t offset, std::string_view bytes, std::string& error);
     // Closes the output; a temporary file is renamed over its target. False with `error` when the
     // last bytes could not be written (the temporary file is then removed).
     bool Commit(std::string& error);
@@ -34,6 +42,8 @@ public:
 
 private:
     bool OpenDirectly(const std::string& path, std::string& error);
+    // At `offset`, or where the last write ended when it is negative.
+    bool Put(std::string_view bytes, int64_t offset, std::string& error);
 
     int m_fd = -1;
     bool m_owned = false;    // m_fd is ours to close (not standard output)

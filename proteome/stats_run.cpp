@@ -524,6 +524,11 @@ bool LoadStatsTable(const std::string& dataFile, TAminoAcids& table, std::FILE* 
     return LoadTable(dataFile, table, messages);
 }
 
+bool LoadStatsTable(const std::string& dataFile, TAminoAcids& table, TRunMessages& errors)
+{
+    return LoadTable(dataFile, table, errors);
+}
+
 TRunOutcome RunStatsOutcome(const TStatsOptions& options, std::FILE* errors)
 {
     TRunOutcome outcome;

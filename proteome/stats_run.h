@@ -65,6 +65,7 @@ inline constexpr std::string_view ExtendedSetHint =
 // The amino-acid table as RunStats finds it (`dataFile`, or the one built in); false after saying
 // why on `errors`.
 bool LoadStatsTable(const std::string& dataFile, TAminoAcids& table, std::FILE* errors);
+bool LoadStatsTable(const std::string& dataFile, TAminoAcids& table, TRunMessages& errors);
 
 // Messages go to `errors`, one line each, beginning with "ormidex-stats: ". Memory or a thread
 // that the system refuses ends the run with one line naming the input and the record

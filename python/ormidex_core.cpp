@@ -700,6 +700,30 @@ private:
     TPieceStore& m_store;
 };
 
+// A run's messages as data: [{input, line, column, id, text}] (0 and "" where a message has no
+// such part), as the package raises and warns from them.
+py::list MessagesOf(const std::vector<TRunMessage>& messages)
+{
+    // Paths, ids and texts from the input need not be UTF-8.
+    const auto text = [](const std::string& bytes) {
+        PyObject* decoded = PyUnicode_DecodeUTF8(bytes.data(), static_cast<Py_ssize_t>(bytes.size()), "replace");
+        if (decoded == nullptr)
+            throw py::error_already_set();
+        return py::reinterpret_steal<py::str>(decoded);
+    };
+    py::list list;
+    for (const TRunMessage& m : messages) {
+        py::dict message;
+        message["input"] = text(m.Input);
+        message["line"] = m.Line;
+        message["column"] = m.Column;
+        message["id"] = text(m.Id);
+        message["text"] = text(m.Text);
+        list.append(message);
+    }
+    return list;
+}
+
 // A run of ormidex-stats over its inputs on its own thread, its rows taken in chunks. The thread
 // never touches Python; the consumer waits for it with the GIL released.
 class TFastaRows {
@@ -821,24 +845,7 @@ public:
     py::list Messages()
     {
         Close();
-        // Paths, ids and texts from the input need not be UTF-8.
-        const auto text = [](const std::string& bytes) {
-            PyObject* decoded = PyUnicode_DecodeUTF8(bytes.data(), static_cast<Py_ssize_t>(bytes.size()), "replace");
-            if (decoded == nullptr)
-                throw py::error_already_set();
-            return py::reinterpret_steal<py::str>(decoded);
-        };
-        py::list messages;
-        for (const TRunMessage& m : m_messages) {
-            py::dict message;
-            message["input"] = text(m.Input);
-            message["line"] = m.Line;
-            message["column"] = m.Column;
-            message["id"] = text(m.Id);
-            message["text"] = text(m.Text);
-            messages.append(message);
-        }
-        return messages;
+        return MessagesOf(m_messages);
     }
 
 private:
@@ -1329,8 +1336,8 @@ py::array MatrixOf(TGrowing& values, std::size_t rows, std::size_t columns)
     return py::array_t<T>(shape, reinterpret_cast<T*>(data), owner);
 }
 
-// ormidex-stats features on its inputs: (exit status, messages, matrix, ids, warnings, columns,
-// files); files names each row's input (as given) when there are several, and is empty otherwise.
+// ormidex-stats features on its inputs: (exit status, messages as data, matrix, ids, warnings,
+// columns, files); files names each row's input (as given) when there are several, and is empty otherwise.
 py::tuple Features(const std::vector<std::string>& paths, const std::string& sets, int gap, int lag, int lambda,
                    double weight, const std::vector<std::string>& properties, const std::vector<std::string>& distances,
                    const std::string& residues, bool threeLetter, bool lowercase, unsigned threads,
@@ -1376,17 +1383,12 @@ py::tuple Features(const std::vector<std::string>& paths, const std::string& set
     std::vector<std::string> columns, ids, warnings, files;
     TGrowing values;
     std::size_t rows = 0;
-    char* text = nullptr;
-    std::size_t size = 0;
-    std::FILE* errors = open_memstream(&text, &size);
-    if (errors == nullptr)
-        throw std::bad_alloc();
-    int status = ExitUsageOrFile;
+    TRunOutcome outcome{ExitUsageOrFile, {}, 0};
     {
         py::gil_scoped_release release;
         try {
-            status = RunFeatureRows(
-                options, errors, [&](const std::vector<std::string>& names) { columns = names; },
+            outcome = RunFeatureRowsOutcome(
+                options, nullptr, [&](const std::vector<std::string>& names) { columns = names; },
                 [&](const TFeatureRowView& row) {
                     ++rows;
                     if (options.FileColumn)
@@ -1397,12 +1399,9 @@ py::tuple Features(const std::vector<std::string>& paths, const std::string& set
                     return true;
                 });
         } catch (const std::exception& e) {
-            std::fprintf(errors, "ormidex-stats: %s\n", e.what());
+            outcome.Messages.push_back(TRunMessage{{}, 0, 0, {}, e.what()});
         }
     }
-    std::fclose(errors);
-    std::string messages(text, size);
-    std::free(text);
     const py::array matrix =
         float32 ? MatrixOf<float>(values, rows, columns.size()) : MatrixOf<double>(values, rows, columns.size());
     // Ids as the rows give them: bytes that are not UTF-8 as U+FFFD.
@@ -1416,7 +1415,8 @@ py::tuple Features(const std::vector<std::string>& paths, const std::string& set
         }
         return list;
     };
-    return py::make_tuple(status, messages, matrix, texts(ids), texts(warnings), columns, texts(files));
+    return py::make_tuple(outcome.Status, MessagesOf(outcome.Messages), matrix, texts(ids), texts(warnings), columns,
+                          texts(files));
 }
 
 } // namespace

@@ -813,7 +813,9 @@ def features(source, sets=("aac",), *, as_numpy=False, dtype="float64", lag=30, 
     (AAindex accessions), ``distance`` (``"sw"``, ``"grantham"``). A protein too short for a set
     gets empty values and a ``warning``; a record with an invalid code is a row of empty values
     with the message as its warning (``on_invalid="report"``), left out (``"skip"``) or raises
-    ``ValueError`` (``"fail"``). The GIL is released while the input is read.
+    :class:`InvalidResidueError` (``"fail"``) with ``.path`` (the input as given, ``"sequences"``
+    for sequences), ``.line``, ``.column`` and ``.id``, as ``read_fasta`` does; an input that
+    cannot be read raises :class:`OrmidexError`. The GIL is released while the input is read.
     """
     lam = options.pop("lambda_", options.pop("lambda", 30))
     if options:
@@ -859,12 +861,7 @@ def features(source, sets=("aac",), *, as_numpy=False, dtype="float64", lag=30, 
             feeder.close()
         for f in opened:
             f.close()
-    for path in sorted(names, key=len, reverse=True):  # /dev/fd/51 before /dev/fd/5
-        messages = messages.replace(path, names[path])
-    if status == 1 and on_invalid == "fail":
-        lines = [line.removeprefix("ormidex-stats: ") for line in messages.splitlines()]
-        raise InvalidResidueError("; ".join(line for line in lines if line))
-    _raise_or_warn(status, messages, {name: name for name in names.values()})
+    _raise_or_warn(status, "", names, messages)
     if "sequences" in names.values():
         # Lines of the FASTA text made of them mean nothing to the caller; the position does.
         notes = [re.sub(r" \(line \d+(, column \d+)?\)$", "", note) for note in notes]

@@ -287,13 +287,16 @@ class SafeOutputs(unittest.TestCase):
             "report --json": ["report", "--data", TABLE, self.input, "-o", os.devnull, "--json", output],
         }
 
+    def full_device(self):
+        if not IS_ROOT:
+            return "/dev/full"
+        # A node of the test's own, as the one the old report removed (/dev/full).
+        device = os.path.join(self.dir, "full")
+        os.mknod(device, 0o666 | stat.S_IFCHR, os.makedev(1, 7))
+        return device
+
     def test_a_full_device_and_a_link_to_it_stay(self):
-        if IS_ROOT:
-            # A node of the test's own, as the one the old report removed (/dev/full).
-            device = os.path.join(self.dir, "full")
-            os.mknod(device, 0o666 | stat.S_IFCHR, os.makedev(1, 7))
-        else:
-            device = "/dev/full"
+        device = self.full_device()
         link = os.path.join(self.dir, "link")
         os.symlink(device, link)
         for output in (device, link):
@@ -389,6 +392,97 @@ class SafeOutputs(unittest.TestCase):
                 self.assertEqual(status, 2, err)
                 self.assertIn("standard output: Bad file descriptor", err)
 
+    def signal_mid_write(self, args, fifo, signo, temporaries):
+        """(status, stderr) of a run reading `fifo`, given `signo` once its `temporaries` files
+        are open beside their targets."""
+        # A FIFO that gives some records and then stays open: the run is mid-write for as long
+        # as the test likes.
+        os.mkfifo(fifo)
+        release = threading.Event()
+
+        def feed():
+            try:
+                with open(fifo, "wb") as f:
+                    f.write(hostile_inputs.RECORD * 50_000)
+                    f.flush()
+                    release.wait(30)
+            except BrokenPipeError:
+                pass  # the run ended, as it was told to
+
+        feeder = threading.Thread(target=feed)
+        feeder.start()
+        before = len(os.listdir(self.dir))
+        child = subprocess.Popen([PROGRAM] + args, stderr=subprocess.PIPE)
+        for _ in range(2000):  # the temporary files beside the targets
+            if len(os.listdir(self.dir)) >= before + temporaries:
+                break
+            time.sleep(0.005)
+        partial = [n for n in os.listdir(self.dir) if n.endswith(".part")]
+        self.assertEqual(len(partial), temporaries, os.listdir(self.dir))
+        time.sleep(0.1)
+        child.send_signal(signo)
+        _, err = child.communicate(timeout=30)
+        release.set()
+        feeder.join()
+        return child.returncode, err.decode("utf-8", "replace")
+
+    def test_a_features_matrix_is_replaced_whole_or_not_at_all(self):
+        # The matrix and its side files, as a failed or interrupted run must leave them.
+        old = {name: ("old " + name + "\n").encode() for name in ("m.ids.txt", "m.columns.txt", "m.files.txt")}
+        bad = os.path.join(self.dir, "bad.fa")
+        with open(bad, "wb") as f:
+            f.write(b">ok\nMKV\n>bad\nMK1V\n>late\nACD\n")
+        binary = os.path.join(self.dir, "binary.fa")
+        with open(binary, "wb") as f:
+            f.write(b">x\nMKV\0\0\n")
+        fifo = os.path.join(self.dir, "slow")
+        cases = [  # (what, inputs, status, message)
+            ("a binary second input", [self.input, binary], 2, hostile_inputs.BINARY),
+            ("--on-invalid fail", ["--on-invalid", "fail", bad], 1, 'Invalid IUP/IUPAC code "1"'),
+            ("SIGINT mid-write", [fifo], 130, signal.SIGINT),
+            ("SIGTERM mid-write", [fifo], 143, signal.SIGTERM),
+        ]
+        for matrix, sparse in (("m.npy", []), ("m.npz", ["--sparse"])):
+            for what, inputs, want, message in cases:
+                with self.subTest(what, matrix=matrix):
+                    files = dict(old, **{matrix: b"old matrix"})
+                    for name, data in files.items():
+                        with open(os.path.join(self.dir, name), "wb") as f:
+                            f.write(data)
+                    before = sorted(os.listdir(self.dir))
+                    args = ["features", "--data", TABLE, "--set", "aac,dpc", *sparse,
+                            "-o", os.path.join(self.dir, matrix), *inputs]
+                    if isinstance(message, signal.Signals):
+                        # The matrix, its ids and its columns.
+                        status, err = self.signal_mid_write(args, fifo, message, 3)
+                        os.unlink(fifo)
+                    else:
+                        status, err, _ = run(args)
+                    self.assertEqual(status, want, err)
+                    for name, data in files.items():
+                        with open(os.path.join(self.dir, name), "rb") as f:
+                            self.assertEqual(f.read(), data, name)
+                    self.assertEqual(sorted(os.listdir(self.dir)), before)
+                    if not isinstance(message, signal.Signals):
+                        self.assertIn(message, err)
+                        self.assertIn(matrix + ": not written, as the run stopped before its end", err)
+                    os.unlink(os.path.join(self.dir, matrix))
+
+    def test_a_features_matrix_on_a_full_device(self):
+        device = self.full_device()
+        for matrix, sparse in (("m.npy", []), ("m.npz", ["--sparse"])):
+            with self.subTest(matrix):
+                link = os.path.join(self.dir, matrix)
+                os.symlink(device, link)
+                before = sorted(os.listdir(self.dir))
+                status, err, _ = run(["features", "--data", TABLE, "--set", "aac", *sparse, "-o", link, self.input])
+                self.assertEqual(status, 2, err)
+                self.assertEqual(err.splitlines(), ["ormidex-stats: %s: No space left on device" % link])
+                self.assertTrue(stat.S_ISCHR(os.stat(device).st_mode), "the device node was removed")
+                self.assertTrue(os.path.islink(link))
+                # The side files of a failed matrix are not left behind.
+                self.assertEqual(sorted(os.listdir(self.dir)), before)
+
     def test_a_signal_mid_write_leaves_the_old_file_and_no_other(self):
         for signo, want in ((signal.SIGINT, 130), (signal.SIGTERM, 143)):
             for what in ("rows", "profile"):
@@ -396,37 +490,10 @@ class SafeOutputs(unittest.TestCase):
                     output = os.path.join(self.dir, "out.tsv")
                     with open(output, "w") as f:
                         f.write("the old rows\n")
-                    # A FIFO that gives some records and then stays open: the run is mid-write
-                    # for as long as the test likes.
                     fifo = os.path.join(self.dir, "slow")
-                    os.mkfifo(fifo)
-                    release = threading.Event()
-
-                    def feed():
-                        try:
-                            with open(fifo, "wb") as f:
-                                f.write(hostile_inputs.RECORD * 50_000)
-                                f.flush()
-                                release.wait(30)
-                        except BrokenPipeError:
-                            pass  # the run ended, as it was told to
-
-                    feeder = threading.Thread(target=feed)
-                    feeder.start()
                     args = self.commands(output)[what][:-1] + [fifo]
-                    child = subprocess.Popen([PROGRAM] + args, stderr=subprocess.PIPE)
-                    for _ in range(2000):  # the temporary file beside the target
-                        if len(os.listdir(self.dir)) > 3:
-                            break
-                        time.sleep(0.005)
-                    partial = [n for n in os.listdir(self.dir) if n.endswith(".part")]
-                    self.assertEqual(len(partial), 1, os.listdir(self.dir))
-                    time.sleep(0.1)
-                    child.send_signal(signo)
-                    _, err = child.communicate(timeout=30)
-                    release.set()
-                    feeder.join()
-                    self.assertEqual(child.returncode, want, err)
+                    status, err = self.signal_mid_write(args, fifo, signo, 1)
+                    self.assertEqual(status, want, err)
                     with open(output) as f:
                         self.assertEqual(f.read(), "the old rows\n")
                     self.assertEqual(sorted(os.listdir(self.dir)), ["in.fa", "out.tsv", "slow"])

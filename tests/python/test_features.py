@@ -101,6 +101,35 @@ def test_short_refused_and_errors():
     assert len(empty) == 0 and any("no FASTA records" in str(w.message) for w in caught)
 
 
+def test_errors_come_from_the_run_with_their_place(tmp_path):
+    # As read_fasta raises them: the input as the caller named it (a name with ": " in it, which no
+    # reading of the message's text could split), the line, column and id.
+    bad = tmp_path / "bad: a.fa"
+    bad.write_bytes(b">ok\nMKV\n>bad one\nMK1V\n")
+    good = tmp_path / "good.fa"
+    good.write_bytes(b">g\nACD\n")
+    binary = tmp_path / "binary.fa"
+    binary.write_bytes(b">x\nMKV\0\0\n")
+    invalid = 'Invalid IUP/IUPAC code "1" at position 3!'
+    for source, error, where, reason in [
+        (str(bad), ormidex.InvalidResidueError, (str(bad), 4, 3, "bad"), invalid),
+        ([good, bad], ormidex.InvalidResidueError, (str(bad), 4, 3, "bad"), invalid),
+        (lambda: io.BytesIO(bad.read_bytes()), ormidex.InvalidResidueError, ("file object", 4, 3, "bad"), invalid),
+        (["MKV", ("x", "MK1")], ormidex.InvalidResidueError, ("sequences", 4, 3, "x"), invalid),
+        ([good, binary], ormidex.OrmidexError, (str(binary), None, None, None),
+         "binary data (NUL bytes), not a FASTA file"),
+    ]:
+        with pytest.raises(error) as raised:
+            ormidex.features(source() if callable(source) else source, "aac", on_invalid="fail")
+        e = raised.value
+        assert (type(e), e.path, e.line, e.column, e.id, e.reason) == (error, *where, reason)
+        if not isinstance(source, list) or where[0] != "sequences":
+            with pytest.raises(error) as rows:
+                ormidex.read_fasta(source() if callable(source) else source, on_invalid="fail")
+            assert (str(e), e.path, e.line, e.column, e.id) == (str(rows.value), rows.value.path, rows.value.line,
+                                                                rows.value.column, rows.value.id)
+
+
 def test_several_inputs_get_a_file_column(tmp_path):
     # As read_fasta: a list of paths or file objects, or a glob, gives a first column "file" naming
     # each row's input as the caller named it; the rows are each input's own, in order.
