@@ -79,12 +79,11 @@ const TResidueScale& NormalisedScale(const TResidueScale& scale)
 
 bool FindProfileKind(std::string_view name, TProfileKind& kind) noexcept
 {
-    for (std::size_t k = 0; k < ProfileKindNames.size(); ++k)
-        if (SameNameAnyCase(ProfileKindNames[k], name)) {
-            kind = static_cast<TProfileKind>(k);
-            return true;
-        }
-    return false;
+    const std::string_view* found = FindByName(ProfileKindNames, name, [](std::string_view n) { return n; });
+    if (found == nullptr)
+        return false;
+    kind = static_cast<TProfileKind>(found - ProfileKindNames.data());
+    return true;
 }
 
 std::string ProfileValueTitle(const TProfileSettings& settings)

@@ -9,7 +9,6 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <initializer_list>
 #include <limits>
 #include <thread>
 
@@ -114,6 +113,10 @@ constexpr std::array<TChoice<TFormat>, 3> FormatChoices{{
     {"csv", TFormat::Csv},
     {"jsonl", TFormat::Jsonl},
 }};
+constexpr std::array<TChoice<TEdgeModel>, 2> EdgeModelChoices{{
+    {"linear", TEdgeModel::Linear},
+    {"exponential", TEdgeModel::Exponential},
+}};
 constexpr std::array<TChoice<TOnInvalid>, 3> OnInvalidChoices{{
     {"report", TOnInvalid::Report},
     {"skip", TOnInvalid::Skip},
@@ -188,27 +191,16 @@ TOptionResult ParseFormat(std::string_view name, TFormat& format, std::string_vi
     return ParseChoice(name, FormatChoices, format, option, "format");
 }
 
-constexpr auto Same = [](std::string_view name) { return name; };
-
 TOptionResult ParseProfileKind(std::string_view name, TProfileKind& kind, std::string_view option)
 {
     if (FindProfileKind(name, kind))
         return std::nullopt;
-    return Unknown(
-        option, "profile kind", name,
-        NameList(std::initializer_list<std::string_view>{"scale", "flexibility", "hmoment", "charge"}, Same));
+    return Unknown(option, "profile kind", name, NameList(ProfileKindNames, [](std::string_view n) { return n; }));
 }
 
 TOptionResult ParseEdgeModel(std::string_view name, TEdgeModel& model, std::string_view option)
 {
-    if (SameNameAnyCase(name, "linear"))
-        model = TEdgeModel::Linear;
-    else if (SameNameAnyCase(name, "exponential"))
-        model = TEdgeModel::Exponential;
-    else
-        return Unknown(option, "weight model", name,
-                       NameList(std::initializer_list<std::string_view>{"linear", "exponential"}, Same));
-    return std::nullopt;
+    return ParseChoice(name, EdgeModelChoices, model, option, "weight model");
 }
 
 TOptionResult CheckAngle(double angle, std::string_view option)
