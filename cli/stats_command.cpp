@@ -41,9 +41,7 @@ TOptionResult ReadRowOptions(const TGiven& given, TStatsOptions& options)
     if (given.Has("gravy-scale"))
         if (auto error = ParseScale(given.Last("gravy-scale"), options.Properties.GravyScale, "--gravy-scale"))
             return error;
-    if (given.Has("gravy-normalise"))
-        options.Properties.GravyScale =
-            &NormalisedScale(options.Properties.GravyScale ? *options.Properties.GravyScale : KyteDoolittleScale);
+    options.Properties.GravyScale = ChosenGravyScale(options.Properties.GravyScale, given.Has("gravy-normalise"));
     if (given.Has("sec-pka")) {
         double pK = 0.0;
         if (auto error = ParseNumber(given.Last("sec-pka"), pK, MinPH, MaxPH, "--sec-pka"))

@@ -193,12 +193,9 @@ TStatsOptions StatsOptions(const TPyRowOptions& given)
             throw std::invalid_argument("gravy_scale needs the properties statistic (\"properties\" or \"all\")");
         options.Properties.GravyScale = &ScaleNamed(given.GravyScale);
     }
-    if (given.GravyNormalise) {
-        if (!options.Columns.Properties)
-            throw std::invalid_argument("gravy_normalise needs the properties statistic (\"properties\" or \"all\")");
-        options.Properties.GravyScale =
-            &NormalisedScale(options.Properties.GravyScale ? *options.Properties.GravyScale : KyteDoolittleScale);
-    }
+    if (given.GravyNormalise && !options.Columns.Properties)
+        throw std::invalid_argument("gravy_normalise needs the properties statistic (\"properties\" or \"all\")");
+    options.Properties.GravyScale = ChosenGravyScale(options.Properties.GravyScale, given.GravyNormalise);
     options.Columns.FileColumn = given.FileColumn && options.Columns.Selected.empty();
     options.Walk = WalkOptions(given.ThreeLetter, given.Lowercase, options.Properties.Residues);
     options.DataFile = given.DataFile;

@@ -537,6 +537,87 @@ TEST(PropertiesWindow, ProfileKindsModelsAndEveryAAindexScale)
     });
 }
 
+// GRAVY on any scale of the profile's choice, found by words, and on the scale mapped onto 0 to 1;
+// the row says which. Expected values: Biopython 1.80, ProteinAnalysis(ubiquitin).gravy(name) with
+// the scale added to ProtParamData.gravy_scales: ProtParamData.hw 0.273684; AAindex's BASU050103
+// (../shared/science/aaindex1.tsv) 0.143297; those tables mapped by hand onto 0 to 1 ((v - lowest)
+// / (highest - lowest)): Kyte–Doolittle 0.445614, BASU050103 0.424846. Residues 10-50 on hw:
+// 0.443902. ROSM880104 has no value for P and R (AAindex's NA): of MRPAW only M, A and W count,
+// (0.96 + 0.39 + 2.13) / 3 = 1.160 by hand, and PRRP has no GRAVY at all.
+TEST(PropertiesWindow, GravyOnAnyScaleAndNormalised)
+{
+    PinnedFormat english;
+    TAppWindows app;
+    // The GRAVY row's name, value and unit.
+    const auto gravyRow = [](const TfAAProperties* w) {
+        return Column(w->sgProperties, 0, 16, 16) + "|" + Column(w->sgProperties, 1, 16, 16) + "|" +
+               Column(w->sgProperties, 2, 16, 16);
+    };
+    OpenFromCounts(app.Main(), UbiquitinFasta, QStringLiteral("Properties"), [&](QWidget* modal) {
+        TfAAProperties* w = ShownProperties(modal);
+        ASSERT_NE(w, nullptr);
+        // By default Kyte–Doolittle, and the row as it always was.
+        EXPECT_EQ(w->cobGravyScale->currentText(), QStringLiteral("Kyte–Doolittle"));
+        EXPECT_FALSE(w->cbGravyNormalise->isChecked());
+        EXPECT_EQ(gravyRow(w), " GRAVY|-0.489|          ");
+        EXPECT_EQ(w->cobGravyScale->count(), 15 + 566);
+
+        struct Case {
+            QString title; // typed words, or a named scale's title
+            bool normalise;
+            std::string row;
+        };
+        const Case cases[] = {
+            {QStringLiteral("Hopp–Woods, hydrophilicity"), false, " GRAVY, Hopp–Woods|0.274|          "},
+            {QStringLiteral("Kyte–Doolittle"), true, " GRAVY|0.446| 0 to 1   "},
+            {QStringLiteral("barrel interactivity"), false, " GRAVY, BASU050103|0.143|          "},
+            {QStringLiteral("barrel interactivity"), true, " GRAVY, BASU050103|0.425| 0 to 1   "},
+        };
+        for (const Case& c : cases) {
+            w->cbGravyNormalise->setChecked(c.normalise);
+            if (w->cobGravyScale->findText(c.title) >= 0) {
+                w->cobGravyScale->setCurrentText(c.title);
+            } else {
+                // Found as a user finds it: words typed, then the one entry listed chosen.
+                w->cobGravyScale->lineEdit()->clear();
+                QTest::keyClicks(w->cobGravyScale->lineEdit(), c.title);
+                QAbstractItemModel* listed = w->cobGravyScale->lineEdit()->completer()->completionModel();
+                ASSERT_EQ(listed->rowCount(), 1) << c.title.toStdString();
+                emit w->cobGravyScale->lineEdit()->completer()->activated(listed->index(0, 0).data().toString());
+            }
+            EXPECT_EQ(gravyRow(w), c.row) << c.title.toStdString();
+            // The other rows and the profile stay as they were.
+            EXPECT_EQ(Column(w->sgProperties, 1, 15, 15), "100.00");
+            EXPECT_EQ(w->chProfile->AxisY()->titleText(), QStringLiteral("Kyte–Doolittle"));
+        }
+        // The chosen scale holds for a region and over the next activation.
+        w->cbGravyNormalise->setChecked(false);
+        w->cobGravyScale->setCurrentText(QStringLiteral("Hopp–Woods, hydrophilicity"));
+        w->SetRegion(10, 50);
+        EXPECT_EQ(gravyRow(w), " GRAVY, Hopp–Woods|0.444|          ");
+        w->SetRegion(1, 76);
+        w->FormActivate();
+        EXPECT_EQ(gravyRow(w), " GRAVY, Hopp–Woods|0.274|          ");
+        w->cobGravyScale->setCurrentIndex(0);
+        EXPECT_EQ(gravyRow(w), " GRAVY|-0.489|          ");
+    });
+    const int rosm = [] {
+        TfAAProperties w;
+        return w.cobGravyScale->findText(QStringLiteral("ROSM880104"), Qt::MatchStartsWith);
+    }();
+    ASSERT_GE(rosm, 15);
+    for (const auto& [protein, value] : {std::pair{QStringLiteral("MRPAW"), std::string("1.160")},
+                                         std::pair{QStringLiteral("PRRP"), std::string("\u2013")}}) {
+        OpenFromCounts(app.Main(), protein, QStringLiteral("Properties"), [&](QWidget* modal) {
+            TfAAProperties* w = ShownProperties(modal);
+            ASSERT_NE(w, nullptr);
+            w->cobGravyScale->setCurrentIndex(rosm);
+            EXPECT_EQ(gravyRow(w), " GRAVY, ROSM880104|" + value + "|          ") << protein.toStdString();
+            w->cobGravyScale->setCurrentIndex(0);
+        });
+    }
+}
+
 // Saved as PDF, the page is text and lines: no image in it, the table's words searchable.
 TEST(PropertiesWindow, PdfPageIsTextAndLines)
 {

@@ -15,6 +15,7 @@
 #include "string_grid.h"
 
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCompleter>
 #include <QDoubleSpinBox>
@@ -26,6 +27,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -141,6 +144,76 @@ QRegularExpression EveryWord(const QString& words)
     return QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption);
 }
 
+// A long title shows from its start, the accession first, once the line has taken the text (the
+// completer and the box set it after their signals).
+void ShowFromStart(QComboBox* box)
+{
+    QTimer::singleShot(0, box, [box] { box->lineEdit()->setCursorPosition(0); });
+}
+
+// A choice of every scale, the 15 named ones and then the AAindex indices, that lists those whose
+// title holds every word typed; choosing one of them sets the scale. The lists are wider than the
+// box, up to `listWidth`, so that descriptions show; each title is whole in its tooltip.
+QComboBox* NewScaleChoice(QWidget* parent, const QString& name, const QString& searchName, const QFont& font,
+                          int listWidth)
+{
+    auto* box = new QComboBox(parent);
+    box->setObjectName(name);
+    box->setFont(font);
+    for (std::size_t index = 0; index < statistic_texts::ScaleTitles.size(); ++index)
+        box->addItem(ScaleTitle(index));
+    for (const TAAindexEntry& entry : AAindexEntries())
+        box->addItem(AAindexTitle(entry));
+    const QFontMetrics metrics(box->view()->font());
+    int widest = 0;
+    for (int i = 0; i < box->count(); ++i) {
+        box->setItemData(i, box->itemText(i), Qt::ToolTipRole);
+        widest = std::max(widest, metrics.horizontalAdvance(box->itemText(i)));
+    }
+    const int width = std::min(listWidth, widest + 2 * metrics.averageCharWidth() +
+                                              box->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    box->view()->setMinimumWidth(width);
+    box->setMaxVisibleItems(20);
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    auto* filter = new QSortFilterProxyModel(box);
+    filter->setSourceModel(box->model());
+    auto* search = new QCompleter(filter, box);
+    search->setObjectName(searchName);
+    search->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    search->setMaxVisibleItems(12);
+    search->popup()->setMinimumWidth(width);
+    // On the line itself: the choice's own handler would read the filtered rows as its own.
+    box->lineEdit()->setCompleter(search);
+    box->lineEdit()->setPlaceholderText(QStringLiteral("accession or words"));
+    QObject::connect(box->lineEdit(), &QLineEdit::textEdited, box, [filter, search](const QString& text) {
+        filter->setFilterRegularExpression(EveryWord(text));
+        search->complete();
+    });
+    // Every title is another: the chosen one names its entry.
+    QObject::connect(search, qOverload<const QString&>(&QCompleter::activated), box, [box](const QString& title) {
+        if (const int at = box->findText(title, Qt::MatchFixedString); at >= 0)
+            box->setCurrentIndex(at);
+        ShowFromStart(box);
+    });
+    // A text that is a scale's whole title chooses it, as a plain choice's current text does.
+    QObject::connect(box, &QComboBox::editTextChanged, box, [box](const QString& text) {
+        if (const int at = box->findText(text, Qt::MatchFixedString); at >= 0 && at != box->currentIndex())
+            box->setCurrentIndex(at);
+    });
+    // Text left that names no scale goes back to the chosen one's title.
+    QObject::connect(box->lineEdit(), &QLineEdit::editingFinished, box, [box] {
+        box->setEditText(box->itemText(box->currentIndex()));
+        ShowFromStart(box);
+    });
+    QObject::connect(box, &QComboBox::currentIndexChanged, box, [box](int at) {
+        box->lineEdit()->setToolTip(box->itemText(at));
+        ShowFromStart(box);
+    });
+    box->lineEdit()->setToolTip(box->itemText(0));
+    return box;
+}
+
 QList<QPointF> ChartPoints(const std::vector<TCurvePoint>& points)
 {
     QList<QPointF> list;
@@ -161,6 +234,7 @@ TfAAProperties::TfAAProperties(QWidget* parent)
     stProtein = NewStaticText(QStringLiteral("stProtein"), 8, 16, 1384);
 
     const QFont controlFont = DesignFont(Scale(), 15);
+    const int scaleListWidth = Scale()(720); // the scale lists at their widest, inside the window
     lbPKSet = NewLabel(QStringLiteral("lbPKSet"), QStringLiteral("pK set:"), 8, 56, 66, false);
     cobPKSet = new QComboBox(this);
     cobPKSet->setObjectName(QStringLiteral("cobPKSet"));
@@ -177,6 +251,21 @@ TfAAProperties::TfAAProperties(QWidget* parent)
     sePH->setValue(7.0);
     sePH->setFont(controlFont);
     PlaceAt(sePH, Scale(), 386, 52, 80, 31);
+    // GRAVY's scale, any the profile may take, and its normalisation, over the titration curve.
+    lbGravyScale = NewLabel(QStringLiteral("lbGravyScale"), QStringLiteral("GRAVY scale:"), 548, 56, 118, false);
+    cobGravyScale = NewScaleChoice(this, QStringLiteral("cobGravyScale"), QStringLiteral("cpGravyScale"), controlFont,
+                                   scaleListWidth);
+    cobGravyScale->setToolTip(
+        QStringLiteral("The residue scale whose mean over the chain is the GRAVY row; type an "
+                       "accession or words of a description to find one"));
+    PlaceAt(cobGravyScale, Scale(), 668, 52, 480, 31);
+    cbGravyNormalise = new QCheckBox(QStringLiteral("0 to &1"), this);
+    cbGravyNormalise->setObjectName(QStringLiteral("cbGravyNormalise"));
+    cbGravyNormalise->setToolTip(
+        QStringLiteral("GRAVY on the scale mapped linearly onto 0 to 1, its lowest value 0, its highest 1"));
+    cbGravyNormalise->setAccessibleName(QStringLiteral("GRAVY scale normalised to 0 to 1"));
+    cbGravyNormalise->setFont(controlFont);
+    PlaceAt(cbGravyNormalise, Scale(), 1158, 52, 110, 31);
 
     sgProperties = NewGrid(QStringLiteral("sgProperties"), 3, RowCount, 1, 8, 92);
     sgProperties->SetLayout(Scale(), {NameWidth, ValueWidth, UnitWidth}, RowHeight);
@@ -194,7 +283,7 @@ TfAAProperties::TfAAProperties(QWidget* parent)
 
     chTitration = NewLineChart(QStringLiteral("chTitration"), QStringLiteral("chlineTitration"),
                                QStringLiteral("titration curve"), QStringLiteral("pH"), QStringLiteral("Net charge"),
-                               clRed, 548, 52, 844, 690);
+                               clRed, 548, 92, 844, 650);
     chlineTitration = chTitration->Series();
     chTitration->SetXRange(0, 14, 8);
 
@@ -206,43 +295,7 @@ TfAAProperties::TfAAProperties(QWidget* parent)
     cobProfileKind->setFont(controlFont);
     PlaceAt(cobProfileKind, Scale(), 70, 752, 190, 31);
     lbScale = NewLabel(QStringLiteral("lbScale"), QStringLiteral("Scale:"), 270, 756, 50, false);
-    cobScale = new QComboBox(this);
-    cobScale->setObjectName(QStringLiteral("cobScale"));
-    for (std::size_t index = 0; index < statistic_texts::ScaleTitles.size(); ++index)
-        cobScale->addItem(ScaleTitle(index));
-    for (const TAAindexEntry& entry : AAindexEntries())
-        cobScale->addItem(AAindexTitle(entry));
-    cobScale->setMaxVisibleItems(20);
-    // Typed words list the scales whose title holds them all; choosing one sets the scale.
-    cobScale->setEditable(true);
-    cobScale->setInsertPolicy(QComboBox::NoInsert);
-    auto* scaleFilter = new QSortFilterProxyModel(cobScale);
-    scaleFilter->setSourceModel(cobScale->model());
-    auto* scaleSearch = new QCompleter(scaleFilter, cobScale);
-    scaleSearch->setObjectName(QStringLiteral("cpScale"));
-    scaleSearch->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
-    scaleSearch->setMaxVisibleItems(12);
-    // On the line itself: the choice's own handler would read the filtered rows as its own.
-    cobScale->lineEdit()->setCompleter(scaleSearch);
-    cobScale->lineEdit()->setPlaceholderText(QStringLiteral("accession or words"));
-    connect(cobScale->lineEdit(), &QLineEdit::textEdited, this, [scaleFilter, scaleSearch](const QString& text) {
-        scaleFilter->setFilterRegularExpression(EveryWord(text));
-        scaleSearch->complete();
-    });
-    // Every title is another: the chosen one names its entry.
-    connect(scaleSearch, qOverload<const QString&>(&QCompleter::activated), this, [this](const QString& title) {
-        if (const int at = cobScale->findText(title, Qt::MatchFixedString); at >= 0)
-            cobScale->setCurrentIndex(at);
-    });
-    // A text that is a scale's whole title chooses it, as a plain choice's current text does.
-    connect(cobScale, &QComboBox::editTextChanged, this, [this](const QString& text) {
-        if (const int at = cobScale->findText(text, Qt::MatchFixedString); at >= 0 && at != cobScale->currentIndex())
-            cobScale->setCurrentIndex(at);
-    });
-    // Text left that names no scale goes back to the chosen one's title.
-    connect(cobScale->lineEdit(), &QLineEdit::editingFinished, this,
-            [this] { cobScale->setEditText(cobScale->itemText(cobScale->currentIndex())); });
-    cobScale->setFont(controlFont);
+    cobScale = NewScaleChoice(this, QStringLiteral("cobScale"), QStringLiteral("cpScale"), controlFont, scaleListWidth);
     PlaceAt(cobScale, Scale(), 322, 752, 300, 31);
     lbWindow = NewLabel(QStringLiteral("lbWindow"), QStringLiteral("Window:"), 632, 756, 66, false);
     seWindow = new QSpinBox(this);
@@ -308,6 +361,7 @@ TfAAProperties::TfAAProperties(QWidget* parent)
     stStretches->setFont(controlFont);
     for (auto [label, control] : {std::pair<QLabel*, QWidget*>{lbPKSet, cobPKSet},
                                   {lbPH, sePH},
+                                  {lbGravyScale, cobGravyScale},
                                   {lbProfileKind, cobProfileKind},
                                   {lbScale, cobScale},
                                   {lbWindow, seWindow},
@@ -369,6 +423,7 @@ TfAAProperties::TfAAProperties(QWidget* parent)
     RememberValue(sePH, QStringLiteral("properties/pH"));
     RememberChoice(cobProfileKind, QStringLiteral("properties/profileKind"));
     RememberChoice(cobScale, QStringLiteral("properties/scale"));
+    RememberChoice(cobGravyScale, QStringLiteral("properties/gravyScale"));
     RememberValue(seWindow, QStringLiteral("properties/window"));
     RememberValue(seEdge, QStringLiteral("properties/edge"));
     RememberChoice(cobEdgeModel, QStringLiteral("properties/edgeModel"));
@@ -378,6 +433,13 @@ TfAAProperties::TfAAProperties(QWidget* parent)
 
     connect(cobPKSet, &QComboBox::currentIndexChanged, this, [this] { ShowCharge(); });
     connect(sePH, &QDoubleSpinBox::valueChanged, this, [this] { ShowCharge(); });
+    const auto gravyChanged = [this] {
+        if (m_table)
+            Properties.Gravy = ComputeProperties(Residues, *m_table, ChosenPropertyOptions()).Gravy;
+        ShowGravy();
+    };
+    connect(cobGravyScale, &QComboBox::currentIndexChanged, this, gravyChanged);
+    connect(cbGravyNormalise, &QCheckBox::toggled, this, gravyChanged);
     connect(cobProfileKind, &QComboBox::currentIndexChanged, this, [this] {
         // Each kind starts at its own window (flexibility's weights are for 9 alone).
         const QSignalBlocker quiet(seWindow);
@@ -479,10 +541,8 @@ void TfAAProperties::ComputeRegion()
                            : std::string_view(m_chain).substr(static_cast<std::size_t>(first - 1),
                                                               static_cast<std::size_t>(last - first + 1));
     // With the extended codes allowed, U and O count with their masses and B, Z, J, X as averages.
-    TPropertyOptions options;
-    options.Residues = m_residues;
     if (m_table)
-        Properties = ComputeProperties(residues, *m_table, options);
+        Properties = ComputeProperties(residues, *m_table, ChosenPropertyOptions());
     TitrationPoints = TitrationCurve(Properties.Ionizable);
     ProfilePoints = ResidueProfile(residues, KyteDoolittleScale, 9, 1.0, ProfileMaxPoints);
     Residues.assign(residues);
@@ -518,6 +578,7 @@ void TfAAProperties::FormActivate()
     const int offset = RegionFirst() - 1; // profile positions are the chain's
     chProfile->SetXRangeExact(1 + offset, std::max(ResidueCount, 2) + offset);
     ShowProfile();
+    ShowGravy();
     if (Properties.Empty()) {
         ShowCharge();
         FitFormulaRow();
@@ -544,7 +605,6 @@ void TfAAProperties::FormActivate()
         sgProperties->SetCell(UnitColumn, RowInstability, UnitText(QText(p.Unstable ? st::Unstable : st::Stable)));
     }
     set(RowAliphatic, ValueText(p.AliphaticIndex, 2, format));
-    set(RowGravy, ValueText(p.Gravy, 3, format));
     set(RowAromaticity, ValueText(p.Aromaticity, 3, format));
     set(RowHalfLifeMammalian, std::string(p.HalfLifeMammalian));
     set(RowHalfLifeYeast, std::string(p.HalfLifeYeast));
@@ -576,6 +636,30 @@ void TfAAProperties::ShowCharge()
     chTitration->SetMark(pI, QStringLiteral("pI ") + QText(ValueText(pI, 2, format)));
     chTitration->SetPointMark(QPointF(pH, charge), QStringLiteral("pH ") + QText(GroupedNumberText(pH, 1, format)) +
                                                        QStringLiteral(": ") + QText(ValueText(charge, 2, format)));
+}
+
+TPropertyOptions TfAAProperties::ChosenPropertyOptions() const
+{
+    TPropertyOptions options;
+    options.Residues = m_residues;
+    options.GravyScale = ChosenGravyScale(&ScaleAt(cobGravyScale->currentIndex()), cbGravyNormalise->isChecked());
+    return options;
+}
+
+void TfAAProperties::ShowGravy()
+{
+    const TResidueScale& scale = ScaleAt(cobGravyScale->currentIndex());
+    sgProperties->SetCell(NameColumn, RowGravy, QLatin1Char(' ') + QText(st::GravyRowName(&scale)));
+    sgProperties->SetCell(UnitColumn, RowGravy,
+                          UnitText(cbGravyNormalise->isChecked() ? QText(st::NormalisedUnit) : QString()));
+    if (Properties.Empty()) {
+        sgProperties->SetCell(ValueColumn, RowGravy, QString());
+        return;
+    }
+    // A scale without a value for any residue of the chain gives no mean.
+    sgProperties->SetCell(ValueColumn, RowGravy,
+                          QText(std::isnan(Properties.Gravy) ? std::string(st::Undefined)
+                                                             : ValueText(Properties.Gravy, 3, NumberFormat())));
 }
 
 TProfileSettings TfAAProperties::ChosenProfile() const

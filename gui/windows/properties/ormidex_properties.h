@@ -62,6 +62,11 @@ public:
     QComboBox* cobPKSet;
     QLabel* lbPH;
     QDoubleSpinBox* sePH;
+    // GRAVY's scale, as the profile's scale choice lists them, and the scale mapped onto 0 to 1
+    // (as --gravy-scale and --gravy-normalise); changing either recomputes the GRAVY row.
+    QLabel* lbGravyScale;
+    QComboBox* cobGravyScale;
+    QCheckBox* cbGravyNormalise;
     // What each window of the profile gives: a scale's weighted mean, the flexibility, the
     // hydrophobic moment or the charge (as ormidex-stats profile --kind).
     QLabel* lbProfileKind;
@@ -116,8 +121,13 @@ public:
     // The profile the controls choose.
     TProfileSettings ChosenProfile() const;
 
+    // The options of the properties: the residue set of the hand-off and the chosen GRAVY scale.
+    TPropertyOptions ChosenPropertyOptions() const;
+
 private:
     void FitFormulaRow();
+    // The GRAVY row: its name and unit for the chosen scale, and its value.
+    void ShowGravy();
     // The pI, the net charge row and the titration curve with the chosen pK set and pH.
     void ShowCharge();
     // The profile with the chosen scale and window, computed again only when they or the protein
