@@ -94,7 +94,7 @@ const std::array<TCommandEntry, 4> Commands{{
 }};
 
 // In the order of the help.
-const std::array<TOptionEntry, 51> Options{{
+const std::array<TOptionEntry, 52> Options{{
     {"files", "files", TValueKind::File, "FILE", FilesHelp, Every},
     {"output", "-o,--output", TValueKind::File, "FILE",
      "Write the rows to FILE instead of standard output (- is standard output; NAME.gz is written as gzip, "
@@ -162,6 +162,10 @@ const std::array<TOptionEntry, 51> Options{{
      "scale with hydrophobic residues positive, which Biopython and AAindex's ENGD860101 store negated; Janin: "
      "AAindex's JANJ790102); Biopython's short names too: ",
      CommandRows, false, ScaleNameList},
+    {"gravy-normalise", "--gravy-normalise", TValueKind::Flag, "",
+     "GRAVY on its scale mapped linearly onto 0 to 1, its lowest value 0 and its highest 1 (properties; "
+     "ProtScale's normalisation)",
+     CommandRows},
     {"sec-pka", "--sec-pka", TValueKind::Number, "X",
      "Give selenocysteine (U, with --residues extended) a negative side chain of pK X in the pI and the charges "
      "(properties); about 5.2 (Huber & Criddle 1967). By default U carries no charge, as in EMBOSS",

@@ -477,14 +477,24 @@ class Science(unittest.TestCase):
                                            "helix_fraction", "turn_fraction", "sheet_fraction")],
                          ["30 h", ">20 h", ">10 h", "1231", "0.303", "0.184", "0.237"])
 
+        # GRAVY on the scale mapped onto 0 to 1 ((v - lowest) / (highest - lowest), by hand from the
+        # published tables): Kyte-Doolittle (-0.489474 + 4.5) / 9 = 0.445614; Biopython 1.80's gravy()
+        # with ProtParamData.hw so mapped: 0.574013; AAindex's BASU050103 so mapped: 0.424846.
+        for args, gravy in [(["--gravy-normalise"], "0.446"),
+                            (["--gravy-scale", "hw", "--gravy-normalise"], "0.574"),
+                            (["--gravy-normalise", "--gravy-scale", "basu050103"], "0.425")]:
+            status, out, err = run(["-s", "properties"] + args + ["-"], stdin=UBIQUITIN)
+            self.assertEqual(status, 0, err)
+            self.assertEqual(rows(out)[0]["gravy"], gravy, args)
         for args, needle in [(["--pk-set", "nope"], "IPC_protein"), (["--ph", "14.5"], "--ph"),
                              (["--ph", "-1"], "--ph"), (["--gravy-scale", "nope"], "KyteDoolittle")]:
             status, _, err = run(["-s", "properties"] + args + ["-"], stdin=UBIQUITIN)
             self.assertEqual(status, 2, args)
             self.assertIn(needle, err, args)
-        status, _, err = run(["--ph", "7.4", "-"], stdin=UBIQUITIN)
-        self.assertEqual(status, 2)
-        self.assertIn("properties", err)
+        for args in (["--ph", "7.4"], ["--gravy-normalise"]):
+            status, _, err = run(args + ["-"], stdin=UBIQUITIN)
+            self.assertEqual(status, 2, args)
+            self.assertIn("properties", err, args)
 
     def test_extended_residues_and_stops(self):
         # The repository's real proteins with Sec, Pyl, ambiguity codes and trailing stops written in.
