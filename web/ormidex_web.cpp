@@ -101,13 +101,18 @@ std::string Grouped(double value, int decimals)
 }
 
 // The choices that the page passes as an object: coding, the window's two settings, the residue
-// set, and the Properties' pK set, pH, scale and window, read as the command line reads them: an
-// unknown name or a number out of range is the Problem, with the command line's message.
+// set, and the Properties' pK set, pH, GRAVY scale, scale and window, read as the command line
+// reads them: an unknown name or a number out of range is the Problem, with the command line's
+// message.
 struct TWebOptions {
     TWalkOptions Walk;
     TPropertyOptions Properties;
     double PH = 7.0;
     const TResidueScale* Scale = &KyteDoolittleScale;
+    // GRAVY's scale as chosen, and whether it is mapped onto 0 to 1 (Properties.GravyScale is the
+    // scale used).
+    const TResidueScale* GravyScale = &KyteDoolittleScale;
+    bool GravyNormalise = false;
     int Window = 9;
     TProfileSettings Profile; // its scale and window those above
     std::string Problem;
@@ -140,6 +145,10 @@ TWebOptions ReadOptions(const val& from)
         refuse(ParsePKSet(*pkSet, options.Properties.PKSet, "pkSet"));
     if (const auto scale = text("scale"))
         refuse(ParseScale(*scale, options.Scale, "scale"));
+    if (const auto scale = text("gravyScale"))
+        refuse(ParseScale(*scale, options.GravyScale, "gravyScale"));
+    options.GravyNormalise = flag("gravyNormalise", false);
+    options.Properties.GravyScale = ChosenGravyScale(options.GravyScale, options.GravyNormalise);
     if (const val ph = from["ph"]; !ph.isUndefined() && !ph.isNull()) {
         const double pH = ph.isNumber() ? ph.as<double>() : std::nan("");
         refuse(CheckPH(pH, "ph"));
@@ -296,6 +305,8 @@ val CountProtein(const std::string& text, const val& choices)
     result.set("profileTitle", ProfileValueTitle(options.Profile));
     result.set("scale", std::string(options.Scale->Name));
     result.set("window", options.Window);
+    result.set("gravyName", statistic_texts::GravyRowName(options.GravyScale));
+    result.set("gravyUnit", std::string(options.GravyNormalise ? statistic_texts::NormalisedUnit : ""));
     return result;
 }
 

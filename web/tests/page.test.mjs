@@ -294,6 +294,73 @@ describe('the Properties\' choices and the extended residue set', () => {
     }
   });
 
+  // Biopython 1.80, ProteinAnalysis(ubiquitin).gravy(name) with the scale added to
+  // ProtParamData.gravy_scales: ProtParamData.hw 0.273684, AAindex's BASU050103
+  // (../shared/science/aaindex1.tsv) 0.143297; mapped by hand onto 0 to 1 ((v - lowest) / (highest -
+  // lowest)): Kyte–Doolittle 0.445614, BASU050103 0.424846. ROSM880104 has no value for P and R
+  // (AAindex's NA): of MRPAW only M, A and W count, (0.96 + 0.39 + 2.13) / 3 = 1.160 by hand.
+  test('GRAVY on any scale, found by words, and on the scale mapped onto 0 to 1', async () => {
+    const page = await openPage(`#seq=${encodeURIComponent(UBIQUITIN)}`);
+    const gravyRow = () => page.$eval('#result [data-key="gravy"]', (cell) => [...cell.parentElement.cells].map((c) => c.textContent));
+    assert.deepEqual(await gravyRow(), ['GRAVY', '-0.489', '']);
+    assert.equal(await page.$eval('#gravy-scale', (box) => box.options.length), 15 + 566);
+    const cases = [
+      // chosen by value, or words typed in the search field; normalised; the row shown
+      [{ value: 'HoppWoods' }, false, ['GRAVY, Hopp–Woods', '0.274', '']],
+      [{ value: 'KyteDoolittle' }, true, ['GRAVY', '0.446', '0 to 1']],
+      [{ words: 'barrel interactivity' }, false, ['GRAVY, BASU050103', '0.143', '']],
+      [{ words: 'barrel interactivity' }, true, ['GRAVY, BASU050103', '0.425', '0 to 1']],
+    ];
+    for (const [choice, normalise, row] of cases) {
+      if (await page.$eval('#gravy-normalise', (box) => box.checked) !== normalise) await page.click('#gravy-normalise');
+      if (choice.value) {
+        await page.$eval('#gravy-search', (field) => { field.value = ''; field.dispatchEvent(new Event('input')); });
+        await page.select('#gravy-scale', choice.value);
+      } else {
+        await page.$eval('#gravy-search', (field) => { field.value = ''; });
+        await page.type('#gravy-search', choice.words);
+      }
+      assert.deepEqual(await gravyRow(), row, JSON.stringify(choice));
+    }
+    // The profile keeps its own scale.
+    const profileTitle = await page.$$eval('#result svg.chart title', (titles) => titles.at(-1).textContent);
+    assert.equal(profileTitle, 'Kyte–Doolittle profile');
+    // Its value is the one ormidex-stats writes with the same choice.
+    if (process.env.ORMIDEX_STATS) {
+      const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'ormidex-gravy-'));
+      const fasta = path.join(folder, 'ubiquitin.fa');
+      fs.writeFileSync(fasta, `>ubiquitin\n${UBIQUITIN}\n`);
+      const [header, line] = execFileSync(process.env.ORMIDEX_STATS, ['--data', process.env.ORMIDEX_DATA || path.join(root, 'aa.txt'),
+        '--statistics', 'properties', '--gravy-scale', 'BASU050103', '--gravy-normalise', '--quiet', fasta]).toString('utf8').trimEnd().split('\n');
+      const gravy = line.split('\t')[header.split('\t').indexOf('gravy')];
+      assert.equal(await page.$eval('#result [data-key="gravy"]', (cell) => cell.dataset.value), gravy);
+      fs.rmSync(folder, { recursive: true, force: true });
+    }
+    // The view's link keeps the choice.
+    const again = await openPage(await page.evaluate(() => location.hash));
+    assert.deepEqual(await again.evaluate(() => [document.getElementById('gravy-scale').value, document.getElementById('gravy-normalise').checked]),
+      ['BASU050103', true]);
+    assert.deepEqual(again.problems, []);
+    await again.close();
+    await page.bringToFront(); // a tab behind another draws nothing
+    // A residue without a value is left out; a chain of nothing else has no GRAVY; a name that is
+    // no scale is refused with the command line's message.
+    const answers = await page.evaluate(async () => {
+      const core = await OrmidexModule();
+      core.loadTable();
+      return [core.countProtein('MRPAW', { gravyScale: 'ROSM880104' }).values.gravy, core.countProtein('PRRP', { gravyScale: 'ROSM880104' }).values.gravy,
+        core.countProtein('MRPAW', { gravyScale: 'nope' }).message];
+    });
+    assert.deepEqual(answers.slice(0, 2), ['1.160', '']);
+    assert.match(answers[2], /^gravyScale: unknown scale "nope"/);
+    await countProtein(page, 'PRRP', 8);
+    await page.$eval('#gravy-search', (field) => { field.value = ''; });
+    await page.type('#gravy-search', 'ROSM880104');
+    assert.deepEqual(await gravyRow(), ['GRAVY, ROSM880104', '–', '0 to 1']);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
   test('names and numbers read as ormidex-stats reads them: the same message for a refused one', async () => {
     const page = await openPage();
     const answers = await page.evaluate(async (seq) => {
