@@ -618,6 +618,42 @@ TEST(PropertiesWindow, GravyOnAnyScaleAndNormalised)
     }
 }
 
+// Selenocysteine's pK, with the extended codes only. By Henderson–Hasselbalch each selenol adds
+// -1 / (1 + 10^(pK - pH)): with a pK of 5.2 the two of MKUUDE add -1 at pH 5.2 and
+// -2 / (1 + 10^-1.8) = -1.968797 at pH 7.
+TEST(PropertiesWindow, SelenocysteinePKWithTheExtendedCodes)
+{
+    PinnedFormat english;
+    TAppWindows app;
+    OpenFromCounts(app.Main(), QStringLiteral("MKDE"), QStringLiteral("Properties"), [](QWidget* modal) {
+        TfAAProperties* w = ShownProperties(modal);
+        ASSERT_NE(w, nullptr);
+        EXPECT_FALSE(w->seSecPK->isEnabled()) << "no U among the 20";
+    });
+    app.Main().mSettingsExtendedCodes->setChecked(true);
+    OpenFromCounts(app.Main(), QStringLiteral("MKUUDE"), QStringLiteral("Properties"), [](QWidget* modal) {
+        TfAAProperties* w = ShownProperties(modal);
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(w->seSecPK->isEnabled());
+        EXPECT_EQ(w->seSecPK->text(), QStringLiteral("no charge"));
+        const auto curveAt7 = [w] { return w->chlineTitration->points().at(140).y(); };
+        const auto charge = [w] { return w->sgProperties->Cell(1, 7).trimmed().toDouble(); };
+        const QString pI = w->sgProperties->Cell(1, 6);
+        const double plainAt7 = curveAt7();
+        w->sePH->setValue(5.2);
+        const double plainAt52 = charge();
+        w->seSecPK->setValue(5.2);
+        EXPECT_NEAR(charge() - plainAt52, -1.0, 0.011);
+        EXPECT_NEAR(curveAt7() - plainAt7, -1.968797, 1e-6);
+        EXPECT_LT(w->sgProperties->Cell(1, 6).toDouble(), pI.toDouble()) << "two more acid groups";
+        // Back to none: the values of before.
+        w->seSecPK->setValue(-0.1);
+        EXPECT_EQ(w->sgProperties->Cell(1, 6), pI);
+        EXPECT_NEAR(curveAt7(), plainAt7, 1e-12);
+        w->sePH->setValue(7.0);
+    });
+}
+
 // Saved as PDF, the page is text and lines: no image in it, the table's words searchable.
 TEST(PropertiesWindow, PdfPageIsTextAndLines)
 {

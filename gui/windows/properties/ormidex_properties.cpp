@@ -258,14 +258,30 @@ TfAAProperties::TfAAProperties(QWidget* parent)
     cobGravyScale->setToolTip(
         QStringLiteral("The residue scale whose mean over the chain is the GRAVY row; type an "
                        "accession or words of a description to find one"));
-    PlaceAt(cobGravyScale, Scale(), 668, 52, 480, 31);
+    PlaceAt(cobGravyScale, Scale(), 668, 52, 380, 31);
     cbGravyNormalise = new QCheckBox(QStringLiteral("0 to &1"), this);
     cbGravyNormalise->setObjectName(QStringLiteral("cbGravyNormalise"));
     cbGravyNormalise->setToolTip(
         QStringLiteral("GRAVY on the scale mapped linearly onto 0 to 1, its lowest value 0, its highest 1"));
     cbGravyNormalise->setAccessibleName(QStringLiteral("GRAVY scale normalised to 0 to 1"));
     cbGravyNormalise->setFont(controlFont);
-    PlaceAt(cbGravyNormalise, Scale(), 1158, 52, 110, 31);
+    PlaceAt(cbGravyNormalise, Scale(), 1056, 52, 110, 31);
+    // Selenocysteine's charge, with the extended codes (as --sec-pka); none by default, as in EMBOSS.
+    lbSecPK = NewLabel(QStringLiteral("lbSecPK"), QStringLiteral("Sec pK:"), 1176, 56, 62, false);
+    seSecPK = new QDoubleSpinBox(this);
+    seSecPK->setObjectName(QStringLiteral("seSecPK"));
+    seSecPK->setRange(-0.1, 14.0);
+    seSecPK->setDecimals(1);
+    seSecPK->setSingleStep(0.1);
+    seSecPK->setValue(-0.1);
+    seSecPK->setSpecialValueText(QStringLiteral("no charge"));
+    seSecPK->setToolTip(
+        QStringLiteral("Selenocysteine (U, with the extended codes) as a negative side chain of this "
+                       "pK in the pI, the net charge and the titration curve; about 5.2 (Huber & "
+                       "Criddle 1967). By default U carries no charge, as in EMBOSS"));
+    seSecPK->setFont(controlFont);
+    PlaceAt(seSecPK, Scale(), 1240, 52, 152, 31);
+    seSecPK->setEnabled(false);
 
     sgProperties = NewGrid(QStringLiteral("sgProperties"), 3, RowCount, 1, 8, 92);
     sgProperties->SetLayout(Scale(), {NameWidth, ValueWidth, UnitWidth}, RowHeight);
@@ -362,6 +378,7 @@ TfAAProperties::TfAAProperties(QWidget* parent)
     for (auto [label, control] : {std::pair<QLabel*, QWidget*>{lbPKSet, cobPKSet},
                                   {lbPH, sePH},
                                   {lbGravyScale, cobGravyScale},
+                                  {lbSecPK, seSecPK},
                                   {lbProfileKind, cobProfileKind},
                                   {lbScale, cobScale},
                                   {lbWindow, seWindow},
@@ -438,6 +455,10 @@ TfAAProperties::TfAAProperties(QWidget* parent)
             Properties.Gravy = ComputeProperties(Residues, *m_table, ChosenPropertyOptions()).Gravy;
         ShowGravy();
     };
+    connect(seSecPK, &QDoubleSpinBox::valueChanged, this, [this] {
+        ComputeRegion();
+        FormActivate();
+    });
     connect(cobGravyScale, &QComboBox::currentIndexChanged, this, gravyChanged);
     connect(cbGravyNormalise, &QCheckBox::toggled, this, gravyChanged);
     connect(cobProfileKind, &QComboBox::currentIndexChanged, this, [this] {
@@ -480,6 +501,7 @@ void TfAAProperties::TakeCounts(const THandOff& handOff)
     m_chain.assign(residues);
     m_table = &handOff.AminoAcids;
     m_residues = handOff.Options.Residues;
+    seSecPK->setEnabled(m_residues == TResidueSet::Extended); // U is a residue only then
     m_chainName = ProteinName;
     m_chainLength = static_cast<int32_t>(m_chain.size());
     // The whole chain, or the region asked for with the hand-off.
@@ -643,6 +665,8 @@ TPropertyOptions TfAAProperties::ChosenPropertyOptions() const
     TPropertyOptions options;
     options.Residues = m_residues;
     options.GravyScale = ChosenGravyScale(&ScaleAt(cobGravyScale->currentIndex()), cbGravyNormalise->isChecked());
+    if (seSecPK->value() >= 0.0)
+        options.SecPK = seSecPK->value();
     return options;
 }
 

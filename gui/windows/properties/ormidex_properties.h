@@ -67,6 +67,10 @@ public:
     QLabel* lbGravyScale;
     QComboBox* cobGravyScale;
     QCheckBox* cbGravyNormalise;
+    // Selenocysteine's side-chain pK in the pI, the charge and the curve (as --sec-pka), or none
+    // (the lowest value); offered with the extended codes only.
+    QLabel* lbSecPK;
+    QDoubleSpinBox* seSecPK;
     // What each window of the profile gives: a scale's weighted mean, the flexibility, the
     // hydrophobic moment or the charge (as ormidex-stats profile --kind).
     QLabel* lbProfileKind;
@@ -121,7 +125,8 @@ public:
     // The profile the controls choose.
     TProfileSettings ChosenProfile() const;
 
-    // The options of the properties: the residue set of the hand-off and the chosen GRAVY scale.
+    // The options of the properties: the residue set of the hand-off, the chosen GRAVY scale and
+    // selenocysteine's pK.
     TPropertyOptions ChosenPropertyOptions() const;
 
 private:
