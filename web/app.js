@@ -304,9 +304,17 @@ function propertyChoices(check) {
   const formal = $('profile-ph').value.trim() === '';
   const profilePH = formal ? { ok: !check || fieldProblem('profile-ph', ''), x: undefined }
     : number('profile-ph', 0, 14, 'Enter a pH from 0 to 14, or nothing for formal charges.', 'charge');
-  if (!phOk || !windowOk || !edge.ok || !angle.ok || !profilePH.ok) return null;
+  // Selenocysteine's pK: nothing for no charge; U is a residue only in the extended set.
+  const extended = $('residues').value === 'extended';
+  $('sec-pka').disabled = !extended;
+  const secText = $('sec-pka').value.trim(), secPka = Number(secText);
+  if (!extended) fieldProblem('sec-pka', '');
+  const secOk = !check || !extended || fieldProblem('sec-pka', secText !== '' && (!Number.isFinite(secPka) || secPka < 0 || secPka > 14)
+    ? 'Enter a pK from 0 to 14, or nothing for no charge.' : '');
+  if (!phOk || !windowOk || !edge.ok || !angle.ok || !profilePH.ok || !secOk) return null;
   const choices = { pkSet: $('pk-set').value, ph: check ? ph : 7, scale: $('scale').value, window: check ? window : 9, profileKind: kind,
     gravyScale: $('gravy-scale').value, gravyNormalise: $('gravy-normalise').checked };
+  if (check && extended && secText !== '') choices.secPka = secPka;
   if (kind === 'scale') Object.assign(choices, { edge: check ? edge.x : 1, edgeModel: $('edge-model').value, normalise: $('normalise').checked });
   if (kind === 'hmoment' && check) choices.angle = angle.x;
   if (kind === 'charge' && check && !formal) choices.profilePH = profilePH.x;
@@ -354,6 +362,7 @@ function toAddress() {
   params.set('scale', $('scale').value);
   params.set('gravy', $('gravy-scale').value);
   params.set('gravy-normalise', $('gravy-normalise').checked ? '1' : '0');
+  params.set('sec-pka', $('sec-pka').value.trim());
   params.set('window', $('window').value.trim());
   params.set('profile', $('profile-kind').value);
   params.set('edge', $('edge').value.trim());
@@ -395,7 +404,7 @@ function fromAddress() {
   chooseOption('profile-kind', params.get('profile'));
   chooseOption('edge-model', params.get('model'));
   flag('normalise', 'normalise');
-  for (const [name, id] of [['edge', 'edge'], ['angle', 'angle'], ['profile-ph', 'profile-ph']])
+  for (const [name, id] of [['sec-pka', 'sec-pka'], ['edge', 'edge'], ['angle', 'angle'], ['profile-ph', 'profile-ph']])
     if (params.has(name)) $(id).value = params.get(name);
   showProfileKind();
   count();
@@ -1013,7 +1022,7 @@ function start() {
   });
   $('scale-search').addEventListener('input', () => filterScales('scale-search', 'scale'));
   $('gravy-search').addEventListener('input', () => filterScales('gravy-search', 'gravy-scale'));
-  for (const id of ['pk-set', 'ph', 'gravy-scale', 'gravy-normalise', 'scale', 'window', 'residues', 'profile-kind', 'edge', 'edge-model', 'normalise', 'angle', 'profile-ph']) {
+  for (const id of ['pk-set', 'ph', 'gravy-scale', 'gravy-normalise', 'sec-pka', 'scale', 'window', 'residues', 'profile-kind', 'edge', 'edge-model', 'normalise', 'angle', 'profile-ph']) {
     $(id).addEventListener('change', () => { if ($('result').children.length || !$(`${id}-error`)?.hidden) count(); });
   }
 

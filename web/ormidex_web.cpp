@@ -149,6 +149,14 @@ TWebOptions ReadOptions(const val& from)
         refuse(ParseScale(*scale, options.GravyScale, "gravyScale"));
     options.GravyNormalise = flag("gravyNormalise", false);
     options.Properties.GravyScale = ChosenGravyScale(options.GravyScale, options.GravyNormalise);
+    if (const val pK = from["secPka"]; !pK.isUndefined() && !pK.isNull()) {
+        const double x = pK.isNumber() ? pK.as<double>() : std::nan("");
+        refuse(CheckPH(x, "secPka"));
+        if (options.Walk.Residues != TResidueSet::Extended)
+            refuse(TOptionError{"secPka", {}, "needs residues extended (U is no residue otherwise)"});
+        if (!CheckPH(x))
+            options.Properties.SecPK = x + 0.0;
+    }
     if (const val ph = from["ph"]; !ph.isUndefined() && !ph.isNull()) {
         const double pH = ph.isNumber() ? ph.as<double>() : std::nan("");
         refuse(CheckPH(pH, "ph"));

@@ -14,8 +14,8 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
 // puppeteer-core and axe-core: installed by scripts/setup.sh web-test (npm ci in this folder).
-// The page's own state, read in page.evaluate:
-/* global proteome */
+// The page's own state (its table and its module), read in page.evaluate:
+/* global proteome, core */
 import puppeteer from 'puppeteer-core';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -357,6 +357,39 @@ describe('the Properties\' choices and the extended residue set', () => {
     await page.$eval('#gravy-search', (field) => { field.value = ''; });
     await page.type('#gravy-search', 'ROSM880104');
     assert.deepEqual(await gravyRow(), ['GRAVY, ROSM880104', '–', '0 to 1']);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  // By Henderson–Hasselbalch each selenol adds -1 / (1 + 10^(pK - pH)): with a pK of 5.2 the two
+  // of MKUUDE add -1 at pH 5.2 and -2 / (1 + 10^-1.8) = -1.968797 at pH 7.
+  test('selenocysteine\'s pK with the extended residues, as --sec-pka', async () => {
+    const page = await openPage(`#seq=MKUUDE&residues=standard`);
+    assert.equal(await page.$eval('#sec-pka', (field) => field.disabled), true);
+    const answers = await page.evaluate(() => {
+      const at = (ph, secPka) => core.countProtein('MKUUDE', { residues: 'extended', ph, ...(secPka === undefined ? {} : { secPka }) });
+      return [at(5.2, 5.2).chargeAtPH - at(5.2).chargeAtPH, at(7, 5.2).chargeAtPH - at(7).chargeAtPH,
+        core.countProtein('MKDE', { secPka: 5.2 }).message, at(7, 15).message];
+    });
+    assert.ok(Math.abs(answers[0] + 1) < 1e-9, String(answers[0]));
+    assert.ok(Math.abs(answers[1] + 1.968797) < 1e-6, String(answers[1]));
+    assert.equal(answers[2], 'secPka: needs residues extended (U is no residue otherwise)');
+    assert.match(answers[3], /^secPka: /);
+    // In the page: the field, its check, and the link.
+    await page.select('#residues', 'extended');
+    assert.equal(await page.$eval('#sec-pka', (field) => field.disabled), false);
+    const pi = async () => Number(await page.$eval('#result [data-key="pi"]', (cell) => cell.textContent));
+    const plain = await pi();
+    await page.type('#sec-pka', '5.2');
+    await page.$eval('#sec-pka', (field) => field.dispatchEvent(new Event('change')));
+    assert.ok(await pi() < plain - 0.1, 'two more acid groups lower the pI');
+    const again = await openPage(await page.evaluate(() => location.hash));
+    assert.equal(await again.$eval('#sec-pka', (field) => field.value), '5.2');
+    assert.deepEqual(again.problems, []);
+    await again.close();
+    await page.bringToFront();
+    await page.$eval('#sec-pka', (field) => { field.value = '15'; field.dispatchEvent(new Event('change')); });
+    assert.equal(await page.$eval('#sec-pka-error', (note) => (note.hidden ? '' : note.textContent)), 'Enter a pK from 0 to 14, or nothing for no charge.');
     assert.deepEqual(page.problems, []);
     await page.close();
   });
