@@ -13,12 +13,15 @@
 #include <string>
 #include <vector>
 
+class TParallelGzip;
+
 // A regular file of BGZF members (bgzip's output, each member telling its size), read in parts
-// of whole members, each part decoded on any thread.
+// of whole members, each part decoded on any thread. A large gzip file of other members is read
+// in parts too (parallel_gzip.h), each part begun after the one before it.
 class TMemberInput {
 public:
     // Parts of about `step` compressed bytes; nullptr unless the file is BGZF from its first byte
-    // to its last and has at least two parts.
+    // to its last and has at least two parts, or is other gzip of at least ParallelFrom bytes.
     static std::unique_ptr<TMemberInput> Open(const std::string& path, uint64_t step);
     static std::unique_ptr<TMemberInput> Open(const TOpenInput& input, uint64_t step);
     ~TMemberInput();
@@ -33,10 +36,17 @@ public:
     std::string InflatePart(std::size_t part, std::vector<char>& compressed, TTextBuffer& decoded) const;
 
 private:
-    TMemberInput(int fd, std::vector<uint64_t> cuts) : m_fd(fd), m_cuts(std::move(cuts)) {}
+    // Below this a gzip file that is not BGZF is read as one stream; its parts are at least
+    // ParallelStep bytes, which finding a block start in and the waiting between parts pay off.
+    static constexpr uint64_t ParallelFrom = uint64_t{8} << 20;
+    static constexpr uint64_t ParallelStep = uint64_t{4} << 20;
+
+    TMemberInput(int fd, std::vector<uint64_t> cuts);
+    explicit TMemberInput(std::unique_ptr<TParallelGzip> parallel);
 
     int m_fd;
     std::vector<uint64_t> m_cuts; // part k is the members in [m_cuts[k], m_cuts[k + 1])
+    std::unique_ptr<TParallelGzip> m_parallel;
 };
 
 // A BGZF part as a counting thread holds it: decoded, and where its own records lie.
