@@ -306,7 +306,10 @@ private:
                     return false;
             }
             uint16_t* out = m_chunk.Out.data();
-            // Enough bits for a length, its extra bits, a distance and its extra bits.
+            // Enough bits for a length, its extra bits, a distance and its extra bits; none made
+            // up past the end (they would decode for ever).
+            if (m_bits.Overrun())
+                return false;
             m_bits.Refill();
             const int symbol = lengths.Decode(m_bits);
             if (symbol < 256) {

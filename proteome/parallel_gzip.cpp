@@ -18,7 +18,11 @@ namespace {
 // Read past a part's last byte, for the block that ends after it; more when that is not enough.
 constexpr uint64_t Margin = uint64_t{1} << 20;
 constexpr uint64_t NoBit = std::numeric_limits<uint64_t>::max();
-constexpr std::size_t StreamPiece = std::size_t{64} << 10;
+// What is left to the stream reader is fed in the pieces it reads a file in (stats_input.cpp), at
+// the same offsets: where a stream is cut short, how many of its last bytes it gives depends on
+// them.
+constexpr std::size_t StreamPiece = std::size_t{1} << 20;
+constexpr uint64_t EndGuard = 1024;
 
 } // namespace
 
@@ -82,7 +86,7 @@ std::unique_ptr<TParallelGzip> TParallelGzip::Open(int fd, uint64_t size, uint64
 }
 
 TParallelGzip::TParallelGzip(int fd, uint64_t size, std::vector<uint64_t> cuts, uint64_t firstBit)
-    : m_fd(fd), m_size(size), m_cuts(std::move(cuts)), m_firstBit(firstBit),
+    : m_fd(fd), m_size(size), m_cuts(std::move(cuts)),
       m_links(std::make_unique<TLink[]>(m_cuts.size())), m_stream(std::make_unique<TStream>())
 {
     TLink& before = m_links[0]; // before the first part: the first member's first block
@@ -112,7 +116,7 @@ std::string TParallelGzip::StreamPart(std::size_t k, uint64_t skip, TTextBuffer&
     }
     stream.Sink.Into = &decoded;
     const bool last = k + 1 == Parts();
-    const uint64_t end = last ? m_size : m_cuts[k + 1];
+    const uint64_t end = last ? m_size : std::min(m_size, (m_cuts[k + 1] + StreamPiece - 1) / StreamPiece * StreamPiece);
     while (stream.Fed < end) {
         const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(StreamPiece, end - stream.Fed));
         const ssize_t got = ReadAt(m_fd, stream.Piece.data(), want, stream.Fed);
@@ -246,6 +250,10 @@ std::string TParallelGzip::Inflate(std::size_t k, TTextBuffer& decoded) const
         }
     }
     if (chunk.End != TChunkEnd::Stop && chunk.End != TChunkEnd::StreamEnd)
+        return streamed();
+    // A stream cut short ends near here: the stream reader's bytes before that end are not
+    // quite every byte decodable, and they are the ones to give.
+    if (chunk.End == TChunkEnd::Stop && fromBit + chunk.EndBit + EndGuard * 8 > m_size * 8)
         return streamed();
 
     // The marker of byte i of the 32 KiB before the part: the window's byte, when the window

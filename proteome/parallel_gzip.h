@@ -48,7 +48,6 @@ private:
     int m_fd;
     uint64_t m_size;
     std::vector<uint64_t> m_cuts;
-    uint64_t m_firstBit; // the first block of the first member
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     std::unique_ptr<TLink[]> m_links; // what each part hands to the next
