@@ -4,7 +4,6 @@
 #include "input_reads.h"
 #include "parallel_gzip.h"
 
-#include <algorithm>
 #include <array>
 
 #include <sys/stat.h>
@@ -71,9 +70,9 @@ std::unique_ptr<TMemberInput> TMemberInput::Open(const TOpenInput& input, uint64
     if (whole && cuts.size() >= 3)
         return std::unique_ptr<TMemberInput>(new TMemberInput(fd, std::move(cuts)));
     const uint64_t fileSize = S_ISREG(info.st_mode) ? static_cast<uint64_t>(info.st_size) : 0;
-    if (fileSize >= ParallelFrom && MemberSize(fd, 0) == 0) {
+    if (fileSize / ParallelFrom >= step && MemberSize(fd, 0) == 0) {
         std::unique_ptr<TParallelGzip> parallel =
-            TParallelGzip::Open(fd, fileSize, std::max(step, ParallelStep)); // takes the descriptor
+            TParallelGzip::Open(fd, fileSize, step * ParallelStep); // takes the descriptor
         return parallel ? std::unique_ptr<TMemberInput>(new TMemberInput(std::move(parallel))) : nullptr;
     }
     ::close(fd);
@@ -118,6 +117,11 @@ std::string TMemberInput::InflatePart(std::size_t part, std::vector<char>& compr
     if (!stream.Feed(std::string_view(compressed.data(), compressed.size())) || !stream.Finish())
         return stream.Error();
     return {};
+}
+
+std::string TMemberInput::Warning() const
+{
+    return m_parallel ? m_parallel->Warning() : std::string();
 }
 
 void TDecodedPart::Decode(const TMemberInput& input, std::size_t k, TFastaReader& reader)

@@ -21,7 +21,7 @@ class TParallelGzip;
 class TMemberInput {
 public:
     // Parts of about `step` compressed bytes; nullptr unless the file is BGZF from its first byte
-    // to its last and has at least two parts, or is other gzip of at least ParallelFrom bytes.
+    // to its last and has at least two parts, or is other gzip of at least ParallelFrom steps.
     static std::unique_ptr<TMemberInput> Open(const std::string& path, uint64_t step);
     static std::unique_ptr<TMemberInput> Open(const TOpenInput& input, uint64_t step);
     ~TMemberInput();
@@ -34,12 +34,16 @@ public:
     // Decodes part `part` into `decoded` (emptied first), reading it through `compressed`. The
     // reason it could not be decoded to its end, with the bytes decoded before it; or empty.
     std::string InflatePart(std::size_t part, std::vector<char>& compressed, TTextBuffer& decoded) const;
+    // Once every part is decoded: what was ignored after the last member, as the stream reader
+    // warns of it; or empty.
+    std::string Warning() const;
 
 private:
-    // Below this a gzip file that is not BGZF is read as one stream; its parts are at least
-    // ParallelStep bytes, which finding a block start in and the waiting between parts pay off.
-    static constexpr uint64_t ParallelFrom = uint64_t{8} << 20;
-    static constexpr uint64_t ParallelStep = uint64_t{4} << 20;
+    // A gzip file that is not BGZF is read in parts of ParallelStep steps (finding a block start
+    // and waiting for the part before pay off only in large parts), and from ParallelFrom steps on;
+    // below, as one stream.
+    static constexpr uint64_t ParallelStep = 4;
+    static constexpr uint64_t ParallelFrom = 8;
 
     TMemberInput(int fd, std::vector<uint64_t> cuts);
     explicit TMemberInput(std::unique_ptr<TParallelGzip> parallel);

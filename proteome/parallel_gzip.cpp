@@ -135,6 +135,11 @@ std::string TParallelGzip::StreamPart(std::size_t k, uint64_t skip, TTextBuffer&
     return {};
 }
 
+std::string TParallelGzip::Warning() const
+{
+    return m_stream->Gzip ? m_stream->Gzip->Warning() : std::string();
+}
+
 std::string TParallelGzip::InflatePart(std::size_t k, TTextBuffer& decoded) const
 {
     try {
@@ -169,13 +174,18 @@ std::string TParallelGzip::Inflate(std::size_t k, TTextBuffer& decoded) const
 
     // Before the window is known: from the first block start found in the part, markers for it.
     uint64_t guess = NoBit;
-    if (k > 0 && readable) {
-        const uint64_t start = FindBlockStart(data, 0, std::min<uint64_t>(stop, uint64_t{data.size()} * 8));
-        if (start < stop) {
-            DecodeChunk(data, start, stop, nullptr, PartLimit, chunk);
-            if (chunk.End == TChunkEnd::Stop || chunk.End == TChunkEnd::StreamEnd)
-                guess = fromBit + start;
+    // A start that looked right but does not decode to the part's end was none: the next one.
+    const uint64_t searchEnd = std::min<uint64_t>(stop, uint64_t{data.size()} * 8);
+    for (uint64_t after = 0, tries = 0; k > 0 && readable && after < searchEnd && tries < 8; ++tries) {
+        const uint64_t start = FindBlockStart(data, after, searchEnd);
+        if (start >= searchEnd)
+            break;
+        DecodeChunk(data, start, stop, nullptr, PartLimit, chunk);
+        if (chunk.End == TChunkEnd::Stop || chunk.End == TChunkEnd::StreamEnd) {
+            guess = fromBit + start;
+            break;
         }
+        after = start + 1;
     }
 
     const TLink& before = m_links[k];

@@ -32,6 +32,9 @@ public:
     // is decoded once, each begun after the one before it (it waits for that one's window).
     std::string InflatePart(std::size_t k, TTextBuffer& decoded) const;
 
+    // Once every part is decoded: what the stream reader warned of; or empty.
+    std::string Warning() const;
+
     // The most a part decodes to before it is left to the stream reader.
     static constexpr std::size_t PartLimit = std::size_t{256} << 20;
 
