@@ -70,13 +70,22 @@ struct TBits {
 // lengths, none.
 enum class TRoomLeft { Allowed, LoneCode, Refused };
 
+// What a symbol of the literal/length or distance code means to the decoding loop.
+constexpr uint32_t LiteralTag = 0;
+constexpr uint32_t LengthTag = 0x10; // plus its extra bits
+constexpr uint32_t EndTag = 0x20;
+constexpr uint32_t InvalidTag = 0x40;
+constexpr uint32_t SlowTag = 0x80;
+
 // A canonical Huffman code: a table of its first FastBits bits, and the counts and symbols
 // sorted by code for the longer codes.
 template <int FastBits, int Symbols>
 struct TCode {
-    std::array<uint16_t, std::size_t{1} << FastBits> Fast{}; // symbol << 4 | length; 0: a longer code
+    static constexpr int FastBitsCount = FastBits;
+    // Not cleared when made: Build writes what is read.
+    std::array<uint16_t, std::size_t{1} << FastBits> Fast; // symbol << 4 | length; 0: a longer code
     std::array<uint16_t, 16> Count{};
-    std::array<uint16_t, Symbols> Sorted{};
+    std::array<uint16_t, Symbols> Sorted;
 
     bool Build(const uint8_t* lengths, int n, TRoomLeft roomLeft) noexcept
     {
@@ -119,6 +128,17 @@ struct TCode {
         return true;
     }
 
+    // The fast table again with what each symbol means, for the decoding loop: `meaning(symbol)`
+    // gives its Value << 16 | Tag << 8; the code's length is the low byte. A code longer than
+    // the table is SlowTag, with no length.
+    std::array<uint32_t, std::size_t{1} << FastBits> Packed;
+    template <typename TMeaning>
+    void Pack(TMeaning meaning) noexcept
+    {
+        for (std::size_t i = 0; i < Fast.size(); ++i)
+            Packed[i] = Fast[i] == 0 ? SlowTag << 8 : meaning(Fast[i] >> 4) | (Fast[i] & 15u);
+    }
+
     // The next symbol, or -1 for a code the lengths left unused. At most 15 bits are taken.
     int Decode(TBits& bits) const noexcept
     {
@@ -141,8 +161,34 @@ struct TCode {
     }
 };
 
-using TLengthCode = TCode<10, 288>;
-using TDistanceCode = TCode<8, 32>;
+using TLengthCode = TCode<11, 288>;
+using TDistanceCode = TCode<9, 32>;
+
+uint32_t LengthMeaning(int symbol) noexcept
+{
+    if (symbol < 256)
+        return static_cast<uint32_t>(symbol) << 16 | LiteralTag << 8;
+    if (symbol == 256)
+        return EndTag << 8;
+    if (symbol > 285)
+        return InvalidTag << 8;
+    return uint32_t{LengthBase[symbol - 257]} << 16 | (LengthTag + LengthExtra[symbol - 257]) << 8;
+}
+
+uint32_t DistanceMeaning(int symbol) noexcept
+{
+    if (symbol > 29)
+        return InvalidTag << 8;
+    return uint32_t{DistanceBase[symbol]} << 16 | uint32_t{DistanceExtra[symbol]} << 8;
+}
+
+// The packed entry of a code too long for the fast table, read bit by bit.
+template <typename TCodeT, typename TMeaning>
+uint32_t SlowEntry(const TCodeT& code, TBits& bits, TMeaning meaning) noexcept
+{
+    const int symbol = code.Decode(bits);
+    return symbol < 0 ? InvalidTag << 8 : meaning(symbol);
+}
 
 struct TFixedCodes {
     TLengthCode Lengths;
@@ -155,8 +201,10 @@ struct TFixedCodes {
         std::fill(lengths + 256, lengths + 280, uint8_t{7});
         std::fill(lengths + 280, lengths + 288, uint8_t{8});
         Lengths.Build(lengths, 288, TRoomLeft::Allowed);
+        Lengths.Pack(LengthMeaning);
         std::fill(lengths, lengths + 30, uint8_t{5});
         Distances.Build(lengths, 30, TRoomLeft::Allowed);
+        Distances.Pack(DistanceMeaning);
     }
 };
 
@@ -243,9 +291,14 @@ public:
                 ok = Stored(n);
             else if (type == 1)
                 ok = Huffman(FixedCodes().Lengths, FixedCodes().Distances, n);
-            else if (type == 2)
-                ok = ReadDynamicCodes(m_bits, m_lengths, m_distances) && !m_bits.Overrun() &&
-                     Huffman(m_lengths, m_distances, n);
+            else if (type == 2) {
+                ok = ReadDynamicCodes(m_bits, m_lengths, m_distances) && !m_bits.Overrun();
+                if (ok) {
+                    m_lengths.Pack(LengthMeaning);
+                    m_distances.Pack(DistanceMeaning);
+                    ok = Huffman(m_lengths, m_distances, n);
+                }
+            }
             if (!ok || m_bits.Overrun()) {
                 Finish(n, m_tooLarge ? TChunkEnd::TooLarge : TChunkEnd::Corrupt, m_bits.Consumed());
                 return;
@@ -270,9 +323,9 @@ private:
             m_tooLarge = true;
             return false;
         }
-        std::vector<uint16_t>& out = m_chunk.Out;
+        TSymbols& out = m_chunk.Out;
         if (n + more > out.size())
-            out.resize(std::max({out.size() * 2, n + more, std::size_t{1} << 16}));
+            out.resize(std::max({out.capacity(), out.size() * 2, n + more, std::size_t{1} << 16}));
         return true;
     }
 
@@ -299,40 +352,72 @@ private:
     template <typename TLengths, typename TDistances>
     bool Huffman(const TLengths& lengths, const TDistances& distances, std::size_t& n)
     {
-        std::size_t floor = m_chunk.MemberBegan ? m_chunk.MemberStart : 0;
-        for (;;) {
-            if (n + MaxMatch > m_chunk.Out.size() || n - m_chunk.Base > m_limit) {
-                if (!Room(n, MaxMatch))
-                    return false;
-            }
-            uint16_t* out = m_chunk.Out.data();
-            // Enough bits for a length, its extra bits, a distance and its extra bits; none made
-            // up past the end (they would decode for ever).
-            if (m_bits.Overrun())
+        // The bits in registers while the block decodes, handed back however it ends.
+        TBits bits = m_bits;
+        struct TGiveBack {
+            TBits& from;
+            TBits& to;
+            ~TGiveBack() { to = from; }
+        } giveBack{bits, m_bits};
+        const std::size_t floor = m_chunk.MemberBegan ? m_chunk.MemberStart : 0;
+        // Room for a match and a word written past it, checked once per symbol against `safe`.
+        constexpr std::size_t Slack = MaxMatch + 8;
+        std::size_t safe = 0;
+        uint16_t* out = nullptr;
+        const auto room = [&] {
+            if (!Room(n, Slack))
                 return false;
-            m_bits.Refill();
-            const int symbol = lengths.Decode(m_bits);
-            if (symbol < 256) {
-                if (symbol < 0)
-                    return false;
-                out[n++] = static_cast<uint16_t>(symbol);
+            out = m_chunk.Out.data();
+            safe = std::min(m_chunk.Out.size() - Slack, m_chunk.Base + m_limit);
+            return true;
+        };
+        if (!room())
+            return false;
+        const std::size_t end = m_data.size() + 8;
+        for (;;) {
+            if (n > safe && !room())
+                return false;
+            // Past the end the bits are zeros, which would decode for ever.
+            if (bits.Pos > end)
+                return false;
+            // Enough bits for a length, its extra bits, a distance and its extra bits.
+            bits.Refill();
+            uint32_t entry = lengths.Packed[bits.Peek(TLengths::FastBitsCount)];
+            if ((entry >> 8 & 0xFFu) == SlowTag)
+                entry = SlowEntry(lengths, bits, LengthMeaning);
+            else
+                bits.Drop(entry & 0xFFu);
+            const uint32_t tag = entry >> 8 & 0xFFu;
+            if (tag == LiteralTag) {
+                out[n++] = static_cast<uint16_t>(entry >> 16);
                 continue;
             }
-            if (symbol == 256)
+            if (tag == EndTag)
                 return true;
-            if (symbol > 285)
+            if (tag == InvalidTag)
                 return false;
-            const std::size_t length = LengthBase[symbol - 257] + m_bits.Take(LengthExtra[symbol - 257]);
-            const int code = distances.Decode(m_bits);
-            if (code < 0 || code > 29)
+            const std::size_t length = (entry >> 16) + bits.Take(tag - LengthTag);
+            uint32_t far = distances.Packed[bits.Peek(TDistances::FastBitsCount)];
+            if ((far >> 8 & 0xFFu) == SlowTag)
+                far = SlowEntry(distances, bits, DistanceMeaning);
+            else
+                bits.Drop(far & 0xFFu);
+            if ((far >> 8 & 0xFFu) == InvalidTag)
                 return false;
-            const std::size_t distance = DistanceBase[code] + m_bits.Take(DistanceExtra[code]);
+            const std::size_t distance = (far >> 16) + bits.Take(far >> 8 & 0xFFu);
             if (distance > n - floor)
                 return false; // before the member's start, or before the window
-            const uint16_t* from = out + n - distance;
             uint16_t* to = out + n;
-            if (distance >= length) {
-                std::memcpy(to, from, length * sizeof(uint16_t));
+            const uint16_t* from = to - distance;
+            if (distance >= 4) {
+                // Four symbols a word; the last word may run past the match, into the slack.
+                for (std::size_t i = 0; i < length; i += 4) {
+                    uint64_t word;
+                    std::memcpy(&word, from + i, 8);
+                    std::memcpy(to + i, &word, 8);
+                }
+            } else if (distance == 1) {
+                std::fill(to, to + length, *from);
             } else {
                 for (std::size_t i = 0; i < length; ++i)
                     to[i] = from[i];
@@ -418,7 +503,7 @@ void DecodeChunk(std::span<const uint8_t> data, uint64_t start, uint64_t stop, c
     if (window) {
         const std::size_t base = std::min(window->size(), DeflateWindow);
         chunk.Out.resize(base);
-        std::copy(window->end() - static_cast<std::ptrdiff_t>(base), window->end(), chunk.Out.begin());
+        std::copy(window->end() - static_cast<std::ptrdiff_t>(base), window->end(), chunk.Out.data());
     } else {
         chunk.Out.resize(DeflateWindow);
         for (std::size_t i = 0; i < DeflateWindow; ++i)
@@ -434,13 +519,24 @@ void DecodeChunk(std::span<const uint8_t> data, uint64_t start, uint64_t stop, c
     decoder.Run(stop);
 }
 
+// 57 bits or more of `data` from bit `bit` on, zeros past its end.
+uint64_t BitsAt(std::span<const uint8_t> data, uint64_t bit) noexcept
+{
+    const std::size_t at = static_cast<std::size_t>(bit / 8);
+    uint64_t word = 0;
+    if (at + 8 <= data.size())
+        std::memcpy(&word, data.data() + at, 8);
+    else
+        for (std::size_t i = at; i < data.size(); ++i)
+            word |= uint64_t{data[i]} << (8 * (i - at));
+    return word >> (bit % 8);
+}
+
 bool LooksLikeBlockStart(std::span<const uint8_t> data, uint64_t bit)
 {
     if (bit + 3 > uint64_t{data.size()} * 8)
         return false;
-    const uint8_t head = static_cast<uint8_t>(data[bit / 8] >> (bit % 8) | (bit % 8 > 5 && bit / 8 + 1 < data.size()
-                                                                                ? data[bit / 8 + 1] << (8 - bit % 8)
-                                                                                : 0));
+    const uint64_t head = BitsAt(data, bit);
     const unsigned type = (head >> 1) & 3u;
     const auto storedLooksRight = [&](uint64_t at) {
         // Padding of zeros, as every writer makes it, and a length with its complement.
@@ -454,14 +550,26 @@ bool LooksLikeBlockStart(std::span<const uint8_t> data, uint64_t bit)
         const unsigned check = data[byte + 2] | unsigned{data[byte + 3]} << 8;
         return length != 0 && (length ^ 0xFFFFu) == check;
     };
+    if (type == 2) {
+        // Most positions fail here, on the counts or on a code of code lengths that is not
+        // complete (zlib takes no other).
+        if ((head >> 3 & 31u) > 29 || (head >> 8 & 31u) > 29)
+            return false;
+        const unsigned codes = static_cast<unsigned>(head >> 13 & 15u) + 4;
+        const uint64_t lengths = BitsAt(data, bit + 17);
+        unsigned kraft = 0;
+        for (unsigned i = 0; i < codes; ++i) {
+            const unsigned length = static_cast<unsigned>(lengths >> (3 * i) & 7u);
+            kraft += length == 0 ? 0 : 1u << (7 - length);
+        }
+        if (kraft != 128)
+            return false;
+    }
     if (type == 0) {
         if (!storedLooksRight(bit))
             return false;
     } else if (type == 2) {
-        // The cheap tests first: most positions fail on the counts or the code of code lengths.
         TBits bits(data, bit + 3);
-        if (bits.Peek(5) > 29 || (bits.Peek(10) >> 5) > 29)
-            return false;
         TLengthCode lengths;
         TDistanceCode distances;
         if (!ReadDynamicCodes(bits, lengths, distances) || bits.Overrun())

@@ -4,8 +4,11 @@
 // are known: a back-reference into those bytes leaves a marker of where it points, resolved once
 // they are known. Concatenated members are crossed, their trailers kept for the checks.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -13,6 +16,35 @@
 // 32 KiB before the chunk), or bytes that are known.
 inline constexpr std::size_t DeflateWindow = 32768;
 inline constexpr uint16_t DeflateMarker = 256;
+
+// Decoded symbols, grown without being cleared: every one is written before it is read.
+class TSymbols {
+public:
+    std::size_t size() const noexcept { return m_size; }
+    std::size_t capacity() const noexcept { return m_capacity; }
+    uint16_t* data() noexcept { return m_data.get(); }
+    const uint16_t* data() const noexcept { return m_data.get(); }
+    uint16_t& operator[](std::size_t i) noexcept { return m_data[i]; }
+    uint16_t operator[](std::size_t i) const noexcept { return m_data[i]; }
+    // The first min(size(), count) symbols are kept; any after them are not set.
+    void resize(std::size_t count)
+    {
+        if (count > m_capacity) {
+            const std::size_t capacity = std::max(count, 2 * m_capacity);
+            auto grown = std::make_unique_for_overwrite<uint16_t[]>(capacity);
+            if (m_size > 0)
+                std::memcpy(grown.get(), m_data.get(), m_size * sizeof(uint16_t));
+            m_data = std::move(grown);
+            m_capacity = capacity;
+        }
+        m_size = count;
+    }
+
+private:
+    std::unique_ptr<uint16_t[]> m_data;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+};
 
 struct TMemberTrailer {
     std::size_t OutAt = 0; // where the member ended in the chunk's output (after its window)
@@ -30,7 +62,7 @@ enum class TChunkEnd {
 
 struct TDeflateChunk {
     // The window first (Base symbols), then what was decoded.
-    std::vector<uint16_t> Out;
+    TSymbols Out;
     std::size_t Base = 0;
     uint64_t EndBit = 0; // where decoding stopped: a block start for Stop, the data's end for StreamEnd
     TChunkEnd End = TChunkEnd::Corrupt;

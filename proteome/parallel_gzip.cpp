@@ -280,7 +280,7 @@ std::string TParallelGzip::Inflate(std::size_t k, TTextBuffer& decoded) const
         }
         return window[index - missing];
     };
-    const std::vector<uint16_t>& out = chunk.Out;
+    const TSymbols& out = chunk.Out;
     // Markers stand for the whole 32 KiB before the part; a known window is all there is.
     const std::size_t prefixValid = guess == before.EndBit ? window.size() : chunk.Base;
     const std::size_t validFrom = chunk.MemberBegan ? chunk.MemberStart : chunk.Base - prefixValid;
@@ -296,8 +296,23 @@ std::string TParallelGzip::Inflate(std::size_t k, TTextBuffer& decoded) const
 
     const std::size_t count = chunk.Decoded();
     char* const bytes = decoded.Room(count);
-    for (std::size_t i = 0; i < count; ++i)
-        bytes[i] = static_cast<char>(byteOf(out[chunk.Base + i]));
+    const uint16_t* const symbols = out.data() + chunk.Base;
+    // Four symbols a word: without a marker among them they narrow to bytes at once.
+    std::size_t at4 = 0;
+    for (; at4 + 4 <= count; at4 += 4) {
+        uint64_t word;
+        std::memcpy(&word, symbols + at4, 8);
+        if ((word & 0xFF00FF00FF00FF00u) == 0) {
+            word = (word | word >> 8) & 0x0000FFFF0000FFFFu;
+            const auto four = static_cast<uint32_t>(word | word >> 16);
+            std::memcpy(bytes + at4, &four, 4);
+        } else {
+            for (std::size_t j = at4; j < at4 + 4; ++j)
+                bytes[j] = static_cast<char>(byteOf(symbols[j]));
+        }
+    }
+    for (; at4 < count; ++at4)
+        bytes[at4] = static_cast<char>(byteOf(symbols[at4]));
     decoded.Advance(count);
     if (!resolved) {
         decoded.Clear();
