@@ -577,12 +577,13 @@ bool LooksLikeBlockStart(std::span<const uint8_t> data, uint64_t bit)
     } else {
         return false;
     }
-    // Its block decodes, and the block after it begins as a dynamic or stored one, or a member
-    // ends there.
-    TDeflateChunk trial;
+    // Its block decodes (or a long stretch of it does), and the block after it begins as a
+    // dynamic or stored one, or a member ends there.
+    thread_local TDeflateChunk trial;
     DecodeChunk(data, bit, bit + 1, nullptr, std::size_t{4} << 20, trial);
     if (trial.End != TChunkEnd::Stop)
-        return trial.End == TChunkEnd::StreamEnd || (trial.End == TChunkEnd::Unusual && !trial.Trailers.empty());
+        return trial.End == TChunkEnd::StreamEnd || trial.End == TChunkEnd::TooLarge ||
+               (trial.End == TChunkEnd::Unusual && !trial.Trailers.empty());
     if (!trial.Trailers.empty())
         return true;
     const uint64_t next = trial.EndBit;

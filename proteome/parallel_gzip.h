@@ -36,7 +36,7 @@ public:
     std::string Warning() const;
 
     // The most a part decodes to before it is left to the stream reader.
-    static constexpr std::size_t PartLimit = std::size_t{256} << 20;
+    static constexpr std::size_t PartLimit = std::size_t{64} << 20;
 
 private:
     struct TLink;
