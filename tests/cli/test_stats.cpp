@@ -293,18 +293,18 @@ std::map<std::string, std::string> GzipCases(const std::string& fasta)
         {"gzip -6", gzip},
         {"gzip -1", Gzip(fasta, 1)},
         {"gzip -9", Gzip(fasta, 9)},
-        {"stored blocks", Gzip(fasta, 0)},
-        {"full flushes", Gzip(fasta, 6, Z_DEFAULT_STRATEGY, true)},
-        {"two members", Gzip(half, 6) + Gzip(fasta.substr(half.size()), 1)},
+        {"gzip stored blocks", Gzip(fasta, 0)},
+        {"gzip full flushes", Gzip(fasta, 6, Z_DEFAULT_STRATEGY, true)},
+        {"gzip two members", Gzip(half, 6) + Gzip(fasta.substr(half.size()), 1)},
         // Blocks longer than the smaller parts: those parts find no block start.
-        {"huffman only", Gzip(fasta, 6, Z_HUFFMAN_ONLY)},
-        {"long runs", Gzip(">run\n" + std::string(200000, 'A') + "\n" + fasta + std::string(70000, 'W'), 9, Z_RLE)},
+        {"gzip huffman only", Gzip(fasta, 6, Z_HUFFMAN_ONLY)},
+        {"gzip long runs", Gzip(">run\n" + std::string(200000, 'A') + "\n" + fasta + std::string(70000, 'W'), 9, Z_RLE)},
         {"gzip corrupt", corrupt},
         {"gzip wrong crc", wrongCrc},
         {"gzip wrong length", GzipMember(fasta, false, {}, static_cast<uint32_t>(fasta.size() + 1))},
         {"gzip cut short", gzip.substr(0, gzip.size() - 100)},
         {"gzip trailing garbage", gzip + "garbage"},
-        {"header crc", GzipMember(fasta, true, "name.fa")},
+        {"gzip header crc", GzipMember(fasta, true, "name.fa")},
     };
 }
 
@@ -954,7 +954,7 @@ TEST(StatsRun, GzipPartsOnThreadsGiveTheStreamsRows)
               RunThreads(plain.Path(), 1, 100, TOnInvalid::Report, "all").rows);
 }
 
-// The report reads a BGZF file the same way: the same summary, with the same lines for its
+// The report reads a BGZF file the same way (and a gzip file in parts too): the same summary, with the same lines for its
 // refused records, and the same message and status as one thread reading it as a stream.
 TEST(ReportRun, BgzfPartsOnThreadsGiveTheStreamsSummary)
 {
@@ -978,10 +978,14 @@ TEST(ReportRun, BgzfPartsOnThreadsGiveTheStreamsSummary)
         std::fclose(errors);
         return r;
     };
-    for (const auto& [name, content] : BgzfCases(AwkwardFasta(300))) {
+    std::map<std::string, std::string> cases = BgzfCases(AwkwardFasta(300));
+    cases.merge(GzipCases(ProteinFasta()));
+    for (const auto& [name, content] : cases) {
         const TempFile input(content, "in.fa.gz");
         const TReport stream = report(input.Path(), 1, 100);
-        EXPECT_EQ(stream.status == 0, name == "clean" || name == "one member" || name == "one record") << name;
+        if (!name.starts_with("gzip")) {
+            EXPECT_EQ(stream.status == 0, name == "clean" || name == "one member" || name == "one record") << name;
+        }
         for (const unsigned threads : {2u, 3u})
             for (const uint64_t partSize : {128u, 1800u, 10000u}) {
                 const TReport parts = report(input.Path(), threads, partSize);
@@ -1030,9 +1034,10 @@ TEST(ReportRun, BgzfPartsTellTheProgressAndStop)
     EXPECT_LT(stopped.Records(), whole.Records());
 }
 
-// The Proteome window's table of a BGZF file read in parts of whole members on several threads:
-// the same rows, values, offsets into the decoded text (which its exports read records back by),
-// refused records with their lines, and message as one thread reading it as a stream.
+// The Proteome window's table of a BGZF file read in parts of whole members on several threads,
+// and of a gzip file in parts from its block starts: the same rows, values, offsets into the
+// decoded text (which its exports read records back by), refused records with their lines, and
+// message as one thread reading it as a stream.
 TEST(ProteomeTable, BgzfPartsOnThreadsGiveTheStreamsTable)
 {
     const auto expectSame = [](const TProteomeTable& parts, const TProteomeTable& stream, const std::string& where) {
@@ -1058,7 +1063,9 @@ TEST(ProteomeTable, BgzfPartsOnThreadsGiveTheStreamsTable)
         EXPECT_EQ(parts.HeaderlessRefused, stream.HeaderlessRefused) << where;
     };
     const std::string fasta = AwkwardFasta(300);
-    for (const auto& [name, content] : BgzfCases(fasta)) {
+    std::map<std::string, std::string> cases = BgzfCases(fasta);
+    cases.merge(GzipCases(ProteinFasta()));
+    for (const auto& [name, content] : cases) {
         const TempFile input(content, "in.fa.gz");
         const uint64_t size = std::filesystem::file_size(input.Path());
         TProteomeReadOptions options;
