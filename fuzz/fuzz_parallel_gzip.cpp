@@ -43,8 +43,7 @@ std::string Compress(std::string_view data, int level, int strategy)
             std::abort();
         z.avail_in = left;
     }
-    while (deflate(&z, Z_FINISH) == Z_OK) {
-    }
+    while (deflate(&z, Z_FINISH) == Z_OK) {}
     out.resize(out.size() - z.avail_out);
     deflateEnd(&z);
     return out;
@@ -160,8 +159,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         std::size_t same = 0;
         while (same < got.size() && same < expected.Bytes.size() && got[same] == expected.Bytes[same])
             ++same;
-        std::fprintf(stderr, "parts (%s): %zu bytes, \"%s\"; stream: %zu bytes, \"%s\"; alike for %zu\n", sizes.c_str(), got.size(),
-                     error.c_str(), expected.Bytes.size(), expected.Error.c_str(), same);
+        std::fprintf(stderr, "parts (%s): %zu bytes, \"%s\"; stream: %zu bytes, \"%s\"; alike for %zu\n", sizes.c_str(),
+                     got.size(), error.c_str(), expected.Bytes.size(), expected.Error.c_str(), same);
     }
     FUZZ_REQUIRE(error == expected.Error);
     FUZZ_REQUIRE(got == expected.Bytes);

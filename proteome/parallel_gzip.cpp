@@ -86,8 +86,8 @@ std::unique_ptr<TParallelGzip> TParallelGzip::Open(int fd, uint64_t size, uint64
 }
 
 TParallelGzip::TParallelGzip(int fd, uint64_t size, std::vector<uint64_t> cuts, uint64_t firstBit)
-    : m_fd(fd), m_size(size), m_cuts(std::move(cuts)),
-      m_links(std::make_unique<TLink[]>(m_cuts.size())), m_stream(std::make_unique<TStream>())
+    : m_fd(fd), m_size(size), m_cuts(std::move(cuts)), m_links(std::make_unique<TLink[]>(m_cuts.size())),
+      m_stream(std::make_unique<TStream>())
 {
     TLink& before = m_links[0]; // before the first part: the first member's first block
     before.WindowReady = before.Done = true;
@@ -116,7 +116,8 @@ std::string TParallelGzip::StreamPart(std::size_t k, uint64_t skip, TTextBuffer&
     }
     stream.Sink.Into = &decoded;
     const bool last = k + 1 == Parts();
-    const uint64_t end = last ? m_size : std::min(m_size, (m_cuts[k + 1] + StreamPiece - 1) / StreamPiece * StreamPiece);
+    const uint64_t end =
+        last ? m_size : std::min(m_size, (m_cuts[k + 1] + StreamPiece - 1) / StreamPiece * StreamPiece);
     while (stream.Fed < end) {
         const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(StreamPiece, end - stream.Fed));
         const ssize_t got = ReadAt(m_fd, stream.Piece.data(), want, stream.Fed);

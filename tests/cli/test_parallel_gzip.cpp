@@ -137,7 +137,8 @@ TEST(DeflateChunk, FindsTheBlockStartsZlibFinds)
         ASSERT_GT(starts.size(), 3u) << c.Name;
         const uint64_t end = uint64_t{gzip.size()} * 8;
         for (std::size_t k = 1; k < starts.size(); ++k) {
-            if (BlockType(gzip, starts[k].Bit) == 1 || (k + 1 < starts.size() && BlockType(gzip, starts[k + 1].Bit) == 1))
+            if (BlockType(gzip, starts[k].Bit) == 1 ||
+                (k + 1 < starts.size() && BlockType(gzip, starts[k + 1].Bit) == 1))
                 continue;
             EXPECT_TRUE(LooksLikeBlockStart(gzip, starts[k].Bit)) << c.Name << ", block " << k;
             EXPECT_LE(FindBlockStart(gzip, starts[k - 1].Bit + 1, end), starts[k].Bit) << c.Name << ", block " << k;
@@ -165,8 +166,9 @@ TEST(DeflateChunk, MarkersResolveToZlibsBytes)
             withMarkers += markers > 0;
             ASSERT_EQ(chunk.Trailers.size(), 1u);
             EXPECT_EQ(chunk.Trailers[0].Size, static_cast<uint32_t>(c.Text.size()));
-            EXPECT_EQ(chunk.Trailers[0].Crc, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(c.Text.data()),
-                                                                          static_cast<uInt>(c.Text.size()))));
+            EXPECT_EQ(chunk.Trailers[0].Crc,
+                      static_cast<uint32_t>(
+                          crc32(0, reinterpret_cast<const Bytef*>(c.Text.data()), static_cast<uInt>(c.Text.size()))));
             // Stopped at the next block start instead, it decodes what zlib decodes up to there.
             if (k + 1 < starts.size()) {
                 DecodeChunk(gzip, starts[k].Bit, starts[k].Bit + 1, nullptr, std::size_t{1} << 30, chunk);

@@ -298,7 +298,8 @@ std::map<std::string, std::string> GzipCases(const std::string& fasta)
         {"gzip two members", Gzip(half, 6) + Gzip(fasta.substr(half.size()), 1)},
         // Blocks longer than the smaller parts: those parts find no block start.
         {"gzip huffman only", Gzip(fasta, 6, Z_HUFFMAN_ONLY)},
-        {"gzip long runs", Gzip(">run\n" + std::string(200000, 'A') + "\n" + fasta + std::string(70000, 'W'), 9, Z_RLE)},
+        {"gzip long runs",
+         Gzip(">run\n" + std::string(200000, 'A') + "\n" + fasta + std::string(70000, 'W'), 9, Z_RLE)},
         {"gzip corrupt", corrupt},
         {"gzip wrong crc", wrongCrc},
         {"gzip wrong length", GzipMember(fasta, false, {}, static_cast<uint32_t>(fasta.size() + 1))},
