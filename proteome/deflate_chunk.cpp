@@ -390,6 +390,12 @@ private:
             const uint32_t tag = entry >> 8 & 0xFFu;
             if (tag == LiteralTag) {
                 out[n++] = static_cast<uint16_t>(entry >> 16);
+                // Literals come in runs: a second one from the 41 bits or more still there.
+                entry = lengths.Packed[bits.Peek(TLengths::FastBitsCount)];
+                if ((entry >> 8 & 0xFFu) == LiteralTag) {
+                    bits.Drop(entry & 0xFFu);
+                    out[n++] = static_cast<uint16_t>(entry >> 16);
+                }
                 continue;
             }
             if (tag == EndTag)
