@@ -300,7 +300,10 @@ public:
                 }
             }
             if (!ok || m_bits.Overrun()) {
-                Finish(n, m_tooLarge ? TChunkEnd::TooLarge : TChunkEnd::Corrupt, m_bits.Consumed());
+                const TChunkEnd end = m_tooLarge                    ? TChunkEnd::TooLarge
+                                      : m_short || m_bits.Overrun() ? TChunkEnd::Short
+                                                                    : TChunkEnd::Corrupt;
+                Finish(n, end, m_bits.Consumed());
                 return;
             }
             if (last && !Trailer(n))
@@ -332,13 +335,19 @@ private:
     bool Stored(std::size_t& n)
     {
         const uint64_t at = (m_bits.Consumed() + 7) / 8;
-        if (at + 4 > m_data.size())
+        if (at + 4 > m_data.size()) {
+            m_short = true;
             return false;
+        }
         const uint8_t* p = m_data.data() + at;
         const unsigned length = p[0] | unsigned{p[1]} << 8;
         const unsigned check = p[2] | unsigned{p[3]} << 8;
-        if ((length ^ 0xFFFFu) != check || at + 4 + length > m_data.size())
+        if ((length ^ 0xFFFFu) != check)
             return false;
+        if (at + 4 + length > m_data.size()) {
+            m_short = true;
+            return false;
+        }
         if (!Room(n, length))
             return false;
         uint16_t* out = m_chunk.Out.data() + n;
@@ -438,7 +447,7 @@ private:
         TDeflateChunk& chunk = m_chunk;
         const uint64_t at = (m_bits.Consumed() + 7) / 8;
         if (at + 8 > m_data.size()) {
-            Finish(n, TChunkEnd::Corrupt, m_bits.Consumed());
+            Finish(n, TChunkEnd::Short, m_bits.Consumed());
             return false;
         }
         const uint8_t* p = m_data.data() + at;
@@ -467,6 +476,7 @@ private:
     TDeflateChunk& m_chunk;
     std::size_t m_limit;
     bool m_tooLarge = false;
+    bool m_short = false; // the data ended where more was needed
     TLengthCode m_lengths;
     TDistanceCode m_distances;
 };

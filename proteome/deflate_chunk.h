@@ -55,7 +55,8 @@ struct TMemberTrailer {
 enum class TChunkEnd {
     Stop,      // a block starts at or past the stop bit: decoding ended there
     StreamEnd, // the last member's trailer ends the data
-    Corrupt,   // the data is not deflate or ends inside it
+    Corrupt,   // the data is not deflate
+    Short,     // the data ends inside a block or a trailer
     Unusual,   // a member header or what follows the last member is left to the stream reader
     TooLarge,  // decoded more than the chunk may hold
 };

@@ -17,6 +17,7 @@ namespace {
 
 // Read past a part's last byte, for the block that ends after it; more when that is not enough.
 constexpr uint64_t Margin = uint64_t{1} << 20;
+constexpr uint64_t MostMargin = uint64_t{64} << 20;
 constexpr uint64_t NoBit = std::numeric_limits<uint64_t>::max();
 // What is left to the stream reader is fed in the pieces it reads a file in (stats_input.cpp), at
 // the same offsets: where a stream is cut short, how many of its last bytes it gives depends on
@@ -175,6 +176,11 @@ std::string TParallelGzip::Inflate(std::size_t k, TTextBuffer& decoded) const
 
     // Before the window is known: from the first block start found in the part, markers for it.
     uint64_t guess = NoBit;
+    // The data read ends before the file's: a member that ends there is not the last.
+    const auto ended = [&] {
+        if (chunk.End == TChunkEnd::StreamEnd && from + data.size() < m_size)
+            chunk.End = TChunkEnd::Short;
+    };
     // A start that looked right but does not decode to the part's end was none: the next one.
     const uint64_t searchEnd = std::min<uint64_t>(stop, uint64_t{data.size()} * 8);
     for (uint64_t after = 0, tries = 0; k > 0 && readable && after < searchEnd && tries < 8; ++tries) {
@@ -182,6 +188,7 @@ std::string TParallelGzip::Inflate(std::size_t k, TTextBuffer& decoded) const
         if (start >= searchEnd)
             break;
         DecodeChunk(data, start, stop, nullptr, PartLimit, chunk);
+        ended();
         if (chunk.End == TChunkEnd::Stop || chunk.End == TChunkEnd::StreamEnd) {
             guess = fromBit + start;
             break;
@@ -253,9 +260,11 @@ std::string TParallelGzip::Inflate(std::size_t k, TTextBuffer& decoded) const
         // part before ended, with its window.
         for (;;) {
             DecodeChunk(data, before.EndBit - fromBit, stop, &window, PartLimit, chunk);
-            if (chunk.End != TChunkEnd::Corrupt || from + data.size() >= m_size)
+            ended();
+            // A block longer than the margin: read on, up to a limit.
+            if (chunk.End != TChunkEnd::Short || from + data.size() >= m_size || margin >= MostMargin)
                 break;
-            margin *= 4; // a block longer than the margin
+            margin *= 4;
             if (!ReadRange(from, std::min(m_size, to + margin), data))
                 return streamed();
         }
