@@ -18,6 +18,9 @@ namespace {
 // Read past a part's last byte, for the block that ends after it; more when that is not enough.
 constexpr uint64_t Margin = uint64_t{1} << 20;
 constexpr uint64_t MostMargin = uint64_t{64} << 20;
+// Blocks that gzip and its kind write hold tens of kilobytes: a part with no start this far into
+// it (a block far longer) decodes from where the part before ended, rather than search it all.
+constexpr uint64_t SearchLimit = uint64_t{2} << 20;
 constexpr uint64_t NoBit = std::numeric_limits<uint64_t>::max();
 // What is left to the stream reader is fed in the pieces it reads a file in (stats_input.cpp), at
 // the same offsets: where a stream is cut short, how many of its last bytes it gives depends on
@@ -182,7 +185,7 @@ std::string TParallelGzip::Inflate(std::size_t k, TTextBuffer& decoded) const
             chunk.End = TChunkEnd::Short;
     };
     // A start that looked right but does not decode to the part's end was none: the next one.
-    const uint64_t searchEnd = std::min<uint64_t>(stop, uint64_t{data.size()} * 8);
+    const uint64_t searchEnd = std::min({stop, uint64_t{data.size()} * 8, SearchLimit * 8});
     for (uint64_t after = 0, tries = 0; k > 0 && readable && after < searchEnd && tries < 8; ++tries) {
         const uint64_t start = FindBlockStart(data, after, searchEnd);
         if (start >= searchEnd)
