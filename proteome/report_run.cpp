@@ -318,6 +318,8 @@ private:
         }
         for (std::thread& worker : workers)
             worker.join();
+        if (error.empty())
+            m_warning = input.Warning();
         return error;
     }
 

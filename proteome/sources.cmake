@@ -26,6 +26,8 @@ set(ORMIDEX_PROTEOME_SOURCES
   input_reads.cpp input_reads.h
   member_input.cpp member_input.h
   open_input.cpp open_input.h
+  deflate_chunk.cpp deflate_chunk.h
+  parallel_gzip.cpp parallel_gzip.h
   part_seams.cpp part_seams.h
   progress_line.cpp progress_line.h
   split_input.cpp split_input.h

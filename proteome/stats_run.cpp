@@ -462,6 +462,8 @@ private:
             Emit(seamOut, seamLine);
         for (std::thread& worker : workers)
             worker.join();
+        if (error.empty() && !input.Warning().empty())
+            m_inputWarning = m_file + ": " + input.Warning();
         if (error.empty())
             return {};
         return cut ? CutMessage(seam, seamLine + seamOut.LineEnds, error) : FileMessage(error);
