@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 namespace RowNumbers {
@@ -64,6 +65,33 @@ inline char* WriteInteger(char* at, int64_t value) noexcept
 
 namespace RowNumbers {
 
+// n units of the last of `Decimals` places, and a '-' before them when negative and not 0.
+template <int Decimals>
+inline char* WriteRounded(int64_t n, bool negative, char* at) noexcept
+{
+    constexpr int64_t unit = Decimals == 0 ? 1 : Decimals == 1 ? 10 : Decimals == 2 ? 100 : 1000;
+    // No "-0.00". Written without a branch: the signs of descriptors and charges are anyone's guess.
+    *at = '-';
+    at += (n != 0) & negative;
+    // Division by a constant: a multiplication, where the unit is known here. Most values have
+    // fewer than four digits before the point.
+    if (const int64_t units = n / unit; units < 1000) {
+        const std::array<char, 4>& text = SmallNumbers.text[static_cast<std::size_t>(units)];
+        std::memcpy(at, text.data(), 4);
+        at += text[3];
+    } else {
+        at = WriteInteger(at, units);
+    }
+    if constexpr (Decimals > 0) {
+        *at = '.';
+        // The first `Decimals` digits of the table's three: 0.5 is 500 there, "5" here.
+        const auto rest = static_cast<std::size_t>(n % unit) * static_cast<std::size_t>(1000 / unit);
+        std::memcpy(at + 1, ThreeDecimals.text[rest].data(), 4);
+        at += 1 + Decimals;
+    }
+    return at;
+}
+
 // `value` with `decimals` places as to_chars writes it (the exact binary value, rounded), from
 // the scaled double: below 2^52 every half is a double, and rounding to nearest never carries a
 // product past one, so the scaled value lies on the exact product's side of each half, or on the
@@ -83,25 +111,7 @@ inline bool WriteFixedQuicklyWith(double value, char*& at) noexcept
         (scaled < HalfRuleBelow && std::fabs(fraction - 0.5) <= HalfTolerance * std::max(1.0, whole)))
         return false; // a binary half, or OnDecimalHalf
     const auto n = static_cast<int64_t>(whole) + (fraction > 0.5 ? 1 : 0);
-    // No "-0.00". Written without a branch: the signs of descriptors and charges are anyone's guess.
-    *at = '-';
-    at += (n != 0) & std::signbit(value);
-    // Division by a constant: a multiplication, where the unit is known here. Most values have
-    // fewer than four digits before the point.
-    if (const int64_t units = n / unit; units < 1000) {
-        const std::array<char, 4>& text = SmallNumbers.text[static_cast<std::size_t>(units)];
-        std::memcpy(at, text.data(), 4);
-        at += text[3];
-    } else {
-        at = WriteInteger(at, units);
-    }
-    if constexpr (Decimals > 0) {
-        *at = '.';
-        // The first `Decimals` digits of the table's three: 0.5 is 500 there, "5" here.
-        const auto rest = static_cast<std::size_t>(n % unit) * static_cast<std::size_t>(1000 / unit);
-        std::memcpy(at + 1, ThreeDecimals.text[rest].data(), 4);
-        at += 1 + Decimals;
-    }
+    at = WriteRounded<Decimals>(n, std::signbit(value), at);
     return true;
 }
 
@@ -153,3 +163,7 @@ inline void AppendInteger(int64_t value, TTextBuffer& out)
     char* const at = out.Room(MostIntegerChars);
     out.Advance(static_cast<std::size_t>(WriteInteger(at, value) - at));
 }
+
+// The values, each after `lead`, as WriteFixed writes them; at `at`, which has room for
+// values.size() × (1 + MostFixedChars). Returns the end.
+char* WriteFixedRun(std::span<const double> values, int decimals, char lead, char* at) noexcept;

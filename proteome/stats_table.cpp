@@ -211,12 +211,7 @@ public:
     {
         if (m_writer.m_leadChar != '\0' && m_starts == nullptr) {
             char* const start = m_out.Room(N * (1 + MostFixedChars));
-            char* at = start;
-            for (const double d : values) {
-                *at++ = m_writer.m_leadChar;
-                at = WriteFixed(d, decimals, at);
-            }
-            m_out.Advance(static_cast<std::size_t>(at - start));
+            m_out.Advance(static_cast<std::size_t>(WriteFixedRun(values, decimals, m_writer.m_leadChar, start) - start));
             m_column += N;
         } else {
             for (const double d : values)
