@@ -95,8 +95,9 @@ inline char* WriteRounded(int64_t n, bool negative, char* at) noexcept
 // `value` with `decimals` places as to_chars writes it (the exact binary value, rounded), from
 // the scaled double: below 2^52 every half is a double, and rounding to nearest never carries a
 // product past one, so the scaled value lies on the exact product's side of each half, or on the
-// half itself. False near a half (WriteFixedDigits rounds those to even), for large values
-// (infinities and NaN too) and for many places.
+// half itself; a half by OnDecimalHalf's rule goes to the even neighbour, as WriteFixedDigits
+// rounds it. False for a binary half above that rule's range, for large values (infinities and
+// NaN too) and for many places.
 template <int Decimals>
 inline bool WriteFixedQuicklyWith(double value, char*& at) noexcept
 {
@@ -107,10 +108,13 @@ inline bool WriteFixedQuicklyWith(double value, char*& at) noexcept
         return false;
     const double whole = std::floor(scaled);
     const double fraction = scaled - whole;
-    if (fraction == 0.5 ||
-        (scaled < HalfRuleBelow && std::fabs(fraction - 0.5) <= HalfTolerance * std::max(1.0, whole)))
-        return false; // a binary half, or OnDecimalHalf
-    const auto n = static_cast<int64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+    // OnDecimalHalf, as WriteFixedDigits tells it: to the even neighbour.
+    const bool decimalHalf =
+        scaled < HalfRuleBelow && std::fabs(fraction - 0.5) <= HalfTolerance * std::max(1.0, whole);
+    if (fraction == 0.5 && !decimalHalf)
+        return false; // a binary half beyond the rule's range
+    const auto units = static_cast<int64_t>(whole);
+    const int64_t n = decimalHalf ? units + (units & 1) : units + (fraction > 0.5 ? 1 : 0);
     at = WriteRounded<Decimals>(n, std::signbit(value), at);
     return true;
 }
