@@ -87,6 +87,31 @@ constexpr std::array<double, 20> InverseDayhoff = [] {
 
 constexpr std::array<double, 5> FlexibilityWeights{0.25, 0.4375, 0.625, 0.8125, 1.0};
 
+// The sum of the weights residue j has in the windows of 9 over it, of `windows` in all.
+constexpr double EdgeWeight(std::size_t j, std::size_t windows) noexcept
+{
+    double weight = 0.0;
+    const std::size_t from = j + 1 > windows ? j + 1 - windows : 0, to = std::min<std::size_t>(j, 8);
+    for (std::size_t k = from; k <= to; ++k)
+        weight += FlexibilityWeights[std::min(k, 8 - k)];
+    return weight;
+}
+
+// EdgeWeight of the first eight residues and the last eight, the same for 9 windows or more:
+// summed once, as EdgeWeight sums them.
+struct TEdgeWeights {
+    std::array<double, 8> Head{}, Tail{};
+};
+constexpr TEdgeWeights EdgeWeights = [] {
+    TEdgeWeights weights;
+    constexpr std::size_t windows = FlexibilityWindow, size = windows + 8;
+    for (std::size_t j = 0; j < 8; ++j) {
+        weights.Head[j] = EdgeWeight(j, windows);
+        weights.Tail[j] = EdgeWeight(size - 8 + j, windows);
+    }
+    return weights;
+}();
+
 } // namespace
 
 namespace {
@@ -509,10 +534,11 @@ TPeptideProperties ComputePeptideProperties(std::string_view residues, double mo
             total += static_cast<double>(twenty[i]) * Facts[static_cast<unsigned char>(letters[i])].Flexibility;
         total *= 5.25;
         const auto edge = [&](std::size_t j) {
-            double weight = 0.0; // of residue j in the windows that hold it
-            const std::size_t from = j + 1 > windows ? j + 1 - windows : 0, to = std::min<std::size_t>(j, 8);
-            for (std::size_t k = from; k <= to; ++k)
-                weight += FlexibilityWeights[std::min(k, 8 - k)];
+            // Of residue j in the windows that hold it: with 9 windows or more, the first eight
+            // residues' and the last eight's are always the same.
+            const double weight = windows >= FlexibilityWindow ? j < 8 ? EdgeWeights.Head[j]
+                                                                       : EdgeWeights.Tail[j - (size - 8)]
+                                                               : EdgeWeight(j, windows);
             total -= (5.25 - weight) * Facts[static_cast<unsigned char>(residues[j])].Flexibility;
         };
         const std::size_t head = std::min<std::size_t>(8, size);
