@@ -337,6 +337,22 @@ __attribute__((target("avx"))) inline void SlideVector(TVectorSums& sums, const 
     sums.Best = _mm256_max_pd(sums.Best, _mm256_hadd_pd(squares, squares));
 }
 
+// One slide of each run: the same sums, the four squared moments paired up in one addition
+// and kept in `best` (helix of a and of b in lanes 0 and 1, strand in 2 and 3).
+__attribute__((target("avx"))) inline void SlidePair(TVectorSums& a, TVectorSums& b, __m256d& best,
+                                                     const unsigned char* bytes, std::size_t ja, std::size_t jb,
+                                                     std::size_t w, std::size_t step) noexcept
+{
+    const std::size_t row = step * TMomentRows::Row;
+    const __m256d inA = _mm256_loadu_pd(a.In + row + MomentRows.Offset[bytes[ja]]);
+    const __m256d outA = _mm256_loadu_pd(a.Out + row + MomentRows.Offset[bytes[ja - w]]);
+    const __m256d inB = _mm256_loadu_pd(b.In + row + MomentRows.Offset[bytes[jb]]);
+    const __m256d outB = _mm256_loadu_pd(b.Out + row + MomentRows.Offset[bytes[jb - w]]);
+    a.Sum = _mm256_add_pd(a.Sum, _mm256_sub_pd(inA, outA));
+    b.Sum = _mm256_add_pd(b.Sum, _mm256_sub_pd(inB, outB));
+    best = _mm256_max_pd(best, _mm256_hadd_pd(_mm256_mul_pd(a.Sum, a.Sum), _mm256_mul_pd(b.Sum, b.Sum)));
+}
+
 __attribute__((target("avx"))) inline TVectorSums Load(const TWindowSums& s, double helix, double strand) noexcept
 {
     return TVectorSums{_mm256_loadu_pd(s.Sum), _mm256_setr_pd(helix, helix, strand, strand),
@@ -363,18 +379,19 @@ __attribute__((target("avx"))) void SlideRuns(TWindowSums& a, double& helixA, do
     std::size_t k = 0;
     if (b != nullptr) {
         TVectorSums vb = Load(*b, helixB, strandB);
+        __m256d best = _mm256_setr_pd(helixA, helixB, strandA, strandB);
         for (; k + period <= slidesB; k += period) {
 #pragma GCC unroll 18
-            for (std::size_t step = 0; step < period; ++step) {
-                SlideVector(va, bytes, w + k + step, w, step);
-                SlideVector(vb, bytes, w + half + 1 + k + step, w, step);
-            }
+            for (std::size_t step = 0; step < period; ++step)
+                SlidePair(va, vb, best, bytes, w + k + step, w + half + 1 + k + step, w, step);
         }
-        for (std::size_t step = 0; k + step < slidesB; ++step) {
-            SlideVector(va, bytes, w + k + step, w, step);
-            SlideVector(vb, bytes, w + half + 1 + k + step, w, step);
-        }
-        Best(vb, helixB, strandB);
+        for (std::size_t step = 0; k + step < slidesB; ++step)
+            SlidePair(va, vb, best, bytes, w + k + step, w + half + 1 + k + step, w, step);
+        alignas(32) double lanes[4];
+        _mm256_store_pd(lanes, best);
+        helixB = lanes[1];
+        strandB = lanes[3];
+        va.Best = _mm256_setr_pd(lanes[0], lanes[0], lanes[2], lanes[2]);
         // Run a goes on from slide slidesB, its phase rows moved on by slidesB.
         const std::size_t moved = (slidesB % period) * TMomentRows::Row;
         va.In += moved;
