@@ -154,7 +154,8 @@ public:
         }
         if (p->FormulaKnown) {
             Fixed(p->MonoisotopicMass, 2);
-            Text(p->FormulaText());
+            std::array<char, TProteinProperties::MostFormulaChars> formula;
+            Text({formula.data(), p->WriteFormulaText(formula.data())});
         } else {
             Empty();
             Empty();
