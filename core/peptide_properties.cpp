@@ -553,9 +553,9 @@ TPeptideProperties ComputePeptideProperties(std::string_view residues, double mo
         const auto edge = [&](std::size_t j) {
             // Of residue j in the windows that hold it: with 9 windows or more, the first eight
             // residues' and the last eight's are always the same.
-            const double weight = windows >= FlexibilityWindow ? j < 8 ? EdgeWeights.Head[j]
-                                                                       : EdgeWeights.Tail[j - (size - 8)]
-                                                               : EdgeWeight(j, windows);
+            const double weight = windows >= FlexibilityWindow
+                                      ? j < 8 ? EdgeWeights.Head[j] : EdgeWeights.Tail[j - (size - 8)]
+                                      : EdgeWeight(j, windows);
             total -= (5.25 - weight) * Facts[static_cast<unsigned char>(residues[j])].Flexibility;
         };
         const std::size_t head = std::min<std::size_t>(8, size);

@@ -192,8 +192,9 @@ std::optional<double> SettledBisection(double positiveUpTo, double negativeFrom)
         return std::nullopt;
     // The last low, in widths: the largest multiple below the zero, 0 and `last` at the ends.
     const double zero = below / width;
-    const int64_t low = !(zero > 0.0) ? 0 : zero >= static_cast<double>(last) ? last
-                                                : static_cast<int64_t>(std::ceil(zero)) - 1;
+    const int64_t low = !(zero > 0.0)                       ? 0
+                        : zero >= static_cast<double>(last) ? last
+                                                            : static_cast<int64_t>(std::ceil(zero)) - 1;
     // Without a branch on the steps, which are as good as random.
     unsigned settled = 1;
     for (int step = 0; step < BisectionSteps; ++step) {

@@ -30,7 +30,8 @@ __attribute__((target("avx"))) char* WriteFourFixed(const double* values, char l
                                            _mm256_cmp_pd(offHalf, tolerance, _CMP_LE_OQ));
     const __m256d slow = _mm256_or_pd(_mm256_cmp_pd(fraction, half, _CMP_EQ_OQ), nearHalf);
     // Below 1e15 (false for infinities and NaN), and no half.
-    const int quick = _mm256_movemask_pd(_mm256_andnot_pd(slow, _mm256_cmp_pd(scaled, _mm256_set1_pd(1e15), _CMP_LT_OQ)));
+    const int quick =
+        _mm256_movemask_pd(_mm256_andnot_pd(slow, _mm256_cmp_pd(scaled, _mm256_set1_pd(1e15), _CMP_LT_OQ)));
     const int negative = _mm256_movemask_pd(value);
     const __m256d up = _mm256_and_pd(_mm256_cmp_pd(fraction, half, _CMP_GT_OQ), _mm256_set1_pd(1.0));
     alignas(32) double biased[4];

@@ -229,7 +229,8 @@ public:
     {
         if (m_writer.m_leadChar != '\0' && m_starts == nullptr) {
             char* const start = m_out.Room(N * (1 + MostFixedChars));
-            m_out.Advance(static_cast<std::size_t>(WriteFixedRun(values, decimals, m_writer.m_leadChar, start) - start));
+            m_out.Advance(
+                static_cast<std::size_t>(WriteFixedRun(values, decimals, m_writer.m_leadChar, start) - start));
             m_column += N;
         } else {
             for (const double d : values)

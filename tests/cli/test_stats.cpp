@@ -502,8 +502,9 @@ TEST(StatsTable, RunsOfFixedNumbersAreWrittenAsEachAlone)
                 values.push_back(c.value);
                 expected += "\t" + c.text;
             }
-        for (const double special : std::initializer_list<double>{INFINITY, -INFINITY, NAN, -0.0, 0.0, 1e15, -1e15, 999999999999999.9, 0.0005,
-                                     -0.0005, 7.0 / 80.0, 1e9 + 0.5, 123.4565}) {
+        for (const double special :
+             std::initializer_list<double>{INFINITY, -INFINITY, NAN, -0.0, 0.0, 1e15, -1e15, 999999999999999.9, 0.0005,
+                                           -0.0005, 7.0 / 80.0, 1e9 + 0.5, 123.4565}) {
             values.push_back(special);
             expected += "\t" + Fixed(special, decimals);
         }
