@@ -155,7 +155,8 @@ public:
         if (p->FormulaKnown) {
             Fixed(p->MonoisotopicMass, 2);
             std::array<char, TProteinProperties::MostFormulaChars> formula;
-            Text({formula.data(), p->WriteFormulaText(formula.data())});
+            const char* const end = p->WriteFormulaText(formula.data());
+            Text({formula.data(), static_cast<std::size_t>(end - formula.data())});
         } else {
             Empty();
             Empty();
