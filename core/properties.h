@@ -96,7 +96,7 @@ struct TProteinProperties {
     // Empty text for an empty protein and for one without a formula.
     std::string FormulaText() const;
     // The same text at `at`, which has room for MostFormulaChars; returns its end.
-    static constexpr std::size_t MostFormulaChars = 6 * (2 + 20);
+    static constexpr std::size_t MostFormulaChars = std::size_t{6} * (2 + 20); // six elements: symbol, count
     char* WriteFormulaText(char* at) const noexcept;
 };
 
