@@ -4,7 +4,7 @@ set(ORMIDEX_PROTEOME_ROW_SOURCES
   digests.cpp digests.h
   record_rows.cpp record_rows.h
   row_columns.cpp row_columns.h
-  row_numbers.h
+  row_numbers.cpp row_numbers.h
   row_options.cpp row_options.h
   row_text.cpp row_text.h
   stats_table.cpp stats_table.h

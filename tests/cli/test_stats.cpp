@@ -500,11 +500,16 @@ TEST(StatsTable, FixedNumbersRoundTheDoubleAsWritten)
         EXPECT_EQ(Fixed(c.value, c.decimals), c.text) << c.value;
 }
 
-// Fixed numbers are written from a scaled double where that is sure, so they are checked against
-// glibc's printf, which rounds the exact binary value: values of every size; and values a few
-// units in the last place from a decimal half, where the scaling's own error could tip them and
-// which are halves by the rule, rounded to even.
-TEST(StatsTable, FixedNumbersAgreeWithPrintfEverywhere)
+struct TPrintedCase {
+    double value;
+    int decimals;
+    std::string text;
+};
+
+// Values with what glibc's printf writes for them, which rounds the exact binary value: values of
+// every size; and values a few units in the last place from a decimal half, where the scaling's own
+// error could tip them and which are halves by the rule, rounded to even.
+std::vector<TPrintedCase> PrintedCases(int count)
 {
     const auto printed = [](double value, int decimals) {
         char text[400];
@@ -521,7 +526,8 @@ TEST(StatsTable, FixedNumbersAgreeWithPrintfEverywhere)
         state ^= state << 17;
         return state;
     };
-    for (int i = 0; i < 200'000; ++i) {
+    std::vector<TPrintedCase> cases;
+    for (int i = 0; i < count; ++i) {
         const int decimals = static_cast<int>(next() % 5);
         const double scale = std::pow(10.0, decimals);
         double value, even = 0.0;
@@ -539,8 +545,50 @@ TEST(StatsTable, FixedNumbersAgreeWithPrintfEverywhere)
         const bool negative = next() % 2 == 0;
         if (negative)
             value = -value, even = -even;
-        const std::string expected = i % 2 == 0 ? printed(value, decimals) : printed(even, decimals);
-        ASSERT_EQ(Fixed(value, decimals), expected) << std::hexfloat << value << " " << decimals;
+        cases.push_back({value, decimals, i % 2 == 0 ? printed(value, decimals) : printed(even, decimals)});
+    }
+    return cases;
+}
+
+// Fixed numbers are written from a scaled double where that is sure, so they are checked against
+// printf.
+TEST(StatsTable, FixedNumbersAgreeWithPrintfEverywhere)
+{
+    for (const TPrintedCase& c : PrintedCases(200'000))
+        ASSERT_EQ(Fixed(c.value, c.decimals), c.text) << std::hexfloat << c.value << " " << c.decimals;
+}
+
+// A run of a row's values is rounded four at a time where the processor can: each value must come
+// out as printf writes it whatever its place among the four, and the values no quick rounding
+// takes (halves, the largest, infinities, NaN, -0) as one at a time.
+TEST(StatsTable, RunsOfFixedNumbersAreWrittenAsEachAlone)
+{
+    const std::vector<TPrintedCase> cases = PrintedCases(100'000);
+    for (int decimals = 0; decimals <= 4; ++decimals) {
+        std::vector<double> values;
+        std::string expected;
+        for (const TPrintedCase& c : cases)
+            if (c.decimals == decimals) {
+                values.push_back(c.value);
+                expected += "\t" + c.text;
+            }
+        for (const double special :
+             std::initializer_list<double>{INFINITY, -INFINITY, NAN, -0.0, 0.0, 1e15, -1e15, 999999999999999.9, 0.0005,
+                                           -0.0005, 7.0 / 80.0, 1e9 + 0.5, 123.4565}) {
+            values.push_back(special);
+            expected += "\t" + Fixed(special, decimals);
+        }
+        // Runs of every length up to 9, so that each value also stands in the tail of a run.
+        std::size_t at = 0;
+        std::string written;
+        for (std::size_t length = 1; at < values.size(); length = length % 9 + 1) {
+            const std::size_t size = std::min(length, values.size() - at);
+            std::string text(size * (1 + MostFixedChars), '\0');
+            char* const end = WriteFixedRun(std::span(values).subspan(at, size), decimals, '\t', text.data());
+            written.append(text.data(), static_cast<std::size_t>(end - text.data()));
+            at += size;
+        }
+        ASSERT_EQ(written, expected) << decimals;
     }
 }
 
