@@ -328,7 +328,7 @@ void TProteomeSummary::AddCounted(const TRecordFacts& facts)
         if (m_positionKeys >= m_identicalLimit)
             return;
         const auto hash = facts.Hash ? *facts.Hash : SequenceHash(facts.Residues);
-        m_open.push_back({hash[0], hash[1], facts.Position});
+        m_open.push_back({hash[0] & m_hashMask[0], hash[1] & m_hashMask[1], facts.Position});
         ++m_positionKeys;
         if (m_open.size() >= RunKeys)
             SortKeys();
@@ -385,6 +385,12 @@ bool KeyBefore(const TProteomeSummary::TKeyAt& x, const TProteomeSummary::TKeyAt
 }
 
 } // namespace
+
+void TProteomeSummary::SetHashBits(int bits) noexcept
+{
+    const auto mask = [](int n) { return n <= 0 ? uint64_t{0} : n >= 64 ? ~uint64_t{0} : ~(~uint64_t{0} >> n); };
+    m_hashMask = {mask(bits), mask(bits - 64)};
+}
 
 void TProteomeSummary::SortKeys()
 {
@@ -730,7 +736,10 @@ struct TIdenticalSearch::TState {
             }
             if (!c.Cached)
                 c.Residues = {};
-            if (hasher.Finish() != std::array<uint64_t, 2>{high, low} || length > std::numeric_limits<int32_t>::max())
+            const std::array<uint64_t, 2> hash = hasher.Finish();
+            const std::array<uint64_t, 2>& mask = Summary.m_hashMask;
+            if ((hash[0] & mask[0]) != high || (hash[1] & mask[1]) != low ||
+                length > std::numeric_limits<int32_t>::max())
                 throw std::runtime_error("the input changed while it was read");
             c.Length = static_cast<int32_t>(length);
         }

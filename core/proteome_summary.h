@@ -207,6 +207,9 @@ public:
     bool IdenticalByPosition() const noexcept { return m_byPosition; }
     // Sorts the keys not yet sorted, as a part's worker does before the part is merged.
     void SortKeys();
+    // For tests of the search by position: its keys keep only the first `bits` bits of the hash,
+    // so that different sequences collide. Set on every summary merged, as on the parts.
+    void SetHashBits(int bits) noexcept;
 
     // Records read, counted and refused; residues; the per-residue counts.
     int64_t Records() const noexcept { return m_counted + m_refused; }
@@ -360,6 +363,7 @@ private:
     std::vector<std::shared_ptr<const TKeyRun>> m_runs;
     TKeyRun m_open;
     int64_t m_positionKeys = 0; // in the runs and m_open
+    std::array<uint64_t, 2> m_hashMask{~uint64_t{0}, ~uint64_t{0}};
 };
 
 // The identical-sequence search of a summary by position: the hashes in ranges that can be

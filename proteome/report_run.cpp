@@ -122,10 +122,12 @@ bool ReadableAgain(const std::vector<std::string>& inputs)
     if (inputs.size() >= (std::size_t{1} << (64 - PositionShift)))
         return false;
     return std::all_of(inputs.begin(), inputs.end(), [](const std::string& path) {
-        if (path == "-")
+        // Looked at before it is opened: opening and closing a pipe would lose what it holds.
+        struct stat info {};
+        if (path == "-" || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+            static_cast<uint64_t>(info.st_size) > OffsetMask)
             return false;
-        const TOpenInput input(path);
-        return input.Unreadable().empty() && input.Regular() && input.Size() <= OffsetMask && !LooksCompressed(path);
+        return !LooksCompressed(path);
     });
 }
 
