@@ -193,7 +193,7 @@ public:
     static constexpr std::size_t LengthOctaveBins = 64; // above: 64 bins per doubling
     static constexpr std::size_t LengthBins = LengthExact + 16 * LengthOctaveBins; // up to 2^32
 
-    static constexpr int64_t DefaultIdenticalLimit = 10'000'000; // about 1 GB of keys and ids
+    static constexpr int64_t DefaultIdenticalLimit = 10'000'000; // 240 MB of keys by position, 1 GB with ids
 
     TProteomeSummary();
 

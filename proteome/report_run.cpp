@@ -136,7 +136,7 @@ bool ReadableAgain(const std::vector<std::string>& inputs)
 class TFileRecord final : public TRecordSource::TRecord {
 public:
     TFileRecord(int fd, uint64_t at, const std::string& file, const TWalkOptions& walk, const TAminoAcids& table)
-        : m_fd(fd), m_at(at), m_file(file), m_walk(walk), m_table(table), m_reader(std::size_t{64} << 10)
+        : m_fd(fd), m_at(at), m_file(file), m_walk(walk), m_table(table), m_reader(std::size_t{4} << 10)
     {
         m_reader.SetPieceSize(BodyPiece);
     }
@@ -152,6 +152,14 @@ public:
         Start();
         if (m_done)
             return false;
+        if (!m_walk.Code3) {
+            // A counted record's 1-letter codes are all accepted ones: decoded, they are its
+            // letters in upper case (a record changed since is caught by its hash).
+            for (const char c : m_piece.Body)
+                if (!IsDroppedFromSequence(c, TLineEnds::LfOrCr) && c != '*')
+                    residues.push_back(AsciiUpper(c));
+            return Advance();
+        }
         for (const char c : m_piece.Body)
             if (!IsDroppedFromSequence(c, TLineEnds::LfOrCr) && c != '*')
                 m_pending.push_back(c);
@@ -159,15 +167,21 @@ public:
         if (whole > 0)
             residues += DecodeResidues(std::string_view(m_pending).substr(0, whole), m_walk, m_table);
         m_pending.erase(0, whole);
+        return Advance();
+    }
+
+private:
+    static constexpr const char* Changed = "the input changed while it was read";
+
+    // Past the piece just decoded.
+    bool Advance()
+    {
         if (!m_piece.Continues)
             m_done = true;
         else if (!NextPiece())
             throw std::runtime_error(m_file + ": " + Changed);
         return true;
     }
-
-private:
-    static constexpr const char* Changed = "the input changed while it was read";
 
     void Start()
     {
@@ -189,8 +203,10 @@ private:
                 return true;
             if (m_atEnd)
                 return false;
-            const std::span<char> space = m_reader.Space(std::size_t{64} << 10);
-            const ssize_t got = ReadAt(m_fd, space.data(), space.size(), m_at);
+            // Most records are short: a small first read, then doubling ones for a long record.
+            const std::span<char> space = m_reader.Space(m_read);
+            const ssize_t got = ReadAt(m_fd, space.data(), std::min(space.size(), m_read), m_at);
+            m_read = std::min(2 * m_read, BodyPiece);
             if (got < 0)
                 throw std::runtime_error(m_file + ": " + ErrorText(errno));
             if (got == 0) {
@@ -211,7 +227,8 @@ private:
     TFastaReader m_reader;
     TFastaRecord m_piece;
     std::string m_id;
-    std::string m_pending; // codes not yet decoded: a 3-letter code cut by the piece's end
+    std::string m_pending;                     // codes not yet decoded: a 3-letter code cut by the piece's end
+    std::size_t m_read = std::size_t{2} << 10; // bytes the next read asks for
     bool m_started = false, m_done = false, m_atEnd = false;
 };
 
