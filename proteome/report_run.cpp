@@ -252,8 +252,10 @@ public:
     std::unique_ptr<TRecord> Open(uint64_t position) const override
     {
         const std::size_t k = position >> PositionShift;
-        if (k >= m_inputs.size() || m_inputs[k].Fd < 0)
-            throw std::runtime_error("an input cannot be read again");
+        if (k >= m_inputs.size())
+            throw std::logic_error("a position of no input");
+        if (m_inputs[k].Fd < 0)
+            throw std::runtime_error(m_inputs[k].Name + ": cannot be opened again to compare its identical sequences");
         return std::make_unique<TFileRecord>(m_inputs[k].Fd, position & OffsetMask, m_inputs[k].Name, m_walk, m_table);
     }
 
@@ -704,7 +706,7 @@ int Report(const TReportOptions& options, TRunMessages& errors, std::string* sum
             } catch (const std::system_error& e) {
                 errors.Say(std::string("cannot start a thread (") + e.what() + ")");
                 return ExitUsageOrFile;
-            } catch (const std::runtime_error& e) {
+            } catch (const std::exception& e) {
                 errors.Say(e.what());
                 return ExitUsageOrFile;
             }
