@@ -213,6 +213,12 @@ TEST_F(TReportRun, PlainFilesReadAgainGroupAsTheResidues)
         const json expected = Expected({{plain, &fixture}}, TProteomeSummary::DefaultIdenticalLimit);
         const json one = Run(Options(1, code3), {plain});
         EXPECT_EQ(one["all"]["identical_sequences"], expected) << "code3 " << code3;
+        // The moments of every record but the long ones, whose bodies of a megabyte or more may
+        // come whole or in pieces as the reads fall, and so never give them.
+        const auto moments = std::count_if(fixture.Records.begin(), fixture.Records.end(), [](const TWritten& r) {
+            return r.Counted && r.Residues.size() < (std::size_t{1} << 20) / 3;
+        });
+        EXPECT_EQ(one["all"]["distributions"]["hmoment_alpha"]["count"], moments) << "code3 " << code3;
         // In parts on threads: byte for byte the same report.
         for (const unsigned threads : {3U, 8U})
             EXPECT_TRUE(Run(Options(threads, code3), {plain}).dump() == one.dump()) << threads << " threads";
