@@ -384,6 +384,34 @@ bool KeyBefore(const TProteomeSummary::TKeyAt& x, const TProteomeSummary::TKeyAt
     return x.At < y.At;
 }
 
+// Keys by KeyBefore: dealt by the top bits of the hash into about as many buckets as keys, so
+// about one key each when the hashes are spread, and each bucket then sorted (one of many keys
+// holds equal hashes: duplicates).
+void SortByKey(std::vector<TProteomeSummary::TKeyAt>& keys)
+{
+    if (keys.size() < 4096 || keys.size() > std::numeric_limits<uint32_t>::max()) {
+        std::sort(keys.begin(), keys.end(), KeyBefore);
+        keys.shrink_to_fit();
+        return;
+    }
+    const int bits = std::min(static_cast<int>(std::bit_width(keys.size())) - 1, 20);
+    const std::size_t buckets = std::size_t{1} << bits;
+    const int shift = 64 - bits;
+    std::vector<uint32_t> starts(buckets + 1, 0);
+    for (const TProteomeSummary::TKeyAt& key : keys)
+        ++starts[(key.High >> shift) + 1];
+    for (std::size_t b = 0; b < buckets; ++b)
+        starts[b + 1] += starts[b];
+    std::vector<TProteomeSummary::TKeyAt> dealt(keys.size());
+    std::vector<uint32_t> next(starts.begin(), starts.end() - 1);
+    for (const TProteomeSummary::TKeyAt& key : keys)
+        dealt[next[key.High >> shift]++] = key;
+    for (std::size_t b = 0; b < buckets; ++b)
+        if (starts[b + 1] - starts[b] > 1)
+            std::sort(dealt.begin() + starts[b], dealt.begin() + starts[b + 1], KeyBefore);
+    keys.swap(dealt);
+}
+
 } // namespace
 
 void TProteomeSummary::SetHashBits(int bits) noexcept
@@ -396,9 +424,9 @@ void TProteomeSummary::SortKeys()
 {
     if (m_open.empty())
         return;
-    std::sort(m_open.begin(), m_open.end(), KeyBefore);
-    m_runs.push_back(std::make_shared<const TKeyRun>(m_open.begin(), m_open.end()));
-    m_open.clear();
+    SortByKey(m_open);
+    m_runs.push_back(std::make_shared<const TKeyRun>(std::move(m_open)));
+    m_open = {};
 }
 
 void TProteomeSummary::KeepRun(std::shared_ptr<const TKeyRun> run)
@@ -494,7 +522,7 @@ void TProteomeSummary::Merge(const TProteomeSummary& later, int64_t lineShift)
             KeepRun(run);
         if (!later.m_open.empty()) {
             auto open = std::make_shared<TKeyRun>(later.m_open);
-            std::sort(open->begin(), open->end(), KeyBefore);
+            SortByKey(*open);
             KeepRun(std::move(open));
         }
         return;
@@ -754,7 +782,7 @@ TIdenticalSearch::TIdenticalSearch(const TProteomeSummary& summary, std::size_t 
 {
     if (!summary.m_open.empty()) {
         auto open = std::make_shared<TProteomeSummary::TKeyRun>(summary.m_open);
-        std::sort(open->begin(), open->end(), KeyBefore);
+        SortByKey(*open);
         m_state->Runs.push_back(std::move(open));
     }
     m_state->Found.resize(std::max<std::size_t>(ranges, 1));

@@ -166,9 +166,11 @@ TEST(IdenticalSearch, FindsTheGroupsOfTheResiduesWhateverTheParts)
         std::vector<std::size_t> Parts; // then one part of the rest
         int64_t Limit = TProteomeSummary::DefaultIdenticalLimit;
     };
-    TRecords same;
+    TRecords same, many;
     for (int k = 0; k < 200; ++k)
         same.Add("MKVLA");
+    for (int k = 0; k < 10000; ++k)
+        many.Add(k % 3 == 0 ? "MKVLA" : "W");
     const std::vector<TCase> cases = {
         {"groups spanning parts", Drawn(600, 90, 1), {50, 50, 100, 100, 1, 0, 200}},
         {"one-record parts", Drawn(40, 12, 2), std::vector<std::size_t>(40, 1)},
@@ -176,6 +178,7 @@ TEST(IdenticalSearch, FindsTheGroupsOfTheResiduesWhateverTheParts)
         {"empty parts only", TRecords(), {0, 0, 0}},
         {"no duplicates", Drawn(3, 1000000, 3), {1, 1}},
         {"duplicates only", same, {7, 70, 1}},
+        {"duplicates only, in large parts", many, {5000}},
         {"limit inside a part", Drawn(600, 90, 4), {100, 100, 100}, 123},
         {"limit at a part's end", Drawn(600, 90, 5), {100, 100, 100}, 200},
         {"limit of nothing", Drawn(60, 9, 6), {10}, 0},
@@ -196,10 +199,11 @@ TEST(IdenticalSearch, FindsTheGroupsOfTheResiduesWhateverTheParts)
 
 TEST(IdenticalSearch, CollisionsOfTheHashAreSplitByTheResidues)
 {
-    // Keys of 4 bits: hundreds of sequences share each. Among them, records longer than the
+    // Keys of 4 bits: hundreds of sequences share each, in parts large enough to be sorted by
+    // buckets of the hash's top bits. Among them, records longer than the
     // residues the search keeps to compare with, which it compares as both are read, one of them
     // differing from the other only at its end.
-    TRecords records = Drawn(3000, 400, 9);
+    TRecords records = Drawn(6000, 400, 9);
     const std::string longA(std::size_t{1} << 21, 'A');
     const std::string longB = longA.substr(1) + "C";
     for (const std::string* s : {&longA, &longB, &longA, &longB, &longA})
@@ -212,11 +216,11 @@ TEST(IdenticalSearch, CollisionsOfTheHashAreSplitByTheResidues)
         TProteomeSummary all;
         all.SetIdenticalByPosition();
         all.SetHashBits(bits);
-        for (std::size_t from = 0; from < records.Residues.size(); from += 700) {
+        for (std::size_t from = 0; from < records.Residues.size(); from += 5000) {
             TProteomeSummary part;
             part.SetIdenticalByPosition();
             part.SetHashBits(bits);
-            for (std::size_t k = from; k < std::min(from + 700, records.Residues.size()); ++k) {
+            for (std::size_t k = from; k < std::min(from + 5000, records.Residues.size()); ++k) {
                 TProteomeSummary::TRecordFacts facts;
                 facts.Residues = records.Residues[k];
                 facts.Position = k * 10;
