@@ -263,8 +263,9 @@ public:
     const TTopRecords& HighestInstability() const noexcept { return m_highestInstability; }
 
     // Groups of records with the same residues. The first call sorts the hashes; the result is
-    // kept until the next record or merge (so not to be called from two threads at once). By
-    // position, unless KeepIdentical gave the search's result: groups of equal hashes, unnamed.
+    // kept until the next record or merge (so not to be called from two threads at once). For a
+    // summary by position, the search's result that KeepIdentical gave, or else the groups of
+    // equal hashes, unchecked and unnamed.
     const TIdenticalSequences& Identical() const;
     // What Identical() gives until the next record or merge.
     void KeepIdentical(TIdenticalSequences identical) { m_identical = std::move(identical); }

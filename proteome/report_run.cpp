@@ -163,7 +163,7 @@ public:
         for (const char c : m_piece.Body)
             if (!IsDroppedFromSequence(c, TLineEnds::LfOrCr) && c != '*')
                 m_pending.push_back(c);
-        const std::size_t whole = m_walk.Code3 ? m_pending.size() / 3 * 3 : m_pending.size();
+        const std::size_t whole = m_pending.size() / 3 * 3; // a code cut by the piece's end waits
         if (whole > 0)
             residues += DecodeResidues(std::string_view(m_pending).substr(0, whole), m_walk, m_table);
         m_pending.erase(0, whole);
