@@ -146,7 +146,8 @@ const std::array<TOptionEntry, 52> Options{{
      "Stop after N records of all inputs together (read on one thread)",
      CommandRows | CommandProfile | CommandReport | CommandFeatures},
     {"max-identical", "--max-identical", TValueKind::Number, "N",
-     "Records the search for identical sequences compares at most (about 100 bytes each; default 10,000,000); "
+     "Records the search for identical sequences compares at most (about 25 bytes each in a plain file, 100 in "
+     "compressed data or a pipe; default 10,000,000); "
      "then it stops looking and the report says so",
      CommandReport},
     {"pk-set", "--pk-set", TValueKind::Word, "NAME",
