@@ -177,9 +177,9 @@ TScaleFileResult ParseScaleText(std::string_view text, std::string_view fileName
         if (value.empty())
             return fail(line, std::string(1, residue.Letter) + " has no value (write a line such as \"A 1.8\")");
         if (value.find_first_of(" \t,") != std::string_view::npos)
-            return fail(line, "more than a residue and a value: " + Quoted(content) +
-                                  (value.find(',') != std::string_view::npos ? " (write decimals with a point: 1.8)"
-                                                                              : ""));
+            return fail(line,
+                        "more than a residue and a value: " + Quoted(content) +
+                            (value.find(',') != std::string_view::npos ? " (write decimals with a point: 1.8)" : ""));
         const std::optional<double> number = FiniteNumber(value);
         if (!number)
             return fail(line, Quoted(value) + " is not a finite number (the value of " +

@@ -186,7 +186,7 @@ TOptionResult ParseScaleFile(const std::string& path, const TResidueScale*& scal
 }
 
 TOptionResult ParseScaleFileText(std::string_view text, std::string_view fileName, const TResidueScale*& scale,
-                             std::string_view option)
+                                 std::string_view option)
 {
     return ScaleOfFile(ParseScaleText(text, fileName), fileName, scale, option);
 }

@@ -198,8 +198,7 @@ TStatsOptions StatsOptions(const TPyRowOptions& given)
         if (!given.GravyScale.empty())
             throw std::invalid_argument("give gravy_scale or gravy_scale_file, not both");
         if (!options.Columns.Properties)
-            throw std::invalid_argument(
-                "gravy_scale_file needs the properties statistic (\"properties\" or \"all\")");
+            throw std::invalid_argument("gravy_scale_file needs the properties statistic (\"properties\" or \"all\")");
         Refuse(ParseScaleFile(given.GravyScaleFile, options.Properties.GravyScale, "gravy_scale_file"));
     }
     if (given.GravyNormalise && !options.Columns.Properties)
@@ -1209,10 +1208,9 @@ py::dict Analyze(const std::string& text, const std::string& statistics, bool pe
 }
 
 py::array_t<double> Profile(const std::string& text, const std::string& scaleName, const std::string& scaleFile,
-                            int window, double edge,
-                            const std::string& kind, const std::string& edgeModel, bool normalise, double angle,
-                            double pH, const std::string& pkSet, bool threeLetter, bool lowercase,
-                            const std::string& dataFile)
+                            int window, double edge, const std::string& kind, const std::string& edgeModel,
+                            bool normalise, double angle, double pH, const std::string& pkSet, bool threeLetter,
+                            bool lowercase, const std::string& dataFile)
 {
     TProfileSettings settings;
     Refuse(ParseProfileKind(kind, settings.Kind, "kind"));
@@ -1483,9 +1481,9 @@ PYBIND11_MODULE(_core, m)
           py::arg("lowercase"), py::arg("data"), py::arg("residues"), py::arg("pk_set"), py::arg("ph"));
     m.def(
         "check_threads", [](int64_t threads) { Refuse(CheckThreads(threads, "threads")); }, py::arg("threads"));
-    m.def("profile", &Profile, py::arg("text"), py::arg("scale"), py::arg("scale_file"), py::arg("window"), py::arg("edge"), py::arg("kind"),
-          py::arg("edge_model"), py::arg("normalise"), py::arg("angle"), py::arg("ph"), py::arg("pk_set"),
-          py::arg("three_letter"), py::arg("lowercase"), py::arg("data"));
+    m.def("profile", &Profile, py::arg("text"), py::arg("scale"), py::arg("scale_file"), py::arg("window"),
+          py::arg("edge"), py::arg("kind"), py::arg("edge_model"), py::arg("normalise"), py::arg("angle"),
+          py::arg("ph"), py::arg("pk_set"), py::arg("three_letter"), py::arg("lowercase"), py::arg("data"));
     m.def("report", &Report, py::arg("paths"), py::arg("html"), py::arg("json"), py::arg("multiqc"),
           py::arg("background"), py::arg("residues"), py::arg("pk_set"), py::arg("three_letter"), py::arg("lowercase"),
           py::arg("threads"), py::arg("data"), py::arg("command_line"), py::arg("sample_names"),

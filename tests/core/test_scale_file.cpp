@@ -15,10 +15,11 @@
 namespace {
 
 // Kyte & Doolittle, J. Mol. Biol. 1982, 157:105, Table 2 (as AAindex1 9.2's KYTJ820101 lists it).
-constexpr const char* KyteDoolittleFile = "# Kyte & Doolittle 1982\n"
-                                          "A 1.8\nR -4.5\nN -3.5\nD -3.5\nC 2.5\nQ -3.5\nE -3.5\n"
-                                          "G -0.4\nH -3.2\nI 4.5\nL 3.8\nK -3.9\nM 1.9\nF 2.8\n"
-                                          "P -1.6\nS -0.8\nT -0.7\nW -0.9\nY -1.3\nV 4.2\n";
+constexpr const char* KyteDoolittleFile =
+    "# Kyte & Doolittle 1982\n"
+    "A 1.8\nR -4.5\nN -3.5\nD -3.5\nC 2.5\nQ -3.5\nE -3.5\n"
+    "G -0.4\nH -3.2\nI 4.5\nL 3.8\nK -3.9\nM 1.9\nF 2.8\n"
+    "P -1.6\nS -0.8\nT -0.7\nW -0.9\nY -1.3\nV 4.2\n";
 
 // The 20 lines of Kyte & Doolittle with line `line` (1-based, of those 20) replaced.
 std::string WithLine(int line, const std::string& replacement)
@@ -65,43 +66,59 @@ TEST(ScaleFile, EachFaultNamesTheFileAndTheLine)
     } cases[] = {
         {"", "my.txt: holds no values (20 lines such as \"A 1.8\", one for each amino acid)"},
         {"# nothing\n\n  \n", "my.txt: holds no values (20 lines such as \"A 1.8\", one for each amino acid)"},
-        {"A 1.8\nC 2.5\n", "my.txt: has no value for D E F G H I K L M N P Q R S T V W Y (each of the 20 amino "
-                           "acids needs one)"},
+        {"A 1.8\nC 2.5\n",
+         "my.txt: has no value for D E F G H I K L M N P Q R S T V W Y (each of the 20 amino "
+         "acids needs one)"},
         {WithLine(20, "A 4.2"), "my.txt:20: A is given twice (first at line 1)"},
         {WithLine(20, "Ala 4.2"), "my.txt:20: A is given twice (first at line 1)"},
-        {WithLine(3, "B 1"), "my.txt:3: B takes no value: a scale holds the 20 amino acids, and the other codes "
-                             "are left out of its sums"},
-        {WithLine(3, "U 1"), "my.txt:3: U takes no value: a scale holds the 20 amino acids, and the other codes "
-                             "are left out of its sums"},
-        {WithLine(3, "Pyl 1"), "my.txt:3: O takes no value: a scale holds the 20 amino acids, and the other codes "
-                               "are left out of its sums"},
-        {WithLine(3, "Alanine 1"), "my.txt:3: unknown residue \"Alanine\" (the 20 amino acids by one-letter or "
-                                   "three-letter code: A or Ala)"},
-        {WithLine(3, "1.8"), "my.txt:3: unknown residue \"1.8\" (the 20 amino acids by one-letter or three-letter "
-                             "code: A or Ala)"},
+        {WithLine(3, "B 1"),
+         "my.txt:3: B takes no value: a scale holds the 20 amino acids, and the other codes "
+         "are left out of its sums"},
+        {WithLine(3, "U 1"),
+         "my.txt:3: U takes no value: a scale holds the 20 amino acids, and the other codes "
+         "are left out of its sums"},
+        {WithLine(3, "Pyl 1"),
+         "my.txt:3: O takes no value: a scale holds the 20 amino acids, and the other codes "
+         "are left out of its sums"},
+        {WithLine(3, "Alanine 1"),
+         "my.txt:3: unknown residue \"Alanine\" (the 20 amino acids by one-letter or "
+         "three-letter code: A or Ala)"},
+        {WithLine(3, "1.8"),
+         "my.txt:3: unknown residue \"1.8\" (the 20 amino acids by one-letter or three-letter "
+         "code: A or Ala)"},
         {WithLine(3, ",1.8"), "my.txt:3: no residue code before \",1.8\" (write a line such as \"A 1.8\")"},
         {WithLine(3, "N"), "my.txt:3: N has no value (write a line such as \"A 1.8\")"},
         {WithLine(3, "N,"), "my.txt:3: N has no value (write a line such as \"A 1.8\")"},
-        {WithLine(3, "N -3,5"), "my.txt:3: more than a residue and a value: \"N -3,5\" (write decimals with a "
-                                "point: 1.8)"},
+        {WithLine(3, "N -3,5"),
+         "my.txt:3: more than a residue and a value: \"N -3,5\" (write decimals with a "
+         "point: 1.8)"},
         {WithLine(3, "N -3.5 -3.5"), "my.txt:3: more than a residue and a value: \"N -3.5 -3.5\""},
-        {WithLine(3, "N nan"), "my.txt:3: \"nan\" is not a finite number (the value of N, with a point for "
-                               "decimals: 1.8)"},
-        {WithLine(3, "N inf"), "my.txt:3: \"inf\" is not a finite number (the value of N, with a point for "
-                               "decimals: 1.8)"},
-        {WithLine(3, "N 1e999"), "my.txt:3: \"1e999\" is not a finite number (the value of N, with a point for "
-                                 "decimals: 1.8)"},
-        {WithLine(3, "N 0x10"), "my.txt:3: \"0x10\" is not a finite number (the value of N, with a point for "
-                                "decimals: 1.8)"},
-        {WithLine(3, "N ++1"), "my.txt:3: \"++1\" is not a finite number (the value of N, with a point for "
-                               "decimals: 1.8)"},
-        {WithLine(3, "N \xC3\xA9t\xC3\xA9"), "my.txt:3: \"\xC3\xA9t\xC3\xA9\" is not a finite number (the value "
-                                             "of N, with a point for decimals: 1.8)"},
+        {WithLine(3, "N nan"),
+         "my.txt:3: \"nan\" is not a finite number (the value of N, with a point for "
+         "decimals: 1.8)"},
+        {WithLine(3, "N inf"),
+         "my.txt:3: \"inf\" is not a finite number (the value of N, with a point for "
+         "decimals: 1.8)"},
+        {WithLine(3, "N 1e999"),
+         "my.txt:3: \"1e999\" is not a finite number (the value of N, with a point for "
+         "decimals: 1.8)"},
+        {WithLine(3, "N 0x10"),
+         "my.txt:3: \"0x10\" is not a finite number (the value of N, with a point for "
+         "decimals: 1.8)"},
+        {WithLine(3, "N ++1"),
+         "my.txt:3: \"++1\" is not a finite number (the value of N, with a point for "
+         "decimals: 1.8)"},
+        {WithLine(3, "N \xC3\xA9t\xC3\xA9"),
+         "my.txt:3: \"\xC3\xA9t\xC3\xA9\" is not a finite number (the value "
+         "of N, with a point for decimals: 1.8)"},
         // Bytes that are no text: shown as U+FFFD, never as themselves.
-        {WithLine(3, "\xFF\xFE 1"), "my.txt:3: unknown residue \"\xEF\xBF\xBD\xEF\xBF\xBD\" (the 20 amino acids "
-                                    "by one-letter or three-letter code: A or Ala)"},
+        {WithLine(3, "\xFF\xFE 1"),
+         "my.txt:3: unknown residue \"\xEF\xBF\xBD\xEF\xBF\xBD\" (the 20 amino acids "
+         "by one-letter or three-letter code: A or Ala)"},
         {std::string("A 1.8\nC 2.5\nD\0 1\n", 17), "my.txt:3: holds the control byte 0x00: not a text file"},
-        {"\x7F" "ELF\x02\x01", "my.txt:1: holds the control byte 0x7F: not a text file"},
+        {"\x7F"
+         "ELF\x02\x01",
+         "my.txt:1: holds the control byte 0x7F: not a text file"},
         {std::string(MaxScaleFileBytes + 1, '#'), "my.txt: is larger than 1 MiB; a scale file holds 20 lines"},
     };
     for (const auto& c : cases) {
@@ -113,8 +130,9 @@ TEST(ScaleFile, EachFaultNamesTheFileAndTheLine)
 
 TEST(ScaleFile, FromDiskAndItsFaults)
 {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("ormidex_scale_file_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() /
+        ("ormidex_scale_file_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
     std::filesystem::create_directories(dir);
     const std::filesystem::path good = dir / "kyte.tsv";
     std::ofstream(good) << KyteDoolittleFile;
