@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCompleter>
 #include <QLineEdit>
@@ -918,6 +919,14 @@ TEST(PropertiesWindow, ScaleFromAFileInBothChoices)
         EXPECT_EQ(w->chProfile->AxisY()->titleText(), QStringLiteral("hw.txt"));
         EXPECT_EQ(w->chlineProfile->points(), builtIn);
         const int entries = w->cobScale->count();
+        if (const QByteArray shots = qgetenv("ORMIDEX_SHOTS"); !shots.isEmpty()) {
+            const QString folder = QString::fromLocal8Bit(shots);
+            w->grab().save(folder + QStringLiteral("/properties-scale-file.png"));
+            w->cobScale->showPopup();
+            QTest::qWait(100);
+            w->cobScale->view()->window()->grab().save(folder + QStringLiteral("/properties-scale-list.png"));
+            w->cobScale->hidePopup();
+        }
 
         // A bad file: the core's message, and the choice as it was.
         const QString text = BoxTextOf([&] { choose(w->cobScale, twice); });
