@@ -163,7 +163,7 @@ const std::array<TOptionEntry, 54> Options{{
      "AAindex's JANJ790102); Biopython's short names too: ",
      CommandRows, false, ScaleNameList},
     {"gravy-scale-file", "--gravy-scale-file", TValueKind::File, "FILE",
-     "GRAVY (properties) on a residue scale of your own instead of --gravy-scale: "
+     "A residue scale of your own for GRAVY (properties) instead of --gravy-scale: "
      "a text of 20 lines such as \"A 1.8\", one for each amino acid (its one- or three-letter code in "
      "any case; blanks, a tab or a comma; the value with a point for decimals; # starts a comment; at most "
      "1 MiB), named by the file's base name",
