@@ -7,15 +7,18 @@
 #include "utf8_text.h"
 
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <deque>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <optional>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -205,20 +208,34 @@ TScaleFileResult ParseScaleText(std::string_view text, std::string_view fileName
 TScaleFileResult ReadScaleFile(const std::string& path)
 {
     const std::string file = Shown(path, 256);
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
-    if (error)
-        return {nullptr, file + ": cannot be read (" + error.message() + ")"};
-    if (!std::filesystem::is_regular_file(status))
-        return {nullptr, file + ": is not a regular file"};
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return {nullptr, file + ": cannot be opened"};
-    // One byte more than the bound, so that a larger file (one that grew since too) is refused.
+    const auto fail = [&file](const std::string& why) { return TScaleFileResult{nullptr, file + ": " + why}; };
+    // Opened without waiting (a FIFO or a device put in the file's place never blocks the read),
+    // then known to be a regular file by what was opened.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return fail("cannot be read (" + std::generic_category().message(errno) + ")");
+    struct Closer {
+        int Fd;
+        ~Closer() { ::close(Fd); }
+    } closer{fd};
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return fail("is not a regular file");
+    if (static_cast<std::size_t>(status.st_size) > MaxScaleFileBytes)
+        return fail("is larger than 1 MiB; a scale file holds 20 lines");
+    // One byte more than the bound, so that a file that grew since is refused too.
     std::string text(MaxScaleFileBytes + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    if (in.bad())
-        return {nullptr, file + ": cannot be read"};
-    text.resize(static_cast<std::size_t>(in.gcount()));
+    std::size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return fail("cannot be read (" + std::generic_category().message(errno) + ")");
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    text.resize(got);
     return ParseScaleText(text, path);
 }

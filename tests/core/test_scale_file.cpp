@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Kyte & Doolittle, J. Mol. Biol. 1982, 157:105, Table 2 (as AAindex1 9.2's KYTJ820101 lists it).
@@ -142,6 +144,9 @@ TEST(ScaleFile, FromDiskAndItsFaults)
     // Read again: the same scale, not another copy kept.
     EXPECT_EQ(ReadScaleFile(good.string()).Scale, read.Scale);
 
+    // A FIFO with no writer: refused at once, never waited on.
+    const std::filesystem::path fifo = dir / "fifo.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::filesystem::path big = dir / "big.txt";
     std::ofstream(big) << std::string(MaxScaleFileBytes + 1, ' ');
     const struct {
@@ -150,6 +155,8 @@ TEST(ScaleFile, FromDiskAndItsFaults)
     } faults[] = {
         {(dir / "none.txt").string(), (dir / "none.txt").string() + ": cannot be read (No such file or directory)"},
         {dir.string(), dir.string() + ": is not a regular file"},
+        {fifo.string(), fifo.string() + ": is not a regular file"},
+        {"/dev/zero", "/dev/zero: is not a regular file"},
         {big.string(), big.string() + ": is larger than 1 MiB; a scale file holds 20 lines"},
     };
     for (const auto& f : faults) {
