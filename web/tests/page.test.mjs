@@ -410,7 +410,7 @@ describe('the Properties\' choices and the extended residue set', () => {
     // A file's scale stays on this computer: the link names no file.
     assert.doesNotMatch(await page.evaluate(() => location.hash), /scale=|gravy=/);
     await page.setViewport({ width: 390, height: 900 });
-    await shotFrom(page, '#property-options', 420, 'scale-file-390.png', 390);
+    await shotFrom(page, '#property-options', 720, 'scale-file-390.png', 390);
     assert.deepEqual(page.problems, []);
     await page.close();
     fs.rmSync(folder, { recursive: true, force: true });
