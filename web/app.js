@@ -183,7 +183,8 @@ function showProperties(result, area) {
   const charge = v[result.chargeKey];
   const point = charge === '' || charge === undefined ? undefined
     : { x: result.ph, y: result.chargeAtPH, text: `pH ${grouped(result.ph, 1)}: ${grouped(Number(charge), 2)}` };
-  const named = t.scaleTitles[core.scales().indexOf(result.scale)] || SCALE_TITLES.get(result.scale) || result.scale;
+  const named = $('scale').value === FILE_SCALE ? result.scale
+    : t.scaleTitles[core.scales().indexOf(result.scale)] || SCALE_TITLES.get(result.scale) || result.scale;
   const scaleTitle = result.profileKind === 'scale' ? named + ($('normalise').checked ? ' (0 to 1)' : '') : result.profileTitle;
   const properties = grid('Properties', t.titles, rows);
   properties.classList.add('properties');
@@ -312,8 +313,13 @@ function propertyChoices(check) {
   const secOk = !check || !extended || fieldProblem('sec-pka', secText !== '' && (!Number.isFinite(secPka) || secPka < 0 || secPka > 14)
     ? 'Enter a pK from 0 to 14, or nothing for no charge.' : '');
   if (!phOk || !windowOk || !edge.ok || !angle.ok || !profilePH.ok || !secOk) return null;
-  const choices = { pkSet: $('pk-set').value, ph: check ? ph : 7, scale: $('scale').value, window: check ? window : 9, profileKind: kind,
-    gravyScale: $('gravy-scale').value, gravyNormalise: $('gravy-normalise').checked };
+  const choices = { pkSet: $('pk-set').value, ph: check ? ph : 7, window: check ? window : 9, profileKind: kind,
+    gravyNormalise: $('gravy-normalise').checked };
+  // A scale from a file goes as its text, read by the core's reader each time.
+  for (const [id, key] of [['scale', 'scale'], ['gravy-scale', 'gravyScale']]) {
+    if ($(id).value === FILE_SCALE && SCALE_FILES[id]) choices[`${key}File`] = SCALE_FILES[id];
+    else choices[key] = $(id).value === FILE_SCALE ? 'KyteDoolittle' : $(id).value;
+  }
   if (check && extended && secText !== '') choices.secPka = secPka;
   if (kind === 'scale') Object.assign(choices, { edge: check ? edge.x : 1, edgeModel: $('edge-model').value, normalise: $('normalise').checked });
   if (kind === 'hmoment' && check) choices.angle = angle.x;
@@ -327,6 +333,41 @@ function showProfileKind() {
   for (const part of document.querySelectorAll('.profile-part')) part.hidden = part.dataset.kinds !== kind;
   for (const id of ['edge', 'angle', 'profile-ph']) fieldProblem(id, '');
   $('window').disabled = kind === 'flexibility';
+}
+
+// The scale each choice read from a file, {name, text}, shown as its option FILE_SCALE.
+const FILE_SCALE = '\u0000file';
+const SCALE_FILES = {};
+// As the core bounds a scale file: one byte more than it takes is enough for its message.
+const MOST_SCALE_FILE = (1 << 20) + 1;
+
+// A file chosen beside a scale choice: read here, checked by the core, offered under its name; a
+// refused one is named beside the choice, which stays as it was.
+async function readScaleFile(inputId, choiceId) {
+  const input = $(inputId), file = input.files && input.files[0];
+  if (!file || !core) return;
+  input.value = ''; // the same file may be chosen again after it is mended
+  let text;
+  try {
+    text = await file.slice(0, MOST_SCALE_FILE).text();
+  } catch (error) {
+    fieldProblem(inputId, `${file.name}: cannot be read (${error.message || error})`);
+    return;
+  }
+  const problem = core.scaleFileProblem(file.name, text);
+  fieldProblem(inputId, problem);
+  if (problem) return;
+  SCALE_FILES[choiceId] = { name: file.name, text };
+  const select = $(choiceId);
+  let option = [...select.options].find((o) => o.value === FILE_SCALE);
+  if (!option) {
+    option = element('option', { value: FILE_SCALE }, file.name);
+    select.prepend(option);
+  }
+  option.textContent = file.name;
+  option.hidden = false;
+  select.value = FILE_SCALE;
+  select.dispatchEvent(new Event('change'));
 }
 
 // The scales of a choice listed: those whose title holds every word typed in its search field
@@ -359,8 +400,9 @@ function toAddress() {
   params.set('statistic', TEXTS.statistics[Number($('statistic').value)]);
   params.set('pk', $('pk-set').value);
   params.set('ph', $('ph').value.trim());
-  params.set('scale', $('scale').value);
-  params.set('gravy', $('gravy-scale').value);
+  // A file's scale stays on this computer: the address names built-in scales only.
+  if ($('scale').value !== FILE_SCALE) params.set('scale', $('scale').value);
+  if ($('gravy-scale').value !== FILE_SCALE) params.set('gravy', $('gravy-scale').value);
   params.set('gravy-normalise', $('gravy-normalise').checked ? '1' : '0');
   params.set('sec-pka', $('sec-pka').value.trim());
   params.set('window', $('window').value.trim());
@@ -1022,6 +1064,8 @@ function start() {
   });
   $('scale-search').addEventListener('input', () => filterScales('scale-search', 'scale'));
   $('gravy-search').addEventListener('input', () => filterScales('gravy-search', 'gravy-scale'));
+  $('scale-file').addEventListener('change', () => readScaleFile('scale-file', 'scale'));
+  $('gravy-scale-file').addEventListener('change', () => readScaleFile('gravy-scale-file', 'gravy-scale'));
   for (const id of ['pk-set', 'ph', 'gravy-scale', 'gravy-normalise', 'sec-pka', 'scale', 'window', 'residues', 'profile-kind', 'edge', 'edge-model', 'normalise', 'angle', 'profile-ph']) {
     $(id).addEventListener('change', () => { if ($('result').children.length || !$(`${id}-error`)?.hidden) count(); });
   }

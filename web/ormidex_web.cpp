@@ -16,6 +16,7 @@
 #include "report.h"
 #include "aaindex.h"
 #include "residue_scales.h"
+#include "scale_file.h"
 #include "row_options.h"
 #include "source_position.h"
 #include "stats_input.h"
@@ -147,6 +148,17 @@ TWebOptions ReadOptions(const val& from)
         refuse(ParseScale(*scale, options.Scale, "scale"));
     if (const auto scale = text("gravyScale"))
         refuse(ParseScale(*scale, options.GravyScale, "gravyScale"));
+    // A scale of one's own, {name, text}, as the page read the file: the core's reader and messages.
+    const auto scaleFile = [&](const char* key, const TResidueScale*& scale) {
+        const val file = from[key];
+        if (file.isUndefined() || file.isNull())
+            return;
+        const val name = file["name"], content = file["text"];
+        refuse(ParseScaleFileText(content.isString() ? content.as<std::string>() : std::string(),
+                                  name.isString() ? name.as<std::string>() : std::string("scale"), scale, key));
+    };
+    scaleFile("scaleFile", options.Scale);
+    scaleFile("gravyScaleFile", options.GravyScale);
     options.GravyNormalise = flag("gravyNormalise", false);
     options.Properties.GravyScale = ChosenGravyScale(options.GravyScale, options.GravyNormalise);
     if (const val pK = from["secPka"]; !pK.isUndefined() && !pK.isNull()) {
@@ -951,6 +963,11 @@ EMSCRIPTEN_BINDINGS(ormidex)
                 list.call<void>("push", pair);
             }
             return list;
+        });
+    // What is wrong with a scale file's text ("" when nothing), before the page offers its scale.
+    emscripten::function(
+        "scaleFileProblem", +[](const std::string& name, const std::string& text) {
+            return ParseScaleText(text, name).Message;
         });
     emscripten::function(
         "profileKinds", +[] { return Texts(ProfileKindNames); });

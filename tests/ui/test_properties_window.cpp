@@ -11,7 +11,11 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QTimer>
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCompleter>
 #include <QLineEdit>
@@ -499,7 +503,7 @@ TEST(PropertiesWindow, ProfileKindsModelsAndEveryAAindexScale)
 
         // Words of the description in any order list the index; choosing it sets the scale.
         w->cobProfileKind->setCurrentIndex(static_cast<int>(TProfileKind::Scale));
-        EXPECT_EQ(w->cobScale->count(), 15 + 566);
+        EXPECT_EQ(w->cobScale->count(), 15 + 1 + 566); // and "From a file…"
         EXPECT_EQ(w->cobScale->itemText(0), QStringLiteral("Kyte–Doolittle"));
         w->cobScale->lineEdit()->clear();
         QTest::keyClicks(w->cobScale->lineEdit(), QStringLiteral("kyte hydropathy"));
@@ -560,7 +564,7 @@ TEST(PropertiesWindow, GravyOnAnyScaleAndNormalised)
         EXPECT_EQ(w->cobGravyScale->currentText(), QStringLiteral("Kyte–Doolittle"));
         EXPECT_FALSE(w->cbGravyNormalise->isChecked());
         EXPECT_EQ(gravyRow(w), " GRAVY|-0.489|          ");
-        EXPECT_EQ(w->cobGravyScale->count(), 15 + 566);
+        EXPECT_EQ(w->cobGravyScale->count(), 15 + 1 + 566); // and "From a file…"
 
         struct Case {
             QString title; // typed words, or a named scale's title
@@ -836,4 +840,109 @@ TEST(PropertiesWindow, PeerValuesOfTheProteinOrItsRegion)
             EXPECT_TRUE(shown);
             w->close();
         });
+}
+
+namespace {
+
+// The text of the message box that `action` brings up over the window (which is modal itself);
+// the box is closed.
+QString BoxTextOf(const std::function<void()>& action)
+{
+    QString text;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&text] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            text = box->text();
+            box->done(QMessageBox::Ok);
+        }
+    });
+    watch.start(10);
+    action();
+    EXPECT_TRUE(QTest::qWaitFor([&text] { return !text.isEmpty(); }, 5000)) << "no box came up";
+    return text;
+}
+
+} // namespace
+
+// "From a file…" in both scale choices: the file's scale, named by its base name, gives what the
+// same values built in give; a bad file's message comes up as the core words it and the choice
+// stays; a cancelled dialog changes nothing.
+TEST(PropertiesWindow, ScaleFromAFileInBothChoices)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto write = [&dir](const QString& name, const QByteArray& text) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return dir.filePath(name);
+    };
+    // Hopp & Woods, PNAS 1981, 78:3824, as AAindex1 9.2's HOPT810101 lists it.
+    const QString hoppWoods = write(QStringLiteral("hw.txt"),
+                                    "# Hopp & Woods 1981\n"
+                                    "A -0.5\nC -1\nD 3\nE 3\nF -2.5\nG 0\nH -0.5\n"
+                                    "I -1.8\nK 3\nL -1.8\nM -1.3\nN 0.2\nP 0\nQ 0.2\n"
+                                    "R 3\nS 0.3\nT -0.4\nV -1.5\nW -3.4\nY -2.3\n");
+    const QString twice = write(QStringLiteral("twice.txt"), "A 1\nA 2\n");
+    TAppWindows app;
+    OpenFromCounts(app.Main(), UbiquitinFasta, QStringLiteral("Properties"), [&](QWidget* modal) {
+        TfAAProperties* w = ShownProperties(modal);
+        ASSERT_NE(w, nullptr);
+        QString answer;
+        int asked = 0;
+        w->ScaleFileDialog = [&](QWidget*) {
+            ++asked;
+            return answer;
+        };
+        const auto choose = [&](QComboBox* box, const QString& path) {
+            answer = path;
+            box->setCurrentIndex(box->findText(QStringLiteral("From a file\u2026")));
+            QCoreApplication::processEvents();
+        };
+        // Among the first screenful of each list.
+        EXPECT_EQ(w->cobScale->itemText(15), QStringLiteral("From a file\u2026"));
+        EXPECT_EQ(w->cobGravyScale->itemText(15), QStringLiteral("From a file\u2026"));
+
+        // GRAVY: Hopp–Woods' 0.274 (Biopython 1.80, ProtParamData.hw mean: 0.273684).
+        choose(w->cobGravyScale, hoppWoods);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(w->cobGravyScale->currentText(), QStringLiteral("hw.txt"));
+        EXPECT_EQ(Column(w->sgProperties, 0, 16, 16), " GRAVY, hw.txt");
+        EXPECT_EQ(Column(w->sgProperties, 1, 16, 16), "0.274");
+        EXPECT_EQ(w->ChosenPropertyOptions().GravyScale->Values, ResidueScales[1].Values);
+
+        // The profile: the points of Hopp–Woods built in, titled by the file's name.
+        w->cobScale->setCurrentText(QStringLiteral("Hopp–Woods, hydrophilicity"));
+        const QList<QPointF> builtIn = w->chlineProfile->points();
+        choose(w->cobScale, hoppWoods);
+        EXPECT_EQ(w->cobScale->currentText(), QStringLiteral("hw.txt"));
+        EXPECT_EQ(w->chProfile->AxisY()->titleText(), QStringLiteral("hw.txt"));
+        EXPECT_EQ(w->chlineProfile->points(), builtIn);
+        const int entries = w->cobScale->count();
+        if (const QByteArray shots = qgetenv("ORMIDEX_SHOTS"); !shots.isEmpty()) {
+            const QString folder = QString::fromLocal8Bit(shots);
+            w->grab().save(folder + QStringLiteral("/properties-scale-file.png"));
+            w->cobScale->showPopup();
+            QTest::qWait(100);
+            w->cobScale->view()->window()->grab().save(folder + QStringLiteral("/properties-scale-list.png"));
+            w->cobScale->hidePopup();
+        }
+
+        // A bad file: the core's message, and the choice as it was.
+        const QString text = BoxTextOf([&] { choose(w->cobScale, twice); });
+        EXPECT_EQ(text, twice + QStringLiteral(":2: A is given twice (first at line 1)"));
+        EXPECT_EQ(w->cobScale->currentText(), QStringLiteral("hw.txt"));
+        EXPECT_EQ(w->chlineProfile->points(), builtIn);
+        // Cancelled: nothing changes; the same file again: still one entry of a file.
+        choose(w->cobScale, QString());
+        EXPECT_EQ(w->cobScale->currentText(), QStringLiteral("hw.txt"));
+        choose(w->cobScale, hoppWoods);
+        EXPECT_EQ(w->cobScale->count(), entries);
+        EXPECT_EQ(asked, 5); // each choice of the entry asks once
+        // Back to a built-in scale.
+        w->cobScale->setCurrentIndex(0);
+        EXPECT_EQ(w->chProfile->AxisY()->titleText(), QStringLiteral("Kyte–Doolittle"));
+        w->cobGravyScale->setCurrentIndex(0);
+        EXPECT_EQ(Column(w->sgProperties, 0, 16, 16), " GRAVY");
+    });
 }

@@ -361,6 +361,61 @@ describe('the Properties\' choices and the extended residue set', () => {
     await page.close();
   });
 
+  // Hopp & Woods, PNAS 1981, 78:3824, as AAindex1 9.2's HOPT810101 lists it.
+  test('a scale from a file beside each choice: read by the core, named by the file, a bad one refused beside it', async () => {
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'ormidex-scale-file-'));
+    const write = (name, text) => { fs.writeFileSync(path.join(folder, name), text); return path.join(folder, name); };
+    const hoppWoods = write('hw.txt', '# Hopp & Woods 1981\nA -0.5\nC -1\nD 3\nE 3\nF -2.5\nG 0\nH -0.5\nI -1.8\nK 3\nL -1.8\n'
+      + 'M -1.3\nN 0.2\nP 0\nQ 0.2\nR 3\nS 0.3\nT -0.4\nV -1.5\nW -3.4\nY -2.3\n');
+    const twice = write('twice.txt', 'A 1\nA 2\n');
+    const binary = write('binary.png', Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]));
+    const page = await openPage(`#seq=${encodeURIComponent(UBIQUITIN)}`);
+    const gravyRow = () => page.$eval('#result [data-key="gravy"]', (cell) => [...cell.parentElement.cells].map((c) => c.textContent));
+    const profileTitle = () => page.$$eval('#result svg.chart title', (titles) => titles.at(-1).textContent);
+    const choose = async (id, file) => (await page.$(`#${id}`)).uploadFile(file);
+
+    // GRAVY: Hopp–Woods' 0.274 (Biopython 1.80, ProtParamData.hw mean: 0.273684), named by the file.
+    await choose('gravy-scale-file', hoppWoods);
+    await page.waitForFunction(() => document.querySelector('#result [data-key="gravy"]')?.parentElement.cells[0].textContent !== 'GRAVY');
+    assert.deepEqual(await gravyRow(), ['GRAVY, hw.txt', '0.274', '']);
+    assert.equal(await page.$eval('#gravy-scale', (box) => box.selectedOptions[0].textContent), 'hw.txt');
+    assert.equal(await profileTitle(), 'Kyte–Doolittle profile');
+    // The profile: the points of Hopp–Woods built in, titled by the file's name.
+    await choose('scale-file', hoppWoods);
+    await page.waitForFunction(() => [...document.querySelectorAll('#result svg.chart title')].at(-1)?.textContent === 'hw.txt profile');
+    const text = fs.readFileSync(hoppWoods, 'utf8');
+    const [own, builtIn] = await page.evaluate((seq, content) => [
+      Array.from(core.countProtein(seq, { scaleFile: { name: 'hw.txt', text: content }, window: 7, edge: 0.4 }).profile),
+      Array.from(core.countProtein(seq, { scale: 'HOPT810101', window: 7, edge: 0.4 }).profile)], UBIQUITIN, text);
+    assert.ok(own.length > 0);
+    assert.deepEqual(own, builtIn);
+
+    // Refused: the core's message beside the input, and the choice as it was.
+    for (const [file, message] of [[twice, 'twice.txt:2: A is given twice (first at line 1)'],
+      [binary, 'binary.png:2: holds the control byte 0x1A: not a text file']]) {
+      await choose('scale-file', file);
+      await page.waitForSelector('#scale-file-error:not([hidden])');
+      assert.equal(await page.$eval('#scale-file-error', (note) => note.textContent), message);
+      assert.equal(await page.$eval('#scale', (box) => box.selectedOptions[0].textContent), 'hw.txt');
+      assert.equal(await profileTitle(), 'hw.txt profile');
+      if (file === twice) await shotFrom(page, '#property-options', 360, 'scale-file-1280.png');
+    }
+    await choose('scale-file', hoppWoods);
+    await page.waitForSelector('#scale-file-error', { hidden: true });
+    // The module's own answers, as the command line words them.
+    const answers = await page.evaluate(() => [core.scaleFileProblem('x.txt', 'A 1\n'),
+      core.countProtein('MK', { scaleFile: { name: 'x.txt', text: '' } }).message]);
+    assert.match(answers[0], /^x\.txt: has no value for C D E /);
+    assert.equal(answers[1], 'scaleFile: x.txt: holds no values (20 lines such as "A 1.8", one for each amino acid)');
+    // A file's scale stays on this computer: the link names no file.
+    assert.doesNotMatch(await page.evaluate(() => location.hash), /scale=|gravy=/);
+    await page.setViewport({ width: 390, height: 900 });
+    await shotFrom(page, '#property-options', 720, 'scale-file-390.png', 390);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+    fs.rmSync(folder, { recursive: true, force: true });
+  });
+
   // By Henderson–Hasselbalch each selenol adds -1 / (1 + 10^(pK - pH)): with a pK of 5.2 the two
   // of MKUUDE add -1 at pH 5.2 and -2 / (1 + 10^-1.8) = -1.968797 at pH 7.
   test('selenocysteine\'s pK with the extended residues, as --sec-pka', async () => {

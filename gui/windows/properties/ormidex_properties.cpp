@@ -8,6 +8,7 @@
 #include "aaindex.h"
 #include "pk_sets.h"
 #include "residue_scales.h"
+#include "scale_file.h"
 #include "statistic_texts.h"
 #include "remembered.h"
 #include "results_out.h"
@@ -19,7 +20,12 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QDoubleSpinBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
@@ -105,14 +111,23 @@ QString ScaleTitle(std::size_t index)
     return QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size()));
 }
 
-// The scale choice's entries: the 15 named scales, then the AAindex indices in the database's order.
-const TResidueScale& ScaleAt(int index)
+// What the scale choice's entries hold: the scale (named, AAindex or read from a file), or, on the
+// one entry that reads a file, true.
+constexpr int ScaleRole = Qt::UserRole;
+constexpr int FromFileRole = Qt::UserRole + 1;
+constexpr int FileScaleRole = Qt::UserRole + 2; // true on the entry of the scale a file gave
+const QString FromFileTitle = QStringLiteral("From a file\u2026");
+
+QVariant ScaleData(const TResidueScale& scale)
 {
-    if (index >= 0 && static_cast<std::size_t>(index) < ResidueScales.size())
-        return ResidueScales[static_cast<std::size_t>(index)];
-    const std::span<const TAAindexEntry> entries = AAindexEntries();
-    const std::size_t at = static_cast<std::size_t>(index) - ResidueScales.size();
-    return index >= 0 && at < entries.size() ? entries[at].Scale : KyteDoolittleScale;
+    return QVariant::fromValue(reinterpret_cast<quintptr>(&scale));
+}
+
+// The scale of an entry; Kyte–Doolittle for the entry that reads a file, which is never left chosen.
+const TResidueScale& ScaleAt(const QComboBox* box, int index)
+{
+    const QVariant data = box->itemData(index, ScaleRole);
+    return data.isValid() ? *reinterpret_cast<const TResidueScale*>(data.value<quintptr>()) : KyteDoolittleScale;
 }
 
 QString ViewText(std::string_view text)
@@ -124,15 +139,6 @@ QString ViewText(std::string_view text)
 QString AAindexTitle(const TAAindexEntry& entry)
 {
     return ViewText(entry.Scale.Name) + QLatin1Char(' ') + ViewText(entry.Description);
-}
-
-QString ScaleTitleAt(int index)
-{
-    if (index >= 0 && static_cast<std::size_t>(index) < ResidueScales.size())
-        return ScaleTitle(static_cast<std::size_t>(index));
-    const std::span<const TAAindexEntry> entries = AAindexEntries();
-    const std::size_t at = static_cast<std::size_t>(index) - ResidueScales.size();
-    return index >= 0 && at < entries.size() ? AAindexTitle(entries[at]) : ScaleTitle(0);
 }
 
 // Every blank-separated word somewhere in the text, in any order and case.
@@ -161,9 +167,12 @@ QComboBox* NewScaleChoice(QWidget* parent, const QString& name, const QString& s
     box->setObjectName(name);
     box->setFont(font);
     for (std::size_t index = 0; index < statistic_texts::ScaleTitles.size(); ++index)
-        box->addItem(ScaleTitle(index));
+        box->addItem(ScaleTitle(index), ScaleData(ResidueScales[index]));
+    // Among the first screenful, before the 566 indices.
+    box->addItem(FromFileTitle);
+    box->setItemData(box->count() - 1, true, FromFileRole);
     for (const TAAindexEntry& entry : AAindexEntries())
-        box->addItem(AAindexTitle(entry));
+        box->addItem(AAindexTitle(entry), ScaleData(entry.Scale));
     const QFontMetrics metrics(box->view()->font());
     int widest = 0;
     for (int i = 0; i < box->count(); ++i) {
@@ -441,6 +450,22 @@ TfAAProperties::TfAAProperties(QWidget* parent)
     RememberChoice(cobProfileKind, QStringLiteral("properties/profileKind"));
     RememberChoice(cobScale, QStringLiteral("properties/scale"));
     RememberChoice(cobGravyScale, QStringLiteral("properties/gravyScale"));
+    // A file is read when chosen, never at start: a kept "From a file…" is no choice.
+    for (QComboBox* box : {cobScale, cobGravyScale}) {
+        if (box->itemData(box->currentIndex(), FromFileRole).toBool())
+            box->setCurrentIndex(0);
+        box->setProperty("chosenBefore", box->currentIndex());
+        connect(box, &QComboBox::currentIndexChanged, this, [this, box](int at) {
+            if (!box->itemData(at, FromFileRole).toBool()) {
+                box->setProperty("chosenBefore", at);
+                return;
+            }
+            // The choice stays as it was until a file gives a scale; the dialog opens once the
+            // list has closed.
+            box->setCurrentIndex(box->property("chosenBefore").toInt());
+            QTimer::singleShot(0, this, [this, box] { ChooseScaleFile(box); });
+        });
+    }
     RememberValue(seWindow, QStringLiteral("properties/window"));
     RememberValue(seEdge, QStringLiteral("properties/edge"));
     RememberChoice(cobEdgeModel, QStringLiteral("properties/edgeModel"));
@@ -660,11 +685,45 @@ void TfAAProperties::ShowCharge()
                                                        QStringLiteral(": ") + QText(ValueText(charge, 2, format)));
 }
 
+void TfAAProperties::ChooseScaleFile(QComboBox* box)
+{
+    const QString path =
+        ScaleFileDialog ? ScaleFileDialog(this)
+                        : QFileDialog::getOpenFileName(this, QStringLiteral("Residue scale from a file"), QString(),
+                                                       QStringLiteral("Scale files (*.txt *.tsv *.csv);;"
+                                                                      "All files (*)"));
+    if (path.isEmpty())
+        return;
+    const TScaleFileResult read = ReadScaleFile(QFile::encodeName(path).toStdString());
+    if (read.Scale == nullptr) {
+        QMessageBox::warning(this, QStringLiteral("Residue scale"), QString::fromStdString(read.Message));
+        return;
+    }
+    // One entry of a file's scale, just after the entry that reads one; the next file replaces it.
+    const int fromFile = box->findData(true, FromFileRole);
+    const int at = fromFile + 1;
+    const QString title = ViewText(read.Scale->Name);
+    if (box->itemData(at, FileScaleRole).toBool()) {
+        box->setItemText(at, title);
+        box->setItemData(at, ScaleData(*read.Scale), ScaleRole);
+    } else {
+        box->insertItem(at, title, ScaleData(*read.Scale));
+        box->setItemData(at, true, FileScaleRole);
+    }
+    box->setItemData(at, QDir::toNativeSeparators(path), Qt::ToolTipRole);
+    if (box->currentIndex() == at)
+        emit box->currentIndexChanged(at); // the same entry, another scale
+    else
+        box->setCurrentIndex(at);
+    box->lineEdit()->setToolTip(QDir::toNativeSeparators(path));
+}
+
 TPropertyOptions TfAAProperties::ChosenPropertyOptions() const
 {
     TPropertyOptions options;
     options.Residues = m_residues;
-    options.GravyScale = ChosenGravyScale(&ScaleAt(cobGravyScale->currentIndex()), cbGravyNormalise->isChecked());
+    options.GravyScale =
+        ChosenGravyScale(&ScaleAt(cobGravyScale, cobGravyScale->currentIndex()), cbGravyNormalise->isChecked());
     if (seSecPK->value() >= 0.0)
         options.SecPK = seSecPK->value();
     return options;
@@ -672,7 +731,7 @@ TPropertyOptions TfAAProperties::ChosenPropertyOptions() const
 
 void TfAAProperties::ShowGravy()
 {
-    const TResidueScale& scale = ScaleAt(cobGravyScale->currentIndex());
+    const TResidueScale& scale = ScaleAt(cobGravyScale, cobGravyScale->currentIndex());
     sgProperties->SetCell(NameColumn, RowGravy, QLatin1Char(' ') + QText(st::GravyRowName(&scale)));
     sgProperties->SetCell(UnitColumn, RowGravy,
                           UnitText(cbGravyNormalise->isChecked() ? QText(st::NormalisedUnit) : QString()));
@@ -690,7 +749,7 @@ TProfileSettings TfAAProperties::ChosenProfile() const
 {
     TProfileSettings settings;
     settings.Kind = static_cast<TProfileKind>(std::clamp(cobProfileKind->currentIndex(), 0, 3));
-    settings.Scale = &ScaleAt(cobScale->currentIndex());
+    settings.Scale = &ScaleAt(cobScale, cobScale->currentIndex());
     settings.Window = seWindow->value();
     settings.Edge = seEdge->value();
     settings.Model = cobEdgeModel->currentIndex() == 1 ? TEdgeModel::Exponential : TEdgeModel::Linear;
@@ -726,12 +785,12 @@ bool SameProfile(const TProfileSettings& a, const TProfileSettings& b)
            a.Normalise == b.Normalise && a.Angle == b.Angle && same(a.PH, b.PH) && a.PKSet == b.PKSet;
 }
 
-// The profile's axis title: the scale's, or the kind's.
-QString ProfileTitle(const TProfileSettings& settings, int scaleIndex)
+// The profile's axis title: the scale's as the choice shows it, or the kind's.
+QString ProfileTitle(const TProfileSettings& settings, const QString& scaleTitle)
 {
     if (settings.Kind != TProfileKind::Scale)
         return QString::fromStdString(ProfileValueTitle(settings));
-    return settings.Normalise ? ScaleTitleAt(scaleIndex) + QStringLiteral(" (0 to 1)") : ScaleTitleAt(scaleIndex);
+    return settings.Normalise ? scaleTitle + QStringLiteral(" (0 to 1)") : scaleTitle;
 }
 
 } // namespace
@@ -751,7 +810,7 @@ void TfAAProperties::ShowProfile()
     const int offset = RegionFirst() - 1; // positions in the whole chain
     for (TCurvePoint& point : points)
         point.X += offset;
-    const QString title = ProfileTitle(settings, cobScale->currentIndex());
+    const QString title = ProfileTitle(settings, cobScale->itemText(cobScale->currentIndex()));
     // Short axis titles: the y axis leaves room for some 25 characters on a small screen.
     chProfile->SetAxisTitles(QStringLiteral("Residue position (centre of a window of %1)").arg(window), title);
     chProfile->SetNote(points.empty() ? QStringLiteral("A profile needs at least %1 residues").arg(window) : QString());

@@ -5,6 +5,7 @@
 #include "residue_scales.h"
 #include "statistics_form.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -128,6 +129,12 @@ public:
     // The options of the properties: the residue set of the hand-off, the chosen GRAVY scale and
     // selenocysteine's pK.
     TPropertyOptions ChosenPropertyOptions() const;
+
+    // "From a file…" in either scale choice: asks for a scale file (through ScaleFileDialog when
+    // set, for tests; else a file dialog) and chooses its scale, or says why the file is refused
+    // and keeps the choice.
+    void ChooseScaleFile(QComboBox* box);
+    std::function<QString(QWidget* parent)> ScaleFileDialog;
 
 private:
     void FitFormulaRow();
