@@ -9,15 +9,21 @@
 TTypedTable::TTypedTable(const std::vector<std::string>& names, const std::vector<TColumnKind>& kinds)
 {
     m_columns.resize(names.size());
+    m_kinds.resize(names.size(), TColumnKind::Unknown);
     for (std::size_t i = 0; i < names.size(); ++i) {
         m_columns[i].Name = names[i];
-        m_columns[i].Kind = i < kinds.size() ? kinds[i] : TColumnKind::Unknown;
+        if (i < kinds.size())
+            m_kinds[i] = kinds[i];
+        m_columns[i].Kind = m_kinds[i];
     }
 }
 
 void TTypedTable::Clear()
 {
-    for (TTypedColumn& c : m_columns) {
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        TTypedColumn& c = m_columns[i];
+        c.Kind = m_kinds[i];
+        c.MissingCount = 0;
         c.Integers.clear();
         c.Reals.clear();
         c.TextBytes.clear();
@@ -67,6 +73,7 @@ TColumnKind KindOf(TValueTag tag) noexcept
 void PushEmpty(TTypedColumn& c)
 {
     c.Missing.push_back(1);
+    ++c.MissingCount;
     switch (c.Kind) {
     case TColumnKind::Text:
         c.TextEnds.push_back(c.TextBytes.size());

@@ -22,6 +22,7 @@ struct TTypedColumn {
     std::string TextBytes; // Text: every value's bytes one after the other
     std::vector<std::size_t> TextEnds;
     std::vector<uint8_t> Missing; // 1 where the row's value is empty
+    std::size_t MissingCount = 0; // of the ones in Missing: 0 lets a reader skip the flags
 };
 
 class TTypedTable {
@@ -33,13 +34,14 @@ public:
     std::size_t Append(std::string_view bytes, std::size_t maxRows = 0);
     std::size_t Rows() const noexcept { return m_rows; }
     std::vector<TTypedColumn>& Columns() noexcept { return m_columns; }
-    // No rows, the same columns and kinds.
+    // No rows, the same columns and the kinds given (room kept, for a table filled again).
     void Clear();
     // Room for `rows` rows in all, for a caller that appends a large text in steps.
     void Reserve(std::size_t rows);
 
 private:
     std::vector<TTypedColumn> m_columns;
+    std::vector<TColumnKind> m_kinds; // as given, which the rows may have settled since
     std::size_t m_rows = 0;
 };
 

@@ -32,6 +32,7 @@
 #include <cstring>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -43,6 +44,7 @@
 #include <sys/mman.h>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 
 namespace py = pybind11;
@@ -332,6 +334,13 @@ public:
             std::memcpy(at, bytes.data(), bytes.size());
     }
     std::size_t Size() const noexcept { return m_size; }
+    char* Data() noexcept { return m_data; }
+    void Reset() noexcept
+    {
+        std::free(m_data);
+        m_data = nullptr;
+        m_size = m_capacity = 0;
+    }
     // The buffer, now the caller's to free (null when nothing was kept).
     char* Release() noexcept
     {
@@ -382,50 +391,191 @@ py::array Adopt(TGrowing& values, std::size_t rows)
     return py::array_t<T>(shape, reinterpret_cast<T*>(data), owner);
 }
 
-// The columns of a frame, built from pieces of rows in their order: the numbers and flags copied
-// into the arrays numpy takes over as each piece comes, so that a piece's numbers are freed at
-// once and a frame is not held twice; the texts, which need Python, made at the end.
+// Threads that copy a frame's numbers beside the calling thread, which makes the texts meanwhile:
+// one thread alone spent most of a large read appending numbers (and taking their new pages)
+// while the counting threads were done. Jobs of a batch are numbers 0 … count-1, taken in turn.
+class TCopyPool {
+public:
+    explicit TCopyPool(unsigned helpers) : m_helpers(helpers) {}
+    ~TCopyPool()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_quit = true;
+        }
+        m_wake.notify_all();
+        for (std::thread& thread : m_threads)
+            thread.join();
+    }
+    TCopyPool(const TCopyPool&) = delete;
+    TCopyPool& operator=(const TCopyPool&) = delete;
+
+    // Hands jobs 0 … count-1 to the helpers; Finish runs what is left and waits for the rest.
+    void Start(std::size_t count, std::function<void(std::size_t)> job)
+    {
+        if (m_threads.size() < m_helpers) {
+            try {
+                while (m_threads.size() < m_helpers)
+                    m_threads.emplace_back([this] { Serve(); });
+            } catch (const std::system_error&) { // no more threads: the calling thread does the rest
+                m_helpers = static_cast<unsigned>(m_threads.size());
+            }
+        }
+        {
+            const std::lock_guard lock(m_mutex);
+            m_job = std::move(job);
+            m_next = 0;
+            m_count = count;
+            m_error = nullptr;
+        }
+        m_wake.notify_all();
+    }
+    // Runs jobs on this thread until none is left, waits for the helpers' and throws the first
+    // job's error.
+    void Finish()
+    {
+        std::unique_lock lock(m_mutex);
+        Work(lock);
+        m_done.wait(lock, [&] { return m_next >= m_count && m_running == 0; });
+        m_job = nullptr;
+        if (m_error)
+            std::rethrow_exception(std::exchange(m_error, nullptr));
+    }
+
+private:
+    void Serve()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [&] { return m_quit || m_next < m_count; });
+            if (m_quit)
+                return;
+            Work(lock);
+        }
+    }
+    void Work(std::unique_lock<std::mutex>& lock)
+    {
+        while (m_next < m_count) {
+            const std::size_t k = m_next++;
+            ++m_running;
+            lock.unlock();
+            std::exception_ptr error;
+            try {
+                m_job(k);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            lock.lock();
+            --m_running;
+            if (error && !m_error)
+                m_error = error;
+        }
+        if (m_running == 0)
+            m_done.notify_all();
+    }
+
+    unsigned m_helpers;
+    std::vector<std::thread> m_threads;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    std::function<void(std::size_t)> m_job;
+    std::size_t m_next = 0;
+    std::size_t m_count = 0;
+    std::size_t m_running = 0;
+    std::exception_ptr m_error;
+    bool m_quit = false;
+};
+
+// Helpers for the copies: a few, next to the counting threads that fill the cores already.
+unsigned CopyHelpers()
+{
+    return std::clamp(std::thread::hardware_concurrency() / 4, 1u, 4u);
+}
+
+// Rows [From, To) of a table of rows.
+struct TRowRange {
+    TTypedTable* Table;
+    std::size_t From;
+    std::size_t To;
+};
+
+// The columns of a frame, built from batches of pieces of rows in their order: each batch's
+// numbers and flags copied on the pool into the arrays numpy takes over, while the calling thread
+// makes the batch's texts with the GIL, so that the pieces can be filled again at once and the
+// frame is not held twice.
 class TColumnsBuild {
 public:
-    TColumnsBuild(const std::vector<std::string>& names, const std::vector<TColumnKind>& kinds)
-        : m_names(names), m_kinds(kinds), m_values(names.size()), m_missing(names.size()),
-          m_someMissing(names.size(), false)
+    TColumnsBuild(const std::vector<std::string>& names, const std::vector<TColumnKind>& kinds, TCopyPool& pool)
+        : m_names(names), m_kinds(kinds), m_pool(pool), m_values(names.size()), m_missing(names.size()),
+          m_someMissing(names.size(), false), m_texts(names.size())
     {
         m_kinds.resize(names.size(), TColumnKind::Unknown);
         for (TColumnKind& kind : m_kinds)
             if (kind == TColumnKind::Unknown) // empty in every row the kinds were found from
                 kind = TColumnKind::Real;
-        for (const TColumnKind kind : m_kinds)
-            m_texts = m_texts || kind == TColumnKind::Text;
     }
+    // With the GIL: the texts made and not handed on yet are let go.
+    ~TColumnsBuild()
+    {
+        for (TTexts& texts : m_texts)
+            DropTexts(texts);
+    }
+    TColumnsBuild(const TColumnsBuild&) = delete;
+    TColumnsBuild& operator=(const TColumnsBuild&) = delete;
 
     std::size_t Rows() const noexcept { return m_rows; }
-    bool HasTexts() const noexcept { return m_texts; }
 
-    // Rows [from, to) of `table`, whose columns must be those of the build. `done`: no later rows
-    // of the table are to come, so its numbers are freed; with texts the table must then live
-    // until Out (and is freed there).
-    void Append(TTypedTable& table, std::size_t from, std::size_t to, bool done)
+    // The rows of `ranges` one after the other, their tables of the build's columns; with the GIL
+    // released (it is taken here for the texts).
+    void Append(const std::vector<TRowRange>& ranges)
     {
-        std::vector<TTypedColumn>& columns = table.Columns();
-        if (columns.size() != m_kinds.size())
-            throw std::logic_error("rows of other columns");
-        const std::size_t count = to - from;
-        for (std::size_t k = 0; k < columns.size(); ++k) {
-            TTypedColumn& c = columns[k];
-            const TColumnKind kind = m_kinds[k];
-            if (kind != TColumnKind::Text) {
-                AppendValues(c, kind, m_values[k], from, to);
-                AppendMissing(c, k, from, to);
-                if (done) {
-                    FreeVector(c.Integers);
-                    FreeVector(c.Reals);
-                    FreeVector(c.Missing);
-                }
-            }
+        std::size_t count = 0;
+        std::vector<std::size_t> starts; // of each range in the batch
+        for (const TRowRange& r : ranges) {
+            if (r.Table->Columns().size() != m_kinds.size())
+                throw std::logic_error("rows of other columns");
+            starts.push_back(count);
+            count += r.To - r.From;
         }
-        if (m_texts)
-            m_textRanges.push_back({&table, from, to, done});
+        if (count == 0)
+            return;
+        // Room for the batch in every column first, so that the jobs write where the buffers stay.
+        std::vector<std::size_t> numbers;
+        for (std::size_t k = 0; k < m_kinds.size(); ++k) {
+            if (m_kinds[k] == TColumnKind::Text)
+                continue;
+            numbers.push_back(k);
+            m_values[k].Extend(count * ValueSize(m_kinds[k]));
+            bool some = false;
+            for (const TRowRange& r : ranges) {
+                const TTypedColumn& c = r.Table->Columns()[k];
+                some = some || c.Kind == TColumnKind::Unknown || c.MissingCount != 0;
+            }
+            if (some && !m_someMissing[k]) {
+                std::memset(m_missing[k].Extend(m_rows), 0, m_rows); // none before these rows
+                m_someMissing[k] = true;
+            }
+            if (m_someMissing[k])
+                m_missing[k].Extend(count);
+        }
+        const std::size_t rowsBefore = m_rows;
+        m_pool.Start(ranges.size() * numbers.size(), [&](std::size_t job) {
+            const std::size_t r = job / numbers.size();
+            const std::size_t k = numbers[job % numbers.size()];
+            const std::size_t row = rowsBefore + starts[r];
+            const TTypedColumn& c = ranges[r].Table->Columns()[k];
+            CopyValues(c, m_kinds[k], m_values[k].Data() + row * ValueSize(m_kinds[k]), ranges[r].From, ranges[r].To);
+            if (m_someMissing[k])
+                CopyMissing(c, m_missing[k].Data() + row, ranges[r].From, ranges[r].To);
+        });
+        try {
+            MakeTexts(ranges, count);
+        } catch (...) {
+            m_pool.Finish();
+            throw;
+        }
+        m_pool.Finish();
         m_rows += count;
     }
 
@@ -439,7 +589,7 @@ public:
             py::object missing = py::none();
             switch (m_kinds[k]) {
             case TColumnKind::Text:
-                values = Texts(k, missing);
+                values = TextsOut(m_texts[k], missing);
                 break;
             case TColumnKind::Integer:
                 values = Adopt<int64_t>(m_values[k], m_rows);
@@ -456,31 +606,26 @@ public:
                 missing = Adopt<bool>(m_missing[k], m_rows);
             out.append(py::make_tuple(m_names[k], KindName(m_kinds[k]), values, missing));
         }
-        for (const TRange& range : m_textRanges)
-            if (range.Done)
-                for (TTypedColumn& c : range.Table->Columns()) {
-                    std::string().swap(c.TextBytes);
-                    FreeVector(c.TextEnds);
-                    FreeVector(c.Missing);
-                }
-        m_textRanges.clear();
         return out;
     }
 
 private:
-    struct TRange {
-        TTypedTable* Table;
-        std::size_t From;
-        std::size_t To;
-        bool Done;
+    // A text column so far: a str or None object of each row (references held), whether each is
+    // empty, and the str objects of its first few values while they are few (the half-lives).
+    struct TTexts {
+        TGrowing Objects;
+        TGrowing Empty;
+        bool SomeEmpty = false;
+        bool Sharing = true;
+        std::unordered_map<std::string, py::object> Seen;
     };
 
-    static void AppendValues(const TTypedColumn& c, TColumnKind kind, TGrowing& values, std::size_t from,
-                             std::size_t to)
+    static std::size_t ValueSize(TColumnKind kind) noexcept { return kind == TColumnKind::Boolean ? 1 : 8; }
+
+    static void CopyValues(const TTypedColumn& c, TColumnKind kind, char* at, std::size_t from, std::size_t to)
     {
         const std::size_t count = to - from;
         if (kind == TColumnKind::Boolean) {
-            char* at = values.Extend(count);
             if (c.Kind == TColumnKind::Unknown) {
                 std::memset(at, 0, count);
                 return;
@@ -489,7 +634,6 @@ private:
                 *at++ = static_cast<char>(c.Integers[row] != 0);
             return;
         }
-        char* at = values.Extend(count * 8);
         if (c.Kind == TColumnKind::Unknown) { // empty throughout this piece
             std::memset(at, 0, count * 8);
         } else if (kind == c.Kind) {
@@ -508,79 +652,109 @@ private:
         }
     }
 
-    void AppendMissing(const TTypedColumn& c, std::size_t k, std::size_t from, std::size_t to)
+    static void CopyMissing(const TTypedColumn& c, char* at, std::size_t from, std::size_t to)
     {
-        const std::size_t count = to - from;
-        const bool unknown = c.Kind == TColumnKind::Unknown;
-        bool some = unknown;
-        for (std::size_t row = from; !some && row < to; ++row)
-            some = c.Missing[row] != 0;
-        if (some && !m_someMissing[k]) {
-            std::memset(m_missing[k].Extend(m_rows), 0, m_rows); // none before these rows
-            m_someMissing[k] = true;
-        }
-        if (!m_someMissing[k])
-            return;
-        char* at = m_missing[k].Extend(count);
-        if (unknown)
-            std::memset(at, 1, count);
+        if (c.Kind == TColumnKind::Unknown)
+            std::memset(at, 1, to - from);
+        else if (c.MissingCount == 0)
+            std::memset(at, 0, to - from);
         else
             for (std::size_t row = from; row < to; ++row)
                 *at++ = static_cast<char>(c.Missing[row] != 0);
     }
 
-    py::object Texts(std::size_t k, py::object& missing)
+    void MakeTexts(const std::vector<TRowRange>& ranges, std::size_t count)
     {
-        // An object array, which pandas takes as it is, where a list would be converted.
-        py::array texts(py::dtype("object"), static_cast<py::ssize_t>(m_rows));
-        auto* slots = static_cast<PyObject**>(texts.mutable_data());
-        py::array_t<bool> flags(static_cast<py::ssize_t>(m_rows));
-        bool* missingOut = flags.mutable_data();
-        bool someMissing = false;
-        std::size_t at = 0;
-        // A column of few values (the half-lives) shares one str object for each.
-        std::unordered_map<std::string_view, py::object> seen;
-        bool sharing = true;
-        for (const TRange& range : m_textRanges) {
-            const TTypedColumn& c = range.Table->Columns()[k];
-            for (std::size_t row = range.From; row < range.To; ++row, ++at) {
-                if (at % 65536 == 65535 && PyErr_CheckSignals() != 0)
-                    throw py::error_already_set();
-                const bool empty = c.Kind != TColumnKind::Text || c.Missing[row] != 0;
-                py::object text;
-                if (empty) {
-                    text = py::none();
-                } else if (sharing) {
+        bool any = false;
+        for (const TColumnKind kind : m_kinds)
+            any = any || kind == TColumnKind::Text;
+        if (!any)
+            return;
+        py::gil_scoped_acquire acquire;
+        for (std::size_t k = 0; k < m_kinds.size(); ++k) {
+            if (m_kinds[k] != TColumnKind::Text)
+                continue;
+            TTexts& texts = m_texts[k];
+            char* empty = texts.Empty.Extend(count);
+            auto* slots = reinterpret_cast<PyObject**>(texts.Objects.Extend(count * sizeof(PyObject*)));
+            // Until each slot is filled, it holds None, so that the texts can be let go however this ends.
+            for (std::size_t i = 0; i < count; ++i) {
+                Py_INCREF(Py_None);
+                slots[i] = Py_None;
+            }
+            std::memset(empty, 1, count);
+            for (const TRowRange& r : ranges) {
+                const TTypedColumn& c = r.Table->Columns()[k];
+                for (std::size_t row = r.From; row < r.To; ++row, ++slots, ++empty) {
+                    if (c.Kind != TColumnKind::Text || c.Missing[row] != 0) {
+                        texts.SomeEmpty = true;
+                        continue;
+                    }
                     const std::size_t begin = row == 0 ? 0 : c.TextEnds[row - 1];
                     const std::string_view bytes(c.TextBytes.data() + begin, c.TextEnds[row] - begin);
-                    py::object& shared = seen[bytes];
-                    if (!shared)
-                        shared = TextAt(c, row);
-                    text = shared;
-                    sharing = seen.size() <= 64;
-                    if (!sharing)
-                        seen.clear();
-                } else {
-                    text = TextAt(c, row);
+                    PyObject* text = nullptr;
+                    if (texts.Sharing) {
+                        py::object& shared = texts.Seen[std::string(bytes)];
+                        if (!shared)
+                            shared = TextOf(bytes);
+                        text = shared.inc_ref().ptr();
+                        if (texts.Seen.size() > 64) {
+                            texts.Sharing = false;
+                            texts.Seen.clear();
+                        }
+                    } else {
+                        text = TextOf(bytes).release().ptr();
+                    }
+                    Py_DECREF(*slots);
+                    *slots = text;
+                    *empty = 0;
                 }
-                missingOut[at] = empty;
-                someMissing = someMissing || empty;
-                Py_XDECREF(slots[at]); // numpy's None, or nothing
-                slots[at] = text.release().ptr();
             }
         }
-        if (someMissing)
-            missing = flags;
-        return texts;
+    }
+
+    // A str of the bytes, those that are no UTF-8 as U+FFFD.
+    static py::object TextOf(std::string_view bytes)
+    {
+        PyObject* text = PyUnicode_DecodeUTF8(bytes.data(), static_cast<Py_ssize_t>(bytes.size()), "replace");
+        if (text == nullptr)
+            throw py::error_already_set();
+        return py::reinterpret_steal<py::object>(text);
+    }
+
+    py::object TextsOut(TTexts& texts, py::object& missing)
+    {
+        // An object array, which pandas takes as it is, where a list would be converted.
+        py::array array(py::dtype("object"), static_cast<py::ssize_t>(m_rows));
+        auto* slots = static_cast<PyObject**>(array.mutable_data());
+        const auto* made = reinterpret_cast<PyObject* const*>(texts.Objects.Data());
+        for (std::size_t row = 0; row < m_rows; ++row) {
+            Py_XDECREF(slots[row]); // numpy's None, or nothing
+            slots[row] = made[row];  // the reference handed on
+        }
+        texts.Objects.Reset();
+        if (texts.SomeEmpty)
+            missing = Adopt<bool>(texts.Empty, m_rows);
+        texts.Empty.Reset();
+        texts.Seen.clear();
+        return array;
+    }
+
+    static void DropTexts(TTexts& texts) noexcept
+    {
+        auto* made = reinterpret_cast<PyObject**>(texts.Objects.Data());
+        for (std::size_t i = 0; i < texts.Objects.Size() / sizeof(PyObject*); ++i)
+            Py_XDECREF(made[i]);
+        texts.Objects.Reset();
     }
 
     std::vector<std::string> m_names;
     std::vector<TColumnKind> m_kinds;
+    TCopyPool& m_pool;
     std::vector<TGrowing> m_values;
     std::vector<TGrowing> m_missing; // bools, kept from the first missing value of a column on
     std::vector<bool> m_someMissing;
-    bool m_texts = false;
-    std::vector<TRange> m_textRanges;
+    std::vector<TTexts> m_texts; // of the text columns
     std::size_t m_rows = 0;
 };
 
@@ -590,9 +764,15 @@ py::list ColumnsOut(const std::vector<TTypedTable*>& tables, const std::vector<T
     std::vector<std::string> names;
     for (const TTypedColumn& c : tables.front()->Columns())
         names.push_back(c.Name);
-    TColumnsBuild build(names, kinds);
+    TCopyPool pool(CopyHelpers());
+    TColumnsBuild build(names, kinds, pool);
+    std::vector<TRowRange> ranges;
     for (TTypedTable* table : tables)
-        build.Append(*table, 0, table->Rows(), false);
+        ranges.push_back({table, 0, table->Rows()});
+    {
+        py::gil_scoped_release release;
+        build.Append(ranges);
+    }
     return build.Out();
 }
 
@@ -613,10 +793,41 @@ public:
             throw std::logic_error("a piece of rows taken twice");
         return std::move(m_pieces[k]);
     }
+    // A piece whose rows are in a frame already, emptied, to be filled again: its memory is in
+    // place and paged in, where a new one would take page faults (and grow the heaps of threads).
+    void Recycle(std::unique_ptr<TTypedTable> piece)
+    {
+        piece->Clear();
+        const std::lock_guard lock(m_mutex);
+        if (m_spare.size() < MaxSpare)
+            m_spare.push_back(std::move(piece));
+    }
+    // An emptied piece, or null.
+    std::unique_ptr<TTypedTable> Spare()
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_spare.empty())
+            return nullptr;
+        std::unique_ptr<TTypedTable> piece = std::move(m_spare.back());
+        m_spare.pop_back();
+        return piece;
+    }
+    // The run is over: no piece is to be filled again.
+    void DropSpares()
+    {
+        std::vector<std::unique_ptr<TTypedTable>> spare;
+        {
+            const std::lock_guard lock(m_mutex);
+            spare.swap(m_spare);
+        }
+    }
 
 private:
+    static constexpr std::size_t MaxSpare = 64;
+
     std::mutex m_mutex;
     std::vector<std::unique_ptr<TTypedTable>> m_pieces;
+    std::vector<std::unique_ptr<TTypedTable>> m_spare;
 };
 
 // In the rows' text in place of a piece's rows: this byte (no value's tag), then the piece's number.
@@ -656,8 +867,11 @@ private:
 
     void Start(TRowsOut& out)
     {
-        auto piece = std::make_unique<TTypedTable>(m_writer.ColumnNames(), m_kinds);
-        piece->Reserve(PieceRows);
+        std::unique_ptr<TTypedTable> piece = m_store.Spare();
+        if (!piece) {
+            piece = std::make_unique<TTypedTable>(m_writer.ColumnNames(), m_kinds);
+            piece->Reserve(PieceRows);
+        }
         m_piece = piece.get();
         const uint64_t k = m_store.Add(std::move(piece));
         char* at = out.Text.Room(1 + sizeof k);
@@ -774,8 +988,9 @@ public:
     py::tuple Next(std::size_t maxRows)
     {
         bool interrupted = false;
-        TColumnsBuild build(m_writer->ColumnNames(), m_kind->Kinds());
-        std::vector<std::unique_ptr<TTypedTable>> held; // done, for their texts
+        if (!m_pool)
+            m_pool = std::make_unique<TCopyPool>(CopyHelpers());
+        TColumnsBuild build(m_writer->ColumnNames(), m_kind->Kinds(), *m_pool);
         TSignalCheck signals;
         {
             py::gil_scoped_release release;
@@ -795,16 +1010,25 @@ public:
                     if ((interrupted = signals.Raised()))
                         break;
                 }
-                TTaken& piece = m_taken.front();
-                std::size_t to = piece.Table->Rows();
-                if (maxRows != 0)
-                    to = std::min(to, piece.From + maxRows - build.Rows());
-                const bool done = to == piece.Table->Rows();
-                build.Append(*piece.Table, piece.From, to, done);
-                piece.From = to;
-                if (done) {
-                    if (build.HasTexts())
-                        held.push_back(std::move(piece.Table));
+                // Every piece taken, as far as the chunk goes, in one batch.
+                std::vector<TRowRange> batch;
+                std::size_t rows = build.Rows();
+                for (TTaken& piece : m_taken) {
+                    if (maxRows != 0 && rows >= maxRows)
+                        break;
+                    std::size_t to = piece.Table->Rows();
+                    if (maxRows != 0)
+                        to = std::min(to, piece.From + maxRows - rows);
+                    batch.push_back({piece.Table.get(), piece.From, to});
+                    rows += to - piece.From;
+                }
+                build.Append(batch);
+                for (const TRowRange& range : batch) {
+                    TTaken& piece = m_taken.front();
+                    piece.From = range.To;
+                    if (range.To < piece.Table->Rows())
+                        break; // the rest in a later chunk
+                    m_store.Recycle(std::move(piece.Table));
                     m_taken.pop_front();
                 }
             }
@@ -830,6 +1054,7 @@ public:
         }
         m_changed.notify_all();
         m_thread.join();
+        m_store.DropSpares();
     }
 
     // The exit status and the messages, once the run has ended.
@@ -900,6 +1125,7 @@ private:
     TPieceStore m_store;
     std::unique_ptr<TTableWriter> m_writer;
     std::unique_ptr<TColumnRowKind> m_kind;
+    std::unique_ptr<TCopyPool> m_pool;
     std::FILE* m_errors = nullptr;
     char* m_errorText = nullptr;
     std::size_t m_errorSize = 0;
