@@ -42,6 +42,8 @@
 #include <utility>
 
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -327,6 +329,20 @@ public:
         m_size += count;
         return at;
     }
+    // Room for `capacity` bytes in all, taken at once where a guess of the final size is known;
+    // false (and nothing changed) when the system has not so much.
+    bool Reserve(std::size_t capacity) noexcept
+    {
+        if (capacity <= m_capacity)
+            return true;
+        void* grown = std::realloc(m_data, capacity);
+        if (grown == nullptr)
+            return false;
+        m_data = static_cast<char*>(grown);
+        m_capacity = capacity;
+        AdviseHugePages();
+        return true;
+    }
     void Append(std::string_view bytes)
     {
         char* at = Extend(bytes.size());
@@ -526,6 +542,23 @@ public:
 
     std::size_t Rows() const noexcept { return m_rows; }
 
+    // Room for `rows` rows in every column, so that the columns are not moved (nor their pages
+    // mapped anew) a dozen times as they grow: a guess, which the rows may pass or fall short of.
+    void Reserve(std::size_t rows)
+    {
+        m_reserved = std::max(m_reserved, rows);
+        for (std::size_t k = 0; k < m_kinds.size(); ++k) {
+            if (m_kinds[k] == TColumnKind::Text) {
+                m_texts[k].Objects.Reserve(rows * sizeof(PyObject*));
+                m_texts[k].Empty.Reserve(rows);
+            } else {
+                m_values[k].Reserve(rows * ValueSize(m_kinds[k]));
+                if (m_someMissing[k])
+                    m_missing[k].Reserve(rows);
+            }
+        }
+    }
+
     // The rows of `ranges` one after the other, their tables of the build's columns; with the GIL
     // released (it is taken here for the texts).
     void Append(const std::vector<TRowRange>& ranges)
@@ -553,6 +586,7 @@ public:
                 some = some || c.Kind == TColumnKind::Unknown || c.MissingCount != 0;
             }
             if (some && !m_someMissing[k]) {
+                m_missing[k].Reserve(m_reserved);
                 std::memset(m_missing[k].Extend(m_rows), 0, m_rows); // none before these rows
                 m_someMissing[k] = true;
             }
@@ -756,6 +790,7 @@ private:
     std::vector<bool> m_someMissing;
     std::vector<TTexts> m_texts; // of the text columns
     std::size_t m_rows = 0;
+    std::size_t m_reserved = 0;
 };
 
 // The columns of the tables' rows one after the other (the same columns in each, of these kinds).
@@ -812,6 +847,14 @@ public:
         m_spare.pop_back();
         return piece;
     }
+    // Rows made and the input bytes they came from, as the counting threads tell them.
+    void Count(uint64_t rows, uint64_t bytes) noexcept
+    {
+        m_rows += rows;
+        m_bytes += bytes;
+    }
+    uint64_t CountedRows() const noexcept { return m_rows; }
+    uint64_t CountedBytes() const noexcept { return m_bytes; }
     // The run is over: no piece is to be filled again.
     void DropSpares()
     {
@@ -828,6 +871,8 @@ private:
     std::mutex m_mutex;
     std::vector<std::unique_ptr<TTypedTable>> m_pieces;
     std::vector<std::unique_ptr<TTypedTable>> m_spare;
+    std::atomic<uint64_t> m_rows{0};
+    std::atomic<uint64_t> m_bytes{0};
 };
 
 // In the rows' text in place of a piece's rows: this byte (no value's tag), then the piece's number.
@@ -848,7 +893,9 @@ public:
     bool Take(const TFastaRecord& record, TRowsOut& out) override
     {
         bool goOn = true;
+        m_countedBytes += record.Body.size() + (record.Continued ? 0 : record.Header.size() + 2);
         if (const TRow* row = m_rows.Make(record, out, goOn)) {
+            ++m_countedRows;
             // A new piece where the run took the last one's mark, or a refused record came after it.
             if (m_piece == nullptr || &out != m_out || out.Text.Size() != m_textEnd || out.Refused.size() != m_refused)
                 Start(out);
@@ -867,6 +914,7 @@ private:
 
     void Start(TRowsOut& out)
     {
+        m_store.Count(std::exchange(m_countedRows, 0), std::exchange(m_countedBytes, 0));
         std::unique_ptr<TTypedTable> piece = m_store.Spare();
         if (!piece) {
             piece = std::make_unique<TTypedTable>(m_writer.ColumnNames(), m_kinds);
@@ -892,6 +940,8 @@ private:
     const TRowsOut* m_out = nullptr;
     std::size_t m_textEnd = 0;
     std::size_t m_refused = 0;
+    uint64_t m_countedRows = 0;
+    uint64_t m_countedBytes = 0;
 };
 
 class TColumnRowKind final : public TRowKind {
@@ -945,6 +995,7 @@ public:
     TFastaRows(const std::vector<std::string>& paths, const TPyRowOptions& given) : m_options(StatsOptions(given))
     {
         m_options.Inputs = paths;
+        m_plainBytes = PlainBytes(paths);
         const TAminoAcids& table = Table(m_options.DataFile);
         m_writer = std::make_unique<TTableWriter>(TFormat::Typed, m_options.Columns);
         m_kind = std::make_unique<TColumnRowKind>(*m_writer, ProbeColumnKinds(m_options, table, *m_writer), m_store);
@@ -991,6 +1042,7 @@ public:
         if (!m_pool)
             m_pool = std::make_unique<TCopyPool>(CopyHelpers());
         TColumnsBuild build(m_writer->ColumnNames(), m_kind->Kinds(), *m_pool);
+        bool guessed = false;
         TSignalCheck signals;
         {
             py::gil_scoped_release release;
@@ -1010,6 +1062,8 @@ public:
                     if ((interrupted = signals.Raised()))
                         break;
                 }
+                if (!guessed)
+                    guessed = ReserveGuess(build, maxRows);
                 // Every piece taken, as far as the chunk goes, in one batch.
                 std::vector<TRowRange> batch;
                 std::size_t rows = build.Rows();
@@ -1116,6 +1170,59 @@ private:
 
     static constexpr std::size_t PendingLimit = std::size_t{64} << 20;
 
+    // The bytes of the inputs when each is a file of plain text, else 0 (a stream, compressed).
+    static uint64_t PlainBytes(const std::vector<std::string>& paths)
+    {
+        uint64_t total = 0;
+        for (const std::string& path : paths) {
+            struct stat info {};
+            if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+                return 0;
+            std::FILE* file = std::fopen(path.c_str(), "rb");
+            if (file == nullptr)
+                return 0;
+            unsigned char head[4] = {};
+            const std::size_t got = std::fread(head, 1, sizeof head, file);
+            std::fclose(file);
+            const bool packed = got >= 2 && ((head[0] == 0x1F && head[1] == 0x8B) ||           // gzip
+                                             (head[0] == 0xFD && head[1] == '7') ||            // xz
+                                             (head[0] == 0x28 && head[1] == 0xB5) ||           // zstd
+                                             (head[0] == 'B' && head[1] == 'Z'));              // bzip2
+            if (packed)
+                return 0;
+            total += static_cast<uint64_t>(info.st_size);
+        }
+        return total;
+    }
+
+    // Room in the build for the rows to come, once the counting threads have told enough rows for
+    // a guess: the input's bytes at their rate of rows, or a chunk's rows. True once done (or
+    // when there is nothing to guess from).
+    bool ReserveGuess(TColumnsBuild& build, std::size_t maxRows) const
+    {
+        uint64_t rows = 0;
+        if (m_plainBytes > 0) {
+            const uint64_t counted = m_store.CountedRows();
+            const uint64_t bytes = m_store.CountedBytes();
+            if (counted < 256)
+                return false; // too few rows to know their size yet
+            if (counted > 0 && bytes > 0)
+                rows = static_cast<uint64_t>(static_cast<double>(m_plainBytes) * 1.05 *
+                                             static_cast<double>(counted) / static_cast<double>(bytes)) + 4096;
+        }
+        if (maxRows != 0 && maxRows <= (std::size_t{1} << 20))
+            rows = rows == 0 ? maxRows : std::min<uint64_t>(rows, maxRows);
+        // Never more than the machine's memory: a guess from short first records may be far off.
+        const long pages = ::sysconf(_SC_PHYS_PAGES);
+        const long pageSize = ::sysconf(_SC_PAGESIZE);
+        const uint64_t rowBytes = 9 * std::max<std::size_t>(m_writer->ColumnNames().size(), 1);
+        if (pages > 0 && pageSize > 0)
+            rows = std::min<uint64_t>(rows, static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize) / rowBytes);
+        if (rows > 0)
+            build.Reserve(static_cast<std::size_t>(rows));
+        return true;
+    }
+
     struct TTaken {
         std::unique_ptr<TTypedTable> Table;
         std::size_t From = 0; // its rows before this are in a chunk already
@@ -1126,6 +1233,7 @@ private:
     std::unique_ptr<TTableWriter> m_writer;
     std::unique_ptr<TColumnRowKind> m_kind;
     std::unique_ptr<TCopyPool> m_pool;
+    uint64_t m_plainBytes = 0;
     std::FILE* m_errors = nullptr;
     char* m_errorText = nullptr;
     std::size_t m_errorSize = 0;
