@@ -21,8 +21,11 @@ struct TTypedColumn {
     std::vector<double> Reals;
     std::string TextBytes; // Text: every value's bytes one after the other
     std::vector<std::size_t> TextEnds;
-    std::vector<uint8_t> Missing; // 1 where the row's value is empty
-    std::size_t MissingCount = 0; // of the ones in Missing: 0 lets a reader skip the flags
+    // 1 where the row's value is empty; no flags at all while no value is (MissingCount 0).
+    std::vector<uint8_t> Missing;
+    std::size_t MissingCount = 0;
+
+    bool IsMissing(std::size_t row) const noexcept { return MissingCount != 0 && Missing[row] != 0; }
 };
 
 class TTypedTable {
@@ -43,6 +46,7 @@ private:
     std::vector<TTypedColumn> m_columns;
     std::vector<TColumnKind> m_kinds; // as given, which the rows may have settled since
     std::size_t m_rows = 0;
+    std::size_t m_reserved = 0; // rows the columns have room for
 };
 
 // The kind of each of the writer's columns, found by writing a counted and a refused record of

@@ -279,7 +279,7 @@ const char* KindName(TColumnKind kind)
 
 py::object TextAt(const TTypedColumn& c, std::size_t row)
 {
-    if (c.Missing[row])
+    if (c.IsMissing(row))
         return py::none();
     const std::size_t begin = row == 0 ? 0 : c.TextEnds[row - 1];
     const std::size_t size = c.TextEnds[row] - begin;
@@ -720,7 +720,7 @@ private:
             for (const TRowRange& r : ranges) {
                 const TTypedColumn& c = r.Table->Columns()[k];
                 for (std::size_t row = r.From; row < r.To; ++row, ++slots, ++empty) {
-                    if (c.Kind != TColumnKind::Text || c.Missing[row] != 0) {
+                    if (c.Kind != TColumnKind::Text || c.IsMissing(row)) {
                         texts.SomeEmpty = true;
                         continue;
                     }
@@ -1168,7 +1168,9 @@ private:
         return true;
     }
 
-    static constexpr std::size_t PendingLimit = std::size_t{64} << 20;
+    // About one piece: a row waiting here takes as much memory as a row of the frame, and the
+    // copies keep up with the counting.
+    static constexpr std::size_t PendingLimit = std::size_t{4} << 20;
 
     // The bytes of the inputs when each is a file of plain text, else 0 (a stream, compressed).
     static uint64_t PlainBytes(const std::vector<std::string>& paths)
@@ -1394,7 +1396,7 @@ py::tuple SequenceRows(const py::list& headers, const py::list& bodies, const TP
             for (TTypedColumn& c : piece.Table->Columns())
                 if (c.Name == "line")
                     for (std::size_t row = 0; row < c.Integers.size(); ++row)
-                        if (!c.Missing[row])
+                        if (!c.IsMissing(row))
                             c.Integers[row] += firstLine - 1;
         firstLine += piece.Out.LineEnds;
         tables.push_back(piece.Table.get());
@@ -1514,7 +1516,7 @@ py::dict Analyze(const std::string& text, const std::string& statistics, bool pe
         if (c.Name == "error" || c.Name == "line" || c.Name == "column")
             continue;
         py::object value = py::none();
-        if (!c.Missing[0]) {
+        if (!c.IsMissing(0)) {
             switch (c.Kind) {
             case TColumnKind::Text:
                 value = TextAt(c, 0);
