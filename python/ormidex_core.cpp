@@ -426,10 +426,11 @@ public:
     TCopyPool(const TCopyPool&) = delete;
     TCopyPool& operator=(const TCopyPool&) = delete;
 
-    // Hands jobs 0 … count-1 to the helpers; Finish runs what is left and waits for the rest.
-    void Start(std::size_t count, std::function<void(std::size_t)> job)
+    // Hands jobs 0 … count-1 to the helpers (`helpers` false: a batch too small for them to pay);
+    // Finish runs what is left and waits for the rest.
+    void Start(std::size_t count, std::function<void(std::size_t)> job, bool helpers)
     {
-        if (m_threads.size() < m_helpers) {
+        if (helpers && m_threads.size() < m_helpers) {
             try {
                 while (m_threads.size() < m_helpers)
                     m_threads.emplace_back([this] { Serve(); });
@@ -444,7 +445,8 @@ public:
             m_count = count;
             m_error = nullptr;
         }
-        m_wake.notify_all();
+        if (helpers)
+            m_wake.notify_all();
     }
     // Runs jobs on this thread until none is left, waits for the helpers' and throws the first
     // job's error.
@@ -602,7 +604,7 @@ public:
             CopyValues(c, m_kinds[k], m_values[k].Data() + row * ValueSize(m_kinds[k]), ranges[r].From, ranges[r].To);
             if (m_someMissing[k])
                 CopyMissing(c, m_missing[k].Data() + row, ranges[r].From, ranges[r].To);
-        });
+        }, count * numbers.size() >= HelpedValues);
         try {
             MakeTexts(ranges, count);
         } catch (...) {
@@ -655,6 +657,8 @@ private:
     };
 
     static std::size_t ValueSize(TColumnKind kind) noexcept { return kind == TColumnKind::Boolean ? 1 : 8; }
+    // Values of a batch from which helper threads copy them: fewer are copied sooner on this one.
+    static constexpr std::size_t HelpedValues = std::size_t{1} << 18;
 
     static void CopyValues(const TTypedColumn& c, TColumnKind kind, char* at, std::size_t from, std::size_t to)
     {
