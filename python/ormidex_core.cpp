@@ -41,7 +41,6 @@
 #include <unordered_map>
 #include <utility>
 
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <stdexcept>
@@ -299,7 +298,9 @@ py::array_t<T> ArrayOf(const std::vector<T>& values)
 }
 
 // Bytes kept as they come in one buffer grown by realloc, which moves the pages of a large one
-// (mremap) instead of copying them; numpy takes the buffer over without a copy.
+// (mremap) instead of copying them; numpy takes the buffer over without a copy. Pages of 2 MiB
+// are not asked for: on a machine short of free memory their faults compact memory first, which
+// made a frame of gigabytes a third slower.
 class TGrowing {
 public:
     TGrowing() = default;
@@ -323,7 +324,6 @@ public:
                 throw std::bad_alloc();
             m_data = static_cast<char*>(grown);
             m_capacity = capacity;
-            AdviseHugePages();
         }
         char* at = m_data + m_size;
         m_size += count;
@@ -340,7 +340,6 @@ public:
             return false;
         m_data = static_cast<char*>(grown);
         m_capacity = capacity;
-        AdviseHugePages();
         return true;
     }
     void Append(std::string_view bytes)
@@ -370,20 +369,6 @@ public:
     }
 
 private:
-    // A large buffer in pages of 2 MiB where the system has them on request: far fewer page faults
-    // while a frame's columns are first written (numpy asks the same for its large arrays).
-    void AdviseHugePages() const noexcept
-    {
-#ifdef MADV_HUGEPAGE
-        constexpr std::uintptr_t Huge = std::uintptr_t{2} << 20;
-        const auto address = reinterpret_cast<std::uintptr_t>(m_data);
-        const std::size_t skip = ((address + Huge - 1) & ~(Huge - 1)) - address;
-        const std::size_t end = ((address + m_capacity) & ~(Huge - 1)) - address;
-        if (end > skip)
-            ::madvise(m_data + skip, end - skip, MADV_HUGEPAGE); // a hint only
-#endif
-    }
-
     char* m_data = nullptr;
     std::size_t m_size = 0;
     std::size_t m_capacity = 0;
