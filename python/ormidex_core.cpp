@@ -791,6 +791,7 @@ py::list ColumnsOut(const std::vector<TTypedTable*>& tables, const std::vector<T
     TCopyPool pool(CopyHelpers());
     TColumnsBuild build(names, kinds, pool);
     std::vector<TRowRange> ranges;
+    ranges.reserve(tables.size());
     for (TTypedTable* table : tables)
         ranges.push_back({table, 0, table->Rows()});
     {
