@@ -349,6 +349,7 @@ public:
             std::memcpy(at, bytes.data(), bytes.size());
     }
     std::size_t Size() const noexcept { return m_size; }
+    std::size_t Capacity() const noexcept { return m_capacity; }
     char* Data() noexcept { return m_data; }
     void Reset() noexcept
     {
@@ -518,9 +519,14 @@ public:
             if (kind == TColumnKind::Unknown) // empty in every row the kinds were found from
                 kind = TColumnKind::Real;
     }
-    // With the GIL: the texts made and not handed on yet are let go.
+    // With the GIL: the copies still going are waited for, the texts made and not handed on yet
+    // let go.
     ~TColumnsBuild()
     {
+        try {
+            Settle();
+        } catch (...) { // the build is given up: its copies' errors with it
+        }
         for (TTexts& texts : m_texts)
             DropTexts(texts);
     }
@@ -533,6 +539,7 @@ public:
     // mapped anew) a dozen times as they grow: a guess, which the rows may pass or fall short of.
     void Reserve(std::size_t rows)
     {
+        Settle(); // no copy may be writing into a buffer that moves
         m_reserved = std::max(m_reserved, rows);
         for (std::size_t k = 0; k < m_kinds.size(); ++k) {
             if (m_kinds[k] == TColumnKind::Text) {
@@ -547,25 +554,32 @@ public:
     }
 
     // The rows of `ranges` one after the other, their tables of the build's columns; with the GIL
-    // released (it is taken here for the texts).
+    // released (it is taken here for the texts). The batch's texts are made while the numbers of
+    // the batch before are copied, and its own numbers are still being copied on return: its
+    // tables must stay as they are until the next Append or Settle, those of the batch before
+    // may be filled again.
     void Append(const std::vector<TRowRange>& ranges)
     {
+        auto batch = std::make_shared<TBatch>();
+        batch->Ranges = ranges;
         std::size_t count = 0;
-        std::vector<std::size_t> starts; // of each range in the batch
         for (const TRowRange& r : ranges) {
             if (r.Table->Columns().size() != m_kinds.size())
                 throw std::logic_error("rows of other columns");
-            starts.push_back(count);
+            batch->Starts.push_back(m_rows + count);
             count += r.To - r.From;
         }
-        if (count == 0)
+        if (count == 0) {
+            Settle();
             return;
-        // Room for the batch in every column first, so that the jobs write where the buffers stay.
-        std::vector<std::size_t> numbers;
+        }
+        // Room for the batch in every column first; buffers that are to move wait for the copies
+        // that write into them.
+        if (!Fits(count))
+            Settle();
         for (std::size_t k = 0; k < m_kinds.size(); ++k) {
             if (m_kinds[k] == TColumnKind::Text)
                 continue;
-            numbers.push_back(k);
             m_values[k].Extend(count * ValueSize(m_kinds[k]));
             bool some = false;
             for (const TRowRange& r : ranges) {
@@ -580,30 +594,51 @@ public:
             if (m_someMissing[k])
                 m_missing[k].Extend(count);
         }
-        const std::size_t rowsBefore = m_rows;
-        m_pool.Start(ranges.size() * numbers.size(), [&](std::size_t job) {
-            const std::size_t r = job / numbers.size();
-            const std::size_t k = numbers[job % numbers.size()];
-            const std::size_t row = rowsBefore + starts[r];
-            const TTypedColumn& c = ranges[r].Table->Columns()[k];
-            CopyValues(c, m_kinds[k], m_values[k].Data() + row * ValueSize(m_kinds[k]), ranges[r].From, ranges[r].To);
-            if (m_someMissing[k])
-                CopyMissing(c, m_missing[k].Data() + row, ranges[r].From, ranges[r].To);
-        }, count * numbers.size() >= HelpedValues);
+        for (std::size_t k = 0; k < m_kinds.size(); ++k)
+            if (m_kinds[k] != TColumnKind::Text)
+                batch->Columns.push_back(
+                    {k, m_kinds[k], m_values[k].Data(), m_someMissing[k] ? m_missing[k].Data() : nullptr});
         try {
             MakeTexts(ranges, count);
         } catch (...) {
-            m_pool.Finish();
+            Settle();
             throw;
         }
-        m_pool.Finish();
+        Settle();
         m_rows += count;
+        const std::size_t jobs = ranges.size() * batch->Columns.size();
+        m_pool.Start(
+            jobs,
+            [batch](std::size_t job) {
+                const TRowRange& r = batch->Ranges[job / batch->Columns.size()];
+                const TBatchColumn& column = batch->Columns[job % batch->Columns.size()];
+                const std::size_t row = batch->Starts[job / batch->Columns.size()];
+                const TTypedColumn& c = r.Table->Columns()[column.K];
+                CopyValues(c, column.Kind, column.Values + row * ValueSize(column.Kind), r.From, r.To);
+                if (column.Missing != nullptr)
+                    CopyMissing(c, column.Missing + row, r.From, r.To);
+            },
+            count * batch->Columns.size() >= HelpedValues);
+        m_copying = true;
+    }
+
+    // Waits for the numbers still being copied (and throws a copy's error).
+    void Settle()
+    {
+        if (!m_copying)
+            return;
+        m_copying = false;
+        m_pool.Finish();
     }
 
     // [(name, kind, values, missing)]: values an int64, float64, bool or object array (of str and
     // None); missing a bool array, or None where no value of the column is missing.
     py::list Out()
     {
+        {
+            py::gil_scoped_release release;
+            Settle();
+        }
         py::list out;
         for (std::size_t k = 0; k < m_kinds.size(); ++k) {
             py::object values;
@@ -631,6 +666,34 @@ public:
     }
 
 private:
+    // A batch's numbers as its copies take them: where each column's rows go, fixed when the
+    // batch came, for buffers that do not move while it is copied.
+    struct TBatchColumn {
+        std::size_t K;
+        TColumnKind Kind;
+        char* Values;
+        char* Missing; // null: no flags kept for the column
+    };
+    struct TBatch {
+        std::vector<TRowRange> Ranges;
+        std::vector<std::size_t> Starts; // the frame's row of each range's first
+        std::vector<TBatchColumn> Columns;
+    };
+
+    // Whether `count` more rows fit every column's buffer as it is.
+    bool Fits(std::size_t count) const noexcept
+    {
+        for (std::size_t k = 0; k < m_kinds.size(); ++k) {
+            if (m_kinds[k] == TColumnKind::Text)
+                continue;
+            if (m_values[k].Size() + count * ValueSize(m_kinds[k]) > m_values[k].Capacity())
+                return false;
+            if (m_someMissing[k] && m_missing[k].Size() + count > m_missing[k].Capacity())
+                return false;
+        }
+        return true;
+    }
+
     // A text column so far: a str or None object of each row (references held), whether each is
     // empty, and the str objects of its first few values while they are few (the half-lives).
     struct TTexts {
@@ -780,6 +843,7 @@ private:
     std::vector<TTexts> m_texts; // of the text columns
     std::size_t m_rows = 0;
     std::size_t m_reserved = 0;
+    bool m_copying = false; // a batch's copies may still be going
 };
 
 // The columns of the tables' rows one after the other (the same columns in each, of these kinds).
@@ -1031,6 +1095,9 @@ public:
         bool interrupted = false;
         if (!m_pool)
             m_pool = std::make_unique<TCopyPool>(CopyHelpers());
+        // Pieces whose numbers may still be copied: declared before the build, whose end waits
+        // for its copies, so that they are freed after.
+        std::vector<std::unique_ptr<TTypedTable>> copying;
         TColumnsBuild build(m_writer->ColumnNames(), m_kind->Kinds(), *m_pool);
         bool guessed = false;
         TSignalCheck signals;
@@ -1067,15 +1134,23 @@ public:
                     rows += to - piece.From;
                 }
                 build.Append(batch);
+                // The batch before is copied now; this one's pieces wait for the next.
+                for (std::unique_ptr<TTypedTable>& piece : copying)
+                    m_store.Recycle(std::move(piece));
+                copying.clear();
                 for (const TRowRange& range : batch) {
                     TTaken& piece = m_taken.front();
                     piece.From = range.To;
                     if (range.To < piece.Table->Rows())
                         break; // the rest in a later chunk
-                    m_store.Recycle(std::move(piece.Table));
+                    copying.push_back(std::move(piece.Table));
                     m_taken.pop_front();
                 }
             }
+            build.Settle();
+            for (std::unique_ptr<TTypedTable>& piece : copying)
+                m_store.Recycle(std::move(piece));
+            copying.clear();
         }
         if (interrupted) {
             // The handler's exception stays set while the run is stopped.
