@@ -4,6 +4,7 @@
 
 #include "amino_acids.h"
 #include "feature_rows.h"
+#include "input_reads.h" // ReadAt
 #include "build_info.h"
 #include "peptide_properties.h"
 #include "pk_sets.h"
@@ -41,6 +42,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <stdexcept>
@@ -1820,6 +1822,59 @@ py::tuple Features(const std::vector<std::string>& paths, const std::string& set
                           texts(files));
 }
 
+// The line ends in bytes [start, end) of a file, as the reader counts them: LF, CR LF and a lone
+// CR each end a line. Read in pieces with the GIL released.
+int64_t LineEnds(const std::string& path, uint64_t start, uint64_t end)
+{
+    int64_t count = 0;
+    int error = 0; // errno of a failed open or read
+    {
+        py::gil_scoped_release release;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            error = errno;
+        } else {
+            std::vector<char> buffer(std::size_t{1} << 22);
+            bool carriage = false; // the byte before the piece was a CR
+            for (uint64_t at = start; at < end;) {
+                const ssize_t got = ReadAt(fd, buffer.data(), std::min<uint64_t>(buffer.size(), end - at), at);
+                if (got < 0) {
+                    error = errno;
+                    break;
+                }
+                if (got == 0)
+                    break; // the file is shorter than it was
+                const char* p = buffer.data();
+                const char* stop = p + got;
+                if (carriage && *p == '\n')
+                    ++p; // the LF of a CR LF already counted
+                carriage = false;
+                while (p < stop) {
+                    const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(stop - p)));
+                    const char* plainEnd = cr == nullptr ? stop : cr;
+                    count += std::count(p, plainEnd, '\n');
+                    if (cr == nullptr)
+                        break;
+                    ++count; // the CR, alone or before an LF
+                    p = cr + 1;
+                    if (p == stop)
+                        carriage = true;
+                    else if (*p == '\n')
+                        ++p;
+                }
+                at += static_cast<uint64_t>(got);
+            }
+            ::close(fd);
+        }
+    }
+    if (error != 0) { // as Python's open would raise it: FileNotFoundError and the like
+        errno = error;
+        PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
+        throw py::error_already_set();
+    }
+    return count;
+}
+
 } // namespace
 
 PYBIND11_MODULE(_core, m)
@@ -1885,6 +1940,7 @@ PYBIND11_MODULE(_core, m)
           py::arg("weight"), py::arg("properties"), py::arg("distances"), py::arg("residues"), py::arg("three_letter"),
           py::arg("lowercase"), py::arg("threads"), py::arg("on_invalid"), py::arg("pk_set"), py::arg("data"),
           py::arg("float32"));
+    m.def("line_ends", &LineEnds, py::arg("path"), py::arg("start"), py::arg("end"));
     m.def("titration", &Titration, py::arg("text"), py::arg("pk_set"), py::arg("three_letter"), py::arg("lowercase"),
           py::arg("data"));
 }

@@ -199,7 +199,12 @@ _TEXTS = {"range": _range_text, "members": _members_text}
 
 def _count_lines(kind, fs, path, where):
     """The line ends of a part: what the line numbers of the parts after it start from. A task
-    of its own, cheap next to the counting, so that no part's rows wait in memory for it."""
+    of its own, cheap next to the counting, so that no part's rows wait in memory for it; a local
+    file's part is counted where it lies, without its bytes in Python."""
+    from fsspec.implementations.local import LocalFileSystem
+
+    if kind == "range" and isinstance(fs, LocalFileSystem):
+        return ormidex._core.line_ends(fs._strip_protocol(path), *where)
     return _line_ends(_TEXTS[kind](fs, path, *where))
 
 

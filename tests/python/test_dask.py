@@ -128,6 +128,27 @@ def test_a_refused_record_in_a_later_part_names_its_line(files):
     assert str(got) == f"{path}:{got.line}:{got.column}: {got.id}: {places[(got.line, got.column, got.id)]}"
 
 
+PIECE = 1 << 22  # the bytes a local part's line ends are counted in at a time
+
+
+@pytest.mark.parametrize("data, start, end, lines", [
+    (b"a\r\nb\rc\n\nd", 0, None, 4),             # CR LF, a lone CR, LF, none at the end
+    (b"a\r\nb", 2, None, 1),                        # an LF whose CR lies before the part
+    (b"a\r\nb", 0, 2, 1),                           # a CR whose LF lies after it
+    (b"A" * (PIECE - 1) + b"\r\nB\n", 0, None, 2),  # a CR LF across two pieces is one line end
+    (b"A" * (PIECE - 1) + b"\r\rB", 0, None, 2),     # two CRs across them are two
+    (b"", 0, None, 0),
+])
+def test_line_ends_of_a_local_part(tmp_path, data, start, end, lines):
+    path = tmp_path / "part.fa"
+    path.write_bytes(data)
+    end = len(data) if end is None else end
+    fs = pytest.importorskip("fsspec.implementations.local").LocalFileSystem()
+    assert ormidex.dask._count_lines("range", fs, str(path), (start, end)) == lines
+    with pytest.raises(FileNotFoundError):
+        ormidex.dask._count_lines("range", fs, str(tmp_path / "gone.fa"), (0, 1))
+
+
 def test_on_a_cluster_of_two_processes(files):
     folder, paths = files
     options = {"statistics": ["all"]}
