@@ -334,7 +334,7 @@ class _FileRange:
                 except OSError as error:
                     if error.errno not in (errno.EINVAL, errno.ENOSYS):
                         raise
-                    sent = 0  # a system without it: the bytes through Python instead
+                    # A system without it: the bytes through Python instead.
                     chunk = os.pread(f.fileno(), min(self.end - at, 1 << 20), at)
                     view = memoryview(chunk)
                     while view:

@@ -1,6 +1,8 @@
 """ormidex.dask against ormidex.read_fasta, file by file: plain files cut into byte ranges, BGZF
 files cut at member boundaries, gzip and small files whole; on a two-process cluster too."""
+import errno
 import gzip
+import os
 
 import numpy as np
 import pandas as pd
@@ -70,6 +72,19 @@ def test_partitions_equal_read_fasta(files, options):
     # Known meta: the computed frame's dtypes are those Dask was told.
     assert frame.dtypes.drop("path").equals(expected.dtypes.drop("path"))
     pd.testing.assert_frame_equal(computed(frame, scheduler="sync"), expected)
+
+
+def test_parts_of_a_local_file_without_sendfile(files, monkeypatch):
+    # A system whose sendfile cannot write to a pipe: the part's bytes go through Python instead.
+    def refused(*args):
+        raise OSError(errno.EINVAL, "Invalid argument")
+
+    monkeypatch.setattr(os, "sendfile", refused)
+    folder, paths = files
+    frame = ormidex.dask.read_fasta(str(folder / "a_big.fa"), blocksize=50_000, residues="standard")
+    assert frame.npartitions >= 10
+    pd.testing.assert_frame_equal(computed(frame, scheduler="sync"),
+                                  expected_frame([folder / "a_big.fa"], residues="standard"))
 
 
 def test_urls_lists_and_whole_files(files, monkeypatch):
