@@ -703,7 +703,8 @@ private:
         TGrowing Empty;
         bool SomeEmpty = false;
         bool Sharing = true;
-        std::unordered_map<std::string, py::object> Seen;
+        // Looked through in turn: cheaper than hashing for the few values of such a column.
+        std::vector<std::pair<std::string, py::object>> Seen;
     };
 
     static std::size_t ValueSize(TColumnKind kind) noexcept { return kind == TColumnKind::Boolean ? 1 : 8; }
@@ -782,10 +783,11 @@ private:
                     const std::string_view bytes(c.TextBytes.data() + begin, c.TextEnds[row] - begin);
                     PyObject* text = nullptr;
                     if (texts.Sharing) {
-                        py::object& shared = texts.Seen[std::string(bytes)];
-                        if (!shared)
-                            shared = TextOf(bytes);
-                        text = shared.inc_ref().ptr();
+                        auto shared = std::find_if(texts.Seen.begin(), texts.Seen.end(),
+                                                   [&](const auto& seen) { return seen.first == bytes; });
+                        if (shared == texts.Seen.end())
+                            shared = texts.Seen.insert(shared, {std::string(bytes), TextOf(bytes)});
+                        text = shared->second.inc_ref().ptr();
                         if (texts.Seen.size() > 64) {
                             texts.Sharing = false;
                             texts.Seen.clear();
