@@ -33,7 +33,7 @@ def one_try(path, how):
     """)
     child = subprocess.Popen([sys.executable, "-c", script], stdout=subprocess.PIPE, text=True)
     assert child.stdout.readline().strip() == "reading"
-    time.sleep(0.4)
+    time.sleep(0.1)  # a read of every core is over in well under a second
     sent = time.monotonic()
     child.send_signal(signal.SIGINT)
     out, _ = child.communicate(timeout=120)
@@ -46,7 +46,7 @@ def main():
     tries = int(sys.argv[1]) if len(sys.argv) > 1 else 10
     with tempfile.TemporaryDirectory() as folder:
         path = os.path.join(folder, "big.fa")
-        subprocess.run([sys.executable, os.path.join(HERE, "make_fasta.py"), path, "400000", "200"], check=True)
+        subprocess.run([sys.executable, os.path.join(HERE, "make_fasta.py"), path, "1600000", "200"], check=True)
         print(f"cores: {os.cpu_count()}, load average: {os.getloadavg()[0]:.1f}")
         for how in ("path", "file object", "sequences"):
             times = [t for t in (one_try(path, how) for _ in range(tries)) if t is not None]

@@ -9,15 +9,21 @@
 TTypedTable::TTypedTable(const std::vector<std::string>& names, const std::vector<TColumnKind>& kinds)
 {
     m_columns.resize(names.size());
+    m_kinds.resize(names.size(), TColumnKind::Unknown);
     for (std::size_t i = 0; i < names.size(); ++i) {
         m_columns[i].Name = names[i];
-        m_columns[i].Kind = i < kinds.size() ? kinds[i] : TColumnKind::Unknown;
+        if (i < kinds.size())
+            m_kinds[i] = kinds[i];
+        m_columns[i].Kind = m_kinds[i];
     }
 }
 
 void TTypedTable::Clear()
 {
-    for (TTypedColumn& c : m_columns) {
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        TTypedColumn& c = m_columns[i];
+        c.Kind = m_kinds[i];
+        c.MissingCount = 0;
         c.Integers.clear();
         c.Reals.clear();
         c.TextBytes.clear();
@@ -64,9 +70,13 @@ TColumnKind KindOf(TValueTag tag) noexcept
     return TColumnKind::Unknown;
 }
 
-void PushEmpty(TTypedColumn& c)
+// `row`: the rows before this value. The flags are kept from a column's first empty value on.
+void PushEmpty(TTypedColumn& c, std::size_t row)
 {
+    if (c.MissingCount == 0)
+        c.Missing.assign(row, 0);
     c.Missing.push_back(1);
+    ++c.MissingCount;
     switch (c.Kind) {
     case TColumnKind::Text:
         c.TextEnds.push_back(c.TextBytes.size());
@@ -82,7 +92,7 @@ void PushEmpty(TTypedColumn& c)
     }
 }
 
-void ReadValue(std::string_view bytes, std::size_t& at, TTypedColumn& c)
+void ReadValue(std::string_view bytes, std::size_t& at, TTypedColumn& c, std::size_t row)
 {
     if (at >= bytes.size())
         Malformed(c);
@@ -91,7 +101,7 @@ void ReadValue(std::string_view bytes, std::size_t& at, TTypedColumn& c)
         c.Kind = KindOf(tag);
     switch (tag) {
     case TValueTag::Empty:
-        PushEmpty(c);
+        PushEmpty(c, row);
         return;
     case TValueTag::Text: {
         const auto size = Read<uint32_t>(bytes, at, c);
@@ -128,7 +138,8 @@ void ReadValue(std::string_view bytes, std::size_t& at, TTypedColumn& c)
     default:
         Malformed(c);
     }
-    c.Missing.push_back(0);
+    if (c.MissingCount != 0)
+        c.Missing.push_back(0);
 }
 
 } // namespace
@@ -139,7 +150,7 @@ std::size_t TTypedTable::Append(std::string_view bytes, std::size_t maxRows)
     bool sized = m_columns.empty();
     while (at < bytes.size() && (maxRows == 0 || m_rows < maxRows)) {
         for (TTypedColumn& c : m_columns)
-            ReadValue(bytes, at, c);
+            ReadValue(bytes, at, c, m_rows);
         ++m_rows;
         if (!sized && at > 0) {
             // Room for the rows the bytes hold, each as long as the first: the columns grown once
@@ -148,7 +159,7 @@ std::size_t TTypedTable::Append(std::string_view bytes, std::size_t maxRows)
             std::size_t rows = m_rows + (bytes.size() - at) / at + 1;
             if (maxRows != 0)
                 rows = std::min(rows, maxRows);
-            if (rows > m_columns.front().Missing.capacity())
+            if (rows > m_reserved)
                 Reserve(rows);
         }
     }
@@ -157,8 +168,8 @@ std::size_t TTypedTable::Append(std::string_view bytes, std::size_t maxRows)
 
 void TTypedTable::Reserve(std::size_t rows)
 {
+    m_reserved = std::max(m_reserved, rows);
     for (TTypedColumn& c : m_columns) {
-        c.Missing.reserve(rows);
         switch (c.Kind) {
         case TColumnKind::Integer:
         case TColumnKind::Boolean:

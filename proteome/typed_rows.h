@@ -21,7 +21,11 @@ struct TTypedColumn {
     std::vector<double> Reals;
     std::string TextBytes; // Text: every value's bytes one after the other
     std::vector<std::size_t> TextEnds;
-    std::vector<uint8_t> Missing; // 1 where the row's value is empty
+    // 1 where the row's value is empty; no flags at all while no value is (MissingCount 0).
+    std::vector<uint8_t> Missing;
+    std::size_t MissingCount = 0;
+
+    bool IsMissing(std::size_t row) const noexcept { return MissingCount != 0 && Missing[row] != 0; }
 };
 
 class TTypedTable {
@@ -33,14 +37,16 @@ public:
     std::size_t Append(std::string_view bytes, std::size_t maxRows = 0);
     std::size_t Rows() const noexcept { return m_rows; }
     std::vector<TTypedColumn>& Columns() noexcept { return m_columns; }
-    // No rows, the same columns and kinds.
+    // No rows, the same columns and the kinds given (room kept, for a table filled again).
     void Clear();
     // Room for `rows` rows in all, for a caller that appends a large text in steps.
     void Reserve(std::size_t rows);
 
 private:
     std::vector<TTypedColumn> m_columns;
+    std::vector<TColumnKind> m_kinds; // as given, which the rows may have settled since
     std::size_t m_rows = 0;
+    std::size_t m_reserved = 0; // rows the columns have room for
 };
 
 // The kind of each of the writer's columns, found by writing a counted and a refused record of

@@ -4,6 +4,7 @@
 
 #include "amino_acids.h"
 #include "feature_rows.h"
+#include "input_reads.h" // ReadAt
 #include "build_info.h"
 #include "peptide_properties.h"
 #include "pk_sets.h"
@@ -32,6 +33,7 @@
 #include <cstring>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -40,9 +42,12 @@
 #include <unordered_map>
 #include <utility>
 
-#include <sys/mman.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 
 namespace py = pybind11;
@@ -280,7 +285,7 @@ const char* KindName(TColumnKind kind)
 
 py::object TextAt(const TTypedColumn& c, std::size_t row)
 {
-    if (c.Missing[row])
+    if (c.IsMissing(row))
         return py::none();
     const std::size_t begin = row == 0 ? 0 : c.TextEnds[row - 1];
     const std::size_t size = c.TextEnds[row] - begin;
@@ -300,7 +305,9 @@ py::array_t<T> ArrayOf(const std::vector<T>& values)
 }
 
 // Bytes kept as they come in one buffer grown by realloc, which moves the pages of a large one
-// (mremap) instead of copying them; numpy takes the buffer over without a copy.
+// (mremap) instead of copying them; numpy takes the buffer over without a copy. Pages of 2 MiB
+// are not asked for: on a machine short of free memory their faults compact memory first, which
+// made a frame of gigabytes a third slower.
 class TGrowing {
 public:
     TGrowing() = default;
@@ -324,11 +331,23 @@ public:
                 throw std::bad_alloc();
             m_data = static_cast<char*>(grown);
             m_capacity = capacity;
-            AdviseHugePages();
         }
         char* at = m_data + m_size;
         m_size += count;
         return at;
+    }
+    // Room for `capacity` bytes in all, taken at once where a guess of the final size is known;
+    // false (and nothing changed) when the system has not so much.
+    bool Reserve(std::size_t capacity) noexcept
+    {
+        if (capacity <= m_capacity)
+            return true;
+        void* grown = std::realloc(m_data, capacity);
+        if (grown == nullptr)
+            return false;
+        m_data = static_cast<char*>(grown);
+        m_capacity = capacity;
+        return true;
     }
     void Append(std::string_view bytes)
     {
@@ -337,6 +356,14 @@ public:
             std::memcpy(at, bytes.data(), bytes.size());
     }
     std::size_t Size() const noexcept { return m_size; }
+    std::size_t Capacity() const noexcept { return m_capacity; }
+    char* Data() noexcept { return m_data; }
+    void Reset() noexcept
+    {
+        std::free(m_data);
+        m_data = nullptr;
+        m_size = m_capacity = 0;
+    }
     // The buffer, now the caller's to free (null when nothing was kept).
     char* Release() noexcept
     {
@@ -350,20 +377,6 @@ public:
     }
 
 private:
-    // A large buffer in pages of 2 MiB where the system has them on request: far fewer page faults
-    // while a frame's columns are first written (numpy asks the same for its large arrays).
-    void AdviseHugePages() const noexcept
-    {
-#ifdef MADV_HUGEPAGE
-        constexpr std::uintptr_t Huge = std::uintptr_t{2} << 20;
-        const auto address = reinterpret_cast<std::uintptr_t>(m_data);
-        const std::size_t skip = ((address + Huge - 1) & ~(Huge - 1)) - address;
-        const std::size_t end = ((address + m_capacity) & ~(Huge - 1)) - address;
-        if (end > skip)
-            ::madvise(m_data + skip, end - skip, MADV_HUGEPAGE); // a hint only
-#endif
-    }
-
     char* m_data = nullptr;
     std::size_t m_size = 0;
     std::size_t m_capacity = 0;
@@ -387,64 +400,259 @@ py::array Adopt(TGrowing& values, std::size_t rows)
     return py::array_t<T>(shape, reinterpret_cast<T*>(data), owner);
 }
 
-// The columns of a frame, built from pieces of rows in their order: the numbers and flags copied
-// into the arrays numpy takes over as each piece comes, so that a piece's numbers are freed at
-// once and a frame is not held twice; the texts, which need Python, made at the end.
+// Threads that copy a frame's numbers beside the calling thread, which makes the texts meanwhile:
+// one thread alone spent most of a large read appending numbers (and taking their new pages)
+// while the counting threads were done. Jobs of a batch are numbers 0 … count-1, taken in turn.
+class TCopyPool {
+public:
+    explicit TCopyPool(unsigned helpers) : m_helpers(helpers) {}
+    ~TCopyPool()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_quit = true;
+        }
+        m_wake.notify_all();
+        for (std::thread& thread : m_threads)
+            thread.join();
+    }
+    TCopyPool(const TCopyPool&) = delete;
+    TCopyPool& operator=(const TCopyPool&) = delete;
+
+    // Hands jobs 0 … count-1 to the helpers (`helpers` false: a batch too small for them to pay);
+    // Finish runs what is left and waits for the rest.
+    void Start(std::size_t count, std::function<void(std::size_t)> job, bool helpers)
+    {
+        if (helpers && m_threads.size() < m_helpers) {
+            try {
+                while (m_threads.size() < m_helpers)
+                    m_threads.emplace_back([this] { Serve(); });
+            } catch (const std::system_error&) { // no more threads: the calling thread does the rest
+                m_helpers = static_cast<unsigned>(m_threads.size());
+            }
+        }
+        {
+            const std::lock_guard lock(m_mutex);
+            m_job = std::move(job);
+            m_next = 0;
+            m_count = count;
+            m_error = nullptr;
+        }
+        if (helpers)
+            m_wake.notify_all();
+    }
+    // Runs jobs on this thread until none is left, waits for the helpers' and throws the first
+    // job's error.
+    void Finish()
+    {
+        std::unique_lock lock(m_mutex);
+        Work(lock);
+        m_done.wait(lock, [&] { return m_next >= m_count && m_running == 0; });
+        m_job = nullptr;
+        if (m_error)
+            std::rethrow_exception(std::exchange(m_error, nullptr));
+    }
+
+private:
+    void Serve()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [&] { return m_quit || m_next < m_count; });
+            if (m_quit)
+                return;
+            Work(lock);
+        }
+    }
+    void Work(std::unique_lock<std::mutex>& lock)
+    {
+        while (m_next < m_count) {
+            const std::size_t k = m_next++;
+            ++m_running;
+            lock.unlock();
+            std::exception_ptr error;
+            try {
+                m_job(k);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            lock.lock();
+            --m_running;
+            if (error && !m_error)
+                m_error = error;
+        }
+        if (m_running == 0)
+            m_done.notify_all();
+    }
+
+    unsigned m_helpers;
+    std::vector<std::thread> m_threads;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    std::function<void(std::size_t)> m_job;
+    std::size_t m_next = 0;
+    std::size_t m_count = 0;
+    std::size_t m_running = 0;
+    std::exception_ptr m_error;
+    bool m_quit = false;
+};
+
+// Helpers for the copies: a few, next to the counting threads that fill the cores already.
+unsigned CopyHelpers()
+{
+    return std::clamp(std::thread::hardware_concurrency() / 4, 1u, 4u);
+}
+
+// Rows [From, To) of a table of rows.
+struct TRowRange {
+    TTypedTable* Table;
+    std::size_t From;
+    std::size_t To;
+};
+
+// The columns of a frame, built from batches of pieces of rows in their order: each batch's
+// numbers and flags copied on the pool into the arrays numpy takes over, while the calling thread
+// makes the batch's texts with the GIL, so that the pieces can be filled again at once and the
+// frame is not held twice.
 class TColumnsBuild {
 public:
-    TColumnsBuild(const std::vector<std::string>& names, const std::vector<TColumnKind>& kinds)
-        : m_names(names), m_kinds(kinds), m_values(names.size()), m_missing(names.size()),
-          m_someMissing(names.size(), false)
+    TColumnsBuild(const std::vector<std::string>& names, const std::vector<TColumnKind>& kinds, TCopyPool& pool)
+        : m_names(names), m_kinds(kinds), m_pool(pool), m_values(names.size()), m_missing(names.size()),
+          m_someMissing(names.size(), false), m_texts(names.size())
     {
         m_kinds.resize(names.size(), TColumnKind::Unknown);
         for (TColumnKind& kind : m_kinds)
             if (kind == TColumnKind::Unknown) // empty in every row the kinds were found from
                 kind = TColumnKind::Real;
-        for (const TColumnKind kind : m_kinds)
-            m_texts = m_texts || kind == TColumnKind::Text;
     }
+    // With the GIL: the copies still going are waited for, the texts made and not handed on yet
+    // let go.
+    ~TColumnsBuild()
+    {
+        try {
+            Settle();
+        } catch (...) { // the build is given up: its copies' errors with it
+        }
+        for (TTexts& texts : m_texts)
+            DropTexts(texts);
+    }
+    TColumnsBuild(const TColumnsBuild&) = delete;
+    TColumnsBuild& operator=(const TColumnsBuild&) = delete;
 
     std::size_t Rows() const noexcept { return m_rows; }
-    bool HasTexts() const noexcept { return m_texts; }
 
-    // Rows [from, to) of `table`, whose columns must be those of the build. `done`: no later rows
-    // of the table are to come, so its numbers are freed; with texts the table must then live
-    // until Out (and is freed there).
-    void Append(TTypedTable& table, std::size_t from, std::size_t to, bool done)
+    // Room for `rows` rows in every column, so that the columns are not moved (nor their pages
+    // mapped anew) a dozen times as they grow: a guess, which the rows may pass or fall short of.
+    void Reserve(std::size_t rows)
     {
-        std::vector<TTypedColumn>& columns = table.Columns();
-        if (columns.size() != m_kinds.size())
-            throw std::logic_error("rows of other columns");
-        const std::size_t count = to - from;
-        for (std::size_t k = 0; k < columns.size(); ++k) {
-            TTypedColumn& c = columns[k];
-            const TColumnKind kind = m_kinds[k];
-            if (kind != TColumnKind::Text) {
-                AppendValues(c, kind, m_values[k], from, to);
-                AppendMissing(c, k, from, to);
-                if (done) {
-                    FreeVector(c.Integers);
-                    FreeVector(c.Reals);
-                    FreeVector(c.Missing);
-                }
+        Settle(); // no copy may be writing into a buffer that moves
+        m_reserved = std::max(m_reserved, rows);
+        for (std::size_t k = 0; k < m_kinds.size(); ++k) {
+            if (m_kinds[k] == TColumnKind::Text) {
+                m_texts[k].Objects.Reserve(rows * sizeof(PyObject*));
+                m_texts[k].Empty.Reserve(rows);
+            } else {
+                m_values[k].Reserve(rows * ValueSize(m_kinds[k]));
+                if (m_someMissing[k])
+                    m_missing[k].Reserve(rows);
             }
         }
-        if (m_texts)
-            m_textRanges.push_back({&table, from, to, done});
+    }
+
+    // The rows of `ranges` one after the other, their tables of the build's columns; with the GIL
+    // released (it is taken here for the texts). The batch's texts are made while the numbers of
+    // the batch before are copied, and its own numbers are still being copied on return: its
+    // tables must stay as they are until the next Append or Settle, those of the batch before
+    // may be filled again.
+    void Append(const std::vector<TRowRange>& ranges)
+    {
+        auto batch = std::make_shared<TBatch>();
+        batch->Ranges = ranges;
+        std::size_t count = 0;
+        for (const TRowRange& r : ranges) {
+            if (r.Table->Columns().size() != m_kinds.size())
+                throw std::logic_error("rows of other columns");
+            batch->Starts.push_back(m_rows + count);
+            count += r.To - r.From;
+        }
+        if (count == 0) {
+            Settle();
+            return;
+        }
+        // Room for the batch in every column first; buffers that are to move wait for the copies
+        // that write into them.
+        if (!Fits(count))
+            Settle();
+        for (std::size_t k = 0; k < m_kinds.size(); ++k) {
+            if (m_kinds[k] == TColumnKind::Text)
+                continue;
+            m_values[k].Extend(count * ValueSize(m_kinds[k]));
+            bool some = false;
+            for (const TRowRange& r : ranges) {
+                const TTypedColumn& c = r.Table->Columns()[k];
+                some = some || c.Kind == TColumnKind::Unknown || c.MissingCount != 0;
+            }
+            if (some && !m_someMissing[k]) {
+                m_missing[k].Reserve(m_reserved);
+                std::memset(m_missing[k].Extend(m_rows), 0, m_rows); // none before these rows
+                m_someMissing[k] = true;
+            }
+            if (m_someMissing[k])
+                m_missing[k].Extend(count);
+        }
+        for (std::size_t k = 0; k < m_kinds.size(); ++k)
+            if (m_kinds[k] != TColumnKind::Text)
+                batch->Columns.push_back(
+                    {k, m_kinds[k], m_values[k].Data(), m_someMissing[k] ? m_missing[k].Data() : nullptr});
+        try {
+            MakeTexts(ranges, count);
+        } catch (...) {
+            Settle();
+            throw;
+        }
+        Settle();
         m_rows += count;
+        const std::size_t jobs = ranges.size() * batch->Columns.size();
+        m_pool.Start(
+            jobs,
+            [batch](std::size_t job) {
+                const TRowRange& r = batch->Ranges[job / batch->Columns.size()];
+                const TBatchColumn& column = batch->Columns[job % batch->Columns.size()];
+                const std::size_t row = batch->Starts[job / batch->Columns.size()];
+                const TTypedColumn& c = r.Table->Columns()[column.K];
+                CopyValues(c, column.Kind, column.Values + row * ValueSize(column.Kind), r.From, r.To);
+                if (column.Missing != nullptr)
+                    CopyMissing(c, column.Missing + row, r.From, r.To);
+            },
+            count * batch->Columns.size() >= HelpedValues);
+        m_copying = true;
+    }
+
+    // Waits for the numbers still being copied (and throws a copy's error).
+    void Settle()
+    {
+        if (!m_copying)
+            return;
+        m_copying = false;
+        m_pool.Finish();
     }
 
     // [(name, kind, values, missing)]: values an int64, float64, bool or object array (of str and
     // None); missing a bool array, or None where no value of the column is missing.
     py::list Out()
     {
+        {
+            py::gil_scoped_release release;
+            Settle();
+        }
         py::list out;
         for (std::size_t k = 0; k < m_kinds.size(); ++k) {
             py::object values;
             py::object missing = py::none();
             switch (m_kinds[k]) {
             case TColumnKind::Text:
-                values = Texts(k, missing);
+                values = TextsOut(m_texts[k], missing);
                 break;
             case TColumnKind::Integer:
                 values = Adopt<int64_t>(m_values[k], m_rows);
@@ -461,31 +669,57 @@ public:
                 missing = Adopt<bool>(m_missing[k], m_rows);
             out.append(py::make_tuple(m_names[k], KindName(m_kinds[k]), values, missing));
         }
-        for (const TRange& range : m_textRanges)
-            if (range.Done)
-                for (TTypedColumn& c : range.Table->Columns()) {
-                    std::string().swap(c.TextBytes);
-                    FreeVector(c.TextEnds);
-                    FreeVector(c.Missing);
-                }
-        m_textRanges.clear();
         return out;
     }
 
 private:
-    struct TRange {
-        TTypedTable* Table;
-        std::size_t From;
-        std::size_t To;
-        bool Done;
+    // A batch's numbers as its copies take them: where each column's rows go, fixed when the
+    // batch came, for buffers that do not move while it is copied.
+    struct TBatchColumn {
+        std::size_t K;
+        TColumnKind Kind;
+        char* Values;
+        char* Missing; // null: no flags kept for the column
+    };
+    struct TBatch {
+        std::vector<TRowRange> Ranges;
+        std::vector<std::size_t> Starts; // the frame's row of each range's first
+        std::vector<TBatchColumn> Columns;
     };
 
-    static void AppendValues(const TTypedColumn& c, TColumnKind kind, TGrowing& values, std::size_t from,
-                             std::size_t to)
+    // Whether `count` more rows fit every column's buffer as it is.
+    bool Fits(std::size_t count) const noexcept
+    {
+        for (std::size_t k = 0; k < m_kinds.size(); ++k) {
+            if (m_kinds[k] == TColumnKind::Text)
+                continue;
+            if (m_values[k].Size() + count * ValueSize(m_kinds[k]) > m_values[k].Capacity())
+                return false;
+            if (m_someMissing[k] && m_missing[k].Size() + count > m_missing[k].Capacity())
+                return false;
+        }
+        return true;
+    }
+
+    // A text column so far: a str or None object of each row (references held), whether each is
+    // empty, and the str objects of its first few values while they are few (the half-lives).
+    struct TTexts {
+        TGrowing Objects;
+        TGrowing Empty;
+        bool SomeEmpty = false;
+        bool Sharing = true;
+        // Looked through in turn: cheaper than hashing for the few values of such a column.
+        std::vector<std::pair<std::string, py::object>> Seen;
+    };
+
+    static std::size_t ValueSize(TColumnKind kind) noexcept { return kind == TColumnKind::Boolean ? 1 : 8; }
+    // Values of a batch from which helper threads copy them: fewer are copied sooner on this one.
+    static constexpr std::size_t HelpedValues = std::size_t{1} << 18;
+
+    static void CopyValues(const TTypedColumn& c, TColumnKind kind, char* at, std::size_t from, std::size_t to)
     {
         const std::size_t count = to - from;
         if (kind == TColumnKind::Boolean) {
-            char* at = values.Extend(count);
             if (c.Kind == TColumnKind::Unknown) {
                 std::memset(at, 0, count);
                 return;
@@ -494,7 +728,6 @@ private:
                 *at++ = static_cast<char>(c.Integers[row] != 0);
             return;
         }
-        char* at = values.Extend(count * 8);
         if (c.Kind == TColumnKind::Unknown) { // empty throughout this piece
             std::memset(at, 0, count * 8);
         } else if (kind == c.Kind) {
@@ -513,80 +746,113 @@ private:
         }
     }
 
-    void AppendMissing(const TTypedColumn& c, std::size_t k, std::size_t from, std::size_t to)
+    static void CopyMissing(const TTypedColumn& c, char* at, std::size_t from, std::size_t to)
     {
-        const std::size_t count = to - from;
-        const bool unknown = c.Kind == TColumnKind::Unknown;
-        bool some = unknown;
-        for (std::size_t row = from; !some && row < to; ++row)
-            some = c.Missing[row] != 0;
-        if (some && !m_someMissing[k]) {
-            std::memset(m_missing[k].Extend(m_rows), 0, m_rows); // none before these rows
-            m_someMissing[k] = true;
-        }
-        if (!m_someMissing[k])
-            return;
-        char* at = m_missing[k].Extend(count);
-        if (unknown)
-            std::memset(at, 1, count);
+        if (c.Kind == TColumnKind::Unknown)
+            std::memset(at, 1, to - from);
+        else if (c.MissingCount == 0)
+            std::memset(at, 0, to - from);
         else
             for (std::size_t row = from; row < to; ++row)
                 *at++ = static_cast<char>(c.Missing[row] != 0);
     }
 
-    py::object Texts(std::size_t k, py::object& missing)
+    void MakeTexts(const std::vector<TRowRange>& ranges, std::size_t count)
     {
-        // An object array, which pandas takes as it is, where a list would be converted.
-        py::array texts(py::dtype("object"), static_cast<py::ssize_t>(m_rows));
-        auto* slots = static_cast<PyObject**>(texts.mutable_data());
-        py::array_t<bool> flags(static_cast<py::ssize_t>(m_rows));
-        bool* missingOut = flags.mutable_data();
-        bool someMissing = false;
-        std::size_t at = 0;
-        // A column of few values (the half-lives) shares one str object for each.
-        std::unordered_map<std::string_view, py::object> seen;
-        bool sharing = true;
-        for (const TRange& range : m_textRanges) {
-            const TTypedColumn& c = range.Table->Columns()[k];
-            for (std::size_t row = range.From; row < range.To; ++row, ++at) {
-                if (at % 65536 == 65535 && PyErr_CheckSignals() != 0)
-                    throw py::error_already_set();
-                const bool empty = c.Kind != TColumnKind::Text || c.Missing[row] != 0;
-                py::object text;
-                if (empty) {
-                    text = py::none();
-                } else if (sharing) {
+        bool any = false;
+        for (const TColumnKind kind : m_kinds)
+            any = any || kind == TColumnKind::Text;
+        if (!any)
+            return;
+        py::gil_scoped_acquire acquire;
+        for (std::size_t k = 0; k < m_kinds.size(); ++k) {
+            if (m_kinds[k] != TColumnKind::Text)
+                continue;
+            TTexts& texts = m_texts[k];
+            char* empty = texts.Empty.Extend(count);
+            auto* slots = reinterpret_cast<PyObject**>(texts.Objects.Extend(count * sizeof(PyObject*)));
+            // Until each slot is filled, it holds None, so that the texts can be let go however this ends.
+            for (std::size_t i = 0; i < count; ++i) {
+                Py_INCREF(Py_None);
+                slots[i] = Py_None;
+            }
+            std::memset(empty, 1, count);
+            for (const TRowRange& r : ranges) {
+                const TTypedColumn& c = r.Table->Columns()[k];
+                for (std::size_t row = r.From; row < r.To; ++row, ++slots, ++empty) {
+                    if (c.Kind != TColumnKind::Text || c.IsMissing(row)) {
+                        texts.SomeEmpty = true;
+                        continue;
+                    }
                     const std::size_t begin = row == 0 ? 0 : c.TextEnds[row - 1];
                     const std::string_view bytes(c.TextBytes.data() + begin, c.TextEnds[row] - begin);
-                    py::object& shared = seen[bytes];
-                    if (!shared)
-                        shared = TextAt(c, row);
-                    text = shared;
-                    sharing = seen.size() <= 64;
-                    if (!sharing)
-                        seen.clear();
-                } else {
-                    text = TextAt(c, row);
+                    PyObject* text = nullptr;
+                    if (texts.Sharing) {
+                        auto shared = std::find_if(texts.Seen.begin(), texts.Seen.end(),
+                                                   [&](const auto& seen) { return seen.first == bytes; });
+                        if (shared == texts.Seen.end())
+                            shared = texts.Seen.insert(shared, {std::string(bytes), TextOf(bytes)});
+                        text = shared->second.inc_ref().ptr();
+                        if (texts.Seen.size() > 64) {
+                            texts.Sharing = false;
+                            texts.Seen.clear();
+                        }
+                    } else {
+                        text = TextOf(bytes).release().ptr();
+                    }
+                    Py_DECREF(*slots);
+                    *slots = text;
+                    *empty = 0;
                 }
-                missingOut[at] = empty;
-                someMissing = someMissing || empty;
-                Py_XDECREF(slots[at]); // numpy's None, or nothing
-                slots[at] = text.release().ptr();
             }
         }
-        if (someMissing)
-            missing = flags;
-        return texts;
+    }
+
+    // A str of the bytes, those that are no UTF-8 as U+FFFD.
+    static py::object TextOf(std::string_view bytes)
+    {
+        PyObject* text = PyUnicode_DecodeUTF8(bytes.data(), static_cast<Py_ssize_t>(bytes.size()), "replace");
+        if (text == nullptr)
+            throw py::error_already_set();
+        return py::reinterpret_steal<py::object>(text);
+    }
+
+    py::object TextsOut(TTexts& texts, py::object& missing)
+    {
+        // An object array, which pandas takes as it is, where a list would be converted.
+        py::array array(py::dtype("object"), static_cast<py::ssize_t>(m_rows));
+        auto* slots = static_cast<PyObject**>(array.mutable_data());
+        const auto* made = reinterpret_cast<PyObject* const*>(texts.Objects.Data());
+        for (std::size_t row = 0; row < m_rows; ++row) {
+            Py_XDECREF(slots[row]); // numpy's None, or nothing
+            slots[row] = made[row];  // the reference handed on
+        }
+        texts.Objects.Reset();
+        if (texts.SomeEmpty)
+            missing = Adopt<bool>(texts.Empty, m_rows);
+        texts.Empty.Reset();
+        texts.Seen.clear();
+        return array;
+    }
+
+    static void DropTexts(TTexts& texts) noexcept
+    {
+        auto* made = reinterpret_cast<PyObject**>(texts.Objects.Data());
+        for (std::size_t i = 0; i < texts.Objects.Size() / sizeof(PyObject*); ++i)
+            Py_XDECREF(made[i]);
+        texts.Objects.Reset();
     }
 
     std::vector<std::string> m_names;
     std::vector<TColumnKind> m_kinds;
+    TCopyPool& m_pool;
     std::vector<TGrowing> m_values;
     std::vector<TGrowing> m_missing; // bools, kept from the first missing value of a column on
     std::vector<bool> m_someMissing;
-    bool m_texts = false;
-    std::vector<TRange> m_textRanges;
+    std::vector<TTexts> m_texts; // of the text columns
     std::size_t m_rows = 0;
+    std::size_t m_reserved = 0;
+    bool m_copying = false; // a batch's copies may still be going
 };
 
 // The columns of the tables' rows one after the other (the same columns in each, of these kinds).
@@ -595,9 +861,16 @@ py::list ColumnsOut(const std::vector<TTypedTable*>& tables, const std::vector<T
     std::vector<std::string> names;
     for (const TTypedColumn& c : tables.front()->Columns())
         names.push_back(c.Name);
-    TColumnsBuild build(names, kinds);
+    TCopyPool pool(CopyHelpers());
+    TColumnsBuild build(names, kinds, pool);
+    std::vector<TRowRange> ranges;
+    ranges.reserve(tables.size());
     for (TTypedTable* table : tables)
-        build.Append(*table, 0, table->Rows(), false);
+        ranges.push_back({table, 0, table->Rows()});
+    {
+        py::gil_scoped_release release;
+        build.Append(ranges);
+    }
     return build.Out();
 }
 
@@ -618,10 +891,51 @@ public:
             throw std::logic_error("a piece of rows taken twice");
         return std::move(m_pieces[k]);
     }
+    // A piece whose rows are in a frame already, emptied, to be filled again: its memory is in
+    // place and paged in, where a new one would take page faults (and grow the heaps of threads).
+    void Recycle(std::unique_ptr<TTypedTable> piece)
+    {
+        piece->Clear();
+        const std::lock_guard lock(m_mutex);
+        if (m_spare.size() < MaxSpare)
+            m_spare.push_back(std::move(piece));
+    }
+    // An emptied piece, or null.
+    std::unique_ptr<TTypedTable> Spare()
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_spare.empty())
+            return nullptr;
+        std::unique_ptr<TTypedTable> piece = std::move(m_spare.back());
+        m_spare.pop_back();
+        return piece;
+    }
+    // Rows made and the input bytes they came from, as the counting threads tell them.
+    void Count(uint64_t rows, uint64_t bytes) noexcept
+    {
+        m_rows += rows;
+        m_bytes += bytes;
+    }
+    uint64_t CountedRows() const noexcept { return m_rows; }
+    uint64_t CountedBytes() const noexcept { return m_bytes; }
+    // The run is over: no piece is to be filled again.
+    void DropSpares()
+    {
+        std::vector<std::unique_ptr<TTypedTable>> spare;
+        {
+            const std::lock_guard lock(m_mutex);
+            spare.swap(m_spare);
+        }
+    }
 
 private:
+    static constexpr std::size_t MaxSpare = 64;
+
     std::mutex m_mutex;
     std::vector<std::unique_ptr<TTypedTable>> m_pieces;
+    std::vector<std::unique_ptr<TTypedTable>> m_spare;
+    std::atomic<uint64_t> m_rows{0};
+    std::atomic<uint64_t> m_bytes{0};
 };
 
 // In the rows' text in place of a piece's rows: this byte (no value's tag), then the piece's number.
@@ -642,7 +956,9 @@ public:
     bool Take(const TFastaRecord& record, TRowsOut& out) override
     {
         bool goOn = true;
+        m_countedBytes += record.Body.size() + (record.Continued ? 0 : record.Header.size() + 2);
         if (const TRow* row = m_rows.Make(record, out, goOn)) {
+            ++m_countedRows;
             // A new piece where the run took the last one's mark, or a refused record came after it.
             if (m_piece == nullptr || &out != m_out || out.Text.Size() != m_textEnd || out.Refused.size() != m_refused)
                 Start(out);
@@ -661,8 +977,12 @@ private:
 
     void Start(TRowsOut& out)
     {
-        auto piece = std::make_unique<TTypedTable>(m_writer.ColumnNames(), m_kinds);
-        piece->Reserve(PieceRows);
+        m_store.Count(std::exchange(m_countedRows, 0), std::exchange(m_countedBytes, 0));
+        std::unique_ptr<TTypedTable> piece = m_store.Spare();
+        if (!piece) {
+            piece = std::make_unique<TTypedTable>(m_writer.ColumnNames(), m_kinds);
+            piece->Reserve(PieceRows);
+        }
         m_piece = piece.get();
         const uint64_t k = m_store.Add(std::move(piece));
         char* at = out.Text.Room(1 + sizeof k);
@@ -683,6 +1003,8 @@ private:
     const TRowsOut* m_out = nullptr;
     std::size_t m_textEnd = 0;
     std::size_t m_refused = 0;
+    uint64_t m_countedRows = 0;
+    uint64_t m_countedBytes = 0;
 };
 
 class TColumnRowKind final : public TRowKind {
@@ -736,6 +1058,7 @@ public:
     TFastaRows(const std::vector<std::string>& paths, const TPyRowOptions& given) : m_options(StatsOptions(given))
     {
         m_options.Inputs = paths;
+        m_plainBytes = PlainBytes(paths);
         const TAminoAcids& table = Table(m_options.DataFile);
         m_writer = std::make_unique<TTableWriter>(TFormat::Typed, m_options.Columns);
         m_kind = std::make_unique<TColumnRowKind>(*m_writer, ProbeColumnKinds(m_options, table, *m_writer), m_store);
@@ -779,8 +1102,13 @@ public:
     py::tuple Next(std::size_t maxRows)
     {
         bool interrupted = false;
-        TColumnsBuild build(m_writer->ColumnNames(), m_kind->Kinds());
-        std::vector<std::unique_ptr<TTypedTable>> held; // done, for their texts
+        if (!m_pool)
+            m_pool = std::make_unique<TCopyPool>(CopyHelpers());
+        // Pieces whose numbers may still be copied: declared before the build, whose end waits
+        // for its copies, so that they are freed after.
+        std::vector<std::unique_ptr<TTypedTable>> copying;
+        TColumnsBuild build(m_writer->ColumnNames(), m_kind->Kinds(), *m_pool);
+        bool guessed = false;
         TSignalCheck signals;
         {
             py::gil_scoped_release release;
@@ -800,19 +1128,38 @@ public:
                     if ((interrupted = signals.Raised()))
                         break;
                 }
-                TTaken& piece = m_taken.front();
-                std::size_t to = piece.Table->Rows();
-                if (maxRows != 0)
-                    to = std::min(to, piece.From + maxRows - build.Rows());
-                const bool done = to == piece.Table->Rows();
-                build.Append(*piece.Table, piece.From, to, done);
-                piece.From = to;
-                if (done) {
-                    if (build.HasTexts())
-                        held.push_back(std::move(piece.Table));
+                if (!guessed)
+                    guessed = ReserveGuess(build, maxRows);
+                // Every piece taken, as far as the chunk goes, in one batch.
+                std::vector<TRowRange> batch;
+                std::size_t rows = build.Rows();
+                for (TTaken& piece : m_taken) {
+                    if (maxRows != 0 && rows >= maxRows)
+                        break;
+                    std::size_t to = piece.Table->Rows();
+                    if (maxRows != 0)
+                        to = std::min(to, piece.From + maxRows - rows);
+                    batch.push_back({piece.Table.get(), piece.From, to});
+                    rows += to - piece.From;
+                }
+                build.Append(batch);
+                // The batch before is copied now; this one's pieces wait for the next.
+                for (std::unique_ptr<TTypedTable>& piece : copying)
+                    m_store.Recycle(std::move(piece));
+                copying.clear();
+                for (const TRowRange& range : batch) {
+                    TTaken& piece = m_taken.front();
+                    piece.From = range.To;
+                    if (range.To < piece.Table->Rows())
+                        break; // the rest in a later chunk
+                    copying.push_back(std::move(piece.Table));
                     m_taken.pop_front();
                 }
             }
+            build.Settle();
+            for (std::unique_ptr<TTypedTable>& piece : copying)
+                m_store.Recycle(std::move(piece));
+            copying.clear();
         }
         if (interrupted) {
             // The handler's exception stays set while the run is stopped.
@@ -835,6 +1182,7 @@ public:
         }
         m_changed.notify_all();
         m_thread.join();
+        m_store.DropSpares();
     }
 
     // The exit status and the messages, once the run has ended.
@@ -894,7 +1242,62 @@ private:
         return true;
     }
 
-    static constexpr std::size_t PendingLimit = std::size_t{64} << 20;
+    // About one piece: a row waiting here takes as much memory as a row of the frame, and the
+    // copies keep up with the counting.
+    static constexpr std::size_t PendingLimit = std::size_t{4} << 20;
+
+    // The bytes of the inputs when each is a file of plain text, else 0 (a stream, compressed).
+    static uint64_t PlainBytes(const std::vector<std::string>& paths)
+    {
+        uint64_t total = 0;
+        for (const std::string& path : paths) {
+            struct stat info {};
+            if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+                return 0;
+            std::FILE* file = std::fopen(path.c_str(), "rb");
+            if (file == nullptr)
+                return 0;
+            unsigned char head[4] = {};
+            const std::size_t got = std::fread(head, 1, sizeof head, file);
+            std::fclose(file);
+            const bool packed = got >= 2 && ((head[0] == 0x1F && head[1] == 0x8B) ||           // gzip
+                                             (head[0] == 0xFD && head[1] == '7') ||            // xz
+                                             (head[0] == 0x28 && head[1] == 0xB5) ||           // zstd
+                                             (head[0] == 'B' && head[1] == 'Z'));              // bzip2
+            if (packed)
+                return 0;
+            total += static_cast<uint64_t>(info.st_size);
+        }
+        return total;
+    }
+
+    // Room in the build for the rows to come, once the counting threads have told enough rows for
+    // a guess: the input's bytes at their rate of rows, or a chunk's rows. True once done (or
+    // when there is nothing to guess from).
+    bool ReserveGuess(TColumnsBuild& build, std::size_t maxRows) const
+    {
+        uint64_t rows = 0;
+        if (m_plainBytes > 0) {
+            const uint64_t counted = m_store.CountedRows();
+            const uint64_t bytes = m_store.CountedBytes();
+            if (counted < 256)
+                return false; // too few rows to know their size yet
+            if (counted > 0 && bytes > 0)
+                rows = static_cast<uint64_t>(static_cast<double>(m_plainBytes) * 1.05 *
+                                             static_cast<double>(counted) / static_cast<double>(bytes)) + 4096;
+        }
+        if (maxRows != 0 && maxRows <= (std::size_t{1} << 20))
+            rows = rows == 0 ? maxRows : std::min<uint64_t>(rows, maxRows);
+        // Never more than the machine's memory: a guess from short first records may be far off.
+        const long pages = ::sysconf(_SC_PHYS_PAGES);
+        const long pageSize = ::sysconf(_SC_PAGESIZE);
+        const uint64_t rowBytes = 9 * std::max<std::size_t>(m_writer->ColumnNames().size(), 1);
+        if (pages > 0 && pageSize > 0)
+            rows = std::min<uint64_t>(rows, static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize) / rowBytes);
+        if (rows > 0)
+            build.Reserve(static_cast<std::size_t>(rows));
+        return true;
+    }
 
     struct TTaken {
         std::unique_ptr<TTypedTable> Table;
@@ -905,6 +1308,8 @@ private:
     TPieceStore m_store;
     std::unique_ptr<TTableWriter> m_writer;
     std::unique_ptr<TColumnRowKind> m_kind;
+    std::unique_ptr<TCopyPool> m_pool;
+    uint64_t m_plainBytes = 0;
     std::FILE* m_errors = nullptr;
     char* m_errorText = nullptr;
     std::size_t m_errorSize = 0;
@@ -1065,7 +1470,7 @@ py::tuple SequenceRows(const py::list& headers, const py::list& bodies, const TP
             for (TTypedColumn& c : piece.Table->Columns())
                 if (c.Name == "line")
                     for (std::size_t row = 0; row < c.Integers.size(); ++row)
-                        if (!c.Missing[row])
+                        if (!c.IsMissing(row))
                             c.Integers[row] += firstLine - 1;
         firstLine += piece.Out.LineEnds;
         tables.push_back(piece.Table.get());
@@ -1185,7 +1590,7 @@ py::dict Analyze(const std::string& text, const std::string& statistics, bool pe
         if (c.Name == "error" || c.Name == "line" || c.Name == "column")
             continue;
         py::object value = py::none();
-        if (!c.Missing[0]) {
+        if (!c.IsMissing(0)) {
             switch (c.Kind) {
             case TColumnKind::Text:
                 value = TextAt(c, 0);
@@ -1426,6 +1831,59 @@ py::tuple Features(const std::vector<std::string>& paths, const std::string& set
                           texts(files));
 }
 
+// The line ends in bytes [start, end) of a file, as the reader counts them: LF, CR LF and a lone
+// CR each end a line. Read in pieces with the GIL released.
+int64_t LineEnds(const std::string& path, uint64_t start, uint64_t end)
+{
+    int64_t count = 0;
+    int error = 0; // errno of a failed open or read
+    {
+        py::gil_scoped_release release;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            error = errno;
+        } else {
+            std::vector<char> buffer(std::size_t{1} << 22);
+            bool carriage = false; // the byte before the piece was a CR
+            for (uint64_t at = start; at < end;) {
+                const ssize_t got = ReadAt(fd, buffer.data(), std::min<uint64_t>(buffer.size(), end - at), at);
+                if (got < 0) {
+                    error = errno;
+                    break;
+                }
+                if (got == 0)
+                    break; // the file is shorter than it was
+                const char* p = buffer.data();
+                const char* stop = p + got;
+                if (carriage && *p == '\n')
+                    ++p; // the LF of a CR LF already counted
+                carriage = false;
+                while (p < stop) {
+                    const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(stop - p)));
+                    const char* plainEnd = cr == nullptr ? stop : cr;
+                    count += std::count(p, plainEnd, '\n');
+                    if (cr == nullptr)
+                        break;
+                    ++count; // the CR, alone or before an LF
+                    p = cr + 1;
+                    if (p == stop)
+                        carriage = true;
+                    else if (*p == '\n')
+                        ++p;
+                }
+                at += static_cast<uint64_t>(got);
+            }
+            ::close(fd);
+        }
+    }
+    if (error != 0) { // as Python's open would raise it: FileNotFoundError and the like
+        errno = error;
+        PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
+        throw py::error_already_set();
+    }
+    return count;
+}
+
 } // namespace
 
 PYBIND11_MODULE(_core, m)
@@ -1492,6 +1950,7 @@ PYBIND11_MODULE(_core, m)
           py::arg("weight"), py::arg("properties"), py::arg("distances"), py::arg("residues"), py::arg("three_letter"),
           py::arg("lowercase"), py::arg("threads"), py::arg("on_invalid"), py::arg("pk_set"), py::arg("data"),
           py::arg("float32"));
+    m.def("line_ends", &LineEnds, py::arg("path"), py::arg("start"), py::arg("end"));
     m.def("titration", &Titration, py::arg("text"), py::arg("pk_set"), py::arg("three_letter"), py::arg("lowercase"),
           py::arg("data"));
 }

@@ -660,7 +660,7 @@ public:
             numbers.resize(m_typed->Rows());
             for (std::size_t i = 0; i < numbers.size(); ++i) {
                 const bool real = c.Kind == TColumnKind::Real || c.Kind == TColumnKind::Unknown;
-                numbers[i] = c.Missing[i] ? std::nan("") : real ? c.Reals[i] : static_cast<double>(c.Integers[i]);
+                numbers[i] = c.IsMissing(i) ? std::nan("") : real ? c.Reals[i] : static_cast<double>(c.Integers[i]);
             }
             columns.set(c.Name, float64.new_(val(emscripten::typed_memory_view(numbers.size(), numbers.data()))));
         }

@@ -12,6 +12,7 @@ numpy and pandas are imported when an array or a frame is first made, so that ``
 ormidex`` stays quick for scripts that only call :func:`analyze`.
 """
 
+import errno
 import glob as _glob
 import math
 import numbers
@@ -332,6 +333,34 @@ def _raise_or_warn(status, messages, paths, structured=None):
 # Inputs
 
 
+class _FileRange:
+    """Bytes ``start`` … ``end - 1`` of a local file, for a reader fed through a pipe: the system
+    moves them from the file into the pipe (``os.sendfile``), so they are never copied into Python."""
+
+    def __init__(self, path, start, end):
+        self.name = os.fsdecode(path)
+        self.start, self.end = start, end
+
+    def feed_into(self, fd):
+        with open(self.name, "rb", buffering=0) as f:
+            at = self.start
+            while at < self.end:
+                try:
+                    sent = os.sendfile(fd, f.fileno(), at, min(self.end - at, 1 << 24))
+                except OSError as error:
+                    if error.errno not in (errno.EINVAL, errno.ENOSYS):
+                        raise
+                    # A system without it: the bytes through Python instead.
+                    chunk = os.pread(f.fileno(), min(self.end - at, 1 << 20), at)
+                    view = memoryview(chunk)
+                    while view:
+                        view = view[os.write(fd, view):]
+                    sent = len(chunk)
+                if sent == 0:
+                    break  # the file is shorter than it was
+                at += sent
+
+
 class _Feeder:
     """Streams a binary file object into a pipe that the reader takes as a path."""
 
@@ -339,12 +368,21 @@ class _Feeder:
         self.source = source
         self.error = None
         self.read_end, self.write_end = os.pipe()
+        try:  # fewer, larger writes and reads (a hint: the system may keep its own size)
+            import fcntl
+
+            fcntl.fcntl(self.write_end, getattr(fcntl, "F_SETPIPE_SZ", 1031), 1 << 20)
+        except (ImportError, OSError):
+            pass
         self.path = f"/dev/fd/{self.read_end}"
         self.thread = threading.Thread(target=self._run, name="ormidex-feeder", daemon=True)
         self.thread.start()
 
     def _run(self):
         try:
+            if isinstance(self.source, _FileRange):
+                self.source.feed_into(self.write_end)
+                return
             while True:
                 chunk = self.source.read(1 << 20)
                 if not chunk:
@@ -390,7 +428,7 @@ def _open_path(path):
 def _inputs(source):
     """The inputs of ``source`` as a list of paths or file objects, and whether they are several
     (then the rows get a ``file`` column)."""
-    if hasattr(source, "read"):
+    if hasattr(source, "read") or isinstance(source, _FileRange):
         return [source], False
     if isinstance(source, (str, bytes, os.PathLike)):
         path = os.fsdecode(source)
@@ -435,7 +473,7 @@ def _rows(source, options, chunk_size, nullable):
         given = []
         for item in inputs:
             name = getattr(item, "name", "file object")
-            if not hasattr(item, "read"):
+            if not (hasattr(item, "read") or isinstance(item, _FileRange)):
                 name = item
                 item = _open_path(item)
                 if item is None:

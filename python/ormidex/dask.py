@@ -199,18 +199,32 @@ _TEXTS = {"range": _range_text, "members": _members_text}
 
 def _count_lines(kind, fs, path, where):
     """The line ends of a part: what the line numbers of the parts after it start from. A task
-    of its own, cheap next to the counting, so that no part's rows wait in memory for it."""
+    of its own, cheap next to the counting, so that no part's rows wait in memory for it; a local
+    file's part is counted where it lies, without its bytes in Python."""
+    from fsspec.implementations.local import LocalFileSystem
+
+    if kind == "range" and isinstance(fs, LocalFileSystem):
+        return ormidex._core.line_ends(fs._strip_protocol(path), *where)
     return _line_ends(_TEXTS[kind](fs, path, *where))
+
+
+def _part_source(kind, fs, path, where):
+    """What the reader reads of a part: a local file's range straight from the file, else its text."""
+    from fsspec.implementations.local import LocalFileSystem
+
+    if kind == "range" and isinstance(fs, LocalFileSystem):
+        return ormidex._FileRange(fs._strip_protocol(path), *where)
+    return io.BytesIO(_TEXTS[kind](fs, path, *where))
 
 
 def _read_part(kind, fs, path, where, options):
     """The rows of a part, their lines counted from the part's first; an OrmidexError that ends
     the reading is returned, for _placed to raise with the line in the file."""
-    text = _TEXTS[kind](fs, path, *where)
+    source = _part_source(kind, fs, path, where)
     with warnings.catch_warnings():
         warnings.simplefilter("ignore")  # a part is never the whole file: no file-level notes
         try:
-            return ormidex.read_fasta(io.BytesIO(text), **_options_for_task(options))
+            return ormidex.read_fasta(source, **_options_for_task(options))
         except ormidex.OrmidexError as error:
             return error
 

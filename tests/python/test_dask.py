@@ -1,6 +1,8 @@
 """ormidex.dask against ormidex.read_fasta, file by file: plain files cut into byte ranges, BGZF
 files cut at member boundaries, gzip and small files whole; on a two-process cluster too."""
+import errno
 import gzip
+import os
 
 import numpy as np
 import pandas as pd
@@ -72,6 +74,19 @@ def test_partitions_equal_read_fasta(files, options):
     pd.testing.assert_frame_equal(computed(frame, scheduler="sync"), expected)
 
 
+def test_parts_of_a_local_file_without_sendfile(files, monkeypatch):
+    # A system whose sendfile cannot write to a pipe: the part's bytes go through Python instead.
+    def refused(*args):
+        raise OSError(errno.EINVAL, "Invalid argument")
+
+    monkeypatch.setattr(os, "sendfile", refused)
+    folder, paths = files
+    frame = ormidex.dask.read_fasta(str(folder / "a_big.fa"), blocksize=50_000, residues="standard")
+    assert frame.npartitions >= 10
+    pd.testing.assert_frame_equal(computed(frame, scheduler="sync"),
+                                  expected_frame([folder / "a_big.fa"], residues="standard"))
+
+
 def test_urls_lists_and_whole_files(files, monkeypatch):
     folder, paths = files
     options = {"statistics": "number"}
@@ -126,6 +141,27 @@ def test_a_refused_record_in_a_later_part_names_its_line(files):
     got = parts.value
     assert got.path == str(path) and (got.line, got.column, got.id) in places
     assert str(got) == f"{path}:{got.line}:{got.column}: {got.id}: {places[(got.line, got.column, got.id)]}"
+
+
+PIECE = 1 << 22  # the bytes a local part's line ends are counted in at a time
+
+
+@pytest.mark.parametrize("data, start, end, lines", [
+    (b"a\r\nb\rc\n\nd", 0, None, 4),             # CR LF, a lone CR, LF, none at the end
+    (b"a\r\nb", 2, None, 1),                        # an LF whose CR lies before the part
+    (b"a\r\nb", 0, 2, 1),                           # a CR whose LF lies after it
+    (b"A" * (PIECE - 1) + b"\r\nB\n", 0, None, 2),  # a CR LF across two pieces is one line end
+    (b"A" * (PIECE - 1) + b"\r\rB", 0, None, 2),     # two CRs across them are two
+    (b"", 0, None, 0),
+])
+def test_line_ends_of_a_local_part(tmp_path, data, start, end, lines):
+    path = tmp_path / "part.fa"
+    path.write_bytes(data)
+    end = len(data) if end is None else end
+    fs = pytest.importorskip("fsspec.implementations.local").LocalFileSystem()
+    assert ormidex.dask._count_lines("range", fs, str(path), (start, end)) == lines
+    with pytest.raises(FileNotFoundError):
+        ormidex.dask._count_lines("range", fs, str(tmp_path / "gone.fa"), (0, 1))
 
 
 def test_on_a_cluster_of_two_processes(files):

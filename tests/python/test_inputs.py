@@ -223,7 +223,8 @@ def test_version_is_the_project_version(stats_program):
 def test_ctrl_c_stops_a_read(tmp_path, how):
     path = tmp_path / "big.fa"
     path.write_bytes(big_fasta(20_000) * 40)  # long enough to be read when the signal comes
-    read = {"path": f"ormidex.read_fasta({str(path)!r}, statistics='all')",
+    # Two counting threads for the path: a read of every core could end before the signal comes.
+    read = {"path": f"ormidex.read_fasta({str(path)!r}, statistics='all', threads=2)",
             "file object": f"ormidex.read_fasta(open({str(path)!r}, 'rb'), statistics='all')",
             "sequences": "ormidex.from_sequences(seqs * 20, statistics='all', threads=1)"}[how]
     script = textwrap.dedent(f"""

@@ -475,6 +475,27 @@ def test_rows_of_many_parts_with_refused_records_between(stats_program, source_d
     pd.testing.assert_frame_equal(pd.concat(chunks, ignore_index=True), whole)
 
 
+@pytest.mark.parametrize("threads", [1, 4])
+def test_a_column_first_empty_late_in_pieces_filled_again(stats_program, source_dir, tmp_path, threads):
+    # The columns' flags of empty values begin at the first one, after many rows in many pieces of
+    # rows, each piece filled again after its rows are in the frame: every row before it must
+    # still read as a value, every row after it as the command line's.
+    data = big_fasta(30_000).replace(b"X", b"A")
+    data = data.replace(b">p29500 protein 29500\n", b">p29500 protein 29500\nU\n")
+    path = tmp_path / "late.fa"
+    path.write_bytes(data)
+    picked = ["id", "length", "W", "mol_weight", "unstable", "formula", "half_life_ecoli", "error", "line"]
+    options = {"residues": "standard", "columns": picked, "threads": threads}
+    frame = ormidex.read_fasta(path, **options)
+    assert list(frame.index[frame["error"].notna()]) == [29_500]
+    assert str(frame["length"].dtype) == "Int64" and frame["mol_weight"].isna().sum() == 1
+    assert_same_rows(frame, cli_rows(stats_program, source_dir, str(path), "--residues", "standard",
+                                     "--columns", ",".join(picked)))
+    chunks = list(ormidex.iter_fasta(path, chunk_size=6_000, **options))
+    assert [str(c["length"].dtype) for c in chunks] == ["int64"] * 4 + ["Int64"]
+    pd.testing.assert_frame_equal(pd.concat(chunks, ignore_index=True).astype(frame.dtypes), frame)
+
+
 def test_the_built_in_table_unless_data_names_one(tmp_path, monkeypatch):
     # An aa.txt in the working directory, A 10 Da heavier, changes nothing; named, it is used.
     shipped = open(ormidex.DATA_FILE, "rb").read()
