@@ -489,7 +489,13 @@ private:
         m_offset = m_positional ? m_output.Direct().Position() : 0;
         std::vector<std::thread> workers;
         const TEndStaging<TOrderedParts<TPart>> staging(*this, parts);
-        StartWorkers(workers, m_threads, [&] { CountParts(split, parts); });
+        // By default a thread for every four parts at least: on a small file the threads' own
+        // start (their buffers' first pages) costs more than they count.
+        const unsigned threads =
+            m_options.Threads > 0
+                ? m_threads
+                : static_cast<unsigned>(std::min<std::size_t>(m_threads, std::max<std::size_t>(split.Parts() / 4, 2)));
+        StartWorkers(workers, threads, [&] { CountParts(split, parts); });
         const TJoinOnThrow joined(workers, [&] { parts.Cancel(); });
 
         std::unique_ptr<TProgress> progress;
