@@ -54,7 +54,7 @@ std::unique_ptr<TSplitInput> TSplitInput::Open(const std::string& path, uint64_t
     return Open(input, step);
 }
 
-std::unique_ptr<TSplitInput> TSplitInput::Open(const TOpenInput& input, uint64_t step)
+std::unique_ptr<TSplitInput> TSplitInput::Open(const TOpenInput& input, uint64_t step, std::size_t fewestParts)
 {
     // Only a regular file is read at offsets of its own; anything else is one stream.
     const int fd = step == 0 ? -1 : input.DuplicateRegular();
@@ -74,7 +74,10 @@ std::unique_ptr<TSplitInput> TSplitInput::Open(const TOpenInput& input, uint64_t
         ::close(fd);
         return nullptr;
     }
-    return std::unique_ptr<TSplitInput>(new TSplitInput(fd, step, static_cast<uint64_t>(info.st_size)));
+    const auto size = static_cast<uint64_t>(info.st_size);
+    if (fewestParts > 0 && size / step < fewestParts)
+        step = std::max({size / fewestParts, step / 4, uint64_t{1}});
+    return std::unique_ptr<TSplitInput>(new TSplitInput(fd, step, size));
 }
 
 TSplitInput::~TSplitInput()

@@ -23,8 +23,9 @@ public:
     // Cut every `step` bytes; nullptr for anything that is to be read as a stream (standard
     // input, pipes, gzip or other data, binary files, files of fewer than two steps).
     static std::unique_ptr<TSplitInput> Open(const std::string& path, uint64_t step);
-    // The same on an input already open: nullptr unless it is a regular file.
-    static std::unique_ptr<TSplitInput> Open(const TOpenInput& input, uint64_t step);
+    // The same on an input already open: nullptr unless it is a regular file. With `fewestParts`,
+    // a file of fewer parts than that is cut in smaller ones, down to a quarter of `step`.
+    static std::unique_ptr<TSplitInput> Open(const TOpenInput& input, uint64_t step, std::size_t fewestParts = 0);
     ~TSplitInput();
     TSplitInput(const TSplitInput&) = delete;
     TSplitInput& operator=(const TSplitInput&) = delete;

@@ -95,7 +95,9 @@ public:
     // minute, so it counts work that has ended (a previous run's own) and leaves cores idle.
     TStatsRun(const TStatsOptions& options, const TAminoAcids& table, TRunMessages& say)
         : m_options(options), m_table(table), m_say(say), m_errors(say.Stream()),
-          m_writer(options.Format, options.Columns), m_threads(options.Threads > 0 ? options.Threads : DefaultThreads())
+          m_writer(options.Format, options.Columns),
+          m_threads(options.Threads > 0 ? options.Threads : DefaultThreads()),
+          m_partSize(RowsPartSize(options, m_writer))
     {
     }
 
@@ -127,8 +129,8 @@ public:
                 std::unique_ptr<TSplitInput> split;
                 std::unique_ptr<TMemberInput> members;
                 if (m_threads > 1 && m_options.MaxRecords == 0 &&
-                    !(split = TSplitInput::Open(*input, m_options.PartSize)))
-                    members = TMemberInput::Open(*input, std::max<uint64_t>(m_options.PartSize / 16, 1));
+                    !(split = TSplitInput::Open(*input, m_partSize, m_options.Threads > 0 ? 8 * m_threads : 0)))
+                    members = TMemberInput::Open(*input, std::max<uint64_t>(m_partSize / 16, 1));
                 readError = split ? ReadParts(*split) : members ? ReadMembers(*members) : ReadStream(*input);
             } catch (const std::exception& e) {
                 // Memory or a thread refused: one line, the rows so far kept, and no further input.
@@ -172,6 +174,19 @@ public:
     }
 
 private:
+    // A part's rows grow with their columns: the parts of a wider table are smaller, so that as
+    // many of them fit in the window as of the default rows.
+    static uint64_t RowsPartSize(const TStatsOptions& options, const TTableWriter& writer)
+    {
+        if (options.Kind != nullptr)
+            return options.PartSize;
+        const std::size_t standard = TTableWriter(options.Format, TColumnChoice()).ColumnNames().size();
+        const std::size_t columns = writer.ColumnNames().size();
+        if (columns <= standard)
+            return options.PartSize;
+        return std::max<uint64_t>(options.PartSize / columns * standard, 1);
+    }
+
     int Fail(const std::string& message)
     {
         m_say.Say(message);
@@ -483,14 +498,15 @@ private:
     // Parts of a file counted on several threads and written in order.
     TRunMessage ReadParts(const TSplitInput& split)
     {
-        TPartWindow<TPart> window{RowsWindow, m_options.PartSize / 2, [](const TPart& part) { return part.Bytes(); }};
+        TPartWindow<TPart> window{RowsWindow, m_partSize / 2, [](const TPart& part) { return part.Bytes(); }};
         TOrderedParts<TPart> parts(split.Parts(), 8 * m_threads + 8, std::move(window));
         m_positional = Positional();
         m_offset = m_positional ? m_output.Direct().Position() : 0;
         std::vector<std::thread> workers;
         const TEndStaging<TOrderedParts<TPart>> staging(*this, parts);
         // By default a thread for every four parts at least: on a small file the threads' own
-        // start (their buffers' first pages) costs more than they count.
+        // start (their buffers' first pages) costs more than they count. Threads asked for get
+        // smaller parts instead, eight each at least.
         const unsigned threads =
             m_options.Threads > 0
                 ? m_threads
@@ -642,6 +658,7 @@ private:
     std::FILE* m_errors; // for the progress line; nullptr: none
     TTableWriter m_writer;
     unsigned m_threads;
+    uint64_t m_partSize; // of a plain file; a BGZF part is a sixteenth of it, compressed
     TOutputFile m_output;
     TTextBuffer m_refusedRow;
     // The parts' rows written at their offsets (see TStagedWrite).
