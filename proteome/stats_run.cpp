@@ -31,7 +31,7 @@ namespace {
 constexpr std::size_t FlushAt = std::size_t{256} << 10;
 // The rows of the parts counted ahead of the writing, in all: enough for every thread to keep
 // counting while the writing waits on a slow part.
-constexpr uint64_t RowsWindow = uint64_t{64} << 20;
+constexpr uint64_t RowsWindow = uint64_t{48} << 20;
 // The decoded and compressed bytes of the BGZF parts in flight, and their rows: a part of one
 // long protein is all decoded text.
 constexpr uint64_t MembersWindow = uint64_t{36} << 20;
