@@ -863,6 +863,35 @@ TEST(StatsRun, PlainPartsFindTheirOwnFirstRecordAtEveryCut)
     }
 }
 
+// Rows of several inputs to one file: the parts' rows written at their offsets by the counting
+// threads, then a stream's written in order after them, then parts again; the file holds them
+// in order, as one thread writes them, header included.
+TEST(StatsRun, RowsWrittenAtOffsetsAndInOrderFollowEachOther)
+{
+    const std::string fasta = AwkwardFasta(300);
+    const TempFile plain(fasta, "in.fa");
+    const TempFile packed(Bgzf(fasta, 700), "in.fa.gz");
+    const TempFile small(">s\nMKV\n", "small.fa"); // too small for parts: a stream
+    const auto run = [&](unsigned threads) {
+        const TempFile output("", "out.tsv");
+        TStatsOptions options;
+        options.Inputs = {plain.Path(), small.Path(), packed.Path(), plain.Path()};
+        options.Output = output.Path();
+        options.DataFile = DataFile;
+        options.Threads = threads;
+        options.PartSize = 900;
+        options.Quiet = true;
+        std::FILE* errors = std::tmpfile();
+        EXPECT_EQ(RunStats(options, errors), ExitInvalidRecord);
+        std::fclose(errors);
+        return ReadAll(output.Path());
+    };
+    const std::string one = run(1);
+    ASSERT_GT(one.size(), 4 * fasta.size() / 3);
+    EXPECT_EQ(run(3), one);
+    EXPECT_EQ(run(8), one);
+}
+
 // The same cases read part by part, each read a few bytes, so that reads end at every byte too
 // (a record start right after a read that ended past the part's range): every record once, whole,
 // in the file's order, and each part's first byte where its first record starts.
