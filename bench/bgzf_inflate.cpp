@@ -1,7 +1,8 @@
-// The floors for ormidex-stats on a compressed file, nothing counted. A BGZF file: its parts
-// inflated on every thread the process may use, with the rows' part size, as the rows' reading
-// does it. With --stream, any gzip file inflated as one stream on one thread, by the same
-// inflater that reads a plain gzip file. The comparison benchmark times both against igzip -dc.
+// The floors for ormidex-stats on a compressed file, nothing counted. A BGZF file, or a large
+// gzip file read in parts from block starts: its parts inflated on every thread the process may
+// use, with the rows' part sizes, as the rows' reading does it. With --stream, any gzip file
+// inflated as one stream on one thread, by the same inflater that reads a gzip stream. The
+// comparison benchmarks time both against igzip -dc.
 //   bgzf_inflate [--stream] FILE
 
 #include "gzip_stream.h"
@@ -71,9 +72,10 @@ int main(int argc, char** argv)
     if (asStream)
         return InflateStream(path);
     // The part size and thread count of ormidex-stats's defaults.
-    const auto input = TMemberInput::Open(path, std::max<uint64_t>(TStatsOptions().PartSize / 16, 1));
+    const uint64_t part = TStatsOptions().PartSize;
+    const auto input = TMemberInput::Open(path, std::max<uint64_t>(part / 16, 1), std::max<uint64_t>(part / 4, 1));
     if (!input) {
-        std::fprintf(stderr, "%s: not a BGZF file of two parts or more\n", path);
+        std::fprintf(stderr, "%s: neither BGZF of two parts or more nor gzip of eight\n", path);
         return 2;
     }
     const unsigned threads = DefaultThreads();

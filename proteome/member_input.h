@@ -13,30 +13,47 @@
 #include <string>
 #include <vector>
 
+class TParallelGzip;
+
 // A regular file of BGZF members (bgzip's output, each member telling its size), read in parts
-// of whole members, each part decoded on any thread.
+// of whole members, each part decoded on any thread. A large gzip file of other members is read
+// in parts too (parallel_gzip.h), each part begun after the one before it.
 class TMemberInput {
 public:
     // Parts of about `step` compressed bytes; nullptr unless the file is BGZF from its first byte
-    // to its last and has at least two parts.
-    static std::unique_ptr<TMemberInput> Open(const std::string& path, uint64_t step);
-    static std::unique_ptr<TMemberInput> Open(const TOpenInput& input, uint64_t step);
+    // to its last and has at least two parts, or is other gzip of at least ParallelFrom steps
+    // (of `gzipStep` when given: a BGZF part costs nothing to begin, and may be smaller).
+    static std::unique_ptr<TMemberInput> Open(const std::string& path, uint64_t step, uint64_t gzipStep = 0);
+    static std::unique_ptr<TMemberInput> Open(const TOpenInput& input, uint64_t step, uint64_t gzipStep = 0);
     ~TMemberInput();
     TMemberInput(const TMemberInput&) = delete;
     TMemberInput& operator=(const TMemberInput&) = delete;
 
     std::size_t Parts() const noexcept { return m_cuts.size() - 1; }
+    // BGZF members (each telling its size), not a gzip stream cut at block starts.
+    bool OfMembers() const noexcept { return m_parallel == nullptr; }
     uint64_t PartEnd(std::size_t part) const noexcept { return m_cuts[part + 1]; }
     uint64_t Size() const noexcept { return m_cuts.back(); }
     // Decodes part `part` into `decoded` (emptied first), reading it through `compressed`. The
     // reason it could not be decoded to its end, with the bytes decoded before it; or empty.
     std::string InflatePart(std::size_t part, std::vector<char>& compressed, TTextBuffer& decoded) const;
+    // Once every part is decoded: what was ignored after the last member, as the stream reader
+    // warns of it; or empty.
+    std::string Warning() const;
 
 private:
-    TMemberInput(int fd, std::vector<uint64_t> cuts) : m_fd(fd), m_cuts(std::move(cuts)) {}
+    // A gzip file that is not BGZF is read in parts of ParallelStep steps (finding a block start
+    // and waiting for the part before pay off only in large parts), and from ParallelFrom steps on;
+    // below, as one stream.
+    static constexpr uint64_t ParallelStep = 4;
+    static constexpr uint64_t ParallelFrom = 8;
+
+    TMemberInput(int fd, std::vector<uint64_t> cuts);
+    explicit TMemberInput(std::unique_ptr<TParallelGzip> parallel);
 
     int m_fd;
     std::vector<uint64_t> m_cuts; // part k is the members in [m_cuts[k], m_cuts[k + 1])
+    std::unique_ptr<TParallelGzip> m_parallel;
 };
 
 // A BGZF part as a counting thread holds it: decoded, and where its own records lie.

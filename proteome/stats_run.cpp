@@ -130,7 +130,8 @@ public:
                 std::unique_ptr<TMemberInput> members;
                 if (m_threads > 1 && m_options.MaxRecords == 0 &&
                     !(split = TSplitInput::Open(*input, m_partSize, m_options.Threads > 0 ? 8 * m_threads : 0)))
-                    members = TMemberInput::Open(*input, std::max<uint64_t>(m_partSize / 16, 1));
+                    members = TMemberInput::Open(*input, std::max<uint64_t>(m_partSize / 16, 1),
+                                                 std::max<uint64_t>(m_partSize / 4, 1));
                 readError = split ? ReadParts(*split) : members ? ReadMembers(*members) : ReadStream(*input);
             } catch (const std::exception& e) {
                 // Memory or a thread refused: one line, the rows so far kept, and no further input.
@@ -576,9 +577,14 @@ private:
     // parts read here, between them, and every row written in order.
     TRunMessage ReadMembers(const TMemberInput& input)
     {
-        TPartWindow<TMemberPart> window{MembersWindow, 4 * (input.Size() / input.Parts()),
-                                        [](const TMemberPart& part) { return part.Bytes(); }};
-        TOrderedParts<TMemberPart> parts(input.Parts(), 8 * m_threads + 8, std::move(window));
+        // A BGZF part's bytes are bounded whatever the threads; a gzip stream's parts, begun
+        // each after the one before, are fewer and larger, and bounded by their count.
+        TPartWindow<TMemberPart> window;
+        if (input.OfMembers())
+            window = {MembersWindow, 4 * (input.Size() / input.Parts()),
+                      [](const TMemberPart& part) { return part.Bytes(); }};
+        TOrderedParts<TMemberPart> parts(input.Parts(), input.OfMembers() ? 8 * m_threads + 8 : 2 * m_threads + 2,
+                                         std::move(window));
         m_positional = Positional();
         m_offset = m_positional ? m_output.Direct().Position() : 0;
         std::vector<std::thread> workers;
@@ -647,6 +653,8 @@ private:
         // The rows of the records completed before a stop or an error, as from a stream.
         if (!m_stop)
             Emit(seamOut, seamLine);
+        if (error.empty() && !input.Warning().empty())
+            m_inputWarning = m_file + ": " + input.Warning();
         if (error.empty())
             return {};
         return cut ? CutMessage(seam, seamLine + seamOut.LineEnds, error) : FileMessage(error);

@@ -244,6 +244,76 @@ std::map<std::string, std::string> BgzfCases(const std::string& fasta)
     };
 }
 
+// `text` as gzip -LEVEL with zlib's `strategy`; a full flush now and then when `flushes`, which
+// ends a block with an empty stored one.
+std::string Gzip(std::string_view text, int level, int strategy = Z_DEFAULT_STRATEGY, bool flushes = false)
+{
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, 15 + 16, 9, strategy), Z_OK);
+    std::string out(deflateBound(&z, static_cast<uLong>(text.size())) + (text.size() >> 8) + 64, '\0');
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    const std::size_t step = flushes ? 5003 : text.size() + 1;
+    for (std::size_t at = 0;; at += step) {
+        const std::string_view piece = text.substr(std::min(at, text.size()), step);
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+        z.avail_in = static_cast<uInt>(piece.size());
+        const bool last = at + step >= text.size();
+        EXPECT_EQ(deflate(&z, last ? Z_FINISH : Z_FULL_FLUSH), last ? Z_STREAM_END : Z_OK);
+        if (last)
+            break;
+    }
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// FASTA text that compresses as proteins do (random residues), then AwkwardFasta's.
+std::string ProteinFasta()
+{
+    std::mt19937 random(38);
+    std::string fasta;
+    for (int i = 0; i < 200; ++i) {
+        fasta += ">sp|Q" + std::to_string(10000 + i) + "|RND_" + std::to_string(i) + " Random protein\n";
+        for (int line = 0; line < 5; ++line) {
+            for (int k = 0; k < 60; ++k)
+                fasta += "ACDEFGHIKLMNPQRSTVWY"[random() % 20];
+            fasta += '\n';
+        }
+    }
+    return fasta + AwkwardFasta(300);
+}
+
+// `fasta` as gzip that is not BGZF, which large enough is read in parts from block starts found
+// in them, and what reading such a file in parts must survive.
+std::map<std::string, std::string> GzipCases(const std::string& fasta)
+{
+    const std::string gzip = Gzip(fasta, 6);
+    std::string corrupt = gzip;
+    corrupt[corrupt.size() * 2 / 3] = static_cast<char>(corrupt[corrupt.size() * 2 / 3] ^ 0x55);
+    std::string wrongCrc = gzip;
+    wrongCrc[wrongCrc.size() - 6] = static_cast<char>(wrongCrc[wrongCrc.size() - 6] ^ 1);
+    const std::string half = fasta.substr(0, fasta.size() / 2);
+    return {
+        {"gzip -6", gzip},
+        {"gzip -1", Gzip(fasta, 1)},
+        {"gzip -9", Gzip(fasta, 9)},
+        {"gzip stored blocks", Gzip(fasta, 0)},
+        {"gzip full flushes", Gzip(fasta, 6, Z_DEFAULT_STRATEGY, true)},
+        {"gzip two members", Gzip(half, 6) + Gzip(fasta.substr(half.size()), 1)},
+        // Blocks longer than the smaller parts: those parts find no block start.
+        {"gzip huffman only", Gzip(fasta, 6, Z_HUFFMAN_ONLY)},
+        {"gzip long runs",
+         Gzip(">run\n" + std::string(200000, 'A') + "\n" + fasta + std::string(70000, 'W'), 9, Z_RLE)},
+        {"gzip corrupt", corrupt},
+        {"gzip wrong crc", wrongCrc},
+        {"gzip wrong length", GzipMember(fasta, false, {}, static_cast<uint32_t>(fasta.size() + 1))},
+        {"gzip cut short", gzip.substr(0, gzip.size() - 100)},
+        {"gzip trailing garbage", gzip + "garbage"},
+        {"gzip header crc", GzipMember(fasta, true, "name.fa")},
+    };
+}
+
 } // namespace
 
 // gzip as gzip -d reads it, whatever the pieces it arrives in: headers with a CRC and a name,
@@ -435,11 +505,16 @@ TEST(StatsTable, FixedNumbersRoundTheDoubleAsWritten)
         EXPECT_EQ(Fixed(c.value, c.decimals), c.text) << c.value;
 }
 
-// Fixed numbers are written from a scaled double where that is sure, so they are checked against
-// glibc's printf, which rounds the exact binary value: values of every size; and values a few
-// units in the last place from a decimal half, where the scaling's own error could tip them and
-// which are halves by the rule, rounded to even.
-TEST(StatsTable, FixedNumbersAgreeWithPrintfEverywhere)
+struct TPrintedCase {
+    double value;
+    int decimals;
+    std::string text;
+};
+
+// Values with what glibc's printf writes for them, which rounds the exact binary value: values of
+// every size; and values a few units in the last place from a decimal half, where the scaling's own
+// error could tip them and which are halves by the rule, rounded to even.
+std::vector<TPrintedCase> PrintedCases(int count)
 {
     const auto printed = [](double value, int decimals) {
         char text[400];
@@ -456,7 +531,8 @@ TEST(StatsTable, FixedNumbersAgreeWithPrintfEverywhere)
         state ^= state << 17;
         return state;
     };
-    for (int i = 0; i < 200'000; ++i) {
+    std::vector<TPrintedCase> cases;
+    for (int i = 0; i < count; ++i) {
         const int decimals = static_cast<int>(next() % 5);
         const double scale = std::pow(10.0, decimals);
         double value, even = 0.0;
@@ -474,8 +550,50 @@ TEST(StatsTable, FixedNumbersAgreeWithPrintfEverywhere)
         const bool negative = next() % 2 == 0;
         if (negative)
             value = -value, even = -even;
-        const std::string expected = i % 2 == 0 ? printed(value, decimals) : printed(even, decimals);
-        ASSERT_EQ(Fixed(value, decimals), expected) << std::hexfloat << value << " " << decimals;
+        cases.push_back({value, decimals, i % 2 == 0 ? printed(value, decimals) : printed(even, decimals)});
+    }
+    return cases;
+}
+
+// Fixed numbers are written from a scaled double where that is sure, so they are checked against
+// printf.
+TEST(StatsTable, FixedNumbersAgreeWithPrintfEverywhere)
+{
+    for (const TPrintedCase& c : PrintedCases(200'000))
+        ASSERT_EQ(Fixed(c.value, c.decimals), c.text) << std::hexfloat << c.value << " " << c.decimals;
+}
+
+// A run of a row's values is rounded four at a time where the processor can: each value must come
+// out as printf writes it whatever its place among the four, and the values no quick rounding
+// takes (halves, the largest, infinities, NaN, -0) as one at a time.
+TEST(StatsTable, RunsOfFixedNumbersAreWrittenAsEachAlone)
+{
+    const std::vector<TPrintedCase> cases = PrintedCases(100'000);
+    for (int decimals = 0; decimals <= 4; ++decimals) {
+        std::vector<double> values;
+        std::string expected;
+        for (const TPrintedCase& c : cases)
+            if (c.decimals == decimals) {
+                values.push_back(c.value);
+                expected += "\t" + c.text;
+            }
+        for (const double special :
+             std::initializer_list<double>{INFINITY, -INFINITY, NAN, -0.0, 0.0, 1e15, -1e15, 999999999999999.9, 0.0005,
+                                           -0.0005, 7.0 / 80.0, 1e9 + 0.5, 123.4565}) {
+            values.push_back(special);
+            expected += "\t" + Fixed(special, decimals);
+        }
+        // Runs of every length up to 9, so that each value also stands in the tail of a run.
+        std::size_t at = 0;
+        std::string written;
+        for (std::size_t length = 1; at < values.size(); length = length % 9 + 1) {
+            const std::size_t size = std::min(length, values.size() - at);
+            std::string text(size * (1 + MostFixedChars), '\0');
+            char* const end = WriteFixedRun(std::span(values).subspan(at, size), decimals, '\t', text.data());
+            written.append(text.data(), static_cast<std::size_t>(end - text.data()));
+            at += size;
+        }
+        ASSERT_EQ(written, expected) << decimals;
     }
 }
 
@@ -1005,7 +1123,32 @@ TEST(StatsRun, BgzfPartsOnThreadsGiveTheStreamsRows)
               RunThreads(plain.Path(), 1, 100, TOnInvalid::Report, "all").rows);
 }
 
-// The report reads a BGZF file the same way: the same summary, with the same lines for its
+// A gzip file that is not BGZF is decoded in parts from the block starts found in them, each
+// part's references into the one before resolved: the same rows, messages and status as one
+// thread reading it as a stream, whatever the blocks, members and damage.
+TEST(StatsRun, GzipPartsOnThreadsGiveTheStreamsRows)
+{
+    const std::string fasta = ProteinFasta();
+    for (const auto& [name, content] : GzipCases(fasta)) {
+        const TempFile input(content, "in.fa.gz");
+        const TRun stream = RunThreads(input.Path(), 1, 100, TOnInvalid::Report, "all");
+        for (const unsigned threads : {2u, 4u})
+            for (const uint64_t partSize : {64u, 700u, 4000u}) {
+                const TRun parts = RunThreads(input.Path(), threads, partSize, TOnInvalid::Report, "all");
+                const std::string where =
+                    name + ", " + std::to_string(threads) + " threads, parts of " + std::to_string(partSize);
+                EXPECT_EQ(parts.status, stream.status) << where;
+                EXPECT_EQ(parts.rows, stream.rows) << where;
+                EXPECT_EQ(parts.messages, stream.messages) << where;
+            }
+    }
+    const TempFile plain(fasta, "in.fa");
+    const TempFile packed(Gzip(fasta, 6), "in.fa.gz");
+    EXPECT_EQ(RunThreads(packed.Path(), 3, 64, TOnInvalid::Report, "all").rows,
+              RunThreads(plain.Path(), 1, 100, TOnInvalid::Report, "all").rows);
+}
+
+// The report reads a BGZF file the same way (and a gzip file in parts too): the same summary, with the same lines for its
 // refused records, and the same message and status as one thread reading it as a stream.
 TEST(ReportRun, BgzfPartsOnThreadsGiveTheStreamsSummary)
 {
@@ -1029,10 +1172,14 @@ TEST(ReportRun, BgzfPartsOnThreadsGiveTheStreamsSummary)
         std::fclose(errors);
         return r;
     };
-    for (const auto& [name, content] : BgzfCases(AwkwardFasta(300))) {
+    std::map<std::string, std::string> cases = BgzfCases(AwkwardFasta(300));
+    cases.merge(GzipCases(ProteinFasta()));
+    for (const auto& [name, content] : cases) {
         const TempFile input(content, "in.fa.gz");
         const TReport stream = report(input.Path(), 1, 100);
-        EXPECT_EQ(stream.status == 0, name == "clean" || name == "one member" || name == "one record") << name;
+        if (!name.starts_with("gzip")) {
+            EXPECT_EQ(stream.status == 0, name == "clean" || name == "one member" || name == "one record") << name;
+        }
         for (const unsigned threads : {2u, 3u})
             for (const uint64_t partSize : {128u, 1800u, 10000u}) {
                 const TReport parts = report(input.Path(), threads, partSize);
@@ -1081,9 +1228,10 @@ TEST(ReportRun, BgzfPartsTellTheProgressAndStop)
     EXPECT_LT(stopped.Records(), whole.Records());
 }
 
-// The Proteome window's table of a BGZF file read in parts of whole members on several threads:
-// the same rows, values, offsets into the decoded text (which its exports read records back by),
-// refused records with their lines, and message as one thread reading it as a stream.
+// The Proteome window's table of a BGZF file read in parts of whole members on several threads,
+// and of a gzip file in parts from its block starts: the same rows, values, offsets into the
+// decoded text (which its exports read records back by), refused records with their lines, and
+// message as one thread reading it as a stream.
 TEST(ProteomeTable, BgzfPartsOnThreadsGiveTheStreamsTable)
 {
     const auto expectSame = [](const TProteomeTable& parts, const TProteomeTable& stream, const std::string& where) {
@@ -1109,7 +1257,9 @@ TEST(ProteomeTable, BgzfPartsOnThreadsGiveTheStreamsTable)
         EXPECT_EQ(parts.HeaderlessRefused, stream.HeaderlessRefused) << where;
     };
     const std::string fasta = AwkwardFasta(300);
-    for (const auto& [name, content] : BgzfCases(fasta)) {
+    std::map<std::string, std::string> cases = BgzfCases(fasta);
+    cases.merge(GzipCases(ProteinFasta()));
+    for (const auto& [name, content] : cases) {
         const TempFile input(content, "in.fa.gz");
         const uint64_t size = std::filesystem::file_size(input.Path());
         TProteomeReadOptions options;
