@@ -1,7 +1,8 @@
 // The floors for any tool that looks at every byte of a file once: read it in large pieces and
-// count each byte value, or only find its line ends with memchr. The comparison benchmark times
-// ormidex-stats against them, on one thread and on as many as it uses.
-//   byte_histogram [-t THREADS] [--memchr] FILE
+// count each byte value, or only find its line ends with memchr; read with pread into one buffer
+// a thread, or from the file mapped whole (--mmap: no copy, but a page fault per page). The
+// comparison benchmark times ormidex-stats against them, on one thread and on as many as it uses.
+//   byte_histogram [-t THREADS] [--memchr] [--mmap] FILE
 
 #include <algorithm>
 #include <array>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,9 +29,29 @@ struct TCounts {
     bool Failed = false;
 };
 
-// Bytes [from, to) of the file with pread, a piece at a time.
-void CountRange(int fd, uint64_t from, uint64_t to, bool lineEndsOnly, TCounts& counts)
+void CountBytes(const unsigned char* bytes, std::size_t n, bool lineEndsOnly, TCounts& counts)
 {
+    if (lineEndsOnly) {
+        const unsigned char* p = bytes;
+        const unsigned char* end = p + n;
+        while ((p = static_cast<const unsigned char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))))) {
+            ++counts.Lines;
+            ++p;
+        }
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            ++counts.Bytes[bytes[i]];
+    }
+}
+
+// Bytes [from, to) of the file with pread, a piece at a time; or from `mapped`, the file mapped.
+void CountRange(int fd, const unsigned char* mapped, uint64_t from, uint64_t to, bool lineEndsOnly, TCounts& counts)
+{
+    if (mapped != nullptr) {
+        for (uint64_t at = from; at < to; at += Piece)
+            CountBytes(mapped + at, static_cast<std::size_t>(std::min<uint64_t>(Piece, to - at)), lineEndsOnly, counts);
+        return;
+    }
     std::vector<unsigned char> buffer(Piece);
     for (uint64_t at = from; at < to;) {
         const ssize_t got = ::pread(fd, buffer.data(), std::min<uint64_t>(Piece, to - at), static_cast<off_t>(at));
@@ -38,17 +60,7 @@ void CountRange(int fd, uint64_t from, uint64_t to, bool lineEndsOnly, TCounts& 
             return;
         }
         const auto n = static_cast<std::size_t>(got);
-        if (lineEndsOnly) {
-            const unsigned char* p = buffer.data();
-            const unsigned char* end = p + n;
-            while ((p = static_cast<const unsigned char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))))) {
-                ++counts.Lines;
-                ++p;
-            }
-        } else {
-            for (std::size_t i = 0; i < n; ++i)
-                ++counts.Bytes[buffer[i]];
-        }
+        CountBytes(buffer.data(), n, lineEndsOnly, counts);
         at += n;
     }
 }
@@ -59,6 +71,7 @@ int main(int argc, char** argv)
 {
     unsigned threads = 1;
     bool lineEndsOnly = false;
+    bool map = false;
     const char* path = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -66,13 +79,15 @@ int main(int argc, char** argv)
             threads = static_cast<unsigned>(std::max(1, std::atoi(argv[++i])));
         else if (arg == "--memchr")
             lineEndsOnly = true;
+        else if (arg == "--mmap")
+            map = true;
         else if (!path)
             path = argv[i];
         else
             path = nullptr, i = argc;
     }
     if (!path) {
-        std::fprintf(stderr, "usage: byte_histogram [-t THREADS] [--memchr] FILE\n");
+        std::fprintf(stderr, "usage: byte_histogram [-t THREADS] [--memchr] [--mmap] FILE\n");
         return 2;
     }
     const int fd = ::open(path, O_RDONLY);
@@ -82,13 +97,20 @@ int main(int argc, char** argv)
         return 2;
     }
     const auto size = static_cast<uint64_t>(st.st_size);
+    void* mapped = nullptr;
+    if (map && size > 0 && (mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0)) == MAP_FAILED) {
+        std::perror(path);
+        return 2;
+    }
     std::vector<TCounts> counts(threads);
     std::vector<std::thread> workers;
     for (unsigned t = 0; t < threads; ++t)
-        workers.emplace_back(CountRange, fd, size * t / threads, size * (t + 1) / threads, lineEndsOnly,
-                             std::ref(counts[t]));
+        workers.emplace_back(CountRange, fd, static_cast<const unsigned char*>(mapped), size * t / threads,
+                             size * (t + 1) / threads, lineEndsOnly, std::ref(counts[t]));
     for (std::thread& worker : workers)
         worker.join();
+    if (mapped != nullptr)
+        ::munmap(mapped, size);
     ::close(fd);
     TCounts all;
     for (const TCounts& c : counts) {

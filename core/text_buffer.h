@@ -41,6 +41,8 @@ public:
 
     std::string_view View() const noexcept { return {m_data.get(), m_size}; }
     std::size_t Size() const noexcept { return m_size; }
+    // The bytes the buffer holds, written or not.
+    std::size_t Capacity() const noexcept { return m_capacity; }
     void Clear() noexcept { m_size = 0; }
     // Drops what follows the first `size` bytes.
     void Truncate(std::size_t size) noexcept { m_size = std::min(m_size, size); }

@@ -306,7 +306,8 @@ TStatsOptions WalkOptions(const TFeatureRunOptions& options, const TFeaturePlan&
     // A row holds hundreds of numbers for a few hundred residues, many times the record's bytes:
     // smaller parts keep the rows in flight (a few parts per thread) to a few megabytes each.
     const uint64_t columns = std::max<uint64_t>(plan.Columns(), 128);
-    stats.PartSize = std::max(stats.PartSize / columns * 128, std::min<uint64_t>(stats.PartSize, uint64_t{32} << 10));
+    const uint64_t part = std::min<uint64_t>(stats.PartSize, uint64_t{1} << 20);
+    stats.PartSize = std::max(part / columns * 128, std::min<uint64_t>(part, uint64_t{32} << 10));
     return stats;
 }
 

@@ -41,15 +41,15 @@ uint64_t MemberSize(int fd, uint64_t at)
 
 } // namespace
 
-std::unique_ptr<TMemberInput> TMemberInput::Open(const std::string& path, uint64_t step)
+std::unique_ptr<TMemberInput> TMemberInput::Open(const std::string& path, uint64_t step, uint64_t gzipStep)
 {
     if (path == "-" || step == 0)
         return nullptr;
     const TOpenInput input(path);
-    return Open(input, step);
+    return Open(input, step, gzipStep);
 }
 
-std::unique_ptr<TMemberInput> TMemberInput::Open(const TOpenInput& input, uint64_t step)
+std::unique_ptr<TMemberInput> TMemberInput::Open(const TOpenInput& input, uint64_t step, uint64_t gzipStep)
 {
     const int fd = step == 0 ? -1 : input.DuplicateRegular();
     if (fd < 0)
@@ -70,9 +70,10 @@ std::unique_ptr<TMemberInput> TMemberInput::Open(const TOpenInput& input, uint64
     if (whole && cuts.size() >= 3)
         return std::unique_ptr<TMemberInput>(new TMemberInput(fd, std::move(cuts)));
     const uint64_t fileSize = S_ISREG(info.st_mode) ? static_cast<uint64_t>(info.st_size) : 0;
-    if (fileSize / ParallelFrom >= step && MemberSize(fd, 0) == 0) {
+    const uint64_t streamStep = gzipStep > 0 ? gzipStep : step;
+    if (fileSize / ParallelFrom >= streamStep && MemberSize(fd, 0) == 0) {
         std::unique_ptr<TParallelGzip> parallel =
-            TParallelGzip::Open(fd, fileSize, step * ParallelStep); // takes the descriptor
+            TParallelGzip::Open(fd, fileSize, streamStep * ParallelStep); // takes the descriptor
         return parallel ? std::unique_ptr<TMemberInput>(new TMemberInput(std::move(parallel))) : nullptr;
     }
     ::close(fd);

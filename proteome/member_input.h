@@ -21,14 +21,17 @@ class TParallelGzip;
 class TMemberInput {
 public:
     // Parts of about `step` compressed bytes; nullptr unless the file is BGZF from its first byte
-    // to its last and has at least two parts, or is other gzip of at least ParallelFrom steps.
-    static std::unique_ptr<TMemberInput> Open(const std::string& path, uint64_t step);
-    static std::unique_ptr<TMemberInput> Open(const TOpenInput& input, uint64_t step);
+    // to its last and has at least two parts, or is other gzip of at least ParallelFrom steps
+    // (of `gzipStep` when given: a BGZF part costs nothing to begin, and may be smaller).
+    static std::unique_ptr<TMemberInput> Open(const std::string& path, uint64_t step, uint64_t gzipStep = 0);
+    static std::unique_ptr<TMemberInput> Open(const TOpenInput& input, uint64_t step, uint64_t gzipStep = 0);
     ~TMemberInput();
     TMemberInput(const TMemberInput&) = delete;
     TMemberInput& operator=(const TMemberInput&) = delete;
 
     std::size_t Parts() const noexcept { return m_cuts.size() - 1; }
+    // BGZF members (each telling its size), not a gzip stream cut at block starts.
+    bool OfMembers() const noexcept { return m_parallel == nullptr; }
     uint64_t PartEnd(std::size_t part) const noexcept { return m_cuts[part + 1]; }
     uint64_t Size() const noexcept { return m_cuts.back(); }
     // Decodes part `part` into `decoded` (emptied first), reading it through `compressed`. The

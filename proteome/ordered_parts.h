@@ -1,13 +1,18 @@
 #pragma once
 
 // Parts of one input counted on several threads and handed on in their order. At most `ahead`
-// parts are counted before the first part not yet handed on, so memory stays bounded however
-// slow the writing is; parts handed on come back to be filled again (fresh memory costs a page
-// fault per page).
+// parts are counted before the first part not yet handed on, and, with a byte window, at most
+// about that many bytes are held by the parts counted or being counted: memory stays bounded
+// however slow the writing is, and however large the parts turn out (a part's bytes are known
+// only once it is counted). Parts handed on come back to be filled again (fresh memory costs a
+// page fault per page).
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -15,20 +20,37 @@
 #include <thread>
 #include <vector>
 
+// The bytes a part may hold while it waits to be handed on: `Bytes` in all, a part weighed by
+// `Weigh` once counted; before any is counted, a part is taken to weigh `Guess`.
+template <typename TPart>
+struct TPartWindow {
+    uint64_t Bytes = 0; // 0: no byte window
+    uint64_t Guess = 0;
+    std::function<uint64_t(const TPart&)> Weigh;
+};
+
 template <typename TPart>
 class TOrderedParts {
 public:
-    TOrderedParts(std::size_t parts, std::size_t ahead) : m_done(parts), m_ahead(ahead) {}
+    TOrderedParts(std::size_t parts, std::size_t ahead) : m_done(parts), m_ahead(std::max<std::size_t>(ahead, 1)) {}
+    TOrderedParts(std::size_t parts, std::size_t ahead, TPartWindow<TPart> window)
+        : m_done(parts), m_ahead(std::max<std::size_t>(ahead, 1)), m_window(std::move(window)),
+          m_weights(m_window.Bytes > 0 ? parts : 0), m_estimate(m_window.Guess)
+    {
+    }
 
     // A counting thread: the next part to count (`k`) and a spare part to count it into (null
     // when none is spare). False when every part is taken or the run was cancelled.
     bool Take(std::size_t& k, std::unique_ptr<TPart>& part)
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_cancelled || m_next >= m_done.size() || m_next < m_written + m_ahead; });
+        ++m_waiting;
+        m_room.wait(lock, [&] { return m_cancelled || m_next >= m_done.size() || HasRoom(); });
+        --m_waiting;
         if (m_cancelled || m_next >= m_done.size())
             return false;
         k = m_next++;
+        ++m_counting;
         if (!m_spare.empty()) {
             part = std::move(m_spare.back());
             m_spare.pop_back();
@@ -58,18 +80,29 @@ public:
     // A counting thread: part `k` is counted.
     void Done(std::size_t k, std::unique_ptr<TPart> part)
     {
+        bool room = false;
         {
             const std::lock_guard lock(m_mutex);
+            --m_counting;
+            if (m_window.Bytes > 0) {
+                const uint64_t weight = m_window.Weigh(*part);
+                m_weights[k] = weight;
+                m_held += weight;
+                m_estimate = std::max(m_estimate, weight);
+                room = m_waiting > 0 && HasRoom();
+            }
             m_done[k] = std::move(part);
         }
-        m_changed.notify_all();
+        m_ready.notify_one();
+        if (room)
+            m_room.notify_all();
     }
 
     // The writing thread: waits for part `k`, the one after the part handed back last.
     std::unique_ptr<TPart> WaitFor(std::size_t k)
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_done[k] != nullptr; });
+        m_ready.wait(lock, [&] { return m_done[k] != nullptr; });
         return std::move(m_done[k]);
     }
     // The writing thread gave up (an exception on its way out): the counting threads stop
@@ -80,7 +113,7 @@ public:
             const std::lock_guard lock(m_mutex);
             m_cancelled = true;
         }
-        m_changed.notify_all();
+        m_room.notify_all();
     }
     // The writing thread: part `k` is written and comes back for reuse; `cancel` stops the
     // counting threads before their next part.
@@ -90,17 +123,45 @@ public:
             const std::lock_guard lock(m_mutex);
             m_written = k + 1;
             m_cancelled = m_cancelled || cancel;
+            if (m_window.Bytes > 0)
+                m_held -= m_weights[k];
             m_spare.push_back(std::move(part));
         }
-        m_changed.notify_all();
+        m_room.notify_all();
+    }
+
+    // Once every counting thread has ended: the parts that came back and were not filled again,
+    // for what the writing thread left in them.
+    template <typename TEach>
+    void EachSpare(TEach each)
+    {
+        const std::lock_guard lock(m_mutex);
+        for (const std::unique_ptr<TPart>& part : m_spare)
+            each(*part);
     }
 
 private:
+    // The next part may be taken: always when none is in flight, so that a part larger than the
+    // window still gets counted.
+    bool HasRoom() const noexcept
+    {
+        if (m_next >= m_written + m_ahead)
+            return false;
+        return m_window.Bytes == 0 || m_next == m_written || m_held + (m_counting + 1) * m_estimate <= m_window.Bytes;
+    }
+
     std::mutex m_mutex;
-    std::condition_variable m_changed;
+    std::condition_variable m_room;             // the counting threads wait here for room in the window
+    std::condition_variable m_ready;            // the writing thread waits here for its next part
     std::vector<std::unique_ptr<TPart>> m_done; // counted, not yet written
     std::vector<std::unique_ptr<TPart>> m_spare;
     std::size_t m_ahead;
+    TPartWindow<TPart> m_window;
+    std::vector<uint64_t> m_weights; // of the parts counted and not yet written
+    uint64_t m_estimate = 0;         // the most a part was found to weigh
+    uint64_t m_held = 0;             // by the parts counted and not yet written
+    std::size_t m_counting = 0;      // parts taken and not yet counted
+    std::size_t m_waiting = 0;       // counting threads waiting for room
     std::size_t m_next = 0;
     std::size_t m_written = 0;
     bool m_cancelled = false;

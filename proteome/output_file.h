@@ -34,6 +34,10 @@ public:
     bool Open(const std::string& path, std::string& error);
     // Writes (compresses) the bytes; false with the reason.
     bool Write(std::string_view bytes, std::string& error);
+    // Whether the rows may be written by several threads, each at its own offset: a plain
+    // (uncompressed) regular file of this output's own (see TSafeOutput::Positional).
+    bool Positional() const noexcept { return !m_compressor && m_output.Positional(); }
+    TSafeOutput& Direct() noexcept { return m_output; }
     // Ends the compressed stream and closes the file; false with the reason.
     bool Close(std::string& error);
 

@@ -141,14 +141,14 @@ TProteomeRead ReadParts(const TSplitInput& split, const TStatsOptions& stats, co
         parts.CountEach(
             [&](std::size_t k, TPart& part) {
                 reader.Restart();
-                const uint64_t begin = split.PartBegin(k);
+                uint64_t begin = 0; // set before the first drain
                 const auto drain = [&] {
                     TFastaRecord record;
                     while (reader.Next(record))
                         rows.Take(record, begin, part.Out, part.Table);
                     return true;
                 };
-                part.Error = split.ReadPart(k, reader, drain);
+                part.Error = split.ReadPart(k, reader, drain, &begin);
             },
             [](TPart& part) { part.Error = "out of memory"; });
     };

@@ -408,14 +408,15 @@ private:
                         part.summary.SetIdenticalByPosition();
                     reader.Restart();
                     counter.Start(name);
-                    counter.SetPositionBase(m_positionBase + split.PartBegin(k));
+                    uint64_t begin = 0; // the part's first byte, set before the first drain
                     const auto drain = [&] {
+                        counter.SetPositionBase(m_positionBase + begin);
                         TFastaRecord record;
                         while (reader.Next(record))
                             counter.TakePiece(record, part.summary);
                         return true;
                     };
-                    part.error = split.ReadPart(k, reader, drain);
+                    part.error = split.ReadPart(k, reader, drain, &begin);
                     part.lineEnds = counter.LineEnds();
                     // Sorted here, on the part's thread, so that the search only merges.
                     part.summary.SortKeys();

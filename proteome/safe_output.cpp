@@ -148,16 +148,52 @@ bool TSafeOutput::Write(std::string_view bytes, std::string& error)
 
 bool TSafeOutput::WriteSpans(iovec* spans, std::size_t count, std::string& error)
 {
+    return WriteVectors(spans, count, -1, error);
+}
+
+bool TSafeOutput::Positional() const noexcept
+{
+    struct stat info {};
+    return m_fd >= 0 && m_owned && ::fstat(m_fd, &info) == 0 && S_ISREG(info.st_mode) &&
+           (::fcntl(m_fd, F_GETFL) & O_APPEND) == 0;
+}
+
+uint64_t TSafeOutput::Position() const noexcept
+{
+    const off_t at = m_fd >= 0 ? ::lseek(m_fd, 0, SEEK_CUR) : -1;
+    return at > 0 ? static_cast<uint64_t>(at) : 0;
+}
+
+bool TSafeOutput::EndAt(uint64_t offset, std::string& error)
+{
+    if (::ftruncate(m_fd, static_cast<off_t>(offset)) == 0 && ::lseek(m_fd, static_cast<off_t>(offset), SEEK_SET) >= 0)
+        return true;
+    error = m_name + ": " + ErrorText(errno);
+    return false;
+}
+
+bool TSafeOutput::WriteSpansAt(iovec* spans, std::size_t count, uint64_t offset, std::string& error) const
+{
+    return WriteVectors(spans, count, static_cast<int64_t>(offset), error);
+}
+
+bool TSafeOutput::WriteVectors(iovec* spans, std::size_t count, int64_t offset, std::string& error) const
+{
     std::size_t first = 0;
+    while (first < count && spans[first].iov_len == 0)
+        ++first;
     while (first < count) {
         const int some = static_cast<int>(std::min<std::size_t>(count - first, IOV_MAX));
-        ssize_t wrote = ::writev(m_fd, spans + first, some);
+        ssize_t wrote = offset < 0 ? ::writev(m_fd, spans + first, some)
+                                   : ::pwritev(m_fd, spans + first, some, static_cast<off_t>(offset));
         if (wrote < 0 && errno == EINTR)
             continue;
         if (wrote <= 0) {
             error = m_name + ": " + ErrorText(wrote < 0 ? errno : EIO);
             return false;
         }
+        if (offset >= 0)
+            offset += wrote;
         // Past the spans written whole, into the one written in part.
         while (first < count && static_cast<std::size_t>(wrote) >= spans[first].iov_len)
             wrote -= static_cast<ssize_t>(spans[first++].iov_len);

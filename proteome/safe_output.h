@@ -30,6 +30,16 @@ public:
     // Writes `bytes` at `offset`, over bytes written before (a header completed at the end);
     // false where the output cannot seek (a FIFO, standard output to a pipe).
     bool WriteAt(uint64_t offset, std::string_view bytes, std::string& error);
+    // Whether WriteSpansAt may be used: a regular file this output opened and truncated itself
+    // (never standard output, whose offset and O_APPEND are the caller's).
+    bool Positional() const noexcept;
+    // Where the next Write goes.
+    uint64_t Position() const noexcept;
+    // The output ends at `offset`, and the next Write goes there (after writes at offsets).
+    bool EndAt(uint64_t offset, std::string& error);
+    // Writes the spans, in order, from `offset` on; for several threads at once, each at its own
+    // offset (`spans` is used up on the way). Does not move where Write goes.
+    bool WriteSpansAt(iovec* spans, std::size_t count, uint64_t offset, std::string& error) const;
     // Closes the output; a temporary file is renamed over its target. False with `error` when the
     // last bytes could not be written (the temporary file is then removed).
     bool Commit(std::string& error);
@@ -43,6 +53,7 @@ public:
 private:
     bool OpenDirectly(const std::string& path, std::string& error);
     // At `offset`, or where the last write ended when it is negative.
+    bool WriteVectors(iovec* spans, std::size_t count, int64_t offset, std::string& error) const;
     bool Put(std::string_view bytes, int64_t offset, std::string& error);
 
     int m_fd = -1;

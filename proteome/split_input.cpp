@@ -7,25 +7,41 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// The first record start (a '>' after a line end) at or after `from`; `size` when there is none.
-uint64_t RecordStartFrom(int fd, uint64_t from, uint64_t size)
+// Bytes searched at a time for a part's first record start: most records are far shorter.
+constexpr std::size_t ScanSize = std::size_t{64} << 10;
+
+// The first record start (a '>' after a line end) in [from, end), or `end` when there is none;
+// `from` > 0. An error reading gives -1 with errno.
+int64_t RecordStartIn(int fd, uint64_t from, uint64_t end)
 {
-    std::vector<char> window(std::size_t{64} << 10);
-    for (uint64_t at = from - 1; at + 1 < size; at += window.size() - 1) {
-        const ssize_t got = ReadAt(fd, window.data(), window.size(), at);
-        if (got < 2)
-            break;
-        const std::size_t start = FindRecordStart(std::string_view(window.data(), static_cast<std::size_t>(got)), 1);
+    std::vector<char> window(ScanSize);
+    // Each window begins one byte early, for the line end before a '>'.
+    for (uint64_t at = from - 1; at + 1 < end; at += window.size() - 1) {
+        const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(window.size(), end - at));
+        const ssize_t got = ReadAt(fd, window.data(), want, at);
+        if (got < 0)
+            return -1;
+        if (static_cast<std::size_t>(got) < want) {
+            errno = 0;
+            return -1;
+        }
+        const std::size_t start = FindRecordStart(std::string_view(window.data(), want), 1);
         if (start != std::string_view::npos)
-            return at + start;
+            return static_cast<int64_t>(at + start);
     }
-    return size;
+    return static_cast<int64_t>(end);
+}
+
+std::string ShorterOr(int errorNumber)
+{
+    return errorNumber == 0 ? "the file became shorter while it was read" : ErrorText(errorNumber);
 }
 
 } // namespace
@@ -38,7 +54,7 @@ std::unique_ptr<TSplitInput> TSplitInput::Open(const std::string& path, uint64_t
     return Open(input, step);
 }
 
-std::unique_ptr<TSplitInput> TSplitInput::Open(const TOpenInput& input, uint64_t step)
+std::unique_ptr<TSplitInput> TSplitInput::Open(const TOpenInput& input, uint64_t step, std::size_t fewestParts)
 {
     // Only a regular file is read at offsets of its own; anything else is one stream.
     const int fd = step == 0 ? -1 : input.DuplicateRegular();
@@ -59,16 +75,9 @@ std::unique_ptr<TSplitInput> TSplitInput::Open(const TOpenInput& input, uint64_t
         return nullptr;
     }
     const auto size = static_cast<uint64_t>(info.st_size);
-    std::vector<uint64_t> cuts{0};
-    for (uint64_t at = step; at < size; at += step) {
-        const uint64_t cut = RecordStartFrom(fd, std::max(at, cuts.back() + 1), size);
-        if (cut >= size)
-            break;
-        cuts.push_back(cut);
-        at = std::max(at, cut);
-    }
-    cuts.push_back(size);
-    return std::unique_ptr<TSplitInput>(new TSplitInput(fd, std::move(cuts)));
+    if (fewestParts > 0 && size / step < fewestParts)
+        step = std::max({size / fewestParts, step / 4, uint64_t{1}});
+    return std::unique_ptr<TSplitInput>(new TSplitInput(fd, step, size));
 }
 
 TSplitInput::~TSplitInput()
@@ -76,21 +85,54 @@ TSplitInput::~TSplitInput()
     ::close(m_fd);
 }
 
-std::string TSplitInput::ReadPart(std::size_t part, TFastaReader& reader, const std::function<bool()>& drain) const
+std::string TSplitInput::ReadPart(std::size_t part, TFastaReader& reader, const std::function<bool()>& drain,
+                                  uint64_t* begin) const
 {
-    const uint64_t end = m_cuts[part + 1];
-    for (uint64_t at = m_cuts[part]; at < end;) {
-        const std::span<char> space = reader.Space(ReadSize);
-        const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(space.size(), end - at));
+    const uint64_t rangeEnd = PartEnd(part);
+    uint64_t at = 0;
+    if (part > 0) {
+        const int64_t first = RecordStartIn(m_fd, PartBegin(part), rangeEnd);
+        if (first < 0)
+            return ShorterOr(errno);
+        at = static_cast<uint64_t>(first);
+    }
+    if (begin != nullptr)
+        *begin = at;
+    if (at >= rangeEnd)
+        return {}; // no record starts here: the part before reads them all
+    // The byte before the one at `at`, for a record start at the beginning of a read.
+    char before = '\n';
+    while (at < m_size) {
+        const std::span<char> space = reader.Space(m_readSize);
+        const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>({space.size(), m_readSize, m_size - at}));
         const ssize_t got = ReadAt(m_fd, space.data(), want, at);
         if (got < 0)
             return ErrorText(errno);
         if (got == 0)
             return "the file became shorter while it was read";
-        reader.Commit(static_cast<std::size_t>(got));
+        auto count = static_cast<std::size_t>(got);
+        bool last = false;
+        if (at + count > rangeEnd) {
+            // Past the range, the part ends at the next record start.
+            const std::size_t from = static_cast<std::size_t>(std::max(rangeEnd, at) - at);
+            std::size_t next = std::string_view::npos;
+            if (from == 0 && space[0] == '>' && (before == '\n' || before == '\r'))
+                next = 0;
+            else
+                next = FindRecordStart(std::string_view(space.data(), count), std::max<std::size_t>(from, 1));
+            if (next != std::string_view::npos) {
+                count = next;
+                last = true;
+            }
+        }
+        if (count > 0)
+            before = space[count - 1];
+        reader.Commit(count);
         if (!drain())
             return {};
-        at += static_cast<uint64_t>(got);
+        at += count;
+        if (last)
+            break;
     }
     reader.Finish();
     drain();

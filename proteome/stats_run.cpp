@@ -12,10 +12,12 @@
 #include "stats_input.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -27,6 +29,12 @@
 namespace {
 
 constexpr std::size_t FlushAt = std::size_t{256} << 10;
+// The rows of the parts counted ahead of the writing, in all: enough for every thread to keep
+// counting while the writing waits on a slow part.
+constexpr uint64_t RowsWindow = uint64_t{48} << 20;
+// The decoded and compressed bytes of the BGZF parts in flight, and their rows: a part of one
+// long protein is all decoded text.
+constexpr uint64_t MembersWindow = uint64_t{36} << 20;
 // A longer body is handed over in pieces of this size: memory does not grow with a protein.
 constexpr std::size_t BodyPiece = std::size_t{1} << 20;
 // The rows of a profile's record held until the record is known to be valid.
@@ -87,7 +95,9 @@ public:
     // minute, so it counts work that has ended (a previous run's own) and leaves cores idle.
     TStatsRun(const TStatsOptions& options, const TAminoAcids& table, TRunMessages& say)
         : m_options(options), m_table(table), m_say(say), m_errors(say.Stream()),
-          m_writer(options.Format, options.Columns), m_threads(options.Threads > 0 ? options.Threads : DefaultThreads())
+          m_writer(options.Format, options.Columns),
+          m_threads(options.Threads > 0 ? options.Threads : DefaultThreads()),
+          m_partSize(RowsPartSize(options, m_writer))
     {
     }
 
@@ -119,8 +129,9 @@ public:
                 std::unique_ptr<TSplitInput> split;
                 std::unique_ptr<TMemberInput> members;
                 if (m_threads > 1 && m_options.MaxRecords == 0 &&
-                    !(split = TSplitInput::Open(*input, m_options.PartSize)))
-                    members = m_options.MaxRecords == 0 ? TMemberInput::Open(*input, m_options.PartSize) : nullptr;
+                    !(split = TSplitInput::Open(*input, m_partSize, m_options.Threads > 0 ? 8 * m_threads : 0)))
+                    members = TMemberInput::Open(*input, std::max<uint64_t>(m_partSize / 16, 1),
+                                                 std::max<uint64_t>(m_partSize / 4, 1));
                 readError = split ? ReadParts(*split) : members ? ReadMembers(*members) : ReadStream(*input);
             } catch (const std::exception& e) {
                 // Memory or a thread refused: one line, the rows so far kept, and no further input.
@@ -164,6 +175,19 @@ public:
     }
 
 private:
+    // A part's rows grow with their columns: the parts of a wider table are smaller, so that as
+    // many of them fit in the window as of the default rows.
+    static uint64_t RowsPartSize(const TStatsOptions& options, const TTableWriter& writer)
+    {
+        if (options.Kind != nullptr)
+            return options.PartSize;
+        const std::size_t standard = TTableWriter(options.Format, TColumnChoice()).ColumnNames().size();
+        const std::size_t columns = writer.ColumnNames().size();
+        if (columns <= standard)
+            return options.PartSize;
+        return std::max<uint64_t>(options.PartSize / columns * standard, 1);
+    }
+
     int Fail(const std::string& message)
     {
         m_say.Say(message);
@@ -172,6 +196,8 @@ private:
 
     bool WriteOut(std::string_view text)
     {
+        if (m_staging != nullptr)
+            return Stage(text);
         if (m_options.Sink) {
             if (text.empty() || m_options.Sink(text))
                 return true;
@@ -226,6 +252,133 @@ private:
         m_headerlessRefused = m_headerlessRefused || out.HeaderlessRefused;
         return WriteOut(text.substr(from));
     }
+
+    // The rows of a part, written at their place in the output by whichever counting thread
+    // takes the part next, or by the writing thread at the end: the writing thread only adds up
+    // their sizes, and the file is written by several threads at once.
+    struct TStagedWrite {
+        struct TSpan {
+            const char* Data; // null: Size bytes at Copied in Copies
+            std::size_t Copied;
+            std::size_t Size;
+        };
+        uint64_t Offset = 0;
+        std::vector<TSpan> Spans;
+        TTextBuffer Copies; // rows that are not the part's own (a seam's, a refused record's)
+        std::vector<iovec> Vectors;
+
+        uint64_t Bytes() const noexcept { return Copies.Capacity() + Spans.capacity() * sizeof(TSpan); }
+    };
+
+    // Rows of the part being handed on: noted, not written. False when a write has failed.
+    bool Stage(std::string_view text)
+    {
+        if (m_writeFailed.load(std::memory_order_relaxed))
+            return ReportWriteFailure();
+        if (text.empty())
+            return true;
+        TStagedWrite& staged = *m_staging;
+        if (staged.Spans.empty())
+            staged.Offset = m_offset;
+        const bool own = text.data() >= m_stagingOwn.data() && text.data() + text.size() <= m_stagingOwn.end();
+        if (own) {
+            staged.Spans.push_back({text.data(), 0, text.size()});
+        } else {
+            staged.Spans.push_back({nullptr, staged.Copies.Size(), text.size()});
+            staged.Copies.Append(text);
+        }
+        m_offset += text.size();
+        return true;
+    }
+
+    // Any thread: writes what a part holds staged, once.
+    void WriteStaged(TStagedWrite& staged) noexcept
+    {
+        if (staged.Spans.empty())
+            return;
+        std::string error;
+        bool written = false;
+        try {
+            staged.Vectors.clear();
+            for (const TStagedWrite::TSpan& span : staged.Spans)
+                staged.Vectors.push_back(
+                    {const_cast<char*>(span.Data != nullptr ? span.Data : staged.Copies.View().data() + span.Copied),
+                     span.Size});
+            written =
+                m_output.Direct().WriteSpansAt(staged.Vectors.data(), staged.Vectors.size(), staged.Offset, error);
+        } catch (const std::bad_alloc&) {
+            error = m_output.Direct().Name() + ": out of memory";
+        }
+        staged.Spans.clear();
+        staged.Copies.Clear();
+        if (!written) {
+            const std::lock_guard lock(m_writeErrorMutex);
+            if (m_writeError.empty())
+                m_writeError = std::move(error);
+            m_writeFailed.store(true, std::memory_order_relaxed);
+        }
+    }
+
+    bool ReportWriteFailure()
+    {
+        if (!m_outputFailed) {
+            const std::lock_guard lock(m_writeErrorMutex);
+            m_say.Say(m_writeError);
+        }
+        m_outputFailed = m_stop = true;
+        return false;
+    }
+
+    // Whether the parts' rows go to the output at their offsets.
+    bool Positional() const { return !m_options.Sink && m_output.Positional(); }
+
+    // The writing thread, once the counting threads have ended: the staged rows left in the parts
+    // are written, and writing in order goes on after them. Safe to call twice.
+    template <typename TParts>
+    void EndStaging(TParts& parts)
+    {
+        if (!m_positional)
+            return;
+        m_positional = false;
+        parts.EachSpare([&](auto& part) { WriteStaged(part.staged); });
+        // Left by an exception while a part was being staged: its rows are lost, and so the
+        // output ends before them.
+        const uint64_t end = m_staging != nullptr ? m_stagingFrom : m_offset;
+        m_staging = nullptr;
+        std::string error;
+        if (m_writeFailed.load())
+            ReportWriteFailure();
+        else if (!m_output.Direct().EndAt(end, error)) {
+            m_say.Say(error);
+            m_outputFailed = m_stop = true;
+        }
+    }
+
+    // The staged rows written even when the scope is left by an exception (after the counting
+    // threads were joined): the rows so far are kept whole, as a stream's would be.
+    template <typename TParts>
+    class TEndStaging {
+    public:
+        TEndStaging(TStatsRun& run, TParts& parts) : m_run(run), m_parts(parts) {}
+        ~TEndStaging() { m_run.EndStaging(m_parts); }
+        TEndStaging(const TEndStaging&) = delete;
+        TEndStaging& operator=(const TEndStaging&) = delete;
+
+    private:
+        TStatsRun& m_run;
+        TParts& m_parts;
+    };
+
+    // The writing thread: the rows of `part` (owned by it in `own`) are to be staged in it.
+    void StageInto(TStagedWrite& staged, std::string_view own)
+    {
+        if (!m_positional)
+            return;
+        m_staging = &staged;
+        m_stagingOwn = own;
+        m_stagingFrom = m_offset;
+    }
+    void StopStaging() noexcept { m_staging = nullptr; }
 
     bool ShowProgress() const noexcept { return m_options.Progress && !m_options.Quiet && m_errors != nullptr; }
 
@@ -316,6 +469,9 @@ private:
     struct TPart {
         TRowsOut out;
         std::string error;
+        TStagedWrite staged; // rows of an earlier part, to be written before this one is counted
+
+        uint64_t Bytes() const noexcept { return out.Text.Capacity() + staged.Bytes(); }
     };
 
     // A counting thread: takes parts of the file until none is left or the run stops.
@@ -326,6 +482,7 @@ private:
         reader.SetPieceSize(BodyPiece);
         parts.CountEach(
             [&](std::size_t k, TPart& part) {
+                WriteStaged(part.staged);
                 reader.Restart();
                 const auto drain = [&] {
                     TFastaRecord record;
@@ -342,9 +499,20 @@ private:
     // Parts of a file counted on several threads and written in order.
     TRunMessage ReadParts(const TSplitInput& split)
     {
-        TOrderedParts<TPart> parts(split.Parts(), 2 * m_threads + 2);
+        TPartWindow<TPart> window{RowsWindow, m_partSize / 2, [](const TPart& part) { return part.Bytes(); }};
+        TOrderedParts<TPart> parts(split.Parts(), 8 * m_threads + 8, std::move(window));
+        m_positional = Positional();
+        m_offset = m_positional ? m_output.Direct().Position() : 0;
         std::vector<std::thread> workers;
-        StartWorkers(workers, m_threads, [&] { CountParts(split, parts); });
+        const TEndStaging<TOrderedParts<TPart>> staging(*this, parts);
+        // By default a thread for every four parts at least: on a small file the threads' own
+        // start (their buffers' first pages) costs more than they count. Threads asked for get
+        // smaller parts instead, eight each at least.
+        const unsigned threads =
+            m_options.Threads > 0
+                ? m_threads
+                : static_cast<unsigned>(std::min<std::size_t>(m_threads, std::max<std::size_t>(split.Parts() / 4, 2)));
+        StartWorkers(workers, threads, [&] { CountParts(split, parts); });
         const TJoinOnThrow joined(workers, [&] { parts.Cancel(); });
 
         std::unique_ptr<TProgress> progress;
@@ -354,7 +522,9 @@ private:
         int64_t firstLine = 1;
         for (std::size_t k = 0; k < split.Parts(); ++k) {
             std::unique_ptr<TPart> part = parts.WaitFor(k);
+            StageInto(part->staged, part->out.Text.View());
             const bool goOn = Emit(part->out, firstLine);
+            StopStaging();
             firstLine += part->out.LineEnds;
             if (progress)
                 progress->Update(split.PartEnd(k));
@@ -369,12 +539,19 @@ private:
         }
         for (std::thread& worker : workers)
             worker.join();
+        EndStaging(parts);
         return FileMessage(error);
     }
 
     struct TMemberPart {
         TDecodedPart bytes;
         TRowsOut out; // the rows of the records between the seams
+        TStagedWrite staged;
+
+        uint64_t Bytes() const noexcept
+        {
+            return bytes.Compressed.capacity() + bytes.Decoded.Capacity() + out.Text.Capacity() + staged.Bytes();
+        }
     };
 
     // A decoding thread: decodes parts of the file and counts the records that lie wholly
@@ -386,6 +563,7 @@ private:
         reader.SetPieceSize(BodyPiece);
         parts.CountEach(
             [&](std::size_t k, TMemberPart& part) {
+                WriteStaged(part.staged);
                 part.bytes.Decode(input, k, reader);
                 TFastaRecord record;
                 while (reader.Next(record))
@@ -399,8 +577,18 @@ private:
     // parts read here, between them, and every row written in order.
     TRunMessage ReadMembers(const TMemberInput& input)
     {
-        TOrderedParts<TMemberPart> parts(input.Parts(), 2 * m_threads + 2);
+        // A BGZF part's bytes are bounded whatever the threads; a gzip stream's parts, begun
+        // each after the one before, are fewer and larger, and bounded by their count.
+        TPartWindow<TMemberPart> window;
+        if (input.OfMembers())
+            window = {MembersWindow, 4 * (input.Size() / input.Parts()),
+                      [](const TMemberPart& part) { return part.Bytes(); }};
+        TOrderedParts<TMemberPart> parts(input.Parts(), input.OfMembers() ? 8 * m_threads + 8 : 2 * m_threads + 2,
+                                         std::move(window));
+        m_positional = Positional();
+        m_offset = m_positional ? m_output.Direct().Position() : 0;
         std::vector<std::thread> workers;
+        const TEndStaging<TOrderedParts<TMemberPart>> staging(*this, parts);
         StartWorkers(workers, m_threads, [&] { CountMembers(input, parts); });
         const TJoinOnThrow joined(workers, [&] { parts.Cancel(); });
 
@@ -425,6 +613,7 @@ private:
         bool goOn = true;
         for (std::size_t k = 0; goOn && k < input.Parts(); ++k) {
             std::unique_ptr<TMemberPart> part = parts.WaitFor(k);
+            StageInto(part->staged, part->out.Text.View());
             const std::string_view bytes = part->bytes.Decoded.View();
             const TPartSeams seams = part->bytes.Seams;
             error = BinaryInputError(bytes, decoded);
@@ -450,9 +639,13 @@ private:
             if (progress)
                 progress->Update(input.PartEnd(k));
             goOn = goOn && error.empty();
+            StopStaging();
             part->out.Restart();
             parts.Written(k, std::move(part), !goOn);
         }
+        for (std::thread& worker : workers)
+            worker.join();
+        EndStaging(parts);
         if (goOn) {
             seam.Finish();
             drainSeam();
@@ -460,8 +653,6 @@ private:
         // The rows of the records completed before a stop or an error, as from a stream.
         if (!m_stop)
             Emit(seamOut, seamLine);
-        for (std::thread& worker : workers)
-            worker.join();
         if (error.empty() && !input.Warning().empty())
             m_inputWarning = m_file + ": " + input.Warning();
         if (error.empty())
@@ -475,8 +666,18 @@ private:
     std::FILE* m_errors; // for the progress line; nullptr: none
     TTableWriter m_writer;
     unsigned m_threads;
+    uint64_t m_partSize; // of a plain file; a BGZF part is a sixteenth of it, compressed
     TOutputFile m_output;
     TTextBuffer m_refusedRow;
+    // The parts' rows written at their offsets (see TStagedWrite).
+    bool m_positional = false;
+    uint64_t m_offset = 0;             // where the next staged rows go
+    TStagedWrite* m_staging = nullptr; // where WriteOut stages rows, when set
+    std::string_view m_stagingOwn;     // the rows that part holds itself
+    uint64_t m_stagingFrom = 0;        // where that part's rows begin
+    std::mutex m_writeErrorMutex;
+    std::string m_writeError; // the first failed staged write's
+    std::atomic<bool> m_writeFailed{false};
 
     std::string m_file;
     int64_t m_fileRecords = 0;

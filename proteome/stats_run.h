@@ -47,8 +47,9 @@ struct TStatsOptions : TRowOptions, TCommandOptions {
     // When set, takes the rows instead of Output (no header), whole rows at a time; returning
     // false stops the run quietly (the status is then ExitUsageOrFile).
     std::function<bool(std::string_view)> Sink;
-    // A part is about PartSize bytes; files of fewer than two parts are read as a stream.
-    uint64_t PartSize = uint64_t{1} << 20;
+    // A part of a plain file is about PartSize bytes (files of fewer than two parts are read as a
+    // stream); one of a BGZF file a sixteenth of that, compressed, as its decoded bytes are held.
+    uint64_t PartSize = uint64_t{4} << 20;
     // Rows of another kind than the statistics' (then Format and Columns only choose what the
     // records are walked for); null: the statistics' rows.
     const TRowKind* Kind = nullptr;

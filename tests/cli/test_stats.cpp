@@ -4,11 +4,13 @@
 #include "protein.h"
 #include "proteome_summary.h"
 #include "proteome_table.h"
+#include "ordered_parts.h"
 #include "output_file.h"
 #include "pk_sets.h"
 #include "report_run.h"
 #include "residue_scales.h"
 #include "row_options.h"
+#include "split_input.h"
 #include "stats_run.h"
 #include "stats_table.h"
 #include "test_support.h"
@@ -18,6 +20,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +33,7 @@
 #include <span>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -947,6 +952,146 @@ TEST(StatsRun, PartsOnThreadsGiveTheStreamsRows)
                                "\"B\" at position 28!\t21\t3\n"),
               std::string::npos)
         << report.rows;
+}
+
+// Each part of a plain file finds its own first record: whatever byte a cut falls on (a record's
+// '>', the line end before it, a '>' inside a line, a CR, the middle of a protein longer than
+// many parts), the rows, messages and status are one stream's.
+TEST(StatsRun, PlainPartsFindTheirOwnFirstRecordAtEveryCut)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"LF", ">a one\nMKV\nLA\n>b two\nMKB\n>c\nACDEFGHIKLMNPQRSTVWY\n>d\nWW\n"},
+        {"CR LF, no final line end", ">a\r\nMKV\r\n>b x>y\r\nLLL\r\n>c\r\nGG"},
+        {"CR only", ">a\rMKV\r>b\rMKB\r>c\rGGG\r"},
+        {"text before the first header", "MKV\nLA\n>a\nMK>V\n>b\nGG\n\n\n>c\nW\n"},
+        {"a protein over many parts", ">a\nMK\n>long\n" + std::string(300, 'L') + "\nAC\n>z\nMK\n"},
+        {"empty records", ">a\n>b\n>c\nMK\n>\n>d\n"},
+    };
+    for (const auto& [name, fasta] : cases) {
+        const TempFile input(fasta, "in.fa");
+        const TRun stream = RunThreads(input.Path(), 1, 100, TOnInvalid::Report, "number");
+        ASSERT_NE(stream.rows, "") << name;
+        // Every cut position, until a part holds the whole file.
+        for (uint64_t step = 1; 2 * step <= fasta.size(); ++step) {
+            const TRun parts = RunThreads(input.Path(), 3, step, TOnInvalid::Report, "number");
+            EXPECT_EQ(parts.status, stream.status) << name << ", parts of " << step;
+            EXPECT_EQ(parts.rows, stream.rows) << name << ", parts of " << step;
+            EXPECT_EQ(parts.messages, stream.messages) << name << ", parts of " << step;
+        }
+    }
+}
+
+// Rows of several inputs to one file: the parts' rows written at their offsets by the counting
+// threads, then a stream's written in order after them, then parts again; the file holds them
+// in order, as one thread writes them, header included.
+TEST(StatsRun, RowsWrittenAtOffsetsAndInOrderFollowEachOther)
+{
+    const std::string fasta = AwkwardFasta(300);
+    const TempFile plain(fasta, "in.fa");
+    const TempFile packed(Bgzf(fasta, 700), "in.fa.gz");
+    const TempFile small(">s\nMKV\n", "small.fa"); // too small for parts: a stream
+    const auto run = [&](unsigned threads) {
+        const TempFile output("", "out.tsv");
+        TStatsOptions options;
+        options.Inputs = {plain.Path(), small.Path(), packed.Path(), plain.Path()};
+        options.Output = output.Path();
+        options.DataFile = DataFile;
+        options.Threads = threads;
+        options.PartSize = 900;
+        options.Quiet = true;
+        std::FILE* errors = std::tmpfile();
+        EXPECT_EQ(RunStats(options, errors), ExitInvalidRecord);
+        std::fclose(errors);
+        return ReadAll(output.Path());
+    };
+    const std::string one = run(1);
+    ASSERT_GT(one.size(), 4 * fasta.size() / 3);
+    EXPECT_EQ(run(3), one);
+    EXPECT_EQ(run(8), one);
+}
+
+// The same cases read part by part, each read a few bytes, so that reads end at every byte too
+// (a record start right after a read that ended past the part's range): every record once, whole,
+// in the file's order, and each part's first byte where its first record starts.
+TEST(SplitInput, PartsHoldEveryRecordOnceWhereverReadsEnd)
+{
+    const std::vector<std::string> cases = {
+        ">a one\nMKV\nLA\n>b two\nMKB\n>c\nACDEFGHIKLMNPQRSTVWY\n>d\nWW\n",
+        ">a\r\nMKV\r\n>b x>y\r\nLLL\r\n>c\r\nGG",
+        "MKV\nLA\n>a\nMK>V\n>b\nGG\n\n\n>c\nW\n",
+        ">a\nMK\n>long\n" + std::string(100, 'L') + "\nAC\n>z\nMK\n",
+    };
+    const auto records = [](TFastaReader& reader, std::vector<std::string>& into) {
+        TFastaRecord record;
+        while (reader.Next(record))
+            into.push_back(std::string(record.Header) + "|" + std::string(record.Body));
+        return true;
+    };
+    for (const std::string& fasta : cases) {
+        std::vector<std::string> whole;
+        TFastaReader stream(64);
+        stream.Feed(fasta);
+        stream.Finish();
+        records(stream, whole);
+        const TempFile input(fasta, "in.fa");
+        for (uint64_t step = 1; 2 * step <= fasta.size(); ++step)
+            for (const std::size_t readSize : {1u, 2u, 3u, 7u}) {
+                const std::unique_ptr<TSplitInput> split = TSplitInput::Open(input.Path(), step);
+                ASSERT_TRUE(split);
+                split->SetReadSize(readSize);
+                std::vector<std::string> parts;
+                for (std::size_t k = 0; k < split->Parts(); ++k) {
+                    TFastaReader reader(64);
+                    uint64_t begin = 0;
+                    EXPECT_EQ(split->ReadPart(
+                                  k, reader, [&] { return records(reader, parts); }, &begin),
+                              "");
+                    const bool recordStart = begin > 0 && begin < fasta.size() && fasta[begin] == '>' &&
+                                             (fasta[begin - 1] == '\n' || fasta[begin - 1] == '\r');
+                    EXPECT_TRUE(k == 0 ? begin == 0 : recordStart || begin == split->PartEnd(k))
+                        << "part " << k << " of " << step << " begins at " << begin;
+                }
+                EXPECT_EQ(parts, whole) << "parts of " << step << ", reads of " << readSize << ": " << fasta;
+            }
+    }
+}
+
+// The ordered window by bytes: never more parts in flight than the window holds by their weight
+// (at least one, so that a part heavier than the window is still counted), and every part handed
+// on in its order.
+TEST(OrderedParts, ByteWindowBoundsThePartsInFlight)
+{
+    struct TWeighed {
+        uint64_t Weight = 0;
+    };
+    for (const uint64_t weight : {uint64_t{30}, uint64_t{500}}) {
+        constexpr std::size_t Parts = 200;
+        TPartWindow<TWeighed> window{100, weight, [](const TWeighed& part) { return part.Weight; }};
+        TOrderedParts<TWeighed> parts(Parts, 1000, window);
+        std::atomic<int> inFlight{0}, most{0};
+        std::vector<std::thread> workers;
+        StartWorkers(workers, 6, [&] {
+            parts.CountEach(
+                [&](std::size_t, TWeighed& part) {
+                    const int now = ++inFlight;
+                    for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {}
+                    std::this_thread::sleep_for(std::chrono::microseconds(50));
+                    part.Weight = weight;
+                },
+                [](TWeighed&) {});
+        });
+        for (std::size_t k = 0; k < Parts; ++k) {
+            std::unique_ptr<TWeighed> part = parts.WaitFor(k);
+            ASSERT_EQ(part->Weight, weight) << k;
+            --inFlight;
+            parts.Written(k, std::move(part), false);
+        }
+        for (std::thread& worker : workers)
+            worker.join();
+        // Three parts of 30 in a window of 100; one of 500, alone.
+        EXPECT_LE(most.load(), weight == 30 ? 3 : 1) << weight;
+        EXPECT_GE(most.load(), weight == 30 ? 2 : 1) << weight;
+    }
 }
 
 // A BGZF file is decoded and counted in parts of whole members on several threads: the same rows,

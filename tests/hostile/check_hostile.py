@@ -37,8 +37,17 @@ def _limit_memory(mb):
     return limit
 
 
-def _run(args, close_stdout, timeout, user=None, memory_limit=None):
-    preexec = _close_stdout if close_stdout else _limit_memory(memory_limit) if memory_limit else None
+def _limit_file_size(size):
+    def limit():
+        # Writes past the limit fail (EFBIG) instead of ending the process.
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
+    return limit
+
+
+def _run(args, close_stdout, timeout, user=None, memory_limit=None, file_limit=None):
+    preexec = (_close_stdout if close_stdout else _limit_memory(memory_limit) if memory_limit
+               else _limit_file_size(file_limit) if file_limit else None)
     with tempfile.TemporaryFile() as err:
         child = subprocess.Popen([PROGRAM] + args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                  stderr=err, preexec_fn=preexec, user=user)
@@ -62,10 +71,11 @@ def _run(args, close_stdout, timeout, user=None, memory_limit=None):
 SPAWNER = multiprocessing.get_context("fork").Pool(1)
 
 
-def run(args, *, close_stdout=False, timeout=60, user=None, memory_limit=None):
+def run(args, *, close_stdout=False, timeout=60, user=None, memory_limit=None, file_limit=None):
     """(status, stderr, peak resident MB) of one run; a signal's death is 128 + the signal.
-    `memory_limit`: the address space in MB (RLIMIT_AS)."""
-    return SPAWNER.apply(_run, (args, close_stdout, timeout, user, memory_limit))
+    `memory_limit`: the address space in MB (RLIMIT_AS); `file_limit`: the bytes a file may hold
+    (RLIMIT_FSIZE), past which writes fail as on a full disk."""
+    return SPAWNER.apply(_run, (args, close_stdout, timeout, user, memory_limit, file_limit))
 
 
 def memory_bound(mb):
@@ -308,6 +318,25 @@ class SafeOutputs(unittest.TestCase):
                     self.assertTrue(stat.S_ISCHR(os.stat(device).st_mode), "the device node was removed")
                     self.assertTrue(os.path.islink(link))
         self.assertEqual(sorted(os.listdir(self.dir)), sorted(["in.fa", "link"] + (["full"] if IS_ROOT else [])))
+
+    def test_a_write_that_fails_midway_leaves_no_file(self):
+        # Large enough for parts on threads, whose rows are written at their offsets at once.
+        big = os.path.join(self.dir, "big.fa")
+        with open(big, "wb") as f:
+            for i in range(30_000):
+                f.write(b">p%d protein\n%s\n" % (i, b"ACDEFGHIKLMNPQRSTVWY" * 20))
+        old = os.path.join(self.dir, "old.tsv")
+        for threads, output in itertools.product(("1", "4"), ("new.tsv", "old.tsv")):
+            with open(old, "w") as f:
+                f.write("old\n")
+            path = os.path.join(self.dir, output)
+            with self.subTest(threads=threads, output=output):
+                status, err, _ = run(["--data", TABLE, "-j", threads, "-o", path, big], file_limit=1 << 20)
+                self.assertEqual(status, 2, err)
+                self.assertEqual(err.splitlines(), ["ormidex-stats: %s: File too large" % path])
+                self.assertEqual(sorted(os.listdir(self.dir)), ["big.fa", "in.fa", "old.tsv"])
+                with open(old) as f:
+                    self.assertEqual(f.read(), "old\n")
 
     def test_a_null_device_is_written_where_it_is(self):
         if not IS_ROOT:
