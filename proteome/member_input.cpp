@@ -106,6 +106,7 @@ std::string TMemberInput::InflatePart(std::size_t part, std::vector<char>& compr
 void TDecodedPart::Decode(const TMemberInput& input, std::size_t k, TFastaReader& reader)
 {
     Error = input.InflatePart(k, Compressed, Decoded);
+    InputEnd = input.PartEnd(k);
     const std::string_view bytes = Decoded.View();
     Seams = Error.empty() ? FindPartSeams(bytes, k == 0) : TPartSeams{bytes.size(), bytes.size()};
     reader.Borrow(bytes.substr(Seams.HeadEnd, Seams.TailStart - Seams.HeadEnd));

@@ -3,9 +3,12 @@
 // Parts of one input counted on several threads and handed on in their order. At most `ahead`
 // parts are counted before the first part not yet handed on, so memory stays bounded however
 // slow the writing is; parts handed on come back to be filled again (fresh memory costs a page
-// fault per page).
+// fault per page). A stream, whose number of parts is known only at its end, counts Unbounded
+// parts until its writing thread cancels the rest.
 
+#include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <cstddef>
 #include <exception>
 #include <memory>
@@ -18,15 +21,21 @@
 template <typename TPart>
 class TOrderedParts {
 public:
-    TOrderedParts(std::size_t parts, std::size_t ahead) : m_done(parts), m_ahead(ahead) {}
+    static constexpr std::size_t Unbounded = SIZE_MAX;
+
+    // The parts in the window are held in `ahead` slots, whatever their number.
+    TOrderedParts(std::size_t parts, std::size_t ahead)
+        : m_parts(parts), m_done(std::min(parts, ahead)), m_ahead(ahead)
+    {
+    }
 
     // A counting thread: the next part to count (`k`) and a spare part to count it into (null
     // when none is spare). False when every part is taken or the run was cancelled.
     bool Take(std::size_t& k, std::unique_ptr<TPart>& part)
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_cancelled || m_next >= m_done.size() || m_next < m_written + m_ahead; });
-        if (m_cancelled || m_next >= m_done.size())
+        m_changed.wait(lock, [&] { return m_cancelled || m_next >= m_parts || m_next < m_written + m_ahead; });
+        if (m_cancelled || m_next >= m_parts)
             return false;
         k = m_next++;
         if (!m_spare.empty()) {
@@ -60,7 +69,7 @@ public:
     {
         {
             const std::lock_guard lock(m_mutex);
-            m_done[k] = std::move(part);
+            m_done[k % m_done.size()] = std::move(part);
         }
         m_changed.notify_all();
     }
@@ -69,8 +78,9 @@ public:
     std::unique_ptr<TPart> WaitFor(std::size_t k)
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_done[k] != nullptr; });
-        return std::move(m_done[k]);
+        std::unique_ptr<TPart>& done = m_done[k % m_done.size()];
+        m_changed.wait(lock, [&] { return done != nullptr; });
+        return std::move(done);
     }
     // The writing thread gave up (an exception on its way out): the counting threads stop
     // before their next part.
@@ -98,7 +108,8 @@ public:
 private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::vector<std::unique_ptr<TPart>> m_done; // counted, not yet written
+    std::size_t m_parts;
+    std::vector<std::unique_ptr<TPart>> m_done; // counted, not yet written: part k in slot k % size
     std::vector<std::unique_ptr<TPart>> m_spare;
     std::size_t m_ahead;
     std::size_t m_next = 0;

@@ -118,10 +118,15 @@ public:
             try {
                 std::unique_ptr<TSplitInput> split;
                 std::unique_ptr<TMemberInput> members;
+                std::unique_ptr<TStreamParts> stream;
                 if (m_threads > 1 && m_options.MaxRecords == 0 &&
-                    !(split = TSplitInput::Open(*input, m_options.PartSize)))
-                    members = m_options.MaxRecords == 0 ? TMemberInput::Open(*input, m_options.PartSize) : nullptr;
-                readError = split ? ReadParts(*split) : members ? ReadMembers(*members) : ReadStream(*input);
+                    !(split = TSplitInput::Open(*input, m_options.PartSize)) &&
+                    !(members = TMemberInput::Open(*input, m_options.PartSize)) && StreamThreadsFit(m_threads))
+                    stream = std::make_unique<TStreamParts>(*input, m_options.PartSize);
+                readError = split     ? ReadParts(*split)
+                            : members ? ReadMembers(*members)
+                            : stream  ? ReadMembers(*stream)
+                                      : ReadStream(*input);
             } catch (const std::exception& e) {
                 // Memory or a thread refused: one line, the rows so far kept, and no further input.
                 m_say.Say(ResourceMessage(m_file, m_fileRecords + 1, e));
@@ -379,7 +384,8 @@ private:
 
     // A decoding thread: decodes parts of the file and counts the records that lie wholly
     // inside each, until none is left or the run stops.
-    void CountMembers(const TMemberInput& input, TOrderedParts<TMemberPart>& parts)
+    template <typename TInput>
+    void CountMembers(TInput& input, TOrderedParts<TMemberPart>& parts)
     {
         const std::unique_ptr<TRowMaker> rows = MakeRows();
         TFastaReader reader(std::size_t{256} << 10);
@@ -395,14 +401,20 @@ private:
             [](TMemberPart& part) { part.bytes.OutOfMemory(); });
     }
 
-    // A BGZF file: its parts decoded and counted on several threads; the records that span two
-    // parts read here, between them, and every row written in order.
-    TRunMessage ReadMembers(const TMemberInput& input)
+    // A BGZF file, or one stream decoded on a thread of its own: its parts counted on several
+    // threads; the records that span two parts read here, between them, and every row written
+    // in order.
+    template <typename TInput>
+    TRunMessage ReadMembers(TInput& input)
     {
         TOrderedParts<TMemberPart> parts(input.Parts(), 2 * m_threads + 2);
         std::vector<std::thread> workers;
         StartWorkers(workers, m_threads, [&] { CountMembers(input, parts); });
-        const TJoinOnThrow joined(workers, [&] { parts.Cancel(); });
+        const auto cancel = [&] {
+            parts.Cancel();
+            input.Cancel();
+        };
+        const TJoinOnThrow joined(workers, cancel);
 
         std::unique_ptr<TProgress> progress;
         if (ShowProgress() && input.Size() > InputOptions().ProgressFrom)
@@ -427,7 +439,8 @@ private:
             std::unique_ptr<TMemberPart> part = parts.WaitFor(k);
             const std::string_view bytes = part->bytes.Decoded.View();
             const TPartSeams seams = part->bytes.Seams;
-            error = BinaryInputError(bytes, decoded);
+            error = decoded == 0 && bytes.starts_with('@') ? std::string(FastqInputError)
+                                                           : BinaryInputError(bytes, decoded);
             decoded += bytes.size();
             if (error.empty()) {
                 seam.Feed(bytes.substr(0, seams.HeadEnd));
@@ -435,6 +448,8 @@ private:
                 error = part->bytes.Error;
                 cut = !error.empty();
             }
+            if (!part->bytes.Warning.empty())
+                m_inputWarning = m_file + ": " + part->bytes.Warning;
             if (goOn && error.empty() && seams.HeadEnd < bytes.size()) {
                 // A record starts in this part: the seam's record is complete.
                 seam.Finish();
@@ -448,11 +463,16 @@ private:
                 }
             }
             if (progress)
-                progress->Update(input.PartEnd(k));
+                progress->Update(part->bytes.InputEnd);
             goOn = goOn && error.empty();
+            const bool past = part->bytes.Past; // a stream's end
+            part->bytes.Recycle();
             part->out.Restart();
-            parts.Written(k, std::move(part), !goOn);
+            parts.Written(k, std::move(part), !goOn || past);
+            if (past)
+                break;
         }
+        cancel();
         if (goOn) {
             seam.Finish();
             drainSeam();
