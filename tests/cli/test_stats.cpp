@@ -156,6 +156,22 @@ std::string AwkwardFasta(int records)
     return fasta;
 }
 
+// `text` deflated at `level`; `windowBits` as zlib takes them (-15 raw, 31 a gzip member).
+std::string Deflate(std::string_view text, int level, int windowBits)
+{
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string out(deflateBound(&z, static_cast<uLong>(text.size())) + 32, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
 // BGZF, as bgzip writes it: members of at most `block` input bytes, each naming its size in a
 // "BC" extra field, then an empty member.
 std::string Bgzf(std::string_view text, std::size_t block)
@@ -167,16 +183,7 @@ std::string Bgzf(std::string_view text, std::size_t block)
     };
     for (std::size_t at = 0;; at += block) {
         const std::string_view piece = text.substr(std::min(at, text.size()), block);
-        z_stream z{};
-        EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
-        std::string deflated(deflateBound(&z, static_cast<uLong>(piece.size())), '\0');
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
-        z.avail_in = static_cast<uInt>(piece.size());
-        z.next_out = reinterpret_cast<Bytef*>(deflated.data());
-        z.avail_out = static_cast<uInt>(deflated.size());
-        EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-        deflated.resize(z.total_out);
-        deflateEnd(&z);
+        const std::string deflated = Deflate(piece, 6, -15);
         out += std::string("\x1F\x8B\x08\x04\0\0\0\0\0\xFF\x06\0BC\x02\0", 16);
         little(static_cast<uint32_t>(deflated.size() + 25), 2);
         out += deflated;
@@ -207,17 +214,7 @@ std::string GzipMember(std::string_view text, bool headerCrc, std::string_view n
             static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(out.data()), static_cast<uInt>(out.size()))) &
                 0xFFFF,
             2);
-    z_stream z{};
-    EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    std::string deflated(deflateBound(&z, static_cast<uLong>(text.size())), '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    z.avail_in = static_cast<uInt>(text.size());
-    z.next_out = reinterpret_cast<Bytef*>(deflated.data());
-    z.avail_out = static_cast<uInt>(deflated.size());
-    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-    deflated.resize(z.total_out);
-    deflateEnd(&z);
-    out += deflated;
+    out += Deflate(text, 6, -15);
     little(static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size()))),
            4);
     little(size.value_or(static_cast<uint32_t>(text.size())), 4);
@@ -863,30 +860,39 @@ TEST(StatsRun, BgzfPartsOnThreadsGiveTheStreamsRows)
               RunThreads(plain.Path(), 1, 100, TOnInvalid::Report, "all").rows);
 }
 
+namespace {
+
+struct TReport {
+    int status;
+    std::string json, messages;
+};
+
+// The report of one input with the threads and part size given: its status, JSON and messages.
+TReport ReportOf(const std::string& path, unsigned threads, uint64_t partSize)
+{
+    TReportOptions options;
+    options.Inputs = {path};
+    options.DataFile = DataFile;
+    options.Threads = threads;
+    options.PartSize = partSize;
+    TReport r;
+    std::FILE* errors = std::tmpfile();
+    r.status = RunReport(options, errors, &r.json);
+    std::rewind(errors);
+    for (int c; (c = std::fgetc(errors)) != EOF;)
+        r.messages += static_cast<char>(c);
+    std::fclose(errors);
+    return r;
+}
+
+} // namespace
+
 // The report reads a BGZF file the same way: the same summary, with the same lines for its
 // refused records, and the same message and status as one thread reading it as a stream.
 TEST(ReportRun, BgzfPartsOnThreadsGiveTheStreamsSummary)
 {
     ::setenv("SOURCE_DATE_EPOCH", "0", 1);
-    struct TReport {
-        int status;
-        std::string json, messages;
-    };
-    const auto report = [](const std::string& path, unsigned threads, uint64_t partSize) {
-        TReportOptions options;
-        options.Inputs = {path};
-        options.DataFile = DataFile;
-        options.Threads = threads;
-        options.PartSize = partSize;
-        TReport r;
-        std::FILE* errors = std::tmpfile();
-        r.status = RunReport(options, errors, &r.json);
-        std::rewind(errors);
-        for (int c; (c = std::fgetc(errors)) != EOF;)
-            r.messages += static_cast<char>(c);
-        std::fclose(errors);
-        return r;
-    };
+    const auto report = ReportOf;
     for (const auto& [name, content] : BgzfCases(AwkwardFasta(300))) {
         const TempFile input(content, "in.fa.gz");
         const TReport stream = report(input.Path(), 1, 100);
@@ -1037,17 +1043,7 @@ namespace {
 // One gzip member of the whole text, as gzip writes it: not BGZF, so read as one stream.
 std::string Gzip(std::string_view text)
 {
-    z_stream z{};
-    EXPECT_EQ(deflateInit2(&z, 1, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    std::string out(deflateBound(&z, static_cast<uLong>(text.size())), '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    z.avail_in = static_cast<uInt>(text.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
+    return Deflate(text, 1, 31);
 }
 
 // Streams of the awkward text that a reading thread cuts into parts: more than the first part's
@@ -1242,25 +1238,9 @@ TEST(StatsRun, StreamPartsOnThreadsGiveTheStreamsRows)
 TEST(ReportRun, StreamPartsOnThreadsGiveTheStreamsSummaryAndTable)
 {
     ::setenv("SOURCE_DATE_EPOCH", "0", 1);
-    const auto report = [](const std::string& path, unsigned threads, uint64_t partSize) {
-        TReportOptions options;
-        options.Inputs = {path};
-        options.DataFile = DataFile;
-        options.Threads = threads;
-        options.PartSize = partSize;
-        std::string json;
-        std::FILE* errors = std::tmpfile();
-        const int status = RunReport(options, errors, &json);
-        std::rewind(errors);
-        std::string messages;
-        for (int c; (c = std::fgetc(errors)) != EOF;)
-            messages += static_cast<char>(c);
-        std::fclose(errors);
-        return std::make_tuple(status, json, messages);
-    };
     for (const auto& [name, content] : StreamCases(LongAwkwardFasta())) {
         const TempFile input(content, name == "plain" ? "in.fa" : "in.fa.gz");
-        const auto stream = report(input.Path(), 1, 100);
+        const TReport stream = ReportOf(input.Path(), 1, 100);
         TProteomeReadOptions options;
         options.Threads = 1;
         const TProteomeRead table = ReadProteome(input.Path(), ShippedTable(), options);
@@ -1268,7 +1248,10 @@ TEST(ReportRun, StreamPartsOnThreadsGiveTheStreamsSummaryAndTable)
             for (const uint64_t partSize : {4u, 3000u, 120000u}) {
                 const std::string where = name + ", " + std::to_string(threads) + " threads, parts of " +
                                           std::to_string(partSize);
-                EXPECT_EQ(report(input.Path(), threads, partSize), stream) << where;
+                const TReport inParts = ReportOf(input.Path(), threads, partSize);
+                EXPECT_EQ(inParts.status, stream.status) << where;
+                EXPECT_EQ(inParts.json, stream.json) << where;
+                EXPECT_EQ(inParts.messages, stream.messages) << where;
                 options.Threads = threads;
                 options.PartSize = partSize;
                 const TProteomeRead parts = ReadProteome(input.Path(), ShippedTable(), options);
