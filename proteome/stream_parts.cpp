@@ -42,7 +42,7 @@ bool StreamThreadsFit(unsigned threads)
 
 TStreamParts::TStreamParts(const TOpenInput& input, uint64_t step, uint64_t inFlight)
     : m_input(input), m_step(static_cast<std::size_t>(std::clamp<uint64_t>(step, 1, uint64_t{1} << 30))),
-      m_maxBuffers(static_cast<std::size_t>(std::max<uint64_t>(inFlight / m_step, 3)))
+      m_maxBuffers(static_cast<std::size_t>(std::clamp<uint64_t>(inFlight / m_step, 3, 256)))
 {
     // The first part is cut no sooner than the bytes that tell a binary input.
     m_cutAt = std::max<std::size_t>(m_step, BinaryProbe);
