@@ -5,7 +5,7 @@
 
 std::string BinaryInputError(std::string_view bytes, uint64_t seen)
 {
-    if (seen < BinaryProbe &&
+    if (seen < BinaryProbe && !bytes.empty() &&
         std::memchr(bytes.data(), '\0', std::min<uint64_t>(bytes.size(), BinaryProbe - seen)) != nullptr)
         return "binary data (NUL bytes), not a FASTA file";
     return {};
