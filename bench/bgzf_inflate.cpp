@@ -1,5 +1,6 @@
-// The floor for ormidex-stats on a BGZF file: its parts inflated on every thread, as the rows'
-// reading does it, with nothing counted. The comparison benchmark times both against igzip -dc.
+// The floor for ormidex-stats on a BGZF file, or on a large gzip file read in parts from block
+// starts: its parts inflated on every thread, as the rows' reading does it, with nothing counted.
+// The comparison benchmarks time both against igzip -dc.
 
 #include "stats_input.h"
 
@@ -13,13 +14,13 @@
 int main(int argc, char** argv)
 {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: bgzf_inflate FILE.bgz\n");
+        std::fprintf(stderr, "usage: bgzf_inflate FILE.gz\n");
         return 2;
     }
     // The part size and thread count of ormidex-stats's defaults.
     const auto input = TMemberInput::Open(argv[1], uint64_t{1} << 20);
     if (!input) {
-        std::fprintf(stderr, "%s: not a BGZF file of two parts or more\n", argv[1]);
+        std::fprintf(stderr, "%s: neither BGZF of two parts or more nor gzip of eight\n", argv[1]);
         return 2;
     }
     const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);

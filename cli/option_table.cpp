@@ -94,7 +94,7 @@ const std::array<TCommandEntry, 4> Commands{{
 }};
 
 // In the order of the help.
-const std::array<TOptionEntry, 51> Options{{
+const std::array<TOptionEntry, 54> Options{{
     {"files", "files", TValueKind::File, "FILE", FilesHelp, Every},
     {"output", "-o,--output", TValueKind::File, "FILE",
      "Write the rows to FILE instead of standard output (- is standard output; NAME.gz is written as gzip, "
@@ -146,7 +146,8 @@ const std::array<TOptionEntry, 51> Options{{
      "Stop after N records of all inputs together (read on one thread)",
      CommandRows | CommandProfile | CommandReport | CommandFeatures},
     {"max-identical", "--max-identical", TValueKind::Number, "N",
-     "Records the search for identical sequences compares at most (about 100 bytes each; default 10,000,000); "
+     "Records the search for identical sequences compares at most (about 25 bytes each in a plain file, 100 in "
+     "compressed data or a pipe; default 10,000,000); "
      "then it stops looking and the report says so",
      CommandReport},
     {"pk-set", "--pk-set", TValueKind::Word, "NAME",
@@ -162,6 +163,16 @@ const std::array<TOptionEntry, 51> Options{{
      "scale with hydrophobic residues positive, which Biopython and AAindex's ENGD860101 store negated; Janin: "
      "AAindex's JANJ790102); Biopython's short names too: ",
      CommandRows, false, ScaleNameList},
+    {"gravy-scale-file", "--gravy-scale-file", TValueKind::File, "FILE",
+     "A residue scale of your own for GRAVY (properties) instead of --gravy-scale: "
+     "a text of 20 lines such as \"A 1.8\", one for each amino acid (its one- or three-letter code in "
+     "any case; blanks, a tab or a comma; the value with a point for decimals; # starts a comment; at most "
+     "1 MiB), named by the file's base name",
+     CommandRows},
+    {"gravy-normalise", "--gravy-normalise", TValueKind::Flag, "",
+     "GRAVY on its scale mapped linearly onto 0 to 1, its lowest value 0 and its highest 1 (properties; "
+     "ProtScale's normalisation)",
+     CommandRows},
     {"sec-pka", "--sec-pka", TValueKind::Number, "X",
      "Give selenocysteine (U, with --residues extended) a negative side chain of pK X in the pI and the charges "
      "(properties); about 5.2 (Huber & Criddle 1967). By default U carries no charge, as in EMBOSS",
@@ -173,6 +184,12 @@ const std::array<TOptionEntry, 51> Options{{
      "hydrophobic residues positive, which Biopython and AAindex's ENGD860101 store negated; Janin: AAindex's "
      "JANJ790102); Biopython's short names too: ",
      CommandProfile, false, ScaleNameList},
+    {"scale-file", "--scale-file", TValueKind::File, "FILE",
+     "A residue scale of your own instead of --scale: "
+     "a text of 20 lines such as \"A 1.8\", one for each amino acid (its one- or three-letter code in "
+     "any case; blanks, a tab or a comma; the value with a point for decimals; # starts a comment; at most "
+     "1 MiB), named by the file's base name",
+     CommandProfile},
     {"kind", "--kind", TValueKind::Word, "KIND",
      "What each window gives: scale (the --scale's weighted mean, the default), flexibility (Vihinen et al. "
      "1994's normalised B-values, weighted for 9 residues), hmoment (Eisenberg et al. 1984's mean hydrophobic "

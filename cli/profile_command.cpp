@@ -27,7 +27,7 @@ TOptionResult ReadProfileOptions(const TGiven& given, TProfileOptions& options)
             return TOptionError{"--" + std::string(key), given.Last(key), "needs --kind " + std::string(kindName)};
         return std::nullopt;
     };
-    for (const char* key : {"scale", "edge", "edge-model", "normalise"})
+    for (const char* key : {"scale", "scale-file", "edge", "edge-model", "normalise"})
         if (auto error = onlyFor(key, TProfileKind::Scale, "scale"))
             return error;
     if (auto error = onlyFor("angle", TProfileKind::HMoment, "hmoment"))
@@ -37,8 +37,13 @@ TOptionResult ReadProfileOptions(const TGiven& given, TProfileOptions& options)
             return error;
     if (given.Has("pk-set") && !given.Has("ph"))
         return TOptionError{"--pk-set", given.Last("pk-set"), "needs --ph"};
+    if (given.Has("scale") && given.Has("scale-file"))
+        return TOptionError{"--scale-file", given.Last("scale-file"), "give --scale or --scale-file, not both"};
     if (given.Has("scale"))
         if (auto error = ParseScale(given.Last("scale"), settings.Scale))
+            return error;
+    if (given.Has("scale-file"))
+        if (auto error = ParseScaleFile(given.Last("scale-file"), settings.Scale))
             return error;
     settings.Window = DefaultProfileWindow(settings.Kind);
     if (given.Has("window"))

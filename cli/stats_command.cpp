@@ -41,9 +41,15 @@ TOptionResult ReadRowOptions(const TGiven& given, TStatsOptions& options)
     if (given.Has("gravy-scale"))
         if (auto error = ParseScale(given.Last("gravy-scale"), options.Properties.GravyScale, "--gravy-scale"))
             return error;
-    if (given.Has("gravy-normalise"))
-        options.Properties.GravyScale =
-            &NormalisedScale(options.Properties.GravyScale ? *options.Properties.GravyScale : KyteDoolittleScale);
+    if (given.Has("gravy-scale-file")) {
+        if (given.Has("gravy-scale"))
+            return TOptionError{"--gravy-scale-file", given.Last("gravy-scale-file"),
+                                "give --gravy-scale or --gravy-scale-file, not both"};
+        if (auto error =
+                ParseScaleFile(given.Last("gravy-scale-file"), options.Properties.GravyScale, "--gravy-scale-file"))
+            return error;
+    }
+    options.Properties.GravyScale = ChosenGravyScale(options.Properties.GravyScale, given.Has("gravy-normalise"));
     if (given.Has("sec-pka")) {
         double pK = 0.0;
         if (auto error = ParseNumber(given.Last("sec-pka"), pK, MinPH, MaxPH, "--sec-pka"))
@@ -54,7 +60,7 @@ TOptionResult ReadRowOptions(const TGiven& given, TStatsOptions& options)
         options.Properties.SecPK = pK;
     }
     if (!options.Columns.Properties)
-        for (const char* key : {"pk-set", "ph", "gravy-scale", "gravy-normalise", "sec-pka"})
+        for (const char* key : {"pk-set", "ph", "gravy-scale", "gravy-scale-file", "gravy-normalise", "sec-pka"})
             if (given.Has(key))
                 return TOptionError{"--" + std::string(key), given.Last(key),
                                     "needs the properties statistic (--statistics properties or all)"};

@@ -87,6 +87,31 @@ constexpr std::array<double, 20> InverseDayhoff = [] {
 
 constexpr std::array<double, 5> FlexibilityWeights{0.25, 0.4375, 0.625, 0.8125, 1.0};
 
+// The sum of the weights residue j has in the windows of 9 over it, of `windows` in all.
+constexpr double EdgeWeight(std::size_t j, std::size_t windows) noexcept
+{
+    double weight = 0.0;
+    const std::size_t from = j + 1 > windows ? j + 1 - windows : 0, to = std::min<std::size_t>(j, 8);
+    for (std::size_t k = from; k <= to; ++k)
+        weight += FlexibilityWeights[std::min(k, 8 - k)];
+    return weight;
+}
+
+// EdgeWeight of the first eight residues and the last eight, the same for 9 windows or more:
+// summed once, as EdgeWeight sums them.
+struct TEdgeWeights {
+    std::array<double, 8> Head{}, Tail{};
+};
+constexpr TEdgeWeights EdgeWeights = [] {
+    TEdgeWeights weights;
+    constexpr std::size_t windows = FlexibilityWindow, size = windows + 8;
+    for (std::size_t j = 0; j < 8; ++j) {
+        weights.Head[j] = EdgeWeight(j, windows);
+        weights.Tail[j] = EdgeWeight(size - 8 + j, windows);
+    }
+    return weights;
+}();
+
 } // namespace
 
 namespace {
@@ -270,29 +295,69 @@ inline void Slide(TWindowSums& sums, const unsigned char* bytes, std::size_t j, 
 }
 
 #if defined(ORMIDEX_MOMENTS_AVX)
+// The terms of MomentTerms twice over, phase 0 … 35, and each letter's offset in a phase's row: a
+// run of up to 18 slides reads them at fixed steps from its two starting rows, with no phase to
+// count and wrap, and the letters' offsets from one look-up. Most of a slide's instructions were
+// that bookkeeping.
+struct TMomentRows {
+    static constexpr std::size_t Row = TMomentTerms::Letters * 4; // doubles per phase
+    alignas(32) std::array<double, 2 * TMomentTerms::Period * Row> Terms{};
+    std::array<uint16_t, 256> Offset{}; // a letter's first double in a row
+
+    TMomentRows()
+    {
+        for (std::size_t k = 0; k < 2 * TMomentTerms::Period; ++k)
+            for (std::size_t l = 0; l < TMomentTerms::Letters; ++l)
+                for (std::size_t i = 0; i < 4; ++i)
+                    Terms[k * Row + l * 4 + i] = MomentTerms.Terms[k % TMomentTerms::Period][l][i];
+        for (std::size_t b = 0; b < 256; ++b)
+            Offset[b] = static_cast<uint16_t>(MomentTerms.Letter[b] * 4);
+    }
+};
+const TMomentRows MomentRows;
+
 // The same slides as Slide with the four sums in one vector: the same additions in the same
 // order (no fused multiply-add), so the same moments to the last bit.
 struct TVectorSums {
     __m256d Sum;
-    __m256d Best; // the largest squared moments: helix in lanes 0 and 1, strand in 2 and 3
-    std::size_t In, Out;
+    __m256d Best;      // the largest squared moments: helix in lanes 0 and 1, strand in 2 and 3
+    const double* In;  // the row of the phase of the next residue to come in
+    const double* Out; // and of the next to leave
 };
 
+// Slide `step` of a run of at most 18: residue j comes in, j - w leaves.
 __attribute__((target("avx"))) inline void SlideVector(TVectorSums& sums, const unsigned char* bytes, std::size_t j,
-                                                       std::size_t w) noexcept
+                                                       std::size_t w, std::size_t step) noexcept
 {
-    const __m256d in = _mm256_loadu_pd(MomentTerms.Terms[sums.In][MomentTerms.Letter[bytes[j]]].data());
-    const __m256d out = _mm256_loadu_pd(MomentTerms.Terms[sums.Out][MomentTerms.Letter[bytes[j - w]]].data());
+    const std::size_t row = step * TMomentRows::Row;
+    const __m256d in = _mm256_loadu_pd(sums.In + row + MomentRows.Offset[bytes[j]]);
+    const __m256d out = _mm256_loadu_pd(sums.Out + row + MomentRows.Offset[bytes[j - w]]);
     sums.Sum = _mm256_add_pd(sums.Sum, _mm256_sub_pd(in, out));
     const __m256d squares = _mm256_mul_pd(sums.Sum, sums.Sum);
     sums.Best = _mm256_max_pd(sums.Best, _mm256_hadd_pd(squares, squares));
-    sums.In = NextPhase(sums.In);
-    sums.Out = NextPhase(sums.Out);
+}
+
+// One slide of each run: the same sums, the four squared moments paired up in one addition
+// and kept in `best` (helix of a and of b in lanes 0 and 1, strand in 2 and 3).
+__attribute__((target("avx"))) inline void SlidePair(TVectorSums& a, TVectorSums& b, __m256d& best,
+                                                     const unsigned char* bytes, std::size_t ja, std::size_t jb,
+                                                     std::size_t w, std::size_t step) noexcept
+{
+    const std::size_t row = step * TMomentRows::Row;
+    const __m256d inA = _mm256_loadu_pd(a.In + row + MomentRows.Offset[bytes[ja]]);
+    const __m256d outA = _mm256_loadu_pd(a.Out + row + MomentRows.Offset[bytes[ja - w]]);
+    const __m256d inB = _mm256_loadu_pd(b.In + row + MomentRows.Offset[bytes[jb]]);
+    const __m256d outB = _mm256_loadu_pd(b.Out + row + MomentRows.Offset[bytes[jb - w]]);
+    a.Sum = _mm256_add_pd(a.Sum, _mm256_sub_pd(inA, outA));
+    b.Sum = _mm256_add_pd(b.Sum, _mm256_sub_pd(inB, outB));
+    best = _mm256_max_pd(best, _mm256_hadd_pd(_mm256_mul_pd(a.Sum, a.Sum), _mm256_mul_pd(b.Sum, b.Sum)));
 }
 
 __attribute__((target("avx"))) inline TVectorSums Load(const TWindowSums& s, double helix, double strand) noexcept
 {
-    return TVectorSums{_mm256_loadu_pd(s.Sum), _mm256_setr_pd(helix, helix, strand, strand), s.In, s.Out};
+    return TVectorSums{_mm256_loadu_pd(s.Sum), _mm256_setr_pd(helix, helix, strand, strand),
+                       MomentRows.Terms.data() + s.In * TMomentRows::Row,
+                       MomentRows.Terms.data() + s.Out * TMomentRows::Row};
 }
 
 __attribute__((target("avx"))) inline void Best(const TVectorSums& s, double& helix, double& strand) noexcept
@@ -303,21 +368,47 @@ __attribute__((target("avx"))) inline void Best(const TVectorSums& s, double& he
     strand = lanes[2];
 }
 
+// Slides k = 0 … half - 1 of run a (residue w + k in) and k = 0 … slidesB - 1 of run b (residue
+// w + half + 1 + k in), in blocks of 18, after which each run's phases are back where they were.
 __attribute__((target("avx"))) void SlideRuns(TWindowSums& a, double& helixA, double& strandA, TWindowSums* b,
                                               double& helixB, double& strandB, const unsigned char* bytes,
                                               std::size_t w, std::size_t half, std::size_t slidesB) noexcept
 {
+    constexpr std::size_t period = TMomentTerms::Period;
     TVectorSums va = Load(a, helixA, strandA);
+    std::size_t k = 0;
     if (b != nullptr) {
         TVectorSums vb = Load(*b, helixB, strandB);
-        for (std::size_t k = 0; k < slidesB; ++k) {
-            SlideVector(va, bytes, w + k, w);
-            SlideVector(vb, bytes, w + half + 1 + k, w);
+        __m256d best = _mm256_setr_pd(helixA, helixB, strandA, strandB);
+        for (; k + period <= slidesB; k += period) {
+#pragma GCC unroll 18
+            for (std::size_t step = 0; step < period; ++step)
+                SlidePair(va, vb, best, bytes, w + k + step, w + half + 1 + k + step, w, step);
         }
-        Best(vb, helixB, strandB);
+        for (std::size_t step = 0; k + step < slidesB; ++step)
+            SlidePair(va, vb, best, bytes, w + k + step, w + half + 1 + k + step, w, step);
+        alignas(32) double lanes[4];
+        _mm256_store_pd(lanes, best);
+        helixB = lanes[1];
+        strandB = lanes[3];
+        va.Best = _mm256_setr_pd(lanes[0], lanes[0], lanes[2], lanes[2]);
+        // Run a goes on from slide slidesB, its phase rows moved on by slidesB.
+        const std::size_t moved = (slidesB % period) * TMomentRows::Row;
+        va.In += moved;
+        va.Out += moved;
+        if (va.In >= MomentRows.Terms.data() + period * TMomentRows::Row)
+            va.In -= period * TMomentRows::Row;
+        if (va.Out >= MomentRows.Terms.data() + period * TMomentRows::Row)
+            va.Out -= period * TMomentRows::Row;
+        k = slidesB;
     }
-    for (std::size_t k = b != nullptr ? slidesB : 0; k < half; ++k)
-        SlideVector(va, bytes, w + k, w);
+    for (; k + period <= half; k += period) {
+#pragma GCC unroll 18
+        for (std::size_t step = 0; step < period; ++step)
+            SlideVector(va, bytes, w + k + step, w, step);
+    }
+    for (std::size_t step = 0; k + step < half; ++step)
+        SlideVector(va, bytes, w + k + step, w, step);
     Best(va, helixA, strandA);
 }
 
@@ -460,10 +551,11 @@ TPeptideProperties ComputePeptideProperties(std::string_view residues, double mo
             total += static_cast<double>(twenty[i]) * Facts[static_cast<unsigned char>(letters[i])].Flexibility;
         total *= 5.25;
         const auto edge = [&](std::size_t j) {
-            double weight = 0.0; // of residue j in the windows that hold it
-            const std::size_t from = j + 1 > windows ? j + 1 - windows : 0, to = std::min<std::size_t>(j, 8);
-            for (std::size_t k = from; k <= to; ++k)
-                weight += FlexibilityWeights[std::min(k, 8 - k)];
+            // Of residue j in the windows that hold it: with 9 windows or more, the first eight
+            // residues' and the last eight's are always the same.
+            const double weight = windows >= FlexibilityWindow
+                                      ? j < 8 ? EdgeWeights.Head[j] : EdgeWeights.Tail[j - (size - 8)]
+                                      : EdgeWeight(j, windows);
             total -= (5.25 - weight) * Facts[static_cast<unsigned char>(residues[j])].Flexibility;
         };
         const std::size_t head = std::min<std::size_t>(8, size);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -90,20 +91,27 @@ constexpr double UnstableAbove = 40.0;
 
 std::string TProteinProperties::FormulaText() const
 {
+    std::array<char, MostFormulaChars> text{};
+    return {text.data(), WriteFormulaText(text.data())};
+}
+
+char* TProteinProperties::WriteFormulaText(char* at) const noexcept
+{
     if (Empty() || !FormulaKnown)
-        return {};
+        return at;
     // Hill order (C, H, then the others alphabetically); an element the protein lacks is left out,
     // a count of 1 is written, as ProtParam writes it.
-    std::string text;
     for (const auto& [symbol, count] : {std::pair<std::string_view, int64_t>{"C", Formula.C},
                                         {"H", Formula.H},
                                         {"N", Formula.N},
                                         {"O", Formula.O},
                                         {"S", Formula.S},
                                         {"Se", Formula.Se}})
-        if (count != 0)
-            text += std::string(symbol) + std::to_string(count);
-    return text;
+        if (count != 0) {
+            at = std::copy(symbol.begin(), symbol.end(), at);
+            at = std::to_chars(at, at + 20, count).ptr;
+        }
+    return at;
 }
 
 TProteinProperties ComputeProperties(std::string_view residues, const TAminoAcids& table,

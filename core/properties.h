@@ -95,6 +95,9 @@ struct TProteinProperties {
     // 0, a count of 1 written out: "C378H629N105O118S1", "C11H12N2O2" for Trp, "C3H7NO2Se1" for U.
     // Empty text for an empty protein and for one without a formula.
     std::string FormulaText() const;
+    // The same text at `at`, which has room for MostFormulaChars; returns its end.
+    static constexpr std::size_t MostFormulaChars = std::size_t{6} * (2 + 20); // six elements: symbol, count
+    char* WriteFormulaText(char* at) const noexcept;
 };
 
 // Everything above from the residue pairs. The average weight uses the table's residue weights,

@@ -322,8 +322,18 @@ void TProteomeSummary::AddCounted(const TRecordFacts& facts)
         m_hmomentBeta.Add((*facts.HMoments)[1]);
     }
 
-    // The key and the id it names, while the search has room.
+    // The key and the id it names (or its position), while the search has room.
     m_identical.reset();
+    if (m_byPosition) {
+        if (m_positionKeys >= m_identicalLimit)
+            return;
+        const auto hash = facts.Hash ? *facts.Hash : SequenceHash(facts.Residues);
+        m_open.push_back({hash[0] & m_hashMask[0], hash[1] & m_hashMask[1], facts.Position});
+        ++m_positionKeys;
+        if (m_open.size() >= RunKeys)
+            SortKeys();
+        return;
+    }
     if (static_cast<int64_t>(m_keys.size()) >= m_identicalLimit)
         return;
     const uint32_t fileIndex = m_files.empty() || m_files.back() != facts.File
@@ -363,8 +373,93 @@ void TProteomeSummary::AddRefused(const TRefusal& refusal, std::string_view kind
     }
 }
 
+namespace {
+
+bool KeyBefore(const TProteomeSummary::TKeyAt& x, const TProteomeSummary::TKeyAt& y) noexcept
+{
+    if (x.High != y.High)
+        return x.High < y.High;
+    if (x.Low != y.Low)
+        return x.Low < y.Low;
+    return x.At < y.At;
+}
+
+// Keys by KeyBefore: dealt by the top bits of the hash into about as many buckets as keys, so
+// about one key each when the hashes are spread, and each bucket then sorted (one of many keys
+// holds equal hashes: duplicates).
+void SortByKey(std::vector<TProteomeSummary::TKeyAt>& keys)
+{
+    if (keys.size() < 4096 || keys.size() > std::numeric_limits<uint32_t>::max()) {
+        std::sort(keys.begin(), keys.end(), KeyBefore);
+        keys.shrink_to_fit();
+        return;
+    }
+    const int bits = std::min(static_cast<int>(std::bit_width(keys.size())) - 1, 20);
+    const std::size_t buckets = std::size_t{1} << bits;
+    const int shift = 64 - bits;
+    std::vector<uint32_t> starts(buckets + 1, 0);
+    for (const TProteomeSummary::TKeyAt& key : keys)
+        ++starts[(key.High >> shift) + 1];
+    for (std::size_t b = 0; b < buckets; ++b)
+        starts[b + 1] += starts[b];
+    std::vector<TProteomeSummary::TKeyAt> dealt(keys.size());
+    std::vector<uint32_t> next(starts.begin(), starts.end() - 1);
+    for (const TProteomeSummary::TKeyAt& key : keys)
+        dealt[next[key.High >> shift]++] = key;
+    for (std::size_t b = 0; b < buckets; ++b)
+        if (starts[b + 1] - starts[b] > 1)
+            std::sort(dealt.begin() + starts[b], dealt.begin() + starts[b + 1], KeyBefore);
+    keys.swap(dealt);
+}
+
+} // namespace
+
+void TProteomeSummary::SetHashBits(int bits) noexcept
+{
+    const auto mask = [](int n) { return n <= 0 ? uint64_t{0} : n >= 64 ? ~uint64_t{0} : ~(~uint64_t{0} >> n); };
+    m_hashMask = {mask(bits), mask(bits - 64)};
+}
+
+void TProteomeSummary::SortKeys()
+{
+    if (m_open.empty())
+        return;
+    SortByKey(m_open);
+    m_runs.push_back(std::make_shared<const TKeyRun>(std::move(m_open)));
+    m_open = {};
+}
+
+void TProteomeSummary::KeepRun(std::shared_ptr<const TKeyRun> run)
+{
+    const int64_t room = m_identicalLimit - m_positionKeys;
+    if (room <= 0 || run->empty())
+        return;
+    if (static_cast<int64_t>(run->size()) > room) {
+        // The first `room` records in input order: those of the smallest positions.
+        std::vector<uint64_t> at(run->size());
+        for (std::size_t i = 0; i < run->size(); ++i)
+            at[i] = (*run)[i].At;
+        const auto last = at.begin() + (room - 1);
+        std::nth_element(at.begin(), last, at.end());
+        const uint64_t bound = *last;
+        auto cut = std::make_shared<TKeyRun>();
+        cut->reserve(static_cast<std::size_t>(room));
+        int64_t atBound = room - std::count_if(at.begin(), at.end(), [&](uint64_t a) { return a < bound; });
+        for (const TKeyAt& key : *run)
+            if (key.At < bound || (key.At == bound && atBound-- > 0))
+                cut->push_back(key);
+        run = std::move(cut);
+    }
+    m_positionKeys += static_cast<int64_t>(run->size());
+    m_runs.push_back(std::move(run));
+}
+
 void TProteomeSummary::Merge(const TProteomeSummary& later, int64_t lineShift)
 {
+    if (later.m_byPosition && !m_byPosition && m_keys.empty())
+        m_byPosition = true;
+    if (m_byPosition ? !later.m_keys.empty() : later.m_positionKeys > 0)
+        throw std::logic_error("summaries with two kinds of identical-sequence keys cannot merge");
     if (later.m_counted > 0) {
         if (m_counted == 0 || later.m_minLength < m_minLength)
             m_minLength = later.m_minLength;
@@ -418,6 +513,20 @@ void TProteomeSummary::Merge(const TProteomeSummary& later, int64_t lineShift)
     m_highestGravy.Merge(later.m_highestGravy, shift);
     m_highestInstability.Merge(later.m_highestInstability, shift);
 
+    m_identical.reset();
+    if (m_byPosition) {
+        // The runs never change: shared, not copied. Kept in input order, so that a later merge
+        // past the limit can cut at its place.
+        SortKeys();
+        for (const auto& run : later.m_runs)
+            KeepRun(run);
+        if (!later.m_open.empty()) {
+            auto open = std::make_shared<TKeyRun>(later.m_open);
+            SortByKey(*open);
+            KeepRun(std::move(open));
+        }
+        return;
+    }
     // The keys, their ids re-filed under this summary's file indices.
     std::vector<uint32_t> fileMap(later.m_files.size());
     for (std::size_t f = 0; f < later.m_files.size(); ++f)
@@ -449,6 +558,11 @@ const TIdenticalSequences& TProteomeSummary::Identical() const
 {
     if (m_identical)
         return *m_identical;
+    if (m_byPosition) {
+        TIdenticalSearch search(*this, 1);
+        search.Search(0);
+        return m_identical.emplace(search.Finish());
+    }
     TIdenticalSequences& result = m_identical.emplace();
     result.Compared = static_cast<int64_t>(m_keys.size());
     result.Stopped = result.Compared < m_counted;
@@ -508,6 +622,251 @@ const TIdenticalSequences& TProteomeSummary::Identical() const
             const auto idLength = static_cast<unsigned char>(m_ids[key.IdAt + 4]);
             out.Ids.push_back(m_files[file] + ": " + m_ids.substr(key.IdAt + 5, idLength));
         }
+    }
+    return result;
+}
+
+// ---- the search by position ----
+
+namespace {
+
+using TKeyAt = TProteomeSummary::TKeyAt;
+
+// A group found, or a part of one that the residues tell apart.
+struct TGroupFound {
+    int64_t Records = 0;
+    uint64_t First = 0; // the first record's position: the tie-breaker, as the input order
+    int32_t Length = 0;
+    std::vector<uint64_t> Shown; // the first IdsShown records' positions
+};
+
+bool Larger(const TGroupFound& a, const TGroupFound& b) noexcept
+{
+    return a.Records != b.Records ? a.Records > b.Records : a.First < b.First;
+}
+
+// Residues up to this many bytes are kept to compare the other records of a group with; a longer
+// first record is read again for each.
+constexpr std::size_t CachedResidues = std::size_t{1} << 20;
+
+// Two records' residues, read side by side: the same.
+bool SameResidues(TRecordSource::TRecord& a, TRecordSource::TRecord& b)
+{
+    std::string x, y;
+    std::size_t xi = 0, yi = 0;
+    bool xEnd = false, yEnd = false;
+    for (;;) {
+        if (xi == x.size() && !xEnd) {
+            x.clear();
+            xi = 0;
+            xEnd = !a.More(x);
+        }
+        if (yi == y.size() && !yEnd) {
+            y.clear();
+            yi = 0;
+            yEnd = !b.More(y);
+        }
+        const bool xOut = xi == x.size() && xEnd, yOut = yi == y.size() && yEnd;
+        if (xOut || yOut)
+            return xOut && yOut;
+        const std::size_t n = std::min(x.size() - xi, y.size() - yi);
+        if (std::memcmp(x.data() + xi, y.data() + yi, n) != 0)
+            return false;
+        xi += n;
+        yi += n;
+    }
+}
+
+} // namespace
+
+struct TIdenticalSearch::TState {
+    const TProteomeSummary& Summary;
+    const TRecordSource* Source;
+    std::vector<std::shared_ptr<const TProteomeSummary::TKeyRun>> Runs;
+    struct TFound {
+        int64_t Groups = 0, Records = 0;
+        std::vector<TGroupFound> Largest; // by Larger, at most LargestGroups
+    };
+    std::vector<TFound> Found; // one per range
+
+    static void Add(TFound& found, const std::vector<uint64_t>& members, int32_t length)
+    {
+        ++found.Groups;
+        found.Records += static_cast<int64_t>(members.size());
+        TGroupFound g;
+        g.Records = static_cast<int64_t>(members.size());
+        g.First = members.front();
+        g.Length = length;
+        if (found.Largest.size() >= TProteomeSummary::LargestGroups && !Larger(g, found.Largest.back()))
+            return;
+        g.Shown.assign(members.begin(), members.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(
+                                                              members.size(), TProteomeSummary::IdsShown)));
+        found.Largest.insert(std::upper_bound(found.Largest.begin(), found.Largest.end(), g, Larger), std::move(g));
+        if (found.Largest.size() > TProteomeSummary::LargestGroups)
+            found.Largest.pop_back();
+    }
+
+    // Records of one hash, in input order: split by their residues.
+    void Check(TFound& found, const std::vector<uint64_t>& members, uint64_t high, uint64_t low) const
+    {
+        if (members.size() < 2)
+            return;
+        if (!Source) {
+            Add(found, members, 0);
+            return;
+        }
+        struct TClass {
+            std::vector<uint64_t> Members;
+            std::string Residues; // the first record's, when it is short enough to keep
+            bool Cached = true;
+            int32_t Length = 0;
+        };
+        std::vector<TClass> classes;
+        std::string chunk;
+        for (const uint64_t at : members) {
+            bool placed = false;
+            for (TClass& c : classes) {
+                const std::unique_ptr<TRecordSource::TRecord> record = Source->Open(at);
+                bool same = true;
+                if (c.Cached) {
+                    std::size_t seen = 0;
+                    for (chunk.clear(); same && record->More(chunk); chunk.clear()) {
+                        same = seen + chunk.size() <= c.Residues.size() &&
+                               std::memcmp(c.Residues.data() + seen, chunk.data(), chunk.size()) == 0;
+                        seen += chunk.size();
+                    }
+                    same = same && seen == c.Residues.size();
+                } else {
+                    same = SameResidues(*Source->Open(c.Members.front()), *record);
+                }
+                if (same) {
+                    c.Members.push_back(at);
+                    placed = true;
+                    break;
+                }
+            }
+            if (placed)
+                continue;
+            // The first record of its residues: read whole, its hash must be its key's (else the
+            // input is no longer what was counted).
+            TClass& c = classes.emplace_back();
+            c.Members.push_back(at);
+            const std::unique_ptr<TRecordSource::TRecord> record = Source->Open(at);
+            TSequenceHasher hasher;
+            int64_t length = 0;
+            for (chunk.clear(); record->More(chunk); chunk.clear()) {
+                hasher.Add(chunk);
+                length += static_cast<int64_t>(chunk.size());
+                if (c.Cached && c.Residues.size() + chunk.size() <= CachedResidues)
+                    c.Residues += chunk;
+                else
+                    c.Cached = false;
+            }
+            if (!c.Cached)
+                c.Residues = {};
+            const std::array<uint64_t, 2> hash = hasher.Finish();
+            const std::array<uint64_t, 2>& mask = Summary.m_hashMask;
+            if ((hash[0] & mask[0]) != high || (hash[1] & mask[1]) != low ||
+                length > std::numeric_limits<int32_t>::max())
+                throw std::runtime_error("the input changed while it was read");
+            c.Length = static_cast<int32_t>(length);
+        }
+        for (const TClass& c : classes)
+            if (c.Members.size() > 1)
+                Add(found, c.Members, c.Length);
+    }
+};
+
+TIdenticalSearch::TIdenticalSearch(const TProteomeSummary& summary, std::size_t ranges, const TRecordSource* source)
+    : m_state(std::make_unique<TState>(TState{summary, source, summary.m_runs, {}}))
+{
+    if (!summary.m_open.empty()) {
+        auto open = std::make_shared<TProteomeSummary::TKeyRun>(summary.m_open);
+        SortByKey(*open);
+        m_state->Runs.push_back(std::move(open));
+    }
+    m_state->Found.resize(std::max<std::size_t>(ranges, 1));
+}
+
+TIdenticalSearch::~TIdenticalSearch() = default;
+
+std::size_t TIdenticalSearch::Ranges() const noexcept
+{
+    return m_state->Found.size();
+}
+
+void TIdenticalSearch::Search(std::size_t range)
+{
+    TState& s = *m_state;
+    const std::size_t ranges = s.Found.size();
+    // Range r holds the hashes whose high 64 bits lie in [r, r + 1) * 2^64 / ranges.
+    const auto bound = [&](std::size_t r) {
+        __extension__ typedef unsigned __int128 TWide;
+        return static_cast<uint64_t>((static_cast<TWide>(r) << 64) / ranges);
+    };
+    struct TCursor {
+        const TKeyAt* At;
+        const TKeyAt* End;
+    };
+    std::vector<TCursor> heap;
+    const auto byHigh = [](const TKeyAt& key, uint64_t high) { return key.High < high; };
+    for (const auto& run : s.Runs) {
+        const TKeyAt* begin = run->data();
+        const TKeyAt* end = run->data() + run->size();
+        if (range > 0)
+            begin = std::lower_bound(begin, end, bound(range), byHigh);
+        if (range + 1 < ranges)
+            end = std::lower_bound(begin, end, bound(range + 1), byHigh);
+        if (begin != end)
+            heap.push_back({begin, end});
+    }
+    // The k-way merge: the smallest key on top.
+    const auto later = [](const TCursor& a, const TCursor& b) { return KeyBefore(*b.At, *a.At); };
+    std::make_heap(heap.begin(), heap.end(), later);
+    TState::TFound& found = s.Found[range];
+    std::vector<uint64_t> members;
+    uint64_t high = 0, low = 0;
+    while (!heap.empty()) {
+        std::pop_heap(heap.begin(), heap.end(), later);
+        TCursor& top = heap.back();
+        const TKeyAt key = *top.At++;
+        if (top.At == top.End)
+            heap.pop_back();
+        else
+            std::push_heap(heap.begin(), heap.end(), later);
+        if (!members.empty() && (key.High != high || key.Low != low)) {
+            s.Check(found, members, high, low);
+            members.clear();
+        }
+        high = key.High;
+        low = key.Low;
+        members.push_back(key.At);
+    }
+    s.Check(found, members, high, low);
+}
+
+TIdenticalSequences TIdenticalSearch::Finish()
+{
+    const TState& s = *m_state;
+    TIdenticalSequences result;
+    result.Compared = s.Summary.m_positionKeys;
+    result.Stopped = result.Compared < s.Summary.m_counted;
+    std::vector<TGroupFound> largest;
+    for (const TState::TFound& found : s.Found) {
+        result.Groups += found.Groups;
+        result.Records += found.Records;
+        largest.insert(largest.end(), found.Largest.begin(), found.Largest.end());
+    }
+    std::sort(largest.begin(), largest.end(), Larger);
+    if (largest.size() > TProteomeSummary::LargestGroups)
+        largest.resize(TProteomeSummary::LargestGroups);
+    for (const TGroupFound& g : largest) {
+        TIdenticalGroup& out = result.Largest.emplace_back();
+        out.Records = g.Records;
+        out.Length = g.Length;
+        if (s.Source)
+            for (const uint64_t at : g.Shown)
+                out.Ids.push_back(s.Source->Open(at)->Name());
     }
     return result;
 }
@@ -652,9 +1011,11 @@ void TProteomeCounter::Take(const TFastaRecord& record, TProteomeSummary& summar
     facts.File = m_file;
     facts.Id = id;
     facts.Residues = m_residues;
+    facts.Position = m_positionBase + record.Offset;
     facts.Properties = &properties;
     facts.Composition = &composition;
-    PeptideFacts(composition, m_residues, facts);
+    const bool whole = m_pieceSize == 0 || record.Body.size() < m_pieceSize;
+    PeptideFacts(composition, whole ? std::optional<std::string_view>(m_residues) : std::nullopt, facts);
     facts.HasStop = hasStop;
     facts.Lowercase = lowercase;
     summary.AddCounted(facts);
@@ -753,7 +1114,7 @@ void Histogram(TIo& io, THist& h)
 // Every member but the cache of Identical(), in one order for both directions. Its arguments are
 // callables and members, which parentheses would not make safer.
 // NOLINTBEGIN(bugprone-macro-parentheses)
-#define ORMIDEX_SUMMARY_FIELDS(io, s, refusals, topRecords)                                                            \
+#define ORMIDEX_SUMMARY_FIELDS(io, s, refusals, topRecords, positionKeys)                                              \
     io(s.m_counted);                                                                                                   \
     io(s.m_refused);                                                                                                   \
     io(s.m_refusedExtended);                                                                                           \
@@ -783,7 +1144,8 @@ void Histogram(TIo& io, THist& h)
     io(s.m_files);                                                                                                     \
     io(s.m_keys);                                                                                                      \
     io(s.m_identicalLimit);                                                                                            \
-    io(s.m_ids)
+    io(s.m_ids);                                                                                                       \
+    positionKeys(s)
 // NOLINTEND(bugprone-macro-parentheses)
 
 std::string TProteomeSummary::Serialized() const
@@ -814,7 +1176,19 @@ std::string TProteomeSummary::Serialized() const
             out.Put(r.Ordinal);
         }
     };
-    ORMIDEX_SUMMARY_FIELDS(io, (*this), refusals, top);
+    const auto positionKeys = [&](const TProteomeSummary& summary) {
+        TKeyRun keys; // the runs one after the other, then the keys not yet sorted
+        std::vector<uint64_t> runSizes;
+        for (const auto& run : summary.m_runs) {
+            keys.insert(keys.end(), run->begin(), run->end());
+            runSizes.push_back(run->size());
+        }
+        keys.insert(keys.end(), summary.m_open.begin(), summary.m_open.end());
+        out.Put(static_cast<uint8_t>(summary.m_byPosition ? 1 : 0));
+        out.Put(runSizes);
+        out.Put(keys);
+    };
+    ORMIDEX_SUMMARY_FIELDS(io, (*this), refusals, top, positionKeys);
     return out.Take();
 }
 
@@ -854,7 +1228,31 @@ TProteomeSummary TProteomeSummary::FromSerialized(std::string_view bytes)
             in.Get(r.Ordinal);
         }
     };
-    ORMIDEX_SUMMARY_FIELDS(io, s, refusals, top);
+    const auto positionKeys = [&](TProteomeSummary& summary) {
+        uint8_t byPosition = 0;
+        std::vector<uint64_t> runSizes;
+        TKeyRun keys;
+        in.Get(byPosition);
+        if (byPosition > 1)
+            throw std::runtime_error("damaged proteome summary bytes");
+        summary.m_byPosition = byPosition == 1;
+        in.Get(runSizes);
+        in.Get(keys);
+        std::size_t from = 0;
+        for (const uint64_t size : runSizes) {
+            if (size > keys.size() - from)
+                throw std::runtime_error("damaged proteome summary bytes");
+            auto run = std::make_shared<TKeyRun>(keys.begin() + static_cast<std::ptrdiff_t>(from),
+                                                 keys.begin() + static_cast<std::ptrdiff_t>(from + size));
+            if (!std::is_sorted(run->begin(), run->end(), KeyBefore))
+                throw std::runtime_error("damaged proteome summary bytes");
+            summary.m_runs.push_back(std::move(run));
+            from += size;
+        }
+        summary.m_open.assign(keys.begin() + static_cast<std::ptrdiff_t>(from), keys.end());
+        summary.m_positionKeys = static_cast<int64_t>(keys.size());
+    };
+    ORMIDEX_SUMMARY_FIELDS(io, s, refusals, top, positionKeys);
     if (!in.AtEnd())
         throw std::runtime_error("damaged proteome summary bytes");
     return s;
@@ -874,6 +1272,7 @@ void TProteomeCounter::TakePiece(const TFastaRecord& piece, TProteomeSummary& su
     if (!piece.Continued) {
         p.HasHeader = piece.HasHeader;
         p.Header.assign(piece.Header);
+        p.Offset = piece.Offset;
         p.Pending.clear();
         p.Hasher.Reset();
         p.Length = 0;
@@ -939,6 +1338,7 @@ void TProteomeCounter::TakePiece(const TFastaRecord& piece, TProteomeSummary& su
     facts.Id = id;
     facts.Hash = &hash;
     facts.Length = static_cast<int32_t>(p.Length);
+    facts.Position = m_positionBase + p.Offset;
     facts.First = p.First;
     facts.Properties = &properties;
     facts.Composition = &composition;

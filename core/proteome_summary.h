@@ -5,9 +5,11 @@
 // in the order of the parts, into exactly what one pass over the whole gives.
 //
 // Memory is fixed but for two things: the first 100 refused records and the top-10 tables are
-// bounded lists, and the identical-sequence search keeps one 128-bit hash and an index into the
-// ids per record (32 bytes, plus the id, cut at IdKeep bytes), since no fixed-size sketch can name
-// the records of each group exactly; it keeps at most the identical limit of them.
+// bounded lists, and the identical-sequence search keeps one 128-bit hash per record, since no
+// fixed-size sketch can name the records of each group exactly; it keeps at most the identical
+// limit of them. With the ids (32 bytes a record, plus the id cut at IdKeep bytes), or, where the
+// records can be read again, with their position alone (24 bytes): then the search reads the
+// records of each group back, compares their residues and names them (TIdenticalSearch).
 
 #include "amino_acids.h"
 #include "fasta_reader.h"
@@ -161,6 +163,25 @@ struct TClassTotals {
     std::array<int64_t, 4> Metabolism{};
 };
 
+// Where the identical-sequence search reads a record back by the position its key was given
+// (TRecordFacts::Position): to compare the residues of the records a hash groups, and to name
+// the records it lists.
+class TRecordSource {
+public:
+    class TRecord {
+    public:
+        virtual ~TRecord() = default;
+        // "file: id" as the groups list it, the id cut at TProteomeSummary::IdKeep bytes.
+        virtual std::string Name() = 0;
+        // Appends the next residues (upper-case one-letter codes); false at the record's end.
+        virtual bool More(std::string& residues) = 0;
+    };
+    virtual ~TRecordSource() = default;
+    // Called from several threads at once. Throws std::runtime_error when the record cannot be
+    // read back as it was.
+    virtual std::unique_ptr<TRecord> Open(uint64_t position) const = 0;
+};
+
 class TProteomeSummary {
 public:
     static constexpr std::size_t RefusedKept = 100;
@@ -172,13 +193,23 @@ public:
     static constexpr std::size_t LengthOctaveBins = 64; // above: 64 bins per doubling
     static constexpr std::size_t LengthBins = LengthExact + 16 * LengthOctaveBins; // up to 2^32
 
-    static constexpr int64_t DefaultIdenticalLimit = 10'000'000; // about 1 GB of keys and ids
+    static constexpr int64_t DefaultIdenticalLimit = 10'000'000; // 240 MB of keys by position, 1 GB with ids
 
     TProteomeSummary();
 
     // The identical-sequence search keeps at most `limit` records (the first ones counted, in
     // input order, merges included); it then stops looking. Set before the first record.
     void SetIdenticalLimit(int64_t limit) noexcept { m_identicalLimit = limit < 0 ? 0 : limit; }
+    // The search keeps each record's position (TRecordFacts::Position, rising in input order)
+    // rather than its id, and reads the records back (TIdenticalSearch). Set before the first
+    // record; a summary merged into an empty one passes this on.
+    void SetIdenticalByPosition() noexcept { m_byPosition = true; }
+    bool IdenticalByPosition() const noexcept { return m_byPosition; }
+    // Sorts the keys not yet sorted, as a part's worker does before the part is merged.
+    void SortKeys();
+    // For tests of the search by position: its keys keep only the first `bits` bits of the hash,
+    // so that different sequences collide. Set on every summary merged, as on the parts.
+    void SetHashBits(int bits) noexcept;
 
     // Records read, counted and refused; residues; the per-residue counts.
     int64_t Records() const noexcept { return m_counted + m_refused; }
@@ -232,8 +263,12 @@ public:
     const TTopRecords& HighestInstability() const noexcept { return m_highestInstability; }
 
     // Groups of records with the same residues. The first call sorts the hashes; the result is
-    // kept until the next record or merge (so not to be called from two threads at once).
+    // kept until the next record or merge (so not to be called from two threads at once). For a
+    // summary by position, the search's result that KeepIdentical gave, or else the groups of
+    // equal hashes, unchecked and unnamed.
     const TIdenticalSequences& Identical() const;
+    // What Identical() gives until the next record or merge.
+    void KeepIdentical(TIdenticalSequences identical) { m_identical = std::move(identical); }
     // Residues of each class, from the composition and the table's classes.
     TClassTotals Classes(const TAminoAcids& table) const;
 
@@ -255,6 +290,7 @@ public:
         const std::array<uint64_t, 2>* Hash = nullptr;
         int32_t Length = 0;
         char First = 0;
+        uint64_t Position = 0; // where the record is read back from, for a summary by position
     };
     void AddCounted(const TRecordFacts& facts);
     // A refused record; `kind` is its message without the code and position. The stop and
@@ -273,6 +309,7 @@ public:
     static TProteomeSummary FromSerialized(std::string_view bytes);
 
 private:
+    friend class TIdenticalSearch;
     struct TSequenceKey {
         uint64_t High = 0, Low = 0;
         uint64_t IdAt = 0; // in m_ids: file index (4 bytes), id length (1 byte), then the id
@@ -309,6 +346,48 @@ private:
     int64_t m_identicalLimit = DefaultIdenticalLimit;
     std::string m_ids;
     mutable std::optional<TIdenticalSequences> m_identical; // Identical() until the keys change
+
+public:
+    // A key by position, sorted by hash, then position.
+    struct TKeyAt {
+        uint64_t High = 0, Low = 0;
+        uint64_t At = 0;
+    };
+    using TKeyRun = std::vector<TKeyAt>;
+
+private:
+    static constexpr std::size_t RunKeys = std::size_t{1} << 16; // keys sorted at a time
+    void KeepRun(std::shared_ptr<const TKeyRun> run);
+    bool m_byPosition = false;
+    // Sorted runs, in input order, shared with the summaries merged from this one (they never
+    // change); then the keys not yet sorted.
+    std::vector<std::shared_ptr<const TKeyRun>> m_runs;
+    TKeyRun m_open;
+    int64_t m_positionKeys = 0; // in the runs and m_open
+    std::array<uint64_t, 2> m_hashMask{~uint64_t{0}, ~uint64_t{0}};
+};
+
+// The identical-sequence search of a summary by position: the hashes in ranges that can be
+// searched at once on several threads, each a k-way merge of the sorted runs. With a source,
+// every group of equal hashes is checked by comparing the records' residues (a group whose
+// records differ is split, so that no collision of the hash joins two sequences), and the largest
+// are named; without one, it gives the groups of equal hashes, unnamed and of length 0.
+class TIdenticalSearch {
+public:
+    TIdenticalSearch(const TProteomeSummary& summary, std::size_t ranges, const TRecordSource* source = nullptr);
+    ~TIdenticalSearch();
+    TIdenticalSearch(const TIdenticalSearch&) = delete;
+    TIdenticalSearch& operator=(const TIdenticalSearch&) = delete;
+
+    std::size_t Ranges() const noexcept;
+    // One range; distinct ranges may be searched at once. Throws what the source throws.
+    void Search(std::size_t range);
+    // Once every range is searched: the result, its largest groups named.
+    TIdenticalSequences Finish();
+
+private:
+    struct TState;
+    std::unique_ptr<TState> m_state;
 };
 
 // The 128-bit hash of a residue string that finds identical sequences, of the whole string or
@@ -347,6 +426,12 @@ public:
     void TakePiece(const TFastaRecord& piece, TProteomeSummary& summary);
     // Line ends seen in the stream so far.
     int64_t LineEnds() const noexcept { return m_lineEnds; }
+    // The piece size of the reader that TakePiece is given records from: a body of at least so
+    // many bytes comes whole or in pieces as the stream happens to arrive, so its moments, which
+    // only a whole one could give, are left out either way. 0 (the default): every body is whole.
+    void SetPieceSize(std::size_t bytes) noexcept { m_pieceSize = bytes; }
+    // A record's position (TRecordFacts::Position) is this plus its offset in the stream.
+    void SetPositionBase(uint64_t base) noexcept { m_positionBase = base; }
 
 private:
     TSummaryOptions m_options;
@@ -357,12 +442,15 @@ private:
     std::string m_file;
     std::string m_residues; // of the current record, the memory kept
     int64_t m_lineEnds = 0;
+    uint64_t m_positionBase = 0;
+    std::size_t m_pieceSize = 0;
 
     // The record whose pieces TakePiece is walking.
     TPairFacts m_facts;
     struct TPieces {
         bool HasHeader = false;
         std::string Header;
+        uint64_t Offset = 0; // of the record in the stream
         std::string Pending; // codes not yet decoded: a 3-letter code cut by the piece's end
         TSequenceHasher Hasher;
         int64_t Length = 0; // residues decoded

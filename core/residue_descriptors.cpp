@@ -1,5 +1,9 @@
 #include "residue_descriptors.h"
 
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 // The residue descriptor families of the peptide QSAR literature, one row per descriptor, the
 // values of the 20 residues in the order A C D E F G H I K L M N P Q R S T V W Y, as the
 // authors tabulate them:
@@ -223,7 +227,7 @@ TDescriptors AverageDescriptors(std::string_view sequence, int64_t* counted) noe
 
 namespace {
 
-// The sums of a block of descriptors kept in registers while every residue's row is added: a
+// The sums of a block of descriptors, meant for registers, while every residue's row is added: a
 // residue's row at a time, so the sums of all descriptors go on side by side, each in the
 // residues' order. A residue that is absent adds k·v = ±0, which leaves every sum as it is.
 template <std::size_t Block>
@@ -254,11 +258,36 @@ __attribute__((always_inline)) inline void SumDescriptors(const std::array<doubl
 
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 // The same additions four at a time, where the processor has AVX (no fused multiply-add, so the
-// same sums to the last bit).
+// same sums to the last bit), in blocks of 32 sums held in eight registers by hand: left to
+// itself the compiler kept AddBlock's sums in memory, each addition waiting on the last one's
+// store.
 __attribute__((target("avx"))) void SumDescriptorsAvx(const std::array<double, 20>& k, double residues,
                                                       TDescriptors& mean) noexcept
 {
-    SumDescriptors<32>(k, residues, mean);
+    constexpr std::size_t registers = 8, block = 4 * registers;
+    std::size_t from = 0;
+    for (; from + block <= DescriptorCount; from += block) {
+        __m256d sums[registers];
+#pragma GCC unroll 8
+        for (__m256d& sum : sums)
+            sum = _mm256_setzero_pd();
+        for (std::size_t i = 0; i < 20; ++i) {
+            const __m256d count = _mm256_broadcast_sd(&k[i]);
+            const double* row = ByResidue[i].data() + from;
+#pragma GCC unroll 8
+            for (std::size_t r = 0; r < registers; ++r)
+                sums[r] = _mm256_add_pd(sums[r], _mm256_mul_pd(count, _mm256_loadu_pd(row + 4 * r)));
+        }
+        const __m256d n = _mm256_set1_pd(residues);
+#pragma GCC unroll 8
+        for (std::size_t r = 0; r < registers; ++r)
+            _mm256_storeu_pd(mean.data() + from + 4 * r, _mm256_div_pd(sums[r], n));
+    }
+    if constexpr (DescriptorCount % block != 0) {
+        AddBlock<DescriptorCount % block>(k, from, mean);
+        for (std::size_t d = from; d < DescriptorCount; ++d)
+            mean[d] /= residues;
+    }
 }
 const bool DescriptorsAvx = __builtin_cpu_supports("avx");
 #endif

@@ -77,6 +77,11 @@ const TResidueScale& NormalisedScale(const TResidueScale& scale)
     return made.emplace_back(&scale, normalised).second;
 }
 
+const TResidueScale* ChosenGravyScale(const TResidueScale* chosen, bool normalise)
+{
+    return normalise ? &NormalisedScale(chosen ? *chosen : KyteDoolittleScale) : chosen;
+}
+
 bool FindProfileKind(std::string_view name, TProfileKind& kind) noexcept
 {
     const std::string_view* found = FindByName(ProfileKindNames, name, [](std::string_view n) { return n; });

@@ -142,6 +142,9 @@ std::vector<TStretch> HydrophobicStretches(std::string_view residues);
 // lowest value to 0 and its highest to 1; a residue without a value keeps none. The scale lives as
 // long as the program, so options may point at it.
 const TResidueScale& NormalisedScale(const TResidueScale& scale);
+// The scale GRAVY is the mean of: the one chosen (nullptr: Kyte–Doolittle), or its normalisation
+// above. Every front end's GRAVY choice comes through here.
+const TResidueScale* ChosenGravyScale(const TResidueScale* chosen, bool normalise);
 
 // How the weights of a window fall from 1 at its centre to the edge weight at both ends, as
 // ExPASy ProtScale offers them: linearly, or by the same factor at each step (the weight at d

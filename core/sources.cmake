@@ -23,6 +23,7 @@ set(ORMIDEX_CORE_SOURCES
   protein.cpp protein.h
   proteome_summary.cpp proteome_summary.h
   residue_scales.cpp residue_scales.h
+  scale_file.cpp scale_file.h
   hydropathy_profile.cpp profile_paths.h
   aaindex.cpp aaindex.h
   protein_features.cpp protein_features.h feature_tables.inc

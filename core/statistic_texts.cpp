@@ -36,4 +36,18 @@ static_assert([] {
 static_assert(detail::StructureColors.size() == StructureClassNames.Count());
 static_assert(detail::VolumeColors.size() == VolumeClassNames.Count());
 
+constexpr std::size_t GravyRow = 15;
+static_assert(PropertyRows[GravyRow].Column == "gravy");
+
+std::string GravyRowName(const TResidueScale* scale)
+{
+    std::string name(PropertyRows[GravyRow].Name);
+    if (scale == nullptr || scale == &KyteDoolittleScale)
+        return name;
+    for (std::size_t i = 0; i < ResidueScales.size(); ++i)
+        if (scale == &ResidueScales[i])
+            return name + ", " + std::string(ScaleTitles[i].substr(0, ScaleTitles[i].find(", ")));
+    return name + ", " + std::string(scale->Name);
+}
+
 } // namespace statistic_texts

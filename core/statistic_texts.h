@@ -13,7 +13,10 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
+
+struct TResidueScale;
 
 namespace statistic_texts {
 
@@ -281,5 +284,11 @@ inline constexpr std::string_view Undefined = "\u2013";
 
 // The residue scales as the profile's axis and the scale choice name them, in ResidueScales' order.
 extern const std::array<std::string_view, 15> ScaleTitles;
+
+// The GRAVY row's name on the chosen scale: "GRAVY" on Kyte–Doolittle (nullptr too), else the
+// scale after a comma, a named one by its title's first part ("GRAVY, Hopp–Woods") and any other
+// by its name ("GRAVY, HOPT810101"); and the unit beside a GRAVY on the scale mapped onto 0 to 1.
+std::string GravyRowName(const TResidueScale* scale);
+inline constexpr std::string_view NormalisedUnit = "0 to 1";
 
 } // namespace statistic_texts

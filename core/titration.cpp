@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -161,6 +162,53 @@ private:
     std::size_t m_negativeCount = 0;
 };
 
+// The bisection below over pH 0..14 halves the bracket 28 times: every low, middle and high of
+// it is a multiple of 14 / 2^28, exact in a double.
+constexpr int BisectionSteps = [] {
+    int steps = 0;
+    for (double width = 14.0; width > IsoelectricBracket; width /= 2.0)
+        ++steps;
+    return steps;
+}();
+static_assert(BisectionSteps < 52);
+
+// The bisection's result without its steps, when the sure points settle each of them: the charge
+// is surely positive up to t = 10^pH = positiveUpTo and surely negative from negativeFrom. Then
+// the bisection is a binary search for a zero between the two: its last low is the largest
+// multiple of the last width below the zero, and the bits of that multiple are its steps (1: the
+// middle was positive). Each step's middle is checked to lie a margin below log10(positiveUpTo)
+// (1) or above log10(negativeFrom) (0), where 10^middle, as the bisection multiplies it out to
+// some units in the last place, leaves no doubt; else nothing, and the bisection goes step by
+// step. The same result to the bit, without a chain of 28 dependent multiplications and
+// branches.
+std::optional<double> SettledBisection(double positiveUpTo, double negativeFrom) noexcept
+{
+    constexpr double margin = 1e-12; // in pH: 10^middle is off by far less than 1e-14 of itself
+    constexpr double width = 14.0 / static_cast<double>(int64_t{1} << BisectionSteps);
+    constexpr int64_t last = (int64_t{1} << BisectionSteps) - 1;
+    const double below = positiveUpTo > 0.0 ? std::log10(positiveUpTo) - margin : -HUGE_VAL;
+    const double above = negativeFrom < HUGE_VAL ? std::log10(negativeFrom) + margin : HUGE_VAL;
+    if (!(below < above))
+        return std::nullopt;
+    // The last low, in widths: the largest multiple below the zero, 0 and `last` at the ends.
+    const double zero = below / width;
+    const int64_t low = !(zero > 0.0)                       ? 0
+                        : zero >= static_cast<double>(last) ? last
+                                                            : static_cast<int64_t>(std::ceil(zero)) - 1;
+    // Without a branch on the steps, which are as good as random.
+    unsigned settled = 1;
+    for (int step = 0; step < BisectionSteps; ++step) {
+        const int rest = BisectionSteps - step; // widths still to halve after this step's low
+        const int64_t middle = ((low >> rest) * 2 + 1) << (rest - 1);
+        const double pH = static_cast<double>(middle) * width;
+        const auto positive = static_cast<unsigned>((low >> (rest - 1)) & 1);
+        settled &= (static_cast<unsigned>(pH < below) & positive) | (static_cast<unsigned>(pH > above) & ~positive);
+    }
+    if (settled == 0)
+        return std::nullopt;
+    return (static_cast<double>(low) * width + static_cast<double>(low + 1) * width) / 2.0;
+}
+
 } // namespace
 
 double FindIsoelectricPoint(const TIonizableGroups& groups)
@@ -217,6 +265,9 @@ double FindIsoelectricPoint(const TIonizableGroups& groups)
         }
         t = next;
     }
+
+    if (const std::optional<double> settled = SettledBisection(positiveUpTo, negativeFrom))
+        return *settled;
 
     // 10^middle follows from 10^low and the half width, 14 / 2^(step + 1), whose powers are
     // the same for every protein.

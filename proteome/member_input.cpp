@@ -2,6 +2,7 @@
 
 #include "gzip_stream.h"
 #include "input_reads.h"
+#include "parallel_gzip.h"
 
 #include <array>
 
@@ -66,20 +67,35 @@ std::unique_ptr<TMemberInput> TMemberInput::Open(const TOpenInput& input, uint64
         if (whole && (at - cuts.back() >= step || at == size))
             cuts.push_back(at);
     }
-    if (!whole || cuts.size() < 3) {
-        ::close(fd);
-        return nullptr;
+    if (whole && cuts.size() >= 3)
+        return std::unique_ptr<TMemberInput>(new TMemberInput(fd, std::move(cuts)));
+    const uint64_t fileSize = S_ISREG(info.st_mode) ? static_cast<uint64_t>(info.st_size) : 0;
+    if (fileSize / ParallelFrom >= step && MemberSize(fd, 0) == 0) {
+        std::unique_ptr<TParallelGzip> parallel =
+            TParallelGzip::Open(fd, fileSize, step * ParallelStep); // takes the descriptor
+        return parallel ? std::unique_ptr<TMemberInput>(new TMemberInput(std::move(parallel))) : nullptr;
     }
-    return std::unique_ptr<TMemberInput>(new TMemberInput(fd, std::move(cuts)));
+    ::close(fd);
+    return nullptr;
+}
+
+TMemberInput::TMemberInput(int fd, std::vector<uint64_t> cuts) : m_fd(fd), m_cuts(std::move(cuts)) {}
+
+TMemberInput::TMemberInput(std::unique_ptr<TParallelGzip> parallel)
+    : m_fd(-1), m_cuts(parallel->Cuts()), m_parallel(std::move(parallel))
+{
 }
 
 TMemberInput::~TMemberInput()
 {
-    ::close(m_fd);
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 std::string TMemberInput::InflatePart(std::size_t part, std::vector<char>& compressed, TTextBuffer& decoded) const
 {
+    if (m_parallel)
+        return m_parallel->InflatePart(part, decoded);
     decoded.Clear();
     compressed.resize(static_cast<std::size_t>(m_cuts[part + 1] - m_cuts[part]));
     const ssize_t got = ReadAt(m_fd, compressed.data(), compressed.size(), m_cuts[part]);
@@ -101,6 +117,11 @@ std::string TMemberInput::InflatePart(std::size_t part, std::vector<char>& compr
     if (!stream.Feed(std::string_view(compressed.data(), compressed.size())) || !stream.Finish())
         return stream.Error();
     return {};
+}
+
+std::string TMemberInput::Warning() const
+{
+    return m_parallel ? m_parallel->Warning() : std::string();
 }
 
 void TDecodedPart::Decode(const TMemberInput& input, std::size_t k, TFastaReader& reader)

@@ -13,12 +13,15 @@
 #include <string>
 #include <vector>
 
+class TParallelGzip;
+
 // A regular file of BGZF members (bgzip's output, each member telling its size), read in parts
-// of whole members, each part decoded on any thread.
+// of whole members, each part decoded on any thread. A large gzip file of other members is read
+// in parts too (parallel_gzip.h), each part begun after the one before it.
 class TMemberInput {
 public:
     // Parts of about `step` compressed bytes; nullptr unless the file is BGZF from its first byte
-    // to its last and has at least two parts.
+    // to its last and has at least two parts, or is other gzip of at least ParallelFrom steps.
     static std::unique_ptr<TMemberInput> Open(const std::string& path, uint64_t step);
     static std::unique_ptr<TMemberInput> Open(const TOpenInput& input, uint64_t step);
     ~TMemberInput();
@@ -31,14 +34,25 @@ public:
     // Decodes part `part` into `decoded` (emptied first), reading it through `compressed`. The
     // reason it could not be decoded to its end, with the bytes decoded before it; or empty.
     std::string InflatePart(std::size_t part, std::vector<char>& compressed, TTextBuffer& decoded) const;
+    // Once every part is decoded: what was ignored after the last member, as the stream reader
+    // warns of it; or empty.
+    std::string Warning() const;
     // Nothing to stop: each part is read by the thread that counts it.
     void Cancel() const noexcept {}
 
 private:
-    TMemberInput(int fd, std::vector<uint64_t> cuts) : m_fd(fd), m_cuts(std::move(cuts)) {}
+    // A gzip file that is not BGZF is read in parts of ParallelStep steps (finding a block start
+    // and waiting for the part before pay off only in large parts), and from ParallelFrom steps on;
+    // below, as one stream.
+    static constexpr uint64_t ParallelStep = 4;
+    static constexpr uint64_t ParallelFrom = 8;
+
+    TMemberInput(int fd, std::vector<uint64_t> cuts);
+    explicit TMemberInput(std::unique_ptr<TParallelGzip> parallel);
 
     int m_fd;
     std::vector<uint64_t> m_cuts; // part k is the members in [m_cuts[k], m_cuts[k + 1])
+    std::unique_ptr<TParallelGzip> m_parallel;
 };
 
 class TStreamParts;
@@ -52,7 +66,6 @@ struct TDecodedPart {
     uint64_t InputEnd = 0; // the input's bytes read to the part's end, for the progress
     // A stream's part after its last one (or one never decoded, the counting having stopped).
     bool Past = false;
-    std::string Warning; // with a stream's end: what was read past and ignored, as gzip -d warns of it
     TStreamParts* Stream = nullptr; // the stream whose memory Decoded holds
 
     // Decodes part `k` of `input` and sets `reader` on the records between its seams, read in

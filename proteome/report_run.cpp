@@ -14,12 +14,19 @@
 #include "stats_input.h"
 #include "stats_run.h"
 
+#include "input_reads.h"
+#include "protein.h"
+
 #include <algorithm>
+#include <atomic>
 #include <ctime>
+#include <exception>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,6 +111,196 @@ bool WriteOutput(const std::string& path, const std::string& text, TRunMessages&
     return WriteFile(path, coding == TOutputCoding::Plain ? text : CompressedText(text, coding), errors);
 }
 
+// A summary by position names a record by its input (the top bits) and its offset in the file.
+constexpr int PositionShift = 48;
+constexpr uint64_t OffsetMask = (uint64_t{1} << PositionShift) - 1;
+
+// Plain regular files are read again by the identical-sequence search, which then keeps no id in
+// memory; anything else (standard input, pipes, compressed data) keeps its ids as it is read.
+bool ReadableAgain(const std::vector<std::string>& inputs)
+{
+    if (inputs.size() >= (std::size_t{1} << (64 - PositionShift)))
+        return false;
+    return std::all_of(inputs.begin(), inputs.end(), [](const std::string& path) {
+        // Looked at before it is opened: opening and closing a pipe would lose what it holds.
+        struct stat info {};
+        if (path == "-" || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+            static_cast<uint64_t>(info.st_size) > OffsetMask)
+            return false;
+        return !LooksCompressed(path);
+    });
+}
+
+// One record of a plain file read again from its offset, as the counter read it: its residues
+// decoded piece by piece as the counter decodes a long record.
+class TFileRecord final : public TRecordSource::TRecord {
+public:
+    TFileRecord(int fd, uint64_t at, const std::string& file, const TWalkOptions& walk, const TAminoAcids& table)
+        : m_fd(fd), m_at(at), m_file(file), m_walk(walk), m_table(table), m_reader(std::size_t{4} << 10)
+    {
+        m_reader.SetPieceSize(BodyPiece);
+    }
+
+    std::string Name() override
+    {
+        Start();
+        return m_file + ": " + m_id;
+    }
+
+    bool More(std::string& residues) override
+    {
+        Start();
+        if (m_done)
+            return false;
+        if (!m_walk.Code3) {
+            // A counted record's 1-letter codes are all accepted ones: decoded, they are its
+            // letters in upper case (a record changed since is caught by its hash).
+            for (const char c : m_piece.Body)
+                if (!IsDroppedFromSequence(c, TLineEnds::LfOrCr) && c != '*')
+                    residues.push_back(AsciiUpper(c));
+            return Advance();
+        }
+        for (const char c : m_piece.Body)
+            if (!IsDroppedFromSequence(c, TLineEnds::LfOrCr) && c != '*')
+                m_pending.push_back(c);
+        const std::size_t whole = m_pending.size() / 3 * 3; // a code cut by the piece's end waits
+        if (whole > 0)
+            residues += DecodeResidues(std::string_view(m_pending).substr(0, whole), m_walk, m_table);
+        m_pending.erase(0, whole);
+        return Advance();
+    }
+
+private:
+    static constexpr const char* Changed = "the input changed while it was read";
+
+    // Past the piece just decoded.
+    bool Advance()
+    {
+        if (!m_piece.Continues)
+            m_done = true;
+        else if (!NextPiece())
+            throw std::runtime_error(m_file + ": " + Changed);
+        return true;
+    }
+
+    void Start()
+    {
+        if (m_started)
+            return;
+        m_started = true;
+        if (!NextPiece())
+            throw std::runtime_error(m_file + ": " + Changed);
+        const std::string_view header = m_piece.Header;
+        m_id = m_piece.HasHeader ? std::string(header.substr(0, header.find(' ')).substr(0, TProteomeSummary::IdKeep))
+                                 : std::string(SomeUnknownProtein);
+    }
+
+    // The next piece of the record at the offset.
+    bool NextPiece()
+    {
+        for (;;) {
+            if (m_reader.Next(m_piece))
+                return true;
+            if (m_atEnd)
+                return false;
+            // Most records are short: a small first read, then doubling ones for a long record.
+            const std::span<char> space = m_reader.Space(m_read);
+            const ssize_t got = ReadAt(m_fd, space.data(), std::min(space.size(), m_read), m_at);
+            m_read = std::min(2 * m_read, BodyPiece);
+            if (got < 0)
+                throw std::runtime_error(m_file + ": " + ErrorText(errno));
+            if (got == 0) {
+                m_reader.Finish();
+                m_atEnd = true;
+            } else {
+                m_reader.Commit(static_cast<std::size_t>(got));
+                m_at += static_cast<uint64_t>(got);
+            }
+        }
+    }
+
+    int m_fd;
+    uint64_t m_at;
+    const std::string& m_file;
+    const TWalkOptions& m_walk;
+    const TAminoAcids& m_table;
+    TFastaReader m_reader;
+    TFastaRecord m_piece;
+    std::string m_id;
+    std::string m_pending;                     // codes not yet decoded: a 3-letter code cut by the piece's end
+    std::size_t m_read = std::size_t{2} << 10; // bytes the next read asks for
+    bool m_started = false, m_done = false, m_atEnd = false;
+};
+
+// The inputs of a report, read again by position.
+class TFileSource final : public TRecordSource {
+public:
+    TFileSource(const TWalkOptions& walk, const TAminoAcids& table) : m_walk(walk), m_table(table) {}
+    ~TFileSource() override
+    {
+        for (const TInput& input : m_inputs)
+            if (input.Fd >= 0)
+                ::close(input.Fd);
+    }
+    TFileSource(const TFileSource&) = delete;
+    TFileSource& operator=(const TFileSource&) = delete;
+
+    // The next input, by its own descriptor (-1: it cannot be read again, which its first record
+    // read back reports) and its name in the groups.
+    void Add(int fd, std::string name) { m_inputs.push_back({fd, std::move(name)}); }
+
+    std::unique_ptr<TRecord> Open(uint64_t position) const override
+    {
+        const std::size_t k = position >> PositionShift;
+        if (k >= m_inputs.size())
+            throw std::logic_error("a position of no input");
+        if (m_inputs[k].Fd < 0)
+            throw std::runtime_error(m_inputs[k].Name + ": cannot be opened again to compare its identical sequences");
+        return std::make_unique<TFileRecord>(m_inputs[k].Fd, position & OffsetMask, m_inputs[k].Name, m_walk, m_table);
+    }
+
+private:
+    struct TInput {
+        int Fd;
+        std::string Name;
+    };
+    const TWalkOptions& m_walk;
+    const TAminoAcids& m_table;
+    std::vector<TInput> m_inputs;
+};
+
+// The identical-sequence search of a summary by position, its hash ranges on `threads` threads.
+void SearchIdentical(TProteomeSummary& summary, const TRecordSource& source, unsigned threads)
+{
+    TIdenticalSearch search(summary, std::size_t{4} * std::max(threads, 1U), &source);
+    std::atomic<std::size_t> next{0};
+    std::mutex failedMutex;
+    std::exception_ptr failed;
+    const auto work = [&] {
+        try {
+            for (std::size_t r; (r = next.fetch_add(1)) < search.Ranges();)
+                search.Search(r);
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(failedMutex);
+            if (!failed)
+                failed = std::current_exception();
+            next = search.Ranges();
+        }
+    };
+    if (threads > 1) {
+        std::vector<std::thread> workers;
+        StartWorkers(workers, threads, work);
+        const TJoinOnThrow joined(workers, [&] { next = search.Ranges(); });
+        for (std::thread& worker : workers)
+            worker.join();
+    } else {
+        work();
+    }
+    if (failed)
+        std::rethrow_exception(failed);
+    summary.KeepIdentical(search.Finish());
+}
+
 class TReader {
 public:
     TReader(const TReportOptions& options, const TAminoAcids& table, const TReportProgress& progress = {})
@@ -113,12 +310,19 @@ public:
     }
 
     // One input into `summary`; the reason it could not be read to its end, or an empty text.
-    std::string Read(const std::string& path, TProteomeSummary& summary)
+    // For a summary by position, its records' positions start at `positionBase`, and `again` is
+    // given a descriptor of its own to read it again (-1 when there is none).
+    std::string Read(const std::string& path, TProteomeSummary& summary, uint64_t positionBase = 0,
+                     int* again = nullptr)
     {
         m_warning.clear();
         m_limitReached = false;
+        m_positionBase = positionBase;
+        m_byPosition = summary.IdenticalByPosition();
         // Opened once: a FIFO or a device is read as one stream from this descriptor.
         const TOpenInput input(path);
+        if (again)
+            *again = input.DuplicateRegular();
         if (!input.Unreadable().empty())
             return input.Unreadable();
         std::unique_ptr<TSplitInput> split;
@@ -128,10 +332,12 @@ public:
         // parts are smaller, so that more of them are out in the same memory.
         if (m_threads > 1 && m_recordLimit == 0 && !(split = TSplitInput::Open(input, m_options.PartSize)) &&
             !(members = TMemberInput::Open(input, std::max<uint64_t>(m_options.PartSize / 2, 1))) &&
-            StreamThreadsFit(m_threads))
+            !m_byPosition && StreamThreadsFit(m_threads))
             stream = std::make_unique<TStreamParts>(input, std::max<uint64_t>(m_options.PartSize / 4, 1));
         if (split)
             return ReadParts(*split, InputName(path), summary);
+        if (members && m_byPosition)
+            return "the input changed while it was read"; // it was plain when the run began
         if (members)
             return ReadMembers(*members, InputName(path), summary);
         return stream ? ReadMembers(*stream, InputName(path), summary) : ReadStream(input, summary);
@@ -158,8 +364,10 @@ private:
     {
         TProteomeCounter counter(m_options.Summary, m_table);
         counter.Start(InputName(input.Path()));
+        counter.SetPositionBase(m_positionBase);
         TFastaReader reader(std::size_t{256} << 10);
         reader.SetPieceSize(BodyPiece);
+        counter.SetPieceSize(BodyPiece);
         const uint64_t total = m_progress && input.Regular() && !LooksCompressed(input.Path()) ? input.Size() : 0;
         int64_t taken = 0;
         const auto drain = [&] {
@@ -198,11 +406,15 @@ private:
             TProteomeCounter counter(m_options.Summary, m_table);
             TFastaReader reader(std::size_t{256} << 10);
             reader.SetPieceSize(BodyPiece);
+            counter.SetPieceSize(BodyPiece);
             parts.CountEach(
                 [&](std::size_t k, TPart& part) {
                     part = TPart();
+                    if (m_byPosition)
+                        part.summary.SetIdenticalByPosition();
                     reader.Restart();
                     counter.Start(name);
+                    counter.SetPositionBase(m_positionBase + split.PartBegin(k));
                     const auto drain = [&] {
                         TFastaRecord record;
                         while (reader.Next(record))
@@ -211,6 +423,8 @@ private:
                     };
                     part.error = split.ReadPart(k, reader, drain);
                     part.lineEnds = counter.LineEnds();
+                    // Sorted here, on the part's thread, so that the search only merges.
+                    part.summary.SortKeys();
                 },
                 [](TPart& part) { part.error = "out of memory"; });
         };
@@ -255,6 +469,7 @@ private:
         TOrderedParts<TPart> parts(input.Parts(), m_threads + 1);
         const auto work = [&] {
             TProteomeCounter counter(m_options.Summary, m_table);
+            counter.SetPieceSize(BodyPiece); // as the stream's counter, though these come whole
             TFastaReader reader(16);
             parts.CountEach(
                 [&](std::size_t k, TPart& part) {
@@ -280,6 +495,7 @@ private:
         seamCounter.Start(name);
         TFastaReader seam(std::size_t{256} << 10); // the record open between two parts
         seam.SetPieceSize(BodyPiece);
+        seamCounter.SetPieceSize(BodyPiece);
         TProteomeSummary seamSummary;
         const auto countSeam = [&] {
             TFastaRecord record;
@@ -301,8 +517,6 @@ private:
             decoded += bytes.size();
             if (error.empty())
                 error = part->bytes.Error;
-            if (!part->bytes.Warning.empty())
-                m_warning = part->bytes.Warning;
             if (error.empty()) {
                 seam.Feed(bytes.substr(0, seams.HeadEnd));
                 countSeam(); // a record longer than a part goes by in pieces, not held whole
@@ -336,6 +550,8 @@ private:
         }
         for (std::thread& worker : workers)
             worker.join();
+        if (error.empty())
+            m_warning = input.Warning();
         return error;
     }
 
@@ -347,6 +563,8 @@ private:
     std::string m_warning;
     int64_t m_recordLimit = 0;
     bool m_limitReached = false;
+    uint64_t m_positionBase = 0;
+    bool m_byPosition = false;
 };
 
 } // namespace
@@ -418,6 +636,8 @@ int Report(const TReportOptions& options, TRunMessages& errors, std::string* sum
     }
 
     TReader reader(options, table);
+    const bool byPosition = options.MaxIdentical > 0 && ReadableAgain(options.Inputs);
+    TFileSource source(options.Summary.Walk, table);
     std::vector<std::unique_ptr<TProteomeSummary>> summaries;
     TReportInput input;
     input.Table = &table;
@@ -438,9 +658,17 @@ int Report(const TReportOptions& options, TRunMessages& errors, std::string* sum
             reader.LimitRecords(options.MaxRecords - records);
         auto summary = std::make_unique<TProteomeSummary>();
         summary->SetIdenticalLimit(options.MaxIdentical);
+        const std::size_t k = static_cast<std::size_t>(&path - options.Inputs.data());
         std::string error;
         try {
-            error = reader.Read(path, *summary);
+            if (byPosition) {
+                summary->SetIdenticalByPosition();
+                int again = -1;
+                error = reader.Read(path, *summary, static_cast<uint64_t>(k) << PositionShift, &again);
+                source.Add(again, InputName(path));
+            } else {
+                error = reader.Read(path, *summary);
+            }
         } catch (const std::exception& e) {
             errors.Say(ResourceMessage(InputName(path), summary->Records() + 1, e));
             return ExitUsageOrFile;
@@ -460,7 +688,6 @@ int Report(const TReportOptions& options, TRunMessages& errors, std::string* sum
         series.Name = InputName(path);
         series.Summary = summary.get();
         series.InputBytes = ReportInputBytes(path);
-        const std::size_t k = static_cast<std::size_t>(&path - options.Inputs.data());
         input.Samples.push_back(!options.SampleNames.empty() ? options.SampleNames[k] : path == "-" ? "stdin" : "");
         input.Series.push_back(series);
         summaries.push_back(std::move(summary));
@@ -479,8 +706,33 @@ int Report(const TReportOptions& options, TRunMessages& errors, std::string* sum
             all.Merge(*summary);
         input.All = &all;
     }
+    if (byPosition) {
+        // The groups of each series and of all together, checked against the inputs read again.
+        const unsigned threads = options.Threads > 0 ? options.Threads : DefaultThreads();
+        std::vector<TProteomeSummary*> searched;
+        searched.reserve(summaries.size() + 1);
+        for (const auto& summary : summaries)
+            searched.push_back(summary.get());
+        if (summaries.size() > 1)
+            searched.push_back(&all);
+        for (TProteomeSummary* summary : searched) {
+            try {
+                SearchIdentical(*summary, source, threads);
+            } catch (const std::bad_alloc&) {
+                errors.Say("the identical-sequence search: out of memory");
+                return ExitUsageOrFile;
+            } catch (const std::system_error& e) {
+                errors.Say(std::string("cannot start a thread (") + e.what() + ")");
+                return ExitUsageOrFile;
+            } catch (const std::exception& e) {
+                errors.Say(e.what());
+                return ExitUsageOrFile;
+            }
+        }
+    }
 
     TProteomeSummary background;
+    background.SetIdenticalLimit(0); // its composition alone is compared
     if (!options.Background.empty()) {
         reader.LimitRecords(0);
         std::string error;

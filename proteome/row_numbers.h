@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 namespace RowNumbers {
@@ -64,28 +65,14 @@ inline char* WriteInteger(char* at, int64_t value) noexcept
 
 namespace RowNumbers {
 
-// `value` with `decimals` places as to_chars writes it (the exact binary value, rounded), from
-// the scaled double: below 2^52 every half is a double, and rounding to nearest never carries a
-// product past one, so the scaled value lies on the exact product's side of each half, or on the
-// half itself. False near a half (WriteFixedDigits rounds those to even), for large values
-// (infinities and NaN too) and for many places.
+// n units of the last of `Decimals` places, and a '-' before them when negative and not 0.
 template <int Decimals>
-inline bool WriteFixedQuicklyWith(double value, char*& at) noexcept
+inline char* WriteRounded(int64_t n, bool negative, char* at) noexcept
 {
     constexpr int64_t unit = Decimals == 0 ? 1 : Decimals == 1 ? 10 : Decimals == 2 ? 100 : 1000;
-    constexpr auto scale = static_cast<double>(unit);
-    const double scaled = std::fabs(value) * scale;
-    if (!(scaled < 1e15))
-        return false;
-    const double whole = std::floor(scaled);
-    const double fraction = scaled - whole;
-    if (fraction == 0.5 ||
-        (scaled < HalfRuleBelow && std::fabs(fraction - 0.5) <= HalfTolerance * std::max(1.0, whole)))
-        return false; // a binary half, or OnDecimalHalf
-    const auto n = static_cast<int64_t>(whole) + (fraction > 0.5 ? 1 : 0);
     // No "-0.00". Written without a branch: the signs of descriptors and charges are anyone's guess.
     *at = '-';
-    at += (n != 0) & std::signbit(value);
+    at += (n != 0) & negative;
     // Division by a constant: a multiplication, where the unit is known here. Most values have
     // fewer than four digits before the point.
     if (const int64_t units = n / unit; units < 1000) {
@@ -102,6 +89,33 @@ inline bool WriteFixedQuicklyWith(double value, char*& at) noexcept
         std::memcpy(at + 1, ThreeDecimals.text[rest].data(), 4);
         at += 1 + Decimals;
     }
+    return at;
+}
+
+// `value` with `decimals` places as to_chars writes it (the exact binary value, rounded), from
+// the scaled double: below 2^52 every half is a double, and rounding to nearest never carries a
+// product past one, so the scaled value lies on the exact product's side of each half, or on the
+// half itself; a half by OnDecimalHalf's rule goes to the even neighbour, as WriteFixedDigits
+// rounds it. False for a binary half above that rule's range, for large values (infinities and
+// NaN too) and for many places.
+template <int Decimals>
+inline bool WriteFixedQuicklyWith(double value, char*& at) noexcept
+{
+    constexpr int64_t unit = Decimals == 0 ? 1 : Decimals == 1 ? 10 : Decimals == 2 ? 100 : 1000;
+    constexpr auto scale = static_cast<double>(unit);
+    const double scaled = std::fabs(value) * scale;
+    if (!(scaled < 1e15))
+        return false;
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;
+    // OnDecimalHalf, as WriteFixedDigits tells it: to the even neighbour.
+    const bool decimalHalf =
+        scaled < HalfRuleBelow && std::fabs(fraction - 0.5) <= HalfTolerance * std::max(1.0, whole);
+    if (fraction == 0.5 && !decimalHalf)
+        return false; // a binary half beyond the rule's range
+    const auto units = static_cast<int64_t>(whole);
+    const int64_t n = decimalHalf ? units + (units & 1) : units + (fraction > 0.5 ? 1 : 0);
+    at = WriteRounded<Decimals>(n, std::signbit(value), at);
     return true;
 }
 
@@ -153,3 +167,7 @@ inline void AppendInteger(int64_t value, TTextBuffer& out)
     char* const at = out.Room(MostIntegerChars);
     out.Advance(static_cast<std::size_t>(WriteInteger(at, value) - at));
 }
+
+// The values, each after `lead`, as WriteFixed writes them; at `at`, which has room for
+// values.size() × (1 + MostFixedChars). Returns the end.
+char* WriteFixedRun(std::span<const double> values, int decimals, char lead, char* at) noexcept;

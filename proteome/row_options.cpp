@@ -4,6 +4,7 @@
 #include "pk_sets.h"
 #include "peptide_properties.h" // FlexibilityWindow
 #include "residue_scales.h"
+#include "scale_file.h"
 
 #include <algorithm>
 #include <array>
@@ -166,6 +167,28 @@ TOptionResult ParseScale(std::string_view name, const TResidueScale*& scale, std
         return std::nullopt;
     }
     return Unknown(option, "scale", name, ScaleNameText());
+}
+
+namespace {
+TOptionResult ScaleOfFile(const TScaleFileResult& read, std::string_view fileName, const TResidueScale*& scale,
+                          std::string_view option)
+{
+    if (read.Scale == nullptr)
+        return TOptionError{std::string(option), std::string(fileName), read.Message};
+    scale = read.Scale;
+    return std::nullopt;
+}
+} // namespace
+
+TOptionResult ParseScaleFile(const std::string& path, const TResidueScale*& scale, std::string_view option)
+{
+    return ScaleOfFile(ReadScaleFile(path), path, scale, option);
+}
+
+TOptionResult ParseScaleFileText(std::string_view text, std::string_view fileName, const TResidueScale*& scale,
+                                 std::string_view option)
+{
+    return ScaleOfFile(ParseScaleText(text, fileName), fileName, scale, option);
 }
 
 std::vector<std::string> ScaleNameList()

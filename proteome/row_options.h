@@ -75,6 +75,12 @@ TOptionResult ParseResidueSet(std::string_view name, TResidueSet& residues, std:
 TOptionResult ParsePKSet(std::string_view name, const TPKSet*& set, std::string_view option = "--pk-set");
 // A scale by its name or by Biopython's short name of the same values (kd, hw, es, ...).
 TOptionResult ParseScale(std::string_view name, const TResidueScale*& scale, std::string_view option = "--scale");
+// A scale of one's own from the file at `path` (scale_file.h); the message names the file and the line.
+TOptionResult ParseScaleFile(const std::string& path, const TResidueScale*& scale,
+                             std::string_view option = "--scale-file");
+// The same from a file's text read elsewhere (the web page), `fileName` naming it.
+TOptionResult ParseScaleFileText(std::string_view text, std::string_view fileName, const TResidueScale*& scale,
+                                 std::string_view option = "scaleFile");
 TOptionResult ParseFormat(std::string_view name, TFormat& format, std::string_view option = "--format");
 // "scale", "flexibility", "hmoment", "charge"; "linear", "exponential".
 TOptionResult ParseProfileKind(std::string_view name, TProfileKind& kind, std::string_view option = "--kind");

@@ -4,7 +4,7 @@ set(ORMIDEX_PROTEOME_ROW_SOURCES
   digests.cpp digests.h
   record_rows.cpp record_rows.h
   row_columns.cpp row_columns.h
-  row_numbers.h
+  row_numbers.cpp row_numbers.h
   row_options.cpp row_options.h
   row_text.cpp row_text.h
   stats_table.cpp stats_table.h
@@ -26,6 +26,8 @@ set(ORMIDEX_PROTEOME_SOURCES
   input_reads.cpp input_reads.h
   member_input.cpp member_input.h
   open_input.cpp open_input.h
+  deflate_chunk.cpp deflate_chunk.h
+  parallel_gzip.cpp parallel_gzip.h
   part_seams.cpp part_seams.h
   progress_line.cpp progress_line.h
   split_input.cpp split_input.h

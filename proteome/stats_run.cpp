@@ -448,8 +448,6 @@ private:
                 error = part->bytes.Error;
                 cut = !error.empty();
             }
-            if (!part->bytes.Warning.empty())
-                m_inputWarning = m_file + ": " + part->bytes.Warning;
             if (goOn && error.empty() && seams.HeadEnd < bytes.size()) {
                 // A record starts in this part: the seam's record is complete.
                 seam.Finish();
@@ -482,6 +480,8 @@ private:
             Emit(seamOut, seamLine);
         for (std::thread& worker : workers)
             worker.join();
+        if (error.empty() && !input.Warning().empty())
+            m_inputWarning = m_file + ": " + input.Warning();
         if (error.empty())
             return {};
         return cut ? CutMessage(seam, seamLine + seamOut.LineEnds, error) : FileMessage(error);

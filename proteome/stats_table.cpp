@@ -20,6 +20,9 @@ public:
     {
     }
 
+    // From here on, the numbers of a TSV or CSV row go straight in, when they can.
+    void Direct() noexcept { m_direct = m_writer.m_leadChar != '\0' && m_starts == nullptr && m_column > 0; }
+
     TTextBuffer& Value()
     {
         const std::string& lead = m_writer.m_lead[m_column++];
@@ -33,7 +36,10 @@ public:
     }
     void Empty()
     {
-        if (m_typed)
+        if (m_direct) {
+            m_out.Append(m_writer.m_leadChar);
+            ++m_column;
+        } else if (m_typed)
             Tag(TValueTag::Empty);
         else
             Value().Append(m_writer.m_empty);
@@ -51,7 +57,12 @@ public:
     }
     void Integer(int64_t n)
     {
-        if (m_typed) {
+        if (m_direct) {
+            char* const at = m_out.Room(1 + MostIntegerChars);
+            *at = m_writer.m_leadChar;
+            m_out.Advance(static_cast<std::size_t>(WriteInteger(at + 1, n) - at));
+            ++m_column;
+        } else if (m_typed) {
             Tag(TValueTag::Integer);
             Raw(n);
         } else {
@@ -60,7 +71,13 @@ public:
     }
     void Fixed(double value, int decimals)
     {
-        if (!std::isfinite(value)) {
+        if (m_direct) {
+            char* const at = m_out.Room(1 + MostFixedChars);
+            *at = m_writer.m_leadChar;
+            char* const end = std::isfinite(value) ? WriteFixed(value, decimals, at + 1) : at + 1;
+            m_out.Advance(static_cast<std::size_t>(end - at));
+            ++m_column;
+        } else if (!std::isfinite(value)) {
             Empty();
         } else if (m_typed) {
             Tag(TValueTag::Real);
@@ -137,7 +154,9 @@ public:
         }
         if (p->FormulaKnown) {
             Fixed(p->MonoisotopicMass, 2);
-            Text(p->FormulaText());
+            std::array<char, TProteinProperties::MostFormulaChars> formula;
+            const char* const end = p->WriteFormulaText(formula.data());
+            Text({formula.data(), static_cast<std::size_t>(end - formula.data())});
         } else {
             Empty();
             Empty();
@@ -211,12 +230,8 @@ public:
     {
         if (m_writer.m_leadChar != '\0' && m_starts == nullptr) {
             char* const start = m_out.Room(N * (1 + MostFixedChars));
-            char* at = start;
-            for (const double d : values) {
-                *at++ = m_writer.m_leadChar;
-                at = WriteFixed(d, decimals, at);
-            }
-            m_out.Advance(static_cast<std::size_t>(at - start));
+            m_out.Advance(
+                static_cast<std::size_t>(WriteFixedRun(values, decimals, m_writer.m_leadChar, start) - start));
             m_column += N;
         } else {
             for (const double d : values)
@@ -245,6 +260,9 @@ private:
     std::vector<std::size_t>* m_starts;
     const bool m_typed = m_writer.m_format == TFormat::Typed;
     std::size_t m_column = 0;
+    // The numbers of a TSV or CSV row that no selection cuts, after its first column: each after
+    // its one-byte lead, written straight into the row (Value's lead and starts are for the rest).
+    bool m_direct = false;
 };
 
 TTableWriter::TTableWriter(TFormat format, const TColumnChoice& choice, TBare)
@@ -360,6 +378,7 @@ void TTableWriter::AppendValues(const TRow& row, TTextBuffer& out, std::vector<s
         b.Text(row.File);
     b.Text(row.Id);
     b.Text(row.Description);
+    b.Direct();
     if (c) {
         b.Integer(residues);
         b.Fixed(ProteinMolWeight(*c), 2);

@@ -86,7 +86,6 @@ void TStreamParts::Take(std::size_t k, TDecodedPart& part)
         part.Decoded.Clear();
         part.Seams = {};
         part.Error = m_outOfMemory ? "out of memory" : "";
-        part.Warning = m_endWarning;
         return;
     }
     TPiece& piece = m_pieces[k - m_first];
@@ -101,13 +100,18 @@ void TStreamParts::Take(std::size_t k, TDecodedPart& part)
     part.Seams = piece.Seams;
     part.InputEnd = piece.InputEnd;
     part.Error = std::move(piece.Error);
-    part.Warning = part.Error.empty() ? std::string() : m_endWarning;
     while (!m_pieces.empty() && m_pieces.front().Taken) {
         m_pieces.pop_front();
         ++m_first;
     }
     lock.unlock();
     m_room.notify_one();
+}
+
+std::string TStreamParts::Warning()
+{
+    const std::lock_guard lock(m_mutex);
+    return m_endWarning;
 }
 
 void TStreamParts::GiveBack(TTextBuffer bytes)

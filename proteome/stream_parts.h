@@ -50,6 +50,9 @@ public:
     void Cancel();
     // A part's memory, done with.
     void GiveBack(TTextBuffer bytes);
+    // Once the stream has ended: what was read past and ignored (gzip: data after the last
+    // member), as gzip -d warns of it; or empty.
+    std::string Warning();
 
 private:
     struct TPiece {

@@ -160,7 +160,8 @@ struct TPyRowOptions {
     std::string Residues = "extended";
     std::string PKSet = "Bjellqvist";
     std::vector<double> PHs{7.0};
-    std::string GravyScale; // empty: Kyte–Doolittle
+    std::string GravyScale;     // empty: Kyte–Doolittle
+    std::string GravyScaleFile; // a scale of one's own; empty: none
     bool GravyNormalise = false;
     std::string OnInvalid = "report";
     bool FileColumn = false;
@@ -193,12 +194,16 @@ TStatsOptions StatsOptions(const TPyRowOptions& given)
             throw std::invalid_argument("gravy_scale needs the properties statistic (\"properties\" or \"all\")");
         options.Properties.GravyScale = &ScaleNamed(given.GravyScale);
     }
-    if (given.GravyNormalise) {
+    if (!given.GravyScaleFile.empty()) {
+        if (!given.GravyScale.empty())
+            throw std::invalid_argument("give gravy_scale or gravy_scale_file, not both");
         if (!options.Columns.Properties)
-            throw std::invalid_argument("gravy_normalise needs the properties statistic (\"properties\" or \"all\")");
-        options.Properties.GravyScale =
-            &NormalisedScale(options.Properties.GravyScale ? *options.Properties.GravyScale : KyteDoolittleScale);
+            throw std::invalid_argument("gravy_scale_file needs the properties statistic (\"properties\" or \"all\")");
+        Refuse(ParseScaleFile(given.GravyScaleFile, options.Properties.GravyScale, "gravy_scale_file"));
     }
+    if (given.GravyNormalise && !options.Columns.Properties)
+        throw std::invalid_argument("gravy_normalise needs the properties statistic (\"properties\" or \"all\")");
+    options.Properties.GravyScale = ChosenGravyScale(options.Properties.GravyScale, given.GravyNormalise);
     options.Columns.FileColumn = given.FileColumn && options.Columns.Selected.empty();
     options.Walk = WalkOptions(given.ThreeLetter, given.Lowercase, options.Properties.Residues);
     options.DataFile = given.DataFile;
@@ -1202,15 +1207,17 @@ py::dict Analyze(const std::string& text, const std::string& statistics, bool pe
     return values;
 }
 
-py::array_t<double> Profile(const std::string& text, const std::string& scaleName, int window, double edge,
-                            const std::string& kind, const std::string& edgeModel, bool normalise, double angle,
-                            double pH, const std::string& pkSet, bool threeLetter, bool lowercase,
-                            const std::string& dataFile)
+py::array_t<double> Profile(const std::string& text, const std::string& scaleName, const std::string& scaleFile,
+                            int window, double edge, const std::string& kind, const std::string& edgeModel,
+                            bool normalise, double angle, double pH, const std::string& pkSet, bool threeLetter,
+                            bool lowercase, const std::string& dataFile)
 {
     TProfileSettings settings;
     Refuse(ParseProfileKind(kind, settings.Kind, "kind"));
     Refuse(ParseEdgeModel(edgeModel, settings.Model, "edge_model"));
     settings.Scale = &ScaleNamed(scaleName);
+    if (!scaleFile.empty())
+        Refuse(ParseScaleFile(scaleFile, settings.Scale, "scale_file"));
     settings.Edge = edge;
     settings.Normalise = normalise;
     settings.Angle = angle;
@@ -1451,6 +1458,7 @@ PYBIND11_MODULE(_core, m)
         .def_readwrite("pk_set", &TPyRowOptions::PKSet)
         .def_readwrite("ph", &TPyRowOptions::PHs)
         .def_readwrite("gravy_scale", &TPyRowOptions::GravyScale)
+        .def_readwrite("gravy_scale_file", &TPyRowOptions::GravyScaleFile)
         .def_readwrite("gravy_normalise", &TPyRowOptions::GravyNormalise)
         .def_readwrite("on_invalid", &TPyRowOptions::OnInvalid)
         .def_readwrite("file_column", &TPyRowOptions::FileColumn)
@@ -1473,9 +1481,9 @@ PYBIND11_MODULE(_core, m)
           py::arg("lowercase"), py::arg("data"), py::arg("residues"), py::arg("pk_set"), py::arg("ph"));
     m.def(
         "check_threads", [](int64_t threads) { Refuse(CheckThreads(threads, "threads")); }, py::arg("threads"));
-    m.def("profile", &Profile, py::arg("text"), py::arg("scale"), py::arg("window"), py::arg("edge"), py::arg("kind"),
-          py::arg("edge_model"), py::arg("normalise"), py::arg("angle"), py::arg("ph"), py::arg("pk_set"),
-          py::arg("three_letter"), py::arg("lowercase"), py::arg("data"));
+    m.def("profile", &Profile, py::arg("text"), py::arg("scale"), py::arg("scale_file"), py::arg("window"),
+          py::arg("edge"), py::arg("kind"), py::arg("edge_model"), py::arg("normalise"), py::arg("angle"),
+          py::arg("ph"), py::arg("pk_set"), py::arg("three_letter"), py::arg("lowercase"), py::arg("data"));
     m.def("report", &Report, py::arg("paths"), py::arg("html"), py::arg("json"), py::arg("multiqc"),
           py::arg("background"), py::arg("residues"), py::arg("pk_set"), py::arg("three_letter"), py::arg("lowercase"),
           py::arg("threads"), py::arg("data"), py::arg("command_line"), py::arg("sample_names"),

@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh app fuzz
-targets=(reader counts fasta pieces gunzip report)
+targets=(reader counts fasta pieces gunzip report parallel_gzip scale_file)
 
 options=("$@")
 if ((${#options[@]} == 0)); then

@@ -162,10 +162,16 @@ function showProperties(result, area) {
       key = result.chargeKey;
       name = `${t.chargeName}${grouped(result.ph, 1)}`;
     }
+    // GRAVY on the chosen scale: the row says which, and a chain without a valued residue has none.
+    if (key === 'gravy') {
+      name = result.gravyName;
+      unit = result.gravyUnit;
+    }
     const raw = v[key] ?? '';
     let text = raw;
     if (decimals >= 0 && raw !== '') text = grouped(Number(raw), decimals);
     let unitCell = element('td', {}, unit);
+    if (key === 'gravy' && raw === '' && result.residueCount > 0) text = t.undefined;
     if (key === 'instability_index') {
       if (raw === '' && result.residueCount > 0) text = t.undefined; // no dipeptide: no index, no class
       unitCell = element('td', { 'data-key': t.instabilityKey, 'data-value': v[t.instabilityKey] },
@@ -177,10 +183,13 @@ function showProperties(result, area) {
   const charge = v[result.chargeKey];
   const point = charge === '' || charge === undefined ? undefined
     : { x: result.ph, y: result.chargeAtPH, text: `pH ${grouped(result.ph, 1)}: ${grouped(Number(charge), 2)}` };
-  const named = t.scaleTitles[core.scales().indexOf(result.scale)] || SCALE_TITLES.get(result.scale) || result.scale;
+  const named = $('scale').value === FILE_SCALE ? result.scale
+    : t.scaleTitles[core.scales().indexOf(result.scale)] || SCALE_TITLES.get(result.scale) || result.scale;
   const scaleTitle = result.profileKind === 'scale' ? named + ($('normalise').checked ? ' (0 to 1)' : '') : result.profileTitle;
+  const properties = grid('Properties', t.titles, rows);
+  properties.classList.add('properties');
   area.append(proteinHeading(result), element('div', { className: 'panels' },
-    grid('Properties', t.titles, rows),
+    properties,
     figure(`Titration curve (pK set ${result.pkSet})`, lineChart(result.titration, {
       title: 'Net charge against pH', xTitle: 'pH', yTitle: 'Net charge', color: '#d00000', xRange: [0, 14],
       zeroLine: true, mark: pi, point, empty: 'A titration curve needs at least one residue', width: 600, height: 340,
@@ -296,8 +305,22 @@ function propertyChoices(check) {
   const formal = $('profile-ph').value.trim() === '';
   const profilePH = formal ? { ok: !check || fieldProblem('profile-ph', ''), x: undefined }
     : number('profile-ph', 0, 14, 'Enter a pH from 0 to 14, or nothing for formal charges.', 'charge');
-  if (!phOk || !windowOk || !edge.ok || !angle.ok || !profilePH.ok) return null;
-  const choices = { pkSet: $('pk-set').value, ph: check ? ph : 7, scale: $('scale').value, window: check ? window : 9, profileKind: kind };
+  // Selenocysteine's pK: nothing for no charge; U is a residue only in the extended set.
+  const extended = $('residues').value === 'extended';
+  $('sec-pka').disabled = !extended;
+  const secText = $('sec-pka').value.trim(), secPka = Number(secText);
+  if (!extended) fieldProblem('sec-pka', '');
+  const secOk = !check || !extended || fieldProblem('sec-pka', secText !== '' && (!Number.isFinite(secPka) || secPka < 0 || secPka > 14)
+    ? 'Enter a pK from 0 to 14, or nothing for no charge.' : '');
+  if (!phOk || !windowOk || !edge.ok || !angle.ok || !profilePH.ok || !secOk) return null;
+  const choices = { pkSet: $('pk-set').value, ph: check ? ph : 7, window: check ? window : 9, profileKind: kind,
+    gravyNormalise: $('gravy-normalise').checked };
+  // A scale from a file goes as its text, read by the core's reader each time.
+  for (const [id, key] of [['scale', 'scale'], ['gravy-scale', 'gravyScale']]) {
+    if ($(id).value === FILE_SCALE && SCALE_FILES[id]) choices[`${key}File`] = SCALE_FILES[id];
+    else choices[key] = $(id).value === FILE_SCALE ? 'KyteDoolittle' : $(id).value;
+  }
+  if (check && extended && secText !== '') choices.secPka = secPka;
   if (kind === 'scale') Object.assign(choices, { edge: check ? edge.x : 1, edgeModel: $('edge-model').value, normalise: $('normalise').checked });
   if (kind === 'hmoment' && check) choices.angle = angle.x;
   if (kind === 'charge' && check && !formal) choices.profilePH = profilePH.x;
@@ -312,19 +335,55 @@ function showProfileKind() {
   $('window').disabled = kind === 'flexibility';
 }
 
-// The scales listed: those whose title holds every word typed (any order, any case).
-function filterScales() {
-  const words = $('scale-search').value.toLowerCase().split(/\s+/).filter(Boolean);
+// The scale each choice read from a file, {name, text}, shown as its option FILE_SCALE.
+const FILE_SCALE = '\u0000file';
+const SCALE_FILES = {};
+// As the core bounds a scale file: one byte more than it takes is enough for its message.
+const MOST_SCALE_FILE = (1 << 20) + 1;
+
+// A file chosen beside a scale choice: read here, checked by the core, offered under its name; a
+// refused one is named beside the choice, which stays as it was.
+async function readScaleFile(inputId, choiceId) {
+  const input = $(inputId), file = input.files && input.files[0];
+  if (!file || !core) return;
+  input.value = ''; // the same file may be chosen again after it is mended
+  let text;
+  try {
+    text = await file.slice(0, MOST_SCALE_FILE).text();
+  } catch (error) {
+    fieldProblem(inputId, `${file.name}: cannot be read (${error.message || error})`);
+    return;
+  }
+  const problem = core.scaleFileProblem(file.name, text);
+  fieldProblem(inputId, problem);
+  if (problem) return;
+  SCALE_FILES[choiceId] = { name: file.name, text };
+  const select = $(choiceId);
+  let option = [...select.options].find((o) => o.value === FILE_SCALE);
+  if (!option) {
+    option = element('option', { value: FILE_SCALE }, file.name);
+    select.prepend(option);
+  }
+  option.textContent = file.name;
+  option.hidden = false;
+  select.value = FILE_SCALE;
+  select.dispatchEvent(new Event('change'));
+}
+
+// The scales of a choice listed: those whose title holds every word typed in its search field
+// (any order, any case).
+function filterScales(searchId, choiceId) {
+  const words = $(searchId).value.toLowerCase().split(/\s+/).filter(Boolean);
   let first = null;
-  for (const option of $('scale').options) {
+  for (const option of $(choiceId).options) {
     const title = option.textContent.toLowerCase();
     option.hidden = !words.every((word) => title.includes(word));
     if (!option.hidden && !first) first = option;
   }
   // The first one found is chosen, as a search field's answer.
-  if (words.length && first && $('scale').selectedOptions[0]?.hidden) {
-    $('scale').value = first.value;
-    $('scale').dispatchEvent(new Event('change'));
+  if (words.length && first && $(choiceId).selectedOptions[0]?.hidden) {
+    $(choiceId).value = first.value;
+    $(choiceId).dispatchEvent(new Event('change'));
   }
 }
 
@@ -341,7 +400,11 @@ function toAddress() {
   params.set('statistic', TEXTS.statistics[Number($('statistic').value)]);
   params.set('pk', $('pk-set').value);
   params.set('ph', $('ph').value.trim());
-  params.set('scale', $('scale').value);
+  // A file's scale stays on this computer: the address names built-in scales only.
+  if ($('scale').value !== FILE_SCALE) params.set('scale', $('scale').value);
+  if ($('gravy-scale').value !== FILE_SCALE) params.set('gravy', $('gravy-scale').value);
+  params.set('gravy-normalise', $('gravy-normalise').checked ? '1' : '0');
+  params.set('sec-pka', $('sec-pka').value.trim());
   params.set('window', $('window').value.trim());
   params.set('profile', $('profile-kind').value);
   params.set('edge', $('edge').value.trim());
@@ -376,12 +439,14 @@ function fromAddress() {
   $('statistic').value = String(statistic >= 0 ? statistic : STATISTIC.properties);
   chooseOption('pk-set', params.get('pk'));
   chooseOption('scale', params.get('scale'));
+  chooseOption('gravy-scale', params.get('gravy'));
+  flag('gravy-normalise', 'gravy-normalise');
   if (params.has('ph')) $('ph').value = params.get('ph');
   if (params.has('window')) $('window').value = params.get('window');
   chooseOption('profile-kind', params.get('profile'));
   chooseOption('edge-model', params.get('model'));
   flag('normalise', 'normalise');
-  for (const [name, id] of [['edge', 'edge'], ['angle', 'angle'], ['profile-ph', 'profile-ph']])
+  for (const [name, id] of [['sec-pka', 'sec-pka'], ['edge', 'edge'], ['angle', 'angle'], ['profile-ph', 'profile-ph']])
     if (params.has(name)) $(id).value = params.get(name);
   showProfileKind();
   count();
@@ -997,8 +1062,11 @@ function start() {
     $('window').value = String(PROFILE_WINDOWS[$('profile-kind').value] || 9);
     showProfileKind();
   });
-  $('scale-search').addEventListener('input', filterScales);
-  for (const id of ['pk-set', 'ph', 'scale', 'window', 'residues', 'profile-kind', 'edge', 'edge-model', 'normalise', 'angle', 'profile-ph']) {
+  $('scale-search').addEventListener('input', () => filterScales('scale-search', 'scale'));
+  $('gravy-search').addEventListener('input', () => filterScales('gravy-search', 'gravy-scale'));
+  $('scale-file').addEventListener('change', () => readScaleFile('scale-file', 'scale'));
+  $('gravy-scale-file').addEventListener('change', () => readScaleFile('gravy-scale-file', 'gravy-scale'));
+  for (const id of ['pk-set', 'ph', 'gravy-scale', 'gravy-normalise', 'sec-pka', 'scale', 'window', 'residues', 'profile-kind', 'edge', 'edge-model', 'normalise', 'angle', 'profile-ph']) {
     $(id).addEventListener('change', () => { if ($('result').children.length || !$(`${id}-error`)?.hidden) count(); });
   }
 
@@ -1020,8 +1088,11 @@ function start() {
     // The 15 named scales first, then every AAindex index by accession.
     const aaindex = module.aaindexScales();
     for (const [accession, title] of aaindex) SCALE_TITLES.set(accession, title);
-    $('scale').replaceChildren(...module.scales().map((name, i) => element('option', { value: name }, TEXTS.properties.scaleTitles[i] || name)),
-      ...aaindex.map(([accession, title]) => element('option', { value: accession }, title)));
+    // The profile's and GRAVY's choices list the same scales.
+    for (const id of ['scale', 'gravy-scale']) {
+      $(id).replaceChildren(...module.scales().map((name, i) => element('option', { value: name }, TEXTS.properties.scaleTitles[i] || name)),
+        ...aaindex.map(([accession, title]) => element('option', { value: accession }, title)));
+    }
     const kindTitles = module.profileKindTitles(), kindWindows = module.profileWindows();
     module.profileKinds().forEach((name, i) => { PROFILE_WINDOWS[name] = kindWindows[i]; });
     $('profile-kind').replaceChildren(...module.profileKinds().map((name, i) => element('option', { value: name }, kindTitles[i])));

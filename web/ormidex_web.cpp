@@ -16,6 +16,7 @@
 #include "report.h"
 #include "aaindex.h"
 #include "residue_scales.h"
+#include "scale_file.h"
 #include "row_options.h"
 #include "source_position.h"
 #include "stats_input.h"
@@ -101,13 +102,18 @@ std::string Grouped(double value, int decimals)
 }
 
 // The choices that the page passes as an object: coding, the window's two settings, the residue
-// set, and the Properties' pK set, pH, scale and window, read as the command line reads them: an
-// unknown name or a number out of range is the Problem, with the command line's message.
+// set, and the Properties' pK set, pH, GRAVY scale, scale and window, read as the command line
+// reads them: an unknown name or a number out of range is the Problem, with the command line's
+// message.
 struct TWebOptions {
     TWalkOptions Walk;
     TPropertyOptions Properties;
     double PH = 7.0;
     const TResidueScale* Scale = &KyteDoolittleScale;
+    // GRAVY's scale as chosen, and whether it is mapped onto 0 to 1 (Properties.GravyScale is the
+    // scale used).
+    const TResidueScale* GravyScale = &KyteDoolittleScale;
+    bool GravyNormalise = false;
     int Window = 9;
     TProfileSettings Profile; // its scale and window those above
     std::string Problem;
@@ -140,6 +146,29 @@ TWebOptions ReadOptions(const val& from)
         refuse(ParsePKSet(*pkSet, options.Properties.PKSet, "pkSet"));
     if (const auto scale = text("scale"))
         refuse(ParseScale(*scale, options.Scale, "scale"));
+    if (const auto scale = text("gravyScale"))
+        refuse(ParseScale(*scale, options.GravyScale, "gravyScale"));
+    // A scale of one's own, {name, text}, as the page read the file: the core's reader and messages.
+    const auto scaleFile = [&](const char* key, const TResidueScale*& scale) {
+        const val file = from[key];
+        if (file.isUndefined() || file.isNull())
+            return;
+        const val name = file["name"], content = file["text"];
+        refuse(ParseScaleFileText(content.isString() ? content.as<std::string>() : std::string(),
+                                  name.isString() ? name.as<std::string>() : std::string("scale"), scale, key));
+    };
+    scaleFile("scaleFile", options.Scale);
+    scaleFile("gravyScaleFile", options.GravyScale);
+    options.GravyNormalise = flag("gravyNormalise", false);
+    options.Properties.GravyScale = ChosenGravyScale(options.GravyScale, options.GravyNormalise);
+    if (const val pK = from["secPka"]; !pK.isUndefined() && !pK.isNull()) {
+        const double x = pK.isNumber() ? pK.as<double>() : std::nan("");
+        refuse(CheckPH(x, "secPka"));
+        if (options.Walk.Residues != TResidueSet::Extended)
+            refuse(TOptionError{"secPka", {}, "needs residues extended (U is no residue otherwise)"});
+        if (!CheckPH(x))
+            options.Properties.SecPK = x + 0.0;
+    }
     if (const val ph = from["ph"]; !ph.isUndefined() && !ph.isNull()) {
         const double pH = ph.isNumber() ? ph.as<double>() : std::nan("");
         refuse(CheckPH(pH, "ph"));
@@ -296,6 +325,8 @@ val CountProtein(const std::string& text, const val& choices)
     result.set("profileTitle", ProfileValueTitle(options.Profile));
     result.set("scale", std::string(options.Scale->Name));
     result.set("window", options.Window);
+    result.set("gravyName", statistic_texts::GravyRowName(options.GravyScale));
+    result.set("gravyUnit", std::string(options.GravyNormalise ? statistic_texts::NormalisedUnit : ""));
     return result;
 }
 
@@ -932,6 +963,11 @@ EMSCRIPTEN_BINDINGS(ormidex)
                 list.call<void>("push", pair);
             }
             return list;
+        });
+    // What is wrong with a scale file's text ("" when nothing), before the page offers its scale.
+    emscripten::function(
+        "scaleFileProblem", +[](const std::string& name, const std::string& text) {
+            return ParseScaleText(text, name).Message;
         });
     emscripten::function(
         "profileKinds", +[] { return Texts(ProfileKindNames); });

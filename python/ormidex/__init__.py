@@ -173,9 +173,24 @@ def _threads(threads):
     return threads
 
 
+def _scale_file(path, name):
+    """A scale file's path for the core, which reads it: "" for none."""
+    if path is None:
+        return ""
+    if not isinstance(path, (str, os.PathLike)):
+        raise TypeError(f"{name} must be a str or os.PathLike path, not {type(path).__name__}")
+    path = os.fspath(path)
+    if not isinstance(path, str):
+        raise TypeError(f"{name} must be a text path, not {type(path).__name__}")
+    if path == "":
+        raise ValueError(f"{name}: an empty path")
+    return path
+
+
 def _row_options(statistics=("number",), columns=None, percent=False, three_letter=False, lowercase=False,
                  threads=0, data=None, residues="extended", pk_set="Bjellqvist", ph=(7.0,), gravy_scale=None,
-                 on_invalid="report", file_column=False, hmoment_window=11, sec_pka=None, gravy_normalise=False):
+                 on_invalid="report", file_column=False, hmoment_window=11, sec_pka=None, gravy_normalise=False,
+                 gravy_scale_file=None):
     options = _core.RowOptions()
     if columns is not None:
         options.columns = _names(columns, "columns")
@@ -192,6 +207,7 @@ def _row_options(statistics=("number",), columns=None, percent=False, three_lett
     options.ph = _phs(ph)
     options.gravy_scale = "" if gravy_scale is None else str(gravy_scale)
     options.gravy_normalise = bool(gravy_normalise)
+    options.gravy_scale_file = _scale_file(gravy_scale_file, "gravy_scale_file")
     if on_invalid not in ("report", "skip", "fail"):
         raise ValueError(f"on_invalid must be 'report', 'skip' or 'fail', not {on_invalid!r}")
     options.on_invalid = on_invalid
@@ -460,7 +476,7 @@ def _rows(source, options, chunk_size, nullable):
 def read_fasta(path_or_file, *, statistics=("number",), columns=None, on_invalid="report", index_col=None,
                residues="extended", pk_set="Bjellqvist", ph=(7.0,), gravy_scale=None, three_letter=False,
                lowercase=False, percent=False, threads=0, data=None, dtype_backend=None, chunk_size=None,
-               hmoment_window=11, sec_pka=None, gravy_normalise=False):
+               hmoment_window=11, sec_pka=None, gravy_normalise=False, gravy_scale_file=None):
     """The rows of ``ormidex-stats`` for FASTA input, as a :class:`pandas.DataFrame`.
 
     ``path_or_file``: a path or :class:`pathlib.Path` (plain or gzip-compressed, known by its
@@ -475,7 +491,8 @@ def read_fasta(path_or_file, *, statistics=("number",), columns=None, on_invalid
     "length", "pi"]``; they bring their statistics with them), ``on_invalid`` (``"report"``: a
     row with the message, ``"skip"``, or ``"fail"``: raise :class:`InvalidResidueError`),
     ``residues`` (``"extended"``, the default: also U, O, B, Z, J, X and a final ``*``; or
-    ``"standard"``), ``pk_set``, ``ph`` and ``gravy_scale`` (the last three need the properties),
+    ``"standard"``), ``pk_set``, ``ph`` and ``gravy_scale`` or ``gravy_scale_file`` (a scale of one's own, as
+    ``ormidex-stats --gravy-scale-file`` reads it; the last three need the properties),
     ``hmoment_window`` (the peptide statistic's ``--hmoment-window``), ``sec_pka`` (``--sec-pka``),
     ``three_letter``, ``lowercase``, ``percent`` (class columns as percentages of the residues),
     ``threads`` (``-j``: a large plain or BGZF file counted in parts; 0, one per core, at most
@@ -507,10 +524,11 @@ def read_fasta(path_or_file, *, statistics=("number",), columns=None, on_invalid
                           index_col=index_col, residues=residues, pk_set=pk_set, ph=ph, gravy_scale=gravy_scale,
                           three_letter=three_letter, lowercase=lowercase, percent=percent, threads=threads,
                           data=data, dtype_backend=dtype_backend, chunk_size=chunk_size,
-                          hmoment_window=hmoment_window, sec_pka=sec_pka, gravy_normalise=gravy_normalise)
+                          hmoment_window=hmoment_window, sec_pka=sec_pka, gravy_normalise=gravy_normalise,
+                          gravy_scale_file=gravy_scale_file)
     options = _row_options(statistics, columns, percent, three_letter, lowercase, threads, data, residues, pk_set,
                            ph, gravy_scale, on_invalid, hmoment_window=hmoment_window, sec_pka=sec_pka,
-                           gravy_normalise=gravy_normalise)
+                           gravy_normalise=gravy_normalise, gravy_scale_file=gravy_scale_file)
     frames = list(_rows(path_or_file, options, 0, _nullable(dtype_backend)))
     return _finish(frames[0], index_col)
 
@@ -518,7 +536,7 @@ def read_fasta(path_or_file, *, statistics=("number",), columns=None, on_invalid
 def iter_fasta(path_or_file, *, statistics=("number",), columns=None, on_invalid="report", index_col=None,
                residues="extended", pk_set="Bjellqvist", ph=(7.0,), gravy_scale=None, three_letter=False,
                lowercase=False, percent=False, threads=0, data=None, dtype_backend=None, chunk_size=100_000,
-               hmoment_window=11, sec_pka=None, gravy_normalise=False):
+               hmoment_window=11, sec_pka=None, gravy_normalise=False, gravy_scale_file=None):
     """:func:`read_fasta` in DataFrames of at most ``chunk_size`` rows, for inputs larger than
     memory: memory stays bounded by a chunk and the rows read ahead of it. The index runs on
     over the chunks. The dtype rule holds for each chunk on its own (give
@@ -530,7 +548,7 @@ def iter_fasta(path_or_file, *, statistics=("number",), columns=None, on_invalid
         raise ValueError("chunk_size must be at least 1")
     options = _row_options(statistics, columns, percent, three_letter, lowercase, threads, data, residues, pk_set,
                            ph, gravy_scale, on_invalid, hmoment_window=hmoment_window, sec_pka=sec_pka,
-                           gravy_normalise=gravy_normalise)
+                           gravy_normalise=gravy_normalise, gravy_scale_file=gravy_scale_file)
     nullable = _nullable(dtype_backend)
 
     def chunks():
@@ -546,7 +564,7 @@ def iter_fasta(path_or_file, *, statistics=("number",), columns=None, on_invalid
 def from_sequences(sequences, ids=None, *, statistics=("number",), columns=None, on_invalid="report",
                    index_col=None, residues="extended", pk_set="Bjellqvist", ph=(7.0,), gravy_scale=None,
                    three_letter=False, lowercase=False, percent=False, threads=0, data=None, dtype_backend=None,
-                   hmoment_window=11, sec_pka=None, gravy_normalise=False):
+                   hmoment_window=11, sec_pka=None, gravy_normalise=False, gravy_scale_file=None):
     """The rows of :func:`read_fasta` for sequences already in memory.
 
     ``sequences``: an iterable of sequences (str, bytes or ``Bio.Seq.Seq``) or of Biopython
@@ -566,7 +584,7 @@ def from_sequences(sequences, ids=None, *, statistics=("number",), columns=None,
 
     options = _row_options(statistics, columns, percent, three_letter, lowercase, threads, data, residues, pk_set,
                            ph, gravy_scale, on_invalid, hmoment_window=hmoment_window, sec_pka=sec_pka,
-                           gravy_normalise=gravy_normalise)
+                           gravy_normalise=gravy_normalise, gravy_scale_file=gravy_scale_file)
     index = None
     if isinstance(sequences, pd.Series):
         index = sequences.index
@@ -643,8 +661,9 @@ def analyze(sequence, *, residues="extended", pk_set="Bjellqvist", ph=(7.0,), th
                          str(residues), str(pk_set), _phs(ph))
 
 
-def profile(sequence, scale="kd", window=None, edge=1.0, *, kind="scale", edge_model="linear", normalise=False,
-            angle=100.0, ph=None, pk_set="Bjellqvist", three_letter=False, lowercase=False, data=None):
+def profile(sequence, scale=None, window=None, edge=1.0, *, kind="scale", edge_model="linear", normalise=False,
+            angle=100.0, ph=None, pk_set="Bjellqvist", three_letter=False, lowercase=False, data=None,
+            scale_file=None):
     """A profile over every run of ``window`` consecutive residues, as a float array of
     ``length - window + 1`` values (value ``i`` is the run of residues ``i + 1`` … ``i + window``,
     centred on residue ``i + (window + 1) // 2``; NaN for a run that gives no value); empty when
@@ -661,12 +680,18 @@ def profile(sequence, scale="kd", window=None, edge=1.0, *, kind="scale", edge_m
 
     ``scale``: a name of ``ormidex-stats profile --scale`` in any case (``"KyteDoolittle"``,
     ``"HoppWoods"``, an AAindex accession such as ``"KYTJ820101"`` …) or Biopython's ``"kd"`` and
-    ``"hw"``. ``edge``: the weight of the run's end residues, rising to 1 at its centre, as
+    ``"hw"``; by default ``"kd"``. ``scale_file``: instead of ``scale``, a scale of one's own
+    from a file (str or :class:`pathlib.Path`) of 20 lines such as ``A 1.8``, as ``ormidex-stats
+    profile --scale-file`` reads it; a bad file raises ``ValueError`` naming the file and the
+    line. ``edge``: the weight of the run's end residues, rising to 1 at its centre, as
     Biopython's ``protein_scale(scale, window, edge)``; ``edge_model`` ``"linear"`` or
     ``"exponential"`` (ExPASy ProtScale's two: the weight at ``d`` places from the centre of a run
     of ``2h + 1`` is ``edge ** (d / h)``); ``normalise``: the scale mapped linearly onto 0 to 1.
     Kyte–Doolittle as a plain mean takes any window; the rest odd windows of 3 to 41 residues."""
-    return _core.profile(_text(sequence), str(scale), -1 if window is None else _whole(window, "window"),
+    if scale is not None and scale_file is not None:
+        raise ValueError("give scale or scale_file, not both")
+    return _core.profile(_text(sequence), "kd" if scale is None else str(scale), _scale_file(scale_file, "scale_file"),
+                         -1 if window is None else _whole(window, "window"),
                          _number(edge, "edge"), str(kind), str(edge_model), bool(normalise), _number(angle, "angle"),
                          float("nan") if ph is None else _number(ph, "ph"), str(pk_set), bool(three_letter),
                          bool(lowercase), _data_file(data))

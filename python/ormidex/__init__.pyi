@@ -140,6 +140,7 @@ def read_fasta(
     ph: Union[float, Sequence[float]] = ...,
     gravy_scale: Optional[str] = ...,
     gravy_normalise: bool = ...,
+    gravy_scale_file: Optional[_Path] = ...,
     three_letter: bool = ...,
     lowercase: bool = ...,
     percent: bool = ...,
@@ -162,6 +163,7 @@ def iter_fasta(
     ph: Union[float, Sequence[float]] = ...,
     gravy_scale: Optional[str] = ...,
     gravy_normalise: bool = ...,
+    gravy_scale_file: Optional[_Path] = ...,
     three_letter: bool = ...,
     lowercase: bool = ...,
     percent: bool = ...,
@@ -183,6 +185,7 @@ def from_sequences(
     ph: Union[float, Sequence[float]] = ...,
     gravy_scale: Optional[str] = ...,
     gravy_normalise: bool = ...,
+    gravy_scale_file: Optional[_Path] = ...,
     three_letter: bool = ...,
     lowercase: bool = ...,
     percent: bool = ...,
@@ -192,7 +195,7 @@ def from_sequences(
 ) -> pd.DataFrame: ...
 def profile(
     sequence: _Sequence,
-    scale: str = ...,
+    scale: Optional[str] = ...,
     window: Optional[int] = ...,
     edge: float = ...,
     *,
@@ -205,6 +208,7 @@ def profile(
     three_letter: bool = ...,
     lowercase: bool = ...,
     data: Optional[_Path] = ...,
+    scale_file: Optional[_Path] = ...,
 ) -> npt.NDArray[np.float64]: ...
 def titration(
     sequence: _Sequence,

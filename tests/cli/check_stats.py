@@ -477,14 +477,24 @@ class Science(unittest.TestCase):
                                            "helix_fraction", "turn_fraction", "sheet_fraction")],
                          ["30 h", ">20 h", ">10 h", "1231", "0.303", "0.184", "0.237"])
 
+        # GRAVY on the scale mapped onto 0 to 1 ((v - lowest) / (highest - lowest), by hand from the
+        # published tables): Kyte-Doolittle (-0.489474 + 4.5) / 9 = 0.445614; Biopython 1.80's gravy()
+        # with ProtParamData.hw so mapped: 0.574013; AAindex's BASU050103 so mapped: 0.424846.
+        for args, gravy in [(["--gravy-normalise"], "0.446"),
+                            (["--gravy-scale", "hw", "--gravy-normalise"], "0.574"),
+                            (["--gravy-normalise", "--gravy-scale", "basu050103"], "0.425")]:
+            status, out, err = run(["-s", "properties"] + args + ["-"], stdin=UBIQUITIN)
+            self.assertEqual(status, 0, err)
+            self.assertEqual(rows(out)[0]["gravy"], gravy, args)
         for args, needle in [(["--pk-set", "nope"], "IPC_protein"), (["--ph", "14.5"], "--ph"),
                              (["--ph", "-1"], "--ph"), (["--gravy-scale", "nope"], "KyteDoolittle")]:
             status, _, err = run(["-s", "properties"] + args + ["-"], stdin=UBIQUITIN)
             self.assertEqual(status, 2, args)
             self.assertIn(needle, err, args)
-        status, _, err = run(["--ph", "7.4", "-"], stdin=UBIQUITIN)
-        self.assertEqual(status, 2)
-        self.assertIn("properties", err)
+        for args in (["--ph", "7.4"], ["--gravy-normalise"]):
+            status, _, err = run(args + ["-"], stdin=UBIQUITIN)
+            self.assertEqual(status, 2, args)
+            self.assertIn("properties", err, args)
 
     def test_extended_residues_and_stops(self):
         # The repository's real proteins with Sec, Pyl, ambiguity codes and trailing stops written in.
@@ -645,6 +655,79 @@ class Science(unittest.TestCase):
         for args in (["--window", "8"], ["--window", "43"], ["--edge", "1.5"], ["--scale", "nope"]):
             status, _, err = run(["profile"] + args + ["-"], stdin=UBIQUITIN)
             self.assertEqual(status, 2, args)
+
+
+# Kyte & Doolittle, J. Mol. Biol. 1982, 157:105, and Hopp & Woods, PNAS 1981, 78:3824, as AAindex1
+# 9.2 lists them (KYTJ820101, HOPT810101), in the order A C D E F G H I K L M N P Q R S T V W Y.
+KYTE_DOOLITTLE = [1.8, 2.5, -3.5, -3.5, 2.8, -0.4, -3.2, 4.5, -3.9, 3.8, 1.9, -3.5, -1.6, -3.5, -4.5, -0.8, -0.7,
+                  4.2, -0.9, -1.3]
+HOPP_WOODS = [-0.5, -1, 3, 3, -2.5, 0, -0.5, -1.8, 3, -1.8, -1.3, 0.2, 0, 0.2, 3, 0.3, -0.4, -1.5, -3.4, -2.3]
+
+
+class ScaleFiles(unittest.TestCase):
+    """A scale from a file of one's own gives the bytes of the same index chosen by accession, and a
+    bad file stops the run before anything is written."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp()
+
+    def tearDown(self):
+        shutil.rmtree(self.dir)
+
+    def write(self, name, text):
+        path = os.path.join(self.dir, name)
+        with open(path, "wb") as f:
+            f.write(text.encode() if isinstance(text, str) else text)
+        return path
+
+    def scale(self, name, values, sep=" "):
+        return self.write(name, "# values by letter\n" + "".join(
+            f"{letter}{sep}{value}\n" for letter, value in zip("ACDEFGHIKLMNPQRSTVWY", values)))
+
+    def test_a_file_gives_the_bytes_of_its_index(self):
+        chains = UBIQUITIN + b">x with U and X\nMKUVLAXXWYRDEEKLLAG\n"
+        kd, hw = self.scale("kd.txt", KYTE_DOOLITTLE), self.scale("hw.csv", HOPP_WOODS, ",")
+        for file, accession in ((kd, "KYTJ820101"), (hw, "HOPT810101")):
+            for extra in ([], ["--edge", "0.3", "--edge-model", "exponential", "--normalise"], ["-f", "jsonl"]):
+                status, want, err = run(["profile", "--window", "7", "--scale", accession] + extra + ["-"],
+                                        stdin=chains)
+                self.assertEqual(status, 0, err)
+                status, got, err = run(["profile", "--window", "7", "--scale-file", file] + extra + ["-"],
+                                       stdin=chains)
+                self.assertEqual((status, got), (0, want), (file, extra, err))
+            for extra in ([], ["--gravy-normalise"]):
+                want = run(["-s", "properties", "--gravy-scale", accession] + extra + ["-"], stdin=chains)[1]
+                got = run(["-s", "properties", "--gravy-scale-file", file] + extra + ["-"], stdin=chains)
+                self.assertEqual((got[0], got[1]), (0, want), (file, extra, got[2]))
+
+    def test_a_bad_file_is_refused_before_anything_is_written(self):
+        kd = self.scale("kd.txt", KYTE_DOOLITTLE)
+        with open(kd) as f:
+            text = f.read()
+        repeated = self.write("twice.txt", text + "a 2\n")
+        cases = [
+            (["profile", "--scale-file", repeated], "--scale-file: " + repeated + ":22: A is given twice (first at "
+                                                    "line 2)"),
+            (["profile", "--scale-file", self.write("empty.txt", "")], "empty.txt: holds no values"),
+            (["profile", "--scale-file", self.write("bin.txt", b"\x89PNG\r\n\x1a\n")],
+             "bin.txt:2: holds the control byte 0x1A: not a text file"),
+            (["profile", "--scale-file", os.path.join(self.dir, "none.txt")],
+             "none.txt: cannot be read (No such file or directory)"),
+            (["profile", "--scale-file", kd, "--scale", "kd"], "--scale-file: give --scale or --scale-file, not both"),
+            (["profile", "--kind", "charge", "--scale-file", kd], "--scale-file: needs --kind scale"),
+            (["-s", "properties", "--gravy-scale-file", self.write("nan.txt", text.replace("4.2", "NaN"))],
+             '--gravy-scale-file: ' + os.path.join(self.dir, "nan.txt") + ':19: "NaN" is not a finite number'),
+            (["-s", "properties", "--gravy-scale-file", kd, "--gravy-scale", "hw"],
+             "give --gravy-scale or --gravy-scale-file, not both"),
+            (["--gravy-scale-file", kd], "--gravy-scale-file: needs the properties statistic"),
+        ]
+        output = os.path.join(self.dir, "out.tsv")
+        for args, needle in cases:
+            status, out, err = run(args + ["-o", output, "-"], stdin=UBIQUITIN)
+            self.assertEqual(status, 2, (args, err))
+            self.assertIn(needle, err, args)
+            self.assertEqual(err.count("\n"), 2, (args, err))
+            self.assertFalse(os.path.exists(output), args)
 
 
 class CommandLine(unittest.TestCase):

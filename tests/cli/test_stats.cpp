@@ -239,6 +239,76 @@ std::map<std::string, std::string> BgzfCases(const std::string& fasta)
     };
 }
 
+// `text` as gzip -LEVEL with zlib's `strategy`; a full flush now and then when `flushes`, which
+// ends a block with an empty stored one.
+std::string Gzip(std::string_view text, int level, int strategy = Z_DEFAULT_STRATEGY, bool flushes = false)
+{
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, 15 + 16, 9, strategy), Z_OK);
+    std::string out(deflateBound(&z, static_cast<uLong>(text.size())) + (text.size() >> 8) + 64, '\0');
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    const std::size_t step = flushes ? 5003 : text.size() + 1;
+    for (std::size_t at = 0;; at += step) {
+        const std::string_view piece = text.substr(std::min(at, text.size()), step);
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+        z.avail_in = static_cast<uInt>(piece.size());
+        const bool last = at + step >= text.size();
+        EXPECT_EQ(deflate(&z, last ? Z_FINISH : Z_FULL_FLUSH), last ? Z_STREAM_END : Z_OK);
+        if (last)
+            break;
+    }
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// FASTA text that compresses as proteins do (random residues), then AwkwardFasta's.
+std::string ProteinFasta()
+{
+    std::mt19937 random(38);
+    std::string fasta;
+    for (int i = 0; i < 200; ++i) {
+        fasta += ">sp|Q" + std::to_string(10000 + i) + "|RND_" + std::to_string(i) + " Random protein\n";
+        for (int line = 0; line < 5; ++line) {
+            for (int k = 0; k < 60; ++k)
+                fasta += "ACDEFGHIKLMNPQRSTVWY"[random() % 20];
+            fasta += '\n';
+        }
+    }
+    return fasta + AwkwardFasta(300);
+}
+
+// `fasta` as gzip that is not BGZF, which large enough is read in parts from block starts found
+// in them, and what reading such a file in parts must survive.
+std::map<std::string, std::string> GzipCases(const std::string& fasta)
+{
+    const std::string gzip = Gzip(fasta, 6);
+    std::string corrupt = gzip;
+    corrupt[corrupt.size() * 2 / 3] = static_cast<char>(corrupt[corrupt.size() * 2 / 3] ^ 0x55);
+    std::string wrongCrc = gzip;
+    wrongCrc[wrongCrc.size() - 6] = static_cast<char>(wrongCrc[wrongCrc.size() - 6] ^ 1);
+    const std::string half = fasta.substr(0, fasta.size() / 2);
+    return {
+        {"gzip -6", gzip},
+        {"gzip -1", Gzip(fasta, 1)},
+        {"gzip -9", Gzip(fasta, 9)},
+        {"gzip stored blocks", Gzip(fasta, 0)},
+        {"gzip full flushes", Gzip(fasta, 6, Z_DEFAULT_STRATEGY, true)},
+        {"gzip two members", Gzip(half, 6) + Gzip(fasta.substr(half.size()), 1)},
+        // Blocks longer than the smaller parts: those parts find no block start.
+        {"gzip huffman only", Gzip(fasta, 6, Z_HUFFMAN_ONLY)},
+        {"gzip long runs",
+         Gzip(">run\n" + std::string(200000, 'A') + "\n" + fasta + std::string(70000, 'W'), 9, Z_RLE)},
+        {"gzip corrupt", corrupt},
+        {"gzip wrong crc", wrongCrc},
+        {"gzip wrong length", GzipMember(fasta, false, {}, static_cast<uint32_t>(fasta.size() + 1))},
+        {"gzip cut short", gzip.substr(0, gzip.size() - 100)},
+        {"gzip trailing garbage", gzip + "garbage"},
+        {"gzip header crc", GzipMember(fasta, true, "name.fa")},
+    };
+}
+
 } // namespace
 
 // gzip as gzip -d reads it, whatever the pieces it arrives in: headers with a CRC and a name,
@@ -430,11 +500,16 @@ TEST(StatsTable, FixedNumbersRoundTheDoubleAsWritten)
         EXPECT_EQ(Fixed(c.value, c.decimals), c.text) << c.value;
 }
 
-// Fixed numbers are written from a scaled double where that is sure, so they are checked against
-// glibc's printf, which rounds the exact binary value: values of every size; and values a few
-// units in the last place from a decimal half, where the scaling's own error could tip them and
-// which are halves by the rule, rounded to even.
-TEST(StatsTable, FixedNumbersAgreeWithPrintfEverywhere)
+struct TPrintedCase {
+    double value;
+    int decimals;
+    std::string text;
+};
+
+// Values with what glibc's printf writes for them, which rounds the exact binary value: values of
+// every size; and values a few units in the last place from a decimal half, where the scaling's own
+// error could tip them and which are halves by the rule, rounded to even.
+std::vector<TPrintedCase> PrintedCases(int count)
 {
     const auto printed = [](double value, int decimals) {
         char text[400];
@@ -451,7 +526,8 @@ TEST(StatsTable, FixedNumbersAgreeWithPrintfEverywhere)
         state ^= state << 17;
         return state;
     };
-    for (int i = 0; i < 200'000; ++i) {
+    std::vector<TPrintedCase> cases;
+    for (int i = 0; i < count; ++i) {
         const int decimals = static_cast<int>(next() % 5);
         const double scale = std::pow(10.0, decimals);
         double value, even = 0.0;
@@ -469,8 +545,50 @@ TEST(StatsTable, FixedNumbersAgreeWithPrintfEverywhere)
         const bool negative = next() % 2 == 0;
         if (negative)
             value = -value, even = -even;
-        const std::string expected = i % 2 == 0 ? printed(value, decimals) : printed(even, decimals);
-        ASSERT_EQ(Fixed(value, decimals), expected) << std::hexfloat << value << " " << decimals;
+        cases.push_back({value, decimals, i % 2 == 0 ? printed(value, decimals) : printed(even, decimals)});
+    }
+    return cases;
+}
+
+// Fixed numbers are written from a scaled double where that is sure, so they are checked against
+// printf.
+TEST(StatsTable, FixedNumbersAgreeWithPrintfEverywhere)
+{
+    for (const TPrintedCase& c : PrintedCases(200'000))
+        ASSERT_EQ(Fixed(c.value, c.decimals), c.text) << std::hexfloat << c.value << " " << c.decimals;
+}
+
+// A run of a row's values is rounded four at a time where the processor can: each value must come
+// out as printf writes it whatever its place among the four, and the values no quick rounding
+// takes (halves, the largest, infinities, NaN, -0) as one at a time.
+TEST(StatsTable, RunsOfFixedNumbersAreWrittenAsEachAlone)
+{
+    const std::vector<TPrintedCase> cases = PrintedCases(100'000);
+    for (int decimals = 0; decimals <= 4; ++decimals) {
+        std::vector<double> values;
+        std::string expected;
+        for (const TPrintedCase& c : cases)
+            if (c.decimals == decimals) {
+                values.push_back(c.value);
+                expected += "\t" + c.text;
+            }
+        for (const double special :
+             std::initializer_list<double>{INFINITY, -INFINITY, NAN, -0.0, 0.0, 1e15, -1e15, 999999999999999.9, 0.0005,
+                                           -0.0005, 7.0 / 80.0, 1e9 + 0.5, 123.4565}) {
+            values.push_back(special);
+            expected += "\t" + Fixed(special, decimals);
+        }
+        // Runs of every length up to 9, so that each value also stands in the tail of a run.
+        std::size_t at = 0;
+        std::string written;
+        for (std::size_t length = 1; at < values.size(); length = length % 9 + 1) {
+            const std::size_t size = std::min(length, values.size() - at);
+            std::string text(size * (1 + MostFixedChars), '\0');
+            char* const end = WriteFixedRun(std::span(values).subspan(at, size), decimals, '\t', text.data());
+            written.append(text.data(), static_cast<std::size_t>(end - text.data()));
+            at += size;
+        }
+        ASSERT_EQ(written, expected) << decimals;
     }
 }
 
@@ -887,16 +1005,45 @@ TReport ReportOf(const std::string& path, unsigned threads, uint64_t partSize)
 
 } // namespace
 
-// The report reads a BGZF file the same way: the same summary, with the same lines for its
+// A gzip file that is not BGZF is decoded in parts from the block starts found in them, each
+// part's references into the one before resolved: the same rows, messages and status as one
+// thread reading it as a stream, whatever the blocks, members and damage.
+TEST(StatsRun, GzipPartsOnThreadsGiveTheStreamsRows)
+{
+    const std::string fasta = ProteinFasta();
+    for (const auto& [name, content] : GzipCases(fasta)) {
+        const TempFile input(content, "in.fa.gz");
+        const TRun stream = RunThreads(input.Path(), 1, 100, TOnInvalid::Report, "all");
+        for (const unsigned threads : {2u, 4u})
+            for (const uint64_t partSize : {64u, 700u, 4000u}) {
+                const TRun parts = RunThreads(input.Path(), threads, partSize, TOnInvalid::Report, "all");
+                const std::string where =
+                    name + ", " + std::to_string(threads) + " threads, parts of " + std::to_string(partSize);
+                EXPECT_EQ(parts.status, stream.status) << where;
+                EXPECT_EQ(parts.rows, stream.rows) << where;
+                EXPECT_EQ(parts.messages, stream.messages) << where;
+            }
+    }
+    const TempFile plain(fasta, "in.fa");
+    const TempFile packed(Gzip(fasta, 6), "in.fa.gz");
+    EXPECT_EQ(RunThreads(packed.Path(), 3, 64, TOnInvalid::Report, "all").rows,
+              RunThreads(plain.Path(), 1, 100, TOnInvalid::Report, "all").rows);
+}
+
+// The report reads a BGZF file the same way (and a gzip file in parts too): the same summary, with the same lines for its
 // refused records, and the same message and status as one thread reading it as a stream.
 TEST(ReportRun, BgzfPartsOnThreadsGiveTheStreamsSummary)
 {
     ::setenv("SOURCE_DATE_EPOCH", "0", 1);
     const auto report = ReportOf;
-    for (const auto& [name, content] : BgzfCases(AwkwardFasta(300))) {
+    std::map<std::string, std::string> cases = BgzfCases(AwkwardFasta(300));
+    cases.merge(GzipCases(ProteinFasta()));
+    for (const auto& [name, content] : cases) {
         const TempFile input(content, "in.fa.gz");
         const TReport stream = report(input.Path(), 1, 100);
-        EXPECT_EQ(stream.status == 0, name == "clean" || name == "one member" || name == "one record") << name;
+        if (!name.starts_with("gzip")) {
+            EXPECT_EQ(stream.status == 0, name == "clean" || name == "one member" || name == "one record") << name;
+        }
         for (const unsigned threads : {2u, 3u})
             for (const uint64_t partSize : {128u, 1800u, 10000u}) {
                 const TReport parts = report(input.Path(), threads, partSize);
@@ -974,14 +1121,17 @@ void ExpectSameTable(const TProteomeTable& parts, const TProteomeTable& stream, 
 
 } // namespace
 
-// The Proteome window's table of a BGZF file read in parts of whole members on several threads:
-// the same rows, values, offsets into the decoded text (which its exports read records back by),
-// refused records with their lines, and message as one thread reading it as a stream.
+// The Proteome window's table of a BGZF file read in parts of whole members on several threads,
+// and of a gzip file in parts from its block starts: the same rows, values, offsets into the
+// decoded text (which its exports read records back by), refused records with their lines, and
+// message as one thread reading it as a stream.
 TEST(ProteomeTable, BgzfPartsOnThreadsGiveTheStreamsTable)
 {
     const auto expectSame = ExpectSameTable;
     const std::string fasta = AwkwardFasta(300);
-    for (const auto& [name, content] : BgzfCases(fasta)) {
+    std::map<std::string, std::string> cases = BgzfCases(fasta);
+    cases.merge(GzipCases(ProteinFasta()));
+    for (const auto& [name, content] : cases) {
         const TempFile input(content, "in.fa.gz");
         const uint64_t size = std::filesystem::file_size(input.Path());
         TProteomeReadOptions options;
@@ -1040,17 +1190,11 @@ TEST(ProteomeTable, BgzfPartsOnThreadsGiveTheStreamsTable)
 
 namespace {
 
-// One gzip member of the whole text, as gzip writes it: not BGZF, so read as one stream.
-std::string Gzip(std::string_view text)
-{
-    return Deflate(text, 1, 31);
-}
-
 // Streams of the awkward text that a reading thread cuts into parts: more than the first part's
 // 64 KiB, records longer than a part, and the faults that stop a stream partway.
 std::map<std::string, std::string> StreamCases(const std::string& fasta)
 {
-    const std::string gzip = Gzip(fasta);
+    const std::string gzip = Gzip(fasta, 1);
     std::string corrupt = gzip;
     for (std::size_t at = gzip.size() / 2; at < gzip.size() / 2 + 40; ++at)
         corrupt[at] = static_cast<char>(corrupt[at] ^ 0x55);
@@ -1066,13 +1210,13 @@ std::map<std::string, std::string> StreamCases(const std::string& fasta)
         {"corrupt", corrupt},
         {"cut short", gzip.substr(0, gzip.size() / 2)},
         {"trailing garbage", gzip + "garbage"},
-        {"binary", Gzip(early)},
-        {"binary in a long record", Gzip(inLong)},
-        {"NUL late", Gzip(late)},
-        {"FASTQ", Gzip("@r1\nMKV\n+\nIII\n" + fasta)},
-        {"no line end at the end", Gzip(fasta.substr(0, fasta.size() - 2))},
-        {"'>' first", Gzip(fasta.substr(fasta.find('>')))},
-        {"empty", Gzip("")},
+        {"binary", Gzip(early, 1)},
+        {"binary in a long record", Gzip(inLong, 1)},
+        {"NUL late", Gzip(late, 1)},
+        {"FASTQ", Gzip("@r1\nMKV\n+\nIII\n" + fasta, 1)},
+        {"no line end at the end", Gzip(fasta.substr(0, fasta.size() - 2), 1)},
+        {"'>' first", Gzip(fasta.substr(fasta.find('>')), 1)},
+        {"empty", Gzip("", 1)},
     };
 }
 
@@ -1123,7 +1267,7 @@ TEST(StreamParts, PartsEndWhereRecordsStartAndHoldTheWholeStream)
         for (const bool packed : {false, true})
             for (const uint64_t step : {1u, 700u, 20000u}) {
                 const std::string where = name + (packed ? ", gzip" : "") + ", parts of " + std::to_string(step);
-                const TempFile file(packed ? Gzip(text) : text, packed ? "in.fa.gz" : "in.fa");
+                const TempFile file(packed ? Gzip(text, 1) : text, packed ? "in.fa.gz" : "in.fa");
                 const TOpenInput input(file.Path());
                 std::vector<bool> starts(text.size() + 1, false); // and the text's end, which ends a record
                 starts[text.size()] = true;
@@ -1176,7 +1320,7 @@ TEST(StreamParts, PartsEndWhereRecordsStartAndHoldTheWholeStream)
     // A gzip stream cut short: the bytes decoded before the fault come as the last part, its error
     // said, every byte of it left to the seam.
     const std::string text = LongAwkwardFasta();
-    const std::string gzip = Gzip(text);
+    const std::string gzip = Gzip(text, 1);
     const TempFile cut(gzip.substr(0, gzip.size() / 2), "cut.fa.gz");
     const TOpenInput input(cut.Path());
     TStreamParts parts(input, 5000);
@@ -1198,8 +1342,9 @@ TEST(StreamParts, PartsEndWhereRecordsStartAndHoldTheWholeStream)
     EXPECT_EQ(decoded, text.substr(0, decoded.size()));
 }
 
-// A stream (gzip that is not BGZF, plain text from standard input) decoded on one thread and
-// counted in its parts on others: the same rows, line numbers, messages and status as one thread
+// A stream (gzip or plain text from standard input; by path, gzip is read in parts from its block
+// starts and plain text in parts at record starts) decoded on one thread and counted in its parts
+// on others: the same rows, line numbers, messages and status as one thread
 // reading it, wherever the parts cut the records, and when the stream breaks off, is binary or
 // FASTQ; and the rows are the plain file's.
 TEST(StatsRun, StreamPartsOnThreadsGiveTheStreamsRows)
@@ -1227,34 +1372,40 @@ TEST(StatsRun, StreamPartsOnThreadsGiveTheStreamsRows)
             }
         }
     const TempFile plain(LongAwkwardFasta(), "in.fa");
-    const TempFile packed(Gzip(LongAwkwardFasta()), "in.fa.gz");
+    const TempFile packed(Gzip(LongAwkwardFasta(), 1), "in.fa.gz");
     const TRun fromPlain = RunThreads(plain.Path(), 1, 100, TOnInvalid::Report, "all");
     EXPECT_EQ(RunThreads(packed.Path(), 3, 700, TOnInvalid::Report, "all").rows, fromPlain.rows);
     EXPECT_NE(fromPlain.rows.find("\tInvalid IUP/IUPAC code"), std::string::npos);
 }
 
-// The report and the Proteome window read a stream the same way: the same summary and table (its
-// offsets too), messages and status as one thread reading it.
+// The report and the Proteome window read a stream (here standard input) the same way: the same
+// summary and table (its offsets too), messages and status as one thread reading it.
 TEST(ReportRun, StreamPartsOnThreadsGiveTheStreamsSummaryAndTable)
 {
     ::setenv("SOURCE_DATE_EPOCH", "0", 1);
     for (const auto& [name, content] : StreamCases(LongAwkwardFasta())) {
-        const TempFile input(content, name == "plain" ? "in.fa" : "in.fa.gz");
-        const TReport stream = ReportOf(input.Path(), 1, 100);
+        const TempFile input(content, "in.fa.gz");
+        const auto report = [&](unsigned threads, uint64_t partSize) {
+            return WithStandardInput(input.Path(), [&] { return ReportOf("-", threads, partSize); });
+        };
+        const auto read = [&](const TProteomeReadOptions& options) {
+            return WithStandardInput(input.Path(), [&] { return ReadProteome("-", ShippedTable(), options); });
+        };
+        const TReport stream = report(1, 100);
         TProteomeReadOptions options;
         options.Threads = 1;
-        const TProteomeRead table = ReadProteome(input.Path(), ShippedTable(), options);
+        const TProteomeRead table = read(options);
         for (const unsigned threads : {2u, 4u})
             for (const uint64_t partSize : {4u, 3000u, 120000u}) {
                 const std::string where = name + ", " + std::to_string(threads) + " threads, parts of " +
                                           std::to_string(partSize);
-                const TReport inParts = ReportOf(input.Path(), threads, partSize);
+                const TReport inParts = report(threads, partSize);
                 EXPECT_EQ(inParts.status, stream.status) << where;
                 EXPECT_EQ(inParts.json, stream.json) << where;
                 EXPECT_EQ(inParts.messages, stream.messages) << where;
                 options.Threads = threads;
                 options.PartSize = partSize;
-                const TProteomeRead parts = ReadProteome(input.Path(), ShippedTable(), options);
+                const TProteomeRead parts = read(options);
                 EXPECT_EQ(parts.Error, table.Error) << where;
                 ExpectSameTable(parts.Table, table.Table, where);
             }

@@ -189,7 +189,7 @@ TEST(ResidueDescriptors, MeansOverTheTwenty)
 
 // The moments of the statistic slide both angles over the chain in two runs side by side; the
 // moment at one angle keeps running sums: both must give every window's largest, for every
-// length around the window and the split of the runs.
+// length around the window, the split of the runs and their blocks of 18 slides.
 TEST(PeptideProperties, MomentsOfEveryLengthAndWindowAgree)
 {
     const std::string letters = "ACDEFGHIKLMNPQRSTVWY";
@@ -200,7 +200,7 @@ TEST(PeptideProperties, MomentsOfEveryLengthAndWindowAgree)
     for (std::size_t i = 0; i < 90; ++i)
         chain += letters[(i * 7 + i * i) % letters.size()];
     for (std::size_t length = 1; length <= chain.size(); ++length)
-        for (const int window : {1, 2, 5, 11, 12, 30, 200}) {
+        for (const int window : {1, 2, 5, 11, 12, 17, 18, 19, 30, 36, 200}) {
             const std::string residues = chain.substr(0, length);
             TPeptideOptions options;
             options.HMomentWindow = window;

@@ -319,6 +319,45 @@ def test_profile_on_any_scale_window_and_edge():
     assert not np.allclose(charge, ormidex.titration(UBIQUITIN)[1])
 
 
+# Hopp & Woods, PNAS 1981, 78:3824, as AAindex1 9.2's HOPT810101 lists it.
+HOPP_WOODS = dict(zip("ACDEFGHIKLMNPQRSTVWY", [-0.5, -1, 3, 3, -2.5, 0, -0.5, -1.8, 3, -1.8, -1.3, 0.2, 0, 0.2,
+                                               3, 0.3, -0.4, -1.5, -3.4, -2.3]))
+
+
+def test_a_scale_file_is_its_index_and_a_bad_one_names_file_and_line(tmp_path):
+    path = tmp_path / "hw.txt"
+    path.write_text("# Hopp & Woods 1981\n" + "".join(f"{k}\t{v}\n" for k, v in HOPP_WOODS.items()))
+    for own in (path, str(path)):
+        np.testing.assert_array_equal(ormidex.profile(UBIQUITIN, window=7, edge=0.4, scale_file=own),
+                                      ormidex.profile(UBIQUITIN, "HOPT810101", 7, 0.4))
+    fasta = tmp_path / "ubi.fa"
+    fasta.write_text(">ubi\n" + UBIQUITIN + "\n")
+    got = ormidex.read_fasta(fasta, statistics="properties", gravy_scale_file=path, gravy_normalise=True)
+    want = ormidex.read_fasta(fasta, statistics="properties", gravy_scale="HOPT810101", gravy_normalise=True)
+    pd.testing.assert_frame_equal(got, want)
+    assert ormidex.from_sequences([UBIQUITIN], statistics="all", gravy_scale_file=path)["gravy"][0] == \
+        pytest.approx(np.mean([HOPP_WOODS[c] for c in UBIQUITIN]))
+
+    bad = tmp_path / "bad.txt"
+    bad.write_text("A 1\nA 2\n")
+    cases = [
+        (lambda: ormidex.profile(UBIQUITIN, scale_file=bad), ValueError, f"scale_file: {bad}:2: A is given twice"),
+        (lambda: ormidex.profile(UBIQUITIN, scale_file=tmp_path / "none.txt"), ValueError,
+         "none.txt: cannot be read (No such file or directory)"),
+        (lambda: ormidex.profile(UBIQUITIN, "kd", scale_file=path), ValueError, "give scale or scale_file"),
+        (lambda: ormidex.profile(UBIQUITIN, scale_file=3), TypeError, "must be a str or os.PathLike"),
+        (lambda: ormidex.read_fasta(fasta, gravy_scale_file=path), ValueError, "needs the properties"),
+        (lambda: ormidex.read_fasta(fasta, statistics="all", gravy_scale="kd", gravy_scale_file=path), ValueError,
+         "not both"),
+        (lambda: list(ormidex.iter_fasta(fasta, statistics="all", gravy_scale_file=bad)), ValueError,
+         "bad.txt:2: A is given twice"),
+    ]
+    for call, error, needle in cases:
+        with pytest.raises(error) as raised:
+            call()
+        assert needle in str(raised.value)
+
+
 def test_profile_kinds_weight_models_and_normalised_scales(stats_program, tmp_path):
     melittin = "GIGAVLKVLTTGLPALISWIKRKRQQ"
     # EMBOSS 6.6 hmoment -window 11 on melittin, its first three windows at 100 and at 160 degrees;

@@ -11,7 +11,11 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QTimer>
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCompleter>
 #include <QLineEdit>
@@ -499,7 +503,7 @@ TEST(PropertiesWindow, ProfileKindsModelsAndEveryAAindexScale)
 
         // Words of the description in any order list the index; choosing it sets the scale.
         w->cobProfileKind->setCurrentIndex(static_cast<int>(TProfileKind::Scale));
-        EXPECT_EQ(w->cobScale->count(), 15 + 566);
+        EXPECT_EQ(w->cobScale->count(), 15 + 1 + 566); // and "From a file…"
         EXPECT_EQ(w->cobScale->itemText(0), QStringLiteral("Kyte–Doolittle"));
         w->cobScale->lineEdit()->clear();
         QTest::keyClicks(w->cobScale->lineEdit(), QStringLiteral("kyte hydropathy"));
@@ -534,6 +538,123 @@ TEST(PropertiesWindow, ProfileKindsModelsAndEveryAAindexScale)
         w->seProfilePH->setValue(-0.1);
         w->cobPKSet->setCurrentText(QStringLiteral("Bjellqvist"));
         w->cobScale->setCurrentIndex(0);
+    });
+}
+
+// GRAVY on any scale of the profile's choice, found by words, and on the scale mapped onto 0 to 1;
+// the row says which. Expected values: Biopython 1.80, ProteinAnalysis(ubiquitin).gravy(name) with
+// the scale added to ProtParamData.gravy_scales: ProtParamData.hw 0.273684; AAindex's BASU050103
+// (../shared/science/aaindex1.tsv) 0.143297; those tables mapped by hand onto 0 to 1 ((v - lowest)
+// / (highest - lowest)): Kyte–Doolittle 0.445614, BASU050103 0.424846. Residues 10-50 on hw:
+// 0.443902. ROSM880104 has no value for P and R (AAindex's NA): of MRPAW only M, A and W count,
+// (0.96 + 0.39 + 2.13) / 3 = 1.160 by hand, and PRRP has no GRAVY at all.
+TEST(PropertiesWindow, GravyOnAnyScaleAndNormalised)
+{
+    PinnedFormat english;
+    TAppWindows app;
+    // The GRAVY row's name, value and unit.
+    const auto gravyRow = [](const TfAAProperties* w) {
+        return Column(w->sgProperties, 0, 16, 16) + "|" + Column(w->sgProperties, 1, 16, 16) + "|" +
+               Column(w->sgProperties, 2, 16, 16);
+    };
+    OpenFromCounts(app.Main(), UbiquitinFasta, QStringLiteral("Properties"), [&](QWidget* modal) {
+        TfAAProperties* w = ShownProperties(modal);
+        ASSERT_NE(w, nullptr);
+        // By default Kyte–Doolittle, and the row as it always was.
+        EXPECT_EQ(w->cobGravyScale->currentText(), QStringLiteral("Kyte–Doolittle"));
+        EXPECT_FALSE(w->cbGravyNormalise->isChecked());
+        EXPECT_EQ(gravyRow(w), " GRAVY|-0.489|          ");
+        EXPECT_EQ(w->cobGravyScale->count(), 15 + 1 + 566); // and "From a file…"
+
+        struct Case {
+            QString title; // typed words, or a named scale's title
+            bool normalise;
+            std::string row;
+        };
+        const Case cases[] = {
+            {QStringLiteral("Hopp–Woods, hydrophilicity"), false, " GRAVY, Hopp–Woods|0.274|          "},
+            {QStringLiteral("Kyte–Doolittle"), true, " GRAVY|0.446| 0 to 1   "},
+            {QStringLiteral("barrel interactivity"), false, " GRAVY, BASU050103|0.143|          "},
+            {QStringLiteral("barrel interactivity"), true, " GRAVY, BASU050103|0.425| 0 to 1   "},
+        };
+        for (const Case& c : cases) {
+            w->cbGravyNormalise->setChecked(c.normalise);
+            if (w->cobGravyScale->findText(c.title) >= 0) {
+                w->cobGravyScale->setCurrentText(c.title);
+            } else {
+                // Found as a user finds it: words typed, then the one entry listed chosen.
+                w->cobGravyScale->lineEdit()->clear();
+                QTest::keyClicks(w->cobGravyScale->lineEdit(), c.title);
+                QAbstractItemModel* listed = w->cobGravyScale->lineEdit()->completer()->completionModel();
+                ASSERT_EQ(listed->rowCount(), 1) << c.title.toStdString();
+                emit w->cobGravyScale->lineEdit()->completer()->activated(listed->index(0, 0).data().toString());
+            }
+            EXPECT_EQ(gravyRow(w), c.row) << c.title.toStdString();
+            // The other rows and the profile stay as they were.
+            EXPECT_EQ(Column(w->sgProperties, 1, 15, 15), "100.00");
+            EXPECT_EQ(w->chProfile->AxisY()->titleText(), QStringLiteral("Kyte–Doolittle"));
+        }
+        // The chosen scale holds for a region and over the next activation.
+        w->cbGravyNormalise->setChecked(false);
+        w->cobGravyScale->setCurrentText(QStringLiteral("Hopp–Woods, hydrophilicity"));
+        w->SetRegion(10, 50);
+        EXPECT_EQ(gravyRow(w), " GRAVY, Hopp–Woods|0.444|          ");
+        w->SetRegion(1, 76);
+        w->FormActivate();
+        EXPECT_EQ(gravyRow(w), " GRAVY, Hopp–Woods|0.274|          ");
+        w->cobGravyScale->setCurrentIndex(0);
+        EXPECT_EQ(gravyRow(w), " GRAVY|-0.489|          ");
+    });
+    const int rosm = [] {
+        TfAAProperties w;
+        return w.cobGravyScale->findText(QStringLiteral("ROSM880104"), Qt::MatchStartsWith);
+    }();
+    ASSERT_GE(rosm, 15);
+    for (const auto& [protein, value] : {std::pair{QStringLiteral("MRPAW"), std::string("1.160")},
+                                         std::pair{QStringLiteral("PRRP"), std::string("\u2013")}}) {
+        OpenFromCounts(app.Main(), protein, QStringLiteral("Properties"), [&](QWidget* modal) {
+            TfAAProperties* w = ShownProperties(modal);
+            ASSERT_NE(w, nullptr);
+            w->cobGravyScale->setCurrentIndex(rosm);
+            EXPECT_EQ(gravyRow(w), " GRAVY, ROSM880104|" + value + "|          ") << protein.toStdString();
+            w->cobGravyScale->setCurrentIndex(0);
+        });
+    }
+}
+
+// Selenocysteine's pK, with the extended codes only. By Henderson–Hasselbalch each selenol adds
+// -1 / (1 + 10^(pK - pH)): with a pK of 5.2 the two of MKUUDE add -1 at pH 5.2 and
+// -2 / (1 + 10^-1.8) = -1.968797 at pH 7.
+TEST(PropertiesWindow, SelenocysteinePKWithTheExtendedCodes)
+{
+    PinnedFormat english;
+    TAppWindows app;
+    OpenFromCounts(app.Main(), QStringLiteral("MKDE"), QStringLiteral("Properties"), [](QWidget* modal) {
+        TfAAProperties* w = ShownProperties(modal);
+        ASSERT_NE(w, nullptr);
+        EXPECT_FALSE(w->seSecPK->isEnabled()) << "no U among the 20";
+    });
+    app.Main().mSettingsExtendedCodes->setChecked(true);
+    OpenFromCounts(app.Main(), QStringLiteral("MKUUDE"), QStringLiteral("Properties"), [](QWidget* modal) {
+        TfAAProperties* w = ShownProperties(modal);
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(w->seSecPK->isEnabled());
+        EXPECT_EQ(w->seSecPK->text(), QStringLiteral("no charge"));
+        const auto curveAt7 = [w] { return w->chlineTitration->points().at(140).y(); };
+        const auto charge = [w] { return w->sgProperties->Cell(1, 7).trimmed().toDouble(); };
+        const QString pI = w->sgProperties->Cell(1, 6);
+        const double plainAt7 = curveAt7();
+        w->sePH->setValue(5.2);
+        const double plainAt52 = charge();
+        w->seSecPK->setValue(5.2);
+        EXPECT_NEAR(charge() - plainAt52, -1.0, 0.011);
+        EXPECT_NEAR(curveAt7() - plainAt7, -1.968797, 1e-6);
+        EXPECT_LT(w->sgProperties->Cell(1, 6).toDouble(), pI.toDouble()) << "two more acid groups";
+        // Back to none: the values of before.
+        w->seSecPK->setValue(-0.1);
+        EXPECT_EQ(w->sgProperties->Cell(1, 6), pI);
+        EXPECT_NEAR(curveAt7(), plainAt7, 1e-12);
+        w->sePH->setValue(7.0);
     });
 }
 
@@ -719,4 +840,109 @@ TEST(PropertiesWindow, PeerValuesOfTheProteinOrItsRegion)
             EXPECT_TRUE(shown);
             w->close();
         });
+}
+
+namespace {
+
+// The text of the message box that `action` brings up over the window (which is modal itself);
+// the box is closed.
+QString BoxTextOf(const std::function<void()>& action)
+{
+    QString text;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&text] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            text = box->text();
+            box->done(QMessageBox::Ok);
+        }
+    });
+    watch.start(10);
+    action();
+    EXPECT_TRUE(QTest::qWaitFor([&text] { return !text.isEmpty(); }, 5000)) << "no box came up";
+    return text;
+}
+
+} // namespace
+
+// "From a file…" in both scale choices: the file's scale, named by its base name, gives what the
+// same values built in give; a bad file's message comes up as the core words it and the choice
+// stays; a cancelled dialog changes nothing.
+TEST(PropertiesWindow, ScaleFromAFileInBothChoices)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto write = [&dir](const QString& name, const QByteArray& text) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return dir.filePath(name);
+    };
+    // Hopp & Woods, PNAS 1981, 78:3824, as AAindex1 9.2's HOPT810101 lists it.
+    const QString hoppWoods = write(QStringLiteral("hw.txt"),
+                                    "# Hopp & Woods 1981\n"
+                                    "A -0.5\nC -1\nD 3\nE 3\nF -2.5\nG 0\nH -0.5\n"
+                                    "I -1.8\nK 3\nL -1.8\nM -1.3\nN 0.2\nP 0\nQ 0.2\n"
+                                    "R 3\nS 0.3\nT -0.4\nV -1.5\nW -3.4\nY -2.3\n");
+    const QString twice = write(QStringLiteral("twice.txt"), "A 1\nA 2\n");
+    TAppWindows app;
+    OpenFromCounts(app.Main(), UbiquitinFasta, QStringLiteral("Properties"), [&](QWidget* modal) {
+        TfAAProperties* w = ShownProperties(modal);
+        ASSERT_NE(w, nullptr);
+        QString answer;
+        int asked = 0;
+        w->ScaleFileDialog = [&](QWidget*) {
+            ++asked;
+            return answer;
+        };
+        const auto choose = [&](QComboBox* box, const QString& path) {
+            answer = path;
+            box->setCurrentIndex(box->findText(QStringLiteral("From a file\u2026")));
+            QCoreApplication::processEvents();
+        };
+        // Among the first screenful of each list.
+        EXPECT_EQ(w->cobScale->itemText(15), QStringLiteral("From a file\u2026"));
+        EXPECT_EQ(w->cobGravyScale->itemText(15), QStringLiteral("From a file\u2026"));
+
+        // GRAVY: Hopp–Woods' 0.274 (Biopython 1.80, ProtParamData.hw mean: 0.273684).
+        choose(w->cobGravyScale, hoppWoods);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(w->cobGravyScale->currentText(), QStringLiteral("hw.txt"));
+        EXPECT_EQ(Column(w->sgProperties, 0, 16, 16), " GRAVY, hw.txt");
+        EXPECT_EQ(Column(w->sgProperties, 1, 16, 16), "0.274");
+        EXPECT_EQ(w->ChosenPropertyOptions().GravyScale->Values, ResidueScales[1].Values);
+
+        // The profile: the points of Hopp–Woods built in, titled by the file's name.
+        w->cobScale->setCurrentText(QStringLiteral("Hopp–Woods, hydrophilicity"));
+        const QList<QPointF> builtIn = w->chlineProfile->points();
+        choose(w->cobScale, hoppWoods);
+        EXPECT_EQ(w->cobScale->currentText(), QStringLiteral("hw.txt"));
+        EXPECT_EQ(w->chProfile->AxisY()->titleText(), QStringLiteral("hw.txt"));
+        EXPECT_EQ(w->chlineProfile->points(), builtIn);
+        const int entries = w->cobScale->count();
+        if (const QByteArray shots = qgetenv("ORMIDEX_SHOTS"); !shots.isEmpty()) {
+            const QString folder = QString::fromLocal8Bit(shots);
+            w->grab().save(folder + QStringLiteral("/properties-scale-file.png"));
+            w->cobScale->showPopup();
+            QTest::qWait(100);
+            w->cobScale->view()->window()->grab().save(folder + QStringLiteral("/properties-scale-list.png"));
+            w->cobScale->hidePopup();
+        }
+
+        // A bad file: the core's message, and the choice as it was.
+        const QString text = BoxTextOf([&] { choose(w->cobScale, twice); });
+        EXPECT_EQ(text, twice + QStringLiteral(":2: A is given twice (first at line 1)"));
+        EXPECT_EQ(w->cobScale->currentText(), QStringLiteral("hw.txt"));
+        EXPECT_EQ(w->chlineProfile->points(), builtIn);
+        // Cancelled: nothing changes; the same file again: still one entry of a file.
+        choose(w->cobScale, QString());
+        EXPECT_EQ(w->cobScale->currentText(), QStringLiteral("hw.txt"));
+        choose(w->cobScale, hoppWoods);
+        EXPECT_EQ(w->cobScale->count(), entries);
+        EXPECT_EQ(asked, 5); // each choice of the entry asks once
+        // Back to a built-in scale.
+        w->cobScale->setCurrentIndex(0);
+        EXPECT_EQ(w->chProfile->AxisY()->titleText(), QStringLiteral("Kyte–Doolittle"));
+        w->cobGravyScale->setCurrentIndex(0);
+        EXPECT_EQ(Column(w->sgProperties, 0, 16, 16), " GRAVY");
+    });
 }

@@ -14,8 +14,8 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
 // puppeteer-core and axe-core: installed by scripts/setup.sh web-test (npm ci in this folder).
-// The page's own state, read in page.evaluate:
-/* global proteome */
+// The page's own state (its table and its module), read in page.evaluate:
+/* global proteome, core */
 import puppeteer from 'puppeteer-core';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -292,6 +292,161 @@ describe('the Properties\' choices and the extended residue set', () => {
       assert.deepEqual(p.problems, []);
       await p.close();
     }
+  });
+
+  // Biopython 1.80, ProteinAnalysis(ubiquitin).gravy(name) with the scale added to
+  // ProtParamData.gravy_scales: ProtParamData.hw 0.273684, AAindex's BASU050103
+  // (../shared/science/aaindex1.tsv) 0.143297; mapped by hand onto 0 to 1 ((v - lowest) / (highest -
+  // lowest)): Kyte–Doolittle 0.445614, BASU050103 0.424846. ROSM880104 has no value for P and R
+  // (AAindex's NA): of MRPAW only M, A and W count, (0.96 + 0.39 + 2.13) / 3 = 1.160 by hand.
+  test('GRAVY on any scale, found by words, and on the scale mapped onto 0 to 1', async () => {
+    const page = await openPage(`#seq=${encodeURIComponent(UBIQUITIN)}`);
+    const gravyRow = () => page.$eval('#result [data-key="gravy"]', (cell) => [...cell.parentElement.cells].map((c) => c.textContent));
+    assert.deepEqual(await gravyRow(), ['GRAVY', '-0.489', '']);
+    assert.equal(await page.$eval('#gravy-scale', (box) => box.options.length), 15 + 566);
+    const cases = [
+      // chosen by value, or words typed in the search field; normalised; the row shown
+      [{ value: 'HoppWoods' }, false, ['GRAVY, Hopp–Woods', '0.274', '']],
+      [{ value: 'KyteDoolittle' }, true, ['GRAVY', '0.446', '0 to 1']],
+      [{ words: 'barrel interactivity' }, false, ['GRAVY, BASU050103', '0.143', '']],
+      [{ words: 'barrel interactivity' }, true, ['GRAVY, BASU050103', '0.425', '0 to 1']],
+    ];
+    for (const [choice, normalise, row] of cases) {
+      if (await page.$eval('#gravy-normalise', (box) => box.checked) !== normalise) await page.click('#gravy-normalise');
+      if (choice.value) {
+        await page.$eval('#gravy-search', (field) => { field.value = ''; field.dispatchEvent(new Event('input')); });
+        await page.select('#gravy-scale', choice.value);
+      } else {
+        await page.$eval('#gravy-search', (field) => { field.value = ''; });
+        await page.type('#gravy-search', choice.words);
+      }
+      assert.deepEqual(await gravyRow(), row, JSON.stringify(choice));
+    }
+    // The profile keeps its own scale.
+    const profileTitle = await page.$$eval('#result svg.chart title', (titles) => titles.at(-1).textContent);
+    assert.equal(profileTitle, 'Kyte–Doolittle profile');
+    // Its value is the one ormidex-stats writes with the same choice.
+    if (process.env.ORMIDEX_STATS) {
+      const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'ormidex-gravy-'));
+      const fasta = path.join(folder, 'ubiquitin.fa');
+      fs.writeFileSync(fasta, `>ubiquitin\n${UBIQUITIN}\n`);
+      const [header, line] = execFileSync(process.env.ORMIDEX_STATS, ['--data', process.env.ORMIDEX_DATA || path.join(root, 'aa.txt'),
+        '--statistics', 'properties', '--gravy-scale', 'BASU050103', '--gravy-normalise', '--quiet', fasta]).toString('utf8').trimEnd().split('\n');
+      const gravy = line.split('\t')[header.split('\t').indexOf('gravy')];
+      assert.equal(await page.$eval('#result [data-key="gravy"]', (cell) => cell.dataset.value), gravy);
+      fs.rmSync(folder, { recursive: true, force: true });
+    }
+    // The view's link keeps the choice.
+    const again = await openPage(await page.evaluate(() => location.hash));
+    assert.deepEqual(await again.evaluate(() => [document.getElementById('gravy-scale').value, document.getElementById('gravy-normalise').checked]),
+      ['BASU050103', true]);
+    assert.deepEqual(again.problems, []);
+    await again.close();
+    await page.bringToFront(); // a tab behind another draws nothing
+    // A residue without a value is left out; a chain of nothing else has no GRAVY; a name that is
+    // no scale is refused with the command line's message.
+    const answers = await page.evaluate(async () => {
+      const core = await OrmidexModule();
+      core.loadTable();
+      return [core.countProtein('MRPAW', { gravyScale: 'ROSM880104' }).values.gravy, core.countProtein('PRRP', { gravyScale: 'ROSM880104' }).values.gravy,
+        core.countProtein('MRPAW', { gravyScale: 'nope' }).message];
+    });
+    assert.deepEqual(answers.slice(0, 2), ['1.160', '']);
+    assert.match(answers[2], /^gravyScale: unknown scale "nope"/);
+    await countProtein(page, 'PRRP', 8);
+    await page.$eval('#gravy-search', (field) => { field.value = ''; });
+    await page.type('#gravy-search', 'ROSM880104');
+    assert.deepEqual(await gravyRow(), ['GRAVY, ROSM880104', '–', '0 to 1']);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  // Hopp & Woods, PNAS 1981, 78:3824, as AAindex1 9.2's HOPT810101 lists it.
+  test('a scale from a file beside each choice: read by the core, named by the file, a bad one refused beside it', async () => {
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'ormidex-scale-file-'));
+    const write = (name, text) => { fs.writeFileSync(path.join(folder, name), text); return path.join(folder, name); };
+    const hoppWoods = write('hw.txt', '# Hopp & Woods 1981\nA -0.5\nC -1\nD 3\nE 3\nF -2.5\nG 0\nH -0.5\nI -1.8\nK 3\nL -1.8\n'
+      + 'M -1.3\nN 0.2\nP 0\nQ 0.2\nR 3\nS 0.3\nT -0.4\nV -1.5\nW -3.4\nY -2.3\n');
+    const twice = write('twice.txt', 'A 1\nA 2\n');
+    const binary = write('binary.png', Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]));
+    const page = await openPage(`#seq=${encodeURIComponent(UBIQUITIN)}`);
+    const gravyRow = () => page.$eval('#result [data-key="gravy"]', (cell) => [...cell.parentElement.cells].map((c) => c.textContent));
+    const profileTitle = () => page.$$eval('#result svg.chart title', (titles) => titles.at(-1).textContent);
+    const choose = async (id, file) => (await page.$(`#${id}`)).uploadFile(file);
+
+    // GRAVY: Hopp–Woods' 0.274 (Biopython 1.80, ProtParamData.hw mean: 0.273684), named by the file.
+    await choose('gravy-scale-file', hoppWoods);
+    await page.waitForFunction(() => document.querySelector('#result [data-key="gravy"]')?.parentElement.cells[0].textContent !== 'GRAVY');
+    assert.deepEqual(await gravyRow(), ['GRAVY, hw.txt', '0.274', '']);
+    assert.equal(await page.$eval('#gravy-scale', (box) => box.selectedOptions[0].textContent), 'hw.txt');
+    assert.equal(await profileTitle(), 'Kyte–Doolittle profile');
+    // The profile: the points of Hopp–Woods built in, titled by the file's name.
+    await choose('scale-file', hoppWoods);
+    await page.waitForFunction(() => [...document.querySelectorAll('#result svg.chart title')].at(-1)?.textContent === 'hw.txt profile');
+    const text = fs.readFileSync(hoppWoods, 'utf8');
+    const [own, builtIn] = await page.evaluate((seq, content) => [
+      Array.from(core.countProtein(seq, { scaleFile: { name: 'hw.txt', text: content }, window: 7, edge: 0.4 }).profile),
+      Array.from(core.countProtein(seq, { scale: 'HOPT810101', window: 7, edge: 0.4 }).profile)], UBIQUITIN, text);
+    assert.ok(own.length > 0);
+    assert.deepEqual(own, builtIn);
+
+    // Refused: the core's message beside the input, and the choice as it was.
+    for (const [file, message] of [[twice, 'twice.txt:2: A is given twice (first at line 1)'],
+      [binary, 'binary.png:2: holds the control byte 0x1A: not a text file']]) {
+      await choose('scale-file', file);
+      await page.waitForSelector('#scale-file-error:not([hidden])');
+      assert.equal(await page.$eval('#scale-file-error', (note) => note.textContent), message);
+      assert.equal(await page.$eval('#scale', (box) => box.selectedOptions[0].textContent), 'hw.txt');
+      assert.equal(await profileTitle(), 'hw.txt profile');
+      if (file === twice) await shotFrom(page, '#property-options', 360, 'scale-file-1280.png');
+    }
+    await choose('scale-file', hoppWoods);
+    await page.waitForSelector('#scale-file-error', { hidden: true });
+    // The module's own answers, as the command line words them.
+    const answers = await page.evaluate(() => [core.scaleFileProblem('x.txt', 'A 1\n'),
+      core.countProtein('MK', { scaleFile: { name: 'x.txt', text: '' } }).message]);
+    assert.match(answers[0], /^x\.txt: has no value for C D E /);
+    assert.equal(answers[1], 'scaleFile: x.txt: holds no values (20 lines such as "A 1.8", one for each amino acid)');
+    // A file's scale stays on this computer: the link names no file.
+    assert.doesNotMatch(await page.evaluate(() => location.hash), /scale=|gravy=/);
+    await page.setViewport({ width: 390, height: 900 });
+    await shotFrom(page, '#property-options', 720, 'scale-file-390.png', 390);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+    fs.rmSync(folder, { recursive: true, force: true });
+  });
+
+  // By Henderson–Hasselbalch each selenol adds -1 / (1 + 10^(pK - pH)): with a pK of 5.2 the two
+  // of MKUUDE add -1 at pH 5.2 and -2 / (1 + 10^-1.8) = -1.968797 at pH 7.
+  test('selenocysteine\'s pK with the extended residues, as --sec-pka', async () => {
+    const page = await openPage(`#seq=MKUUDE&residues=standard`);
+    assert.equal(await page.$eval('#sec-pka', (field) => field.disabled), true);
+    const answers = await page.evaluate(() => {
+      const at = (ph, secPka) => core.countProtein('MKUUDE', { residues: 'extended', ph, ...(secPka === undefined ? {} : { secPka }) });
+      return [at(5.2, 5.2).chargeAtPH - at(5.2).chargeAtPH, at(7, 5.2).chargeAtPH - at(7).chargeAtPH,
+        core.countProtein('MKDE', { secPka: 5.2 }).message, at(7, 15).message];
+    });
+    assert.ok(Math.abs(answers[0] + 1) < 1e-9, String(answers[0]));
+    assert.ok(Math.abs(answers[1] + 1.968797) < 1e-6, String(answers[1]));
+    assert.equal(answers[2], 'secPka: needs residues extended (U is no residue otherwise)');
+    assert.match(answers[3], /^secPka: /);
+    // In the page: the field, its check, and the link.
+    await page.select('#residues', 'extended');
+    assert.equal(await page.$eval('#sec-pka', (field) => field.disabled), false);
+    const pi = async () => Number(await page.$eval('#result [data-key="pi"]', (cell) => cell.textContent));
+    const plain = await pi();
+    await page.type('#sec-pka', '5.2');
+    await page.$eval('#sec-pka', (field) => field.dispatchEvent(new Event('change')));
+    assert.ok(await pi() < plain - 0.1, 'two more acid groups lower the pI');
+    const again = await openPage(await page.evaluate(() => location.hash));
+    assert.equal(await again.$eval('#sec-pka', (field) => field.value), '5.2');
+    assert.deepEqual(again.problems, []);
+    await again.close();
+    await page.bringToFront();
+    await page.$eval('#sec-pka', (field) => { field.value = '15'; field.dispatchEvent(new Event('change')); });
+    assert.equal(await page.$eval('#sec-pka-error', (note) => (note.hidden ? '' : note.textContent)), 'Enter a pK from 0 to 14, or nothing for no charge.');
+    assert.deepEqual(page.problems, []);
+    await page.close();
   });
 
   test('names and numbers read as ormidex-stats reads them: the same message for a refused one', async () => {

@@ -8,6 +8,7 @@
 #include "aaindex.h"
 #include "pk_sets.h"
 #include "residue_scales.h"
+#include "scale_file.h"
 #include "statistic_texts.h"
 #include "remembered.h"
 #include "results_out.h"
@@ -15,10 +16,16 @@
 #include "string_grid.h"
 
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCompleter>
 #include <QDoubleSpinBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
@@ -26,6 +33,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -102,14 +111,23 @@ QString ScaleTitle(std::size_t index)
     return QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size()));
 }
 
-// The scale choice's entries: the 15 named scales, then the AAindex indices in the database's order.
-const TResidueScale& ScaleAt(int index)
+// What the scale choice's entries hold: the scale (named, AAindex or read from a file), or, on the
+// one entry that reads a file, true.
+constexpr int ScaleRole = Qt::UserRole;
+constexpr int FromFileRole = Qt::UserRole + 1;
+constexpr int FileScaleRole = Qt::UserRole + 2; // true on the entry of the scale a file gave
+const QString FromFileTitle = QStringLiteral("From a file\u2026");
+
+QVariant ScaleData(const TResidueScale& scale)
 {
-    if (index >= 0 && static_cast<std::size_t>(index) < ResidueScales.size())
-        return ResidueScales[static_cast<std::size_t>(index)];
-    const std::span<const TAAindexEntry> entries = AAindexEntries();
-    const std::size_t at = static_cast<std::size_t>(index) - ResidueScales.size();
-    return index >= 0 && at < entries.size() ? entries[at].Scale : KyteDoolittleScale;
+    return QVariant::fromValue(reinterpret_cast<quintptr>(&scale));
+}
+
+// The scale of an entry; Kyte–Doolittle for the entry that reads a file, which is never left chosen.
+const TResidueScale& ScaleAt(const QComboBox* box, int index)
+{
+    const QVariant data = box->itemData(index, ScaleRole);
+    return data.isValid() ? *reinterpret_cast<const TResidueScale*>(data.value<quintptr>()) : KyteDoolittleScale;
 }
 
 QString ViewText(std::string_view text)
@@ -123,15 +141,6 @@ QString AAindexTitle(const TAAindexEntry& entry)
     return ViewText(entry.Scale.Name) + QLatin1Char(' ') + ViewText(entry.Description);
 }
 
-QString ScaleTitleAt(int index)
-{
-    if (index >= 0 && static_cast<std::size_t>(index) < ResidueScales.size())
-        return ScaleTitle(static_cast<std::size_t>(index));
-    const std::span<const TAAindexEntry> entries = AAindexEntries();
-    const std::size_t at = static_cast<std::size_t>(index) - ResidueScales.size();
-    return index >= 0 && at < entries.size() ? AAindexTitle(entries[at]) : ScaleTitle(0);
-}
-
 // Every blank-separated word somewhere in the text, in any order and case.
 QRegularExpression EveryWord(const QString& words)
 {
@@ -139,6 +148,79 @@ QRegularExpression EveryWord(const QString& words)
     for (const QString& word : words.split(QLatin1Char(' '), Qt::SkipEmptyParts))
         pattern += QStringLiteral("(?=.*") + QRegularExpression::escape(word) + QLatin1Char(')');
     return QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption);
+}
+
+// A long title shows from its start, the accession first, once the line has taken the text (the
+// completer and the box set it after their signals).
+void ShowFromStart(QComboBox* box)
+{
+    QTimer::singleShot(0, box, [box] { box->lineEdit()->setCursorPosition(0); });
+}
+
+// A choice of every scale, the 15 named ones and then the AAindex indices, that lists those whose
+// title holds every word typed; choosing one of them sets the scale. The lists are wider than the
+// box, up to `listWidth`, so that descriptions show; each title is whole in its tooltip.
+QComboBox* NewScaleChoice(QWidget* parent, const QString& name, const QString& searchName, const QFont& font,
+                          int listWidth)
+{
+    auto* box = new QComboBox(parent);
+    box->setObjectName(name);
+    box->setFont(font);
+    for (std::size_t index = 0; index < statistic_texts::ScaleTitles.size(); ++index)
+        box->addItem(ScaleTitle(index), ScaleData(ResidueScales[index]));
+    // Among the first screenful, before the 566 indices.
+    box->addItem(FromFileTitle);
+    box->setItemData(box->count() - 1, true, FromFileRole);
+    for (const TAAindexEntry& entry : AAindexEntries())
+        box->addItem(AAindexTitle(entry), ScaleData(entry.Scale));
+    const QFontMetrics metrics(box->view()->font());
+    int widest = 0;
+    for (int i = 0; i < box->count(); ++i) {
+        box->setItemData(i, box->itemText(i), Qt::ToolTipRole);
+        widest = std::max(widest, metrics.horizontalAdvance(box->itemText(i)));
+    }
+    const int width = std::min(listWidth, widest + 2 * metrics.averageCharWidth() +
+                                              box->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    box->view()->setMinimumWidth(width);
+    box->setMaxVisibleItems(20);
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    auto* filter = new QSortFilterProxyModel(box);
+    filter->setSourceModel(box->model());
+    auto* search = new QCompleter(filter, box);
+    search->setObjectName(searchName);
+    search->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    search->setMaxVisibleItems(12);
+    search->popup()->setMinimumWidth(width);
+    // On the line itself: the choice's own handler would read the filtered rows as its own.
+    box->lineEdit()->setCompleter(search);
+    box->lineEdit()->setPlaceholderText(QStringLiteral("accession or words"));
+    QObject::connect(box->lineEdit(), &QLineEdit::textEdited, box, [filter, search](const QString& text) {
+        filter->setFilterRegularExpression(EveryWord(text));
+        search->complete();
+    });
+    // Every title is another: the chosen one names its entry.
+    QObject::connect(search, qOverload<const QString&>(&QCompleter::activated), box, [box](const QString& title) {
+        if (const int at = box->findText(title, Qt::MatchFixedString); at >= 0)
+            box->setCurrentIndex(at);
+        ShowFromStart(box);
+    });
+    // A text that is a scale's whole title chooses it, as a plain choice's current text does.
+    QObject::connect(box, &QComboBox::editTextChanged, box, [box](const QString& text) {
+        if (const int at = box->findText(text, Qt::MatchFixedString); at >= 0 && at != box->currentIndex())
+            box->setCurrentIndex(at);
+    });
+    // Text left that names no scale goes back to the chosen one's title.
+    QObject::connect(box->lineEdit(), &QLineEdit::editingFinished, box, [box] {
+        box->setEditText(box->itemText(box->currentIndex()));
+        ShowFromStart(box);
+    });
+    QObject::connect(box, &QComboBox::currentIndexChanged, box, [box](int at) {
+        box->lineEdit()->setToolTip(box->itemText(at));
+        ShowFromStart(box);
+    });
+    box->lineEdit()->setToolTip(box->itemText(0));
+    return box;
 }
 
 QList<QPointF> ChartPoints(const std::vector<TCurvePoint>& points)
@@ -161,6 +243,7 @@ TfAAProperties::TfAAProperties(QWidget* parent)
     stProtein = NewStaticText(QStringLiteral("stProtein"), 8, 16, 1384);
 
     const QFont controlFont = DesignFont(Scale(), 15);
+    const int scaleListWidth = Scale()(720); // the scale lists at their widest, inside the window
     lbPKSet = NewLabel(QStringLiteral("lbPKSet"), QStringLiteral("pK set:"), 8, 56, 66, false);
     cobPKSet = new QComboBox(this);
     cobPKSet->setObjectName(QStringLiteral("cobPKSet"));
@@ -177,6 +260,37 @@ TfAAProperties::TfAAProperties(QWidget* parent)
     sePH->setValue(7.0);
     sePH->setFont(controlFont);
     PlaceAt(sePH, Scale(), 386, 52, 80, 31);
+    // GRAVY's scale, any the profile may take, and its normalisation, over the titration curve.
+    lbGravyScale = NewLabel(QStringLiteral("lbGravyScale"), QStringLiteral("GRAVY scale:"), 548, 56, 118, false);
+    cobGravyScale = NewScaleChoice(this, QStringLiteral("cobGravyScale"), QStringLiteral("cpGravyScale"), controlFont,
+                                   scaleListWidth);
+    cobGravyScale->setToolTip(
+        QStringLiteral("The residue scale whose mean over the chain is the GRAVY row; type an "
+                       "accession or words of a description to find one"));
+    PlaceAt(cobGravyScale, Scale(), 668, 52, 380, 31);
+    cbGravyNormalise = new QCheckBox(QStringLiteral("0 to &1"), this);
+    cbGravyNormalise->setObjectName(QStringLiteral("cbGravyNormalise"));
+    cbGravyNormalise->setToolTip(
+        QStringLiteral("GRAVY on the scale mapped linearly onto 0 to 1, its lowest value 0, its highest 1"));
+    cbGravyNormalise->setAccessibleName(QStringLiteral("GRAVY scale normalised to 0 to 1"));
+    cbGravyNormalise->setFont(controlFont);
+    PlaceAt(cbGravyNormalise, Scale(), 1056, 52, 110, 31);
+    // Selenocysteine's charge, with the extended codes (as --sec-pka); none by default, as in EMBOSS.
+    lbSecPK = NewLabel(QStringLiteral("lbSecPK"), QStringLiteral("Sec pK:"), 1176, 56, 62, false);
+    seSecPK = new QDoubleSpinBox(this);
+    seSecPK->setObjectName(QStringLiteral("seSecPK"));
+    seSecPK->setRange(-0.1, 14.0);
+    seSecPK->setDecimals(1);
+    seSecPK->setSingleStep(0.1);
+    seSecPK->setValue(-0.1);
+    seSecPK->setSpecialValueText(QStringLiteral("no charge"));
+    seSecPK->setToolTip(
+        QStringLiteral("Selenocysteine (U, with the extended codes) as a negative side chain of this "
+                       "pK in the pI, the net charge and the titration curve; about 5.2 (Huber & "
+                       "Criddle 1967). By default U carries no charge, as in EMBOSS"));
+    seSecPK->setFont(controlFont);
+    PlaceAt(seSecPK, Scale(), 1240, 52, 152, 31);
+    seSecPK->setEnabled(false);
 
     sgProperties = NewGrid(QStringLiteral("sgProperties"), 3, RowCount, 1, 8, 92);
     sgProperties->SetLayout(Scale(), {NameWidth, ValueWidth, UnitWidth}, RowHeight);
@@ -194,7 +308,7 @@ TfAAProperties::TfAAProperties(QWidget* parent)
 
     chTitration = NewLineChart(QStringLiteral("chTitration"), QStringLiteral("chlineTitration"),
                                QStringLiteral("titration curve"), QStringLiteral("pH"), QStringLiteral("Net charge"),
-                               clRed, 548, 52, 844, 690);
+                               clRed, 548, 92, 844, 650);
     chlineTitration = chTitration->Series();
     chTitration->SetXRange(0, 14, 8);
 
@@ -206,43 +320,7 @@ TfAAProperties::TfAAProperties(QWidget* parent)
     cobProfileKind->setFont(controlFont);
     PlaceAt(cobProfileKind, Scale(), 70, 752, 190, 31);
     lbScale = NewLabel(QStringLiteral("lbScale"), QStringLiteral("Scale:"), 270, 756, 50, false);
-    cobScale = new QComboBox(this);
-    cobScale->setObjectName(QStringLiteral("cobScale"));
-    for (std::size_t index = 0; index < statistic_texts::ScaleTitles.size(); ++index)
-        cobScale->addItem(ScaleTitle(index));
-    for (const TAAindexEntry& entry : AAindexEntries())
-        cobScale->addItem(AAindexTitle(entry));
-    cobScale->setMaxVisibleItems(20);
-    // Typed words list the scales whose title holds them all; choosing one sets the scale.
-    cobScale->setEditable(true);
-    cobScale->setInsertPolicy(QComboBox::NoInsert);
-    auto* scaleFilter = new QSortFilterProxyModel(cobScale);
-    scaleFilter->setSourceModel(cobScale->model());
-    auto* scaleSearch = new QCompleter(scaleFilter, cobScale);
-    scaleSearch->setObjectName(QStringLiteral("cpScale"));
-    scaleSearch->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
-    scaleSearch->setMaxVisibleItems(12);
-    // On the line itself: the choice's own handler would read the filtered rows as its own.
-    cobScale->lineEdit()->setCompleter(scaleSearch);
-    cobScale->lineEdit()->setPlaceholderText(QStringLiteral("accession or words"));
-    connect(cobScale->lineEdit(), &QLineEdit::textEdited, this, [scaleFilter, scaleSearch](const QString& text) {
-        scaleFilter->setFilterRegularExpression(EveryWord(text));
-        scaleSearch->complete();
-    });
-    // Every title is another: the chosen one names its entry.
-    connect(scaleSearch, qOverload<const QString&>(&QCompleter::activated), this, [this](const QString& title) {
-        if (const int at = cobScale->findText(title, Qt::MatchFixedString); at >= 0)
-            cobScale->setCurrentIndex(at);
-    });
-    // A text that is a scale's whole title chooses it, as a plain choice's current text does.
-    connect(cobScale, &QComboBox::editTextChanged, this, [this](const QString& text) {
-        if (const int at = cobScale->findText(text, Qt::MatchFixedString); at >= 0 && at != cobScale->currentIndex())
-            cobScale->setCurrentIndex(at);
-    });
-    // Text left that names no scale goes back to the chosen one's title.
-    connect(cobScale->lineEdit(), &QLineEdit::editingFinished, this,
-            [this] { cobScale->setEditText(cobScale->itemText(cobScale->currentIndex())); });
-    cobScale->setFont(controlFont);
+    cobScale = NewScaleChoice(this, QStringLiteral("cobScale"), QStringLiteral("cpScale"), controlFont, scaleListWidth);
     PlaceAt(cobScale, Scale(), 322, 752, 300, 31);
     lbWindow = NewLabel(QStringLiteral("lbWindow"), QStringLiteral("Window:"), 632, 756, 66, false);
     seWindow = new QSpinBox(this);
@@ -308,6 +386,8 @@ TfAAProperties::TfAAProperties(QWidget* parent)
     stStretches->setFont(controlFont);
     for (auto [label, control] : {std::pair<QLabel*, QWidget*>{lbPKSet, cobPKSet},
                                   {lbPH, sePH},
+                                  {lbGravyScale, cobGravyScale},
+                                  {lbSecPK, seSecPK},
                                   {lbProfileKind, cobProfileKind},
                                   {lbScale, cobScale},
                                   {lbWindow, seWindow},
@@ -369,6 +449,23 @@ TfAAProperties::TfAAProperties(QWidget* parent)
     RememberValue(sePH, QStringLiteral("properties/pH"));
     RememberChoice(cobProfileKind, QStringLiteral("properties/profileKind"));
     RememberChoice(cobScale, QStringLiteral("properties/scale"));
+    RememberChoice(cobGravyScale, QStringLiteral("properties/gravyScale"));
+    // A file is read when chosen, never at start: a kept "From a file…" is no choice.
+    for (QComboBox* box : {cobScale, cobGravyScale}) {
+        if (box->itemData(box->currentIndex(), FromFileRole).toBool())
+            box->setCurrentIndex(0);
+        box->setProperty("chosenBefore", box->currentIndex());
+        connect(box, &QComboBox::currentIndexChanged, this, [this, box](int at) {
+            if (!box->itemData(at, FromFileRole).toBool()) {
+                box->setProperty("chosenBefore", at);
+                return;
+            }
+            // The choice stays as it was until a file gives a scale; the dialog opens once the
+            // list has closed.
+            box->setCurrentIndex(box->property("chosenBefore").toInt());
+            QTimer::singleShot(0, this, [this, box] { ChooseScaleFile(box); });
+        });
+    }
     RememberValue(seWindow, QStringLiteral("properties/window"));
     RememberValue(seEdge, QStringLiteral("properties/edge"));
     RememberChoice(cobEdgeModel, QStringLiteral("properties/edgeModel"));
@@ -378,6 +475,17 @@ TfAAProperties::TfAAProperties(QWidget* parent)
 
     connect(cobPKSet, &QComboBox::currentIndexChanged, this, [this] { ShowCharge(); });
     connect(sePH, &QDoubleSpinBox::valueChanged, this, [this] { ShowCharge(); });
+    const auto gravyChanged = [this] {
+        if (m_table)
+            Properties.Gravy = ComputeProperties(Residues, *m_table, ChosenPropertyOptions()).Gravy;
+        ShowGravy();
+    };
+    connect(seSecPK, &QDoubleSpinBox::valueChanged, this, [this] {
+        ComputeRegion();
+        FormActivate();
+    });
+    connect(cobGravyScale, &QComboBox::currentIndexChanged, this, gravyChanged);
+    connect(cbGravyNormalise, &QCheckBox::toggled, this, gravyChanged);
     connect(cobProfileKind, &QComboBox::currentIndexChanged, this, [this] {
         // Each kind starts at its own window (flexibility's weights are for 9 alone).
         const QSignalBlocker quiet(seWindow);
@@ -418,6 +526,7 @@ void TfAAProperties::TakeCounts(const THandOff& handOff)
     m_chain.assign(residues);
     m_table = &handOff.AminoAcids;
     m_residues = handOff.Options.Residues;
+    seSecPK->setEnabled(m_residues == TResidueSet::Extended); // U is a residue only then
     m_chainName = ProteinName;
     m_chainLength = static_cast<int32_t>(m_chain.size());
     // The whole chain, or the region asked for with the hand-off.
@@ -479,10 +588,8 @@ void TfAAProperties::ComputeRegion()
                            : std::string_view(m_chain).substr(static_cast<std::size_t>(first - 1),
                                                               static_cast<std::size_t>(last - first + 1));
     // With the extended codes allowed, U and O count with their masses and B, Z, J, X as averages.
-    TPropertyOptions options;
-    options.Residues = m_residues;
     if (m_table)
-        Properties = ComputeProperties(residues, *m_table, options);
+        Properties = ComputeProperties(residues, *m_table, ChosenPropertyOptions());
     TitrationPoints = TitrationCurve(Properties.Ionizable);
     ProfilePoints = ResidueProfile(residues, KyteDoolittleScale, 9, 1.0, ProfileMaxPoints);
     Residues.assign(residues);
@@ -518,6 +625,7 @@ void TfAAProperties::FormActivate()
     const int offset = RegionFirst() - 1; // profile positions are the chain's
     chProfile->SetXRangeExact(1 + offset, std::max(ResidueCount, 2) + offset);
     ShowProfile();
+    ShowGravy();
     if (Properties.Empty()) {
         ShowCharge();
         FitFormulaRow();
@@ -544,7 +652,6 @@ void TfAAProperties::FormActivate()
         sgProperties->SetCell(UnitColumn, RowInstability, UnitText(QText(p.Unstable ? st::Unstable : st::Stable)));
     }
     set(RowAliphatic, ValueText(p.AliphaticIndex, 2, format));
-    set(RowGravy, ValueText(p.Gravy, 3, format));
     set(RowAromaticity, ValueText(p.Aromaticity, 3, format));
     set(RowHalfLifeMammalian, std::string(p.HalfLifeMammalian));
     set(RowHalfLifeYeast, std::string(p.HalfLifeYeast));
@@ -578,11 +685,71 @@ void TfAAProperties::ShowCharge()
                                                        QStringLiteral(": ") + QText(ValueText(charge, 2, format)));
 }
 
+void TfAAProperties::ChooseScaleFile(QComboBox* box)
+{
+    const QString path =
+        ScaleFileDialog ? ScaleFileDialog(this)
+                        : QFileDialog::getOpenFileName(this, QStringLiteral("Residue scale from a file"), QString(),
+                                                       QStringLiteral("Scale files (*.txt *.tsv *.csv);;"
+                                                                      "All files (*)"));
+    if (path.isEmpty())
+        return;
+    const TScaleFileResult read = ReadScaleFile(QFile::encodeName(path).toStdString());
+    if (read.Scale == nullptr) {
+        QMessageBox::warning(this, QStringLiteral("Residue scale"), QString::fromStdString(read.Message));
+        return;
+    }
+    // One entry of a file's scale, just after the entry that reads one; the next file replaces it.
+    const int fromFile = box->findData(true, FromFileRole);
+    const int at = fromFile + 1;
+    const QString title = ViewText(read.Scale->Name);
+    if (box->itemData(at, FileScaleRole).toBool()) {
+        box->setItemText(at, title);
+        box->setItemData(at, ScaleData(*read.Scale), ScaleRole);
+    } else {
+        box->insertItem(at, title, ScaleData(*read.Scale));
+        box->setItemData(at, true, FileScaleRole);
+    }
+    box->setItemData(at, QDir::toNativeSeparators(path), Qt::ToolTipRole);
+    if (box->currentIndex() == at)
+        emit box->currentIndexChanged(at); // the same entry, another scale
+    else
+        box->setCurrentIndex(at);
+    box->lineEdit()->setToolTip(QDir::toNativeSeparators(path));
+}
+
+TPropertyOptions TfAAProperties::ChosenPropertyOptions() const
+{
+    TPropertyOptions options;
+    options.Residues = m_residues;
+    options.GravyScale =
+        ChosenGravyScale(&ScaleAt(cobGravyScale, cobGravyScale->currentIndex()), cbGravyNormalise->isChecked());
+    if (seSecPK->value() >= 0.0)
+        options.SecPK = seSecPK->value();
+    return options;
+}
+
+void TfAAProperties::ShowGravy()
+{
+    const TResidueScale& scale = ScaleAt(cobGravyScale, cobGravyScale->currentIndex());
+    sgProperties->SetCell(NameColumn, RowGravy, QLatin1Char(' ') + QText(st::GravyRowName(&scale)));
+    sgProperties->SetCell(UnitColumn, RowGravy,
+                          UnitText(cbGravyNormalise->isChecked() ? QText(st::NormalisedUnit) : QString()));
+    if (Properties.Empty()) {
+        sgProperties->SetCell(ValueColumn, RowGravy, QString());
+        return;
+    }
+    // A scale without a value for any residue of the chain gives no mean.
+    sgProperties->SetCell(ValueColumn, RowGravy,
+                          QText(std::isnan(Properties.Gravy) ? std::string(st::Undefined)
+                                                             : ValueText(Properties.Gravy, 3, NumberFormat())));
+}
+
 TProfileSettings TfAAProperties::ChosenProfile() const
 {
     TProfileSettings settings;
     settings.Kind = static_cast<TProfileKind>(std::clamp(cobProfileKind->currentIndex(), 0, 3));
-    settings.Scale = &ScaleAt(cobScale->currentIndex());
+    settings.Scale = &ScaleAt(cobScale, cobScale->currentIndex());
     settings.Window = seWindow->value();
     settings.Edge = seEdge->value();
     settings.Model = cobEdgeModel->currentIndex() == 1 ? TEdgeModel::Exponential : TEdgeModel::Linear;
@@ -618,12 +785,12 @@ bool SameProfile(const TProfileSettings& a, const TProfileSettings& b)
            a.Normalise == b.Normalise && a.Angle == b.Angle && same(a.PH, b.PH) && a.PKSet == b.PKSet;
 }
 
-// The profile's axis title: the scale's, or the kind's.
-QString ProfileTitle(const TProfileSettings& settings, int scaleIndex)
+// The profile's axis title: the scale's as the choice shows it, or the kind's.
+QString ProfileTitle(const TProfileSettings& settings, const QString& scaleTitle)
 {
     if (settings.Kind != TProfileKind::Scale)
         return QString::fromStdString(ProfileValueTitle(settings));
-    return settings.Normalise ? ScaleTitleAt(scaleIndex) + QStringLiteral(" (0 to 1)") : ScaleTitleAt(scaleIndex);
+    return settings.Normalise ? scaleTitle + QStringLiteral(" (0 to 1)") : scaleTitle;
 }
 
 } // namespace
@@ -643,7 +810,7 @@ void TfAAProperties::ShowProfile()
     const int offset = RegionFirst() - 1; // positions in the whole chain
     for (TCurvePoint& point : points)
         point.X += offset;
-    const QString title = ProfileTitle(settings, cobScale->currentIndex());
+    const QString title = ProfileTitle(settings, cobScale->itemText(cobScale->currentIndex()));
     // Short axis titles: the y axis leaves room for some 25 characters on a small screen.
     chProfile->SetAxisTitles(QStringLiteral("Residue position (centre of a window of %1)").arg(window), title);
     chProfile->SetNote(points.empty() ? QStringLiteral("A profile needs at least %1 residues").arg(window) : QString());

@@ -5,6 +5,7 @@
 #include "residue_scales.h"
 #include "statistics_form.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -62,6 +63,15 @@ public:
     QComboBox* cobPKSet;
     QLabel* lbPH;
     QDoubleSpinBox* sePH;
+    // GRAVY's scale, as the profile's scale choice lists them, and the scale mapped onto 0 to 1
+    // (as --gravy-scale and --gravy-normalise); changing either recomputes the GRAVY row.
+    QLabel* lbGravyScale;
+    QComboBox* cobGravyScale;
+    QCheckBox* cbGravyNormalise;
+    // Selenocysteine's side-chain pK in the pI, the charge and the curve (as --sec-pka), or none
+    // (the lowest value); offered with the extended codes only.
+    QLabel* lbSecPK;
+    QDoubleSpinBox* seSecPK;
     // What each window of the profile gives: a scale's weighted mean, the flexibility, the
     // hydrophobic moment or the charge (as ormidex-stats profile --kind).
     QLabel* lbProfileKind;
@@ -116,8 +126,20 @@ public:
     // The profile the controls choose.
     TProfileSettings ChosenProfile() const;
 
+    // The options of the properties: the residue set of the hand-off, the chosen GRAVY scale and
+    // selenocysteine's pK.
+    TPropertyOptions ChosenPropertyOptions() const;
+
+    // "From a file…" in either scale choice: asks for a scale file (through ScaleFileDialog when
+    // set, for tests; else a file dialog) and chooses its scale, or says why the file is refused
+    // and keeps the choice.
+    void ChooseScaleFile(QComboBox* box);
+    std::function<QString(QWidget* parent)> ScaleFileDialog;
+
 private:
     void FitFormulaRow();
+    // The GRAVY row: its name and unit for the chosen scale, and its value.
+    void ShowGravy();
     // The pI, the net charge row and the titration curve with the chosen pK set and pH.
     void ShowCharge();
     // The profile with the chosen scale and window, computed again only when they or the protein
