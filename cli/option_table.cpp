@@ -68,8 +68,8 @@ constexpr unsigned Tables = CommandRows | CommandProfile | CommandFeatures; // T
 
 constexpr std::string_view FilesHelp = "FASTA files: plain, gzip, xz, zstd or bzip2; - is standard input";
 constexpr std::string_view ThreadsHelp =
-    "Threads that count a large plain or BGZF file in parts; by default one per CPU this run may use, "
-    "at most 64";
+    "Threads that count the input in parts (a large plain or BGZF file, any other input as it is "
+    "decoded); by default one per CPU this run may use, at most 64";
 constexpr std::string_view ResiduesHelp =
     "extended (the 20 amino acids, U, O and the ambiguity codes B, Z, J, X; a trailing * is a stop; the "
     "default) or standard (the 20 amino acids only)";

@@ -8,16 +8,21 @@
 // The rows, refused records and line numbers must be byte for byte those of every record read
 // whole and computed as the window computes it (prepared, walked, decoded, its pairs counted from
 // the decoded residues); and each body cut in two at every point (at 64 points for a long one)
-// must walk as the whole body.
+// must walk as the whole body. The same bytes, after a first record that fills the first part,
+// are cut into parts as a stream's reading thread cuts them (parts of 1 .. 16 bytes, from byte 1
+// bits 0..3): together they are the stream, each ends where a record starts unless none starts
+// in it, and its seams are its first and last record starts (for inputs of a size divisible by 8).
 
 #include "fasta_reader.h"
 #include "fuzz_check.h"
+#include "input_kind.h"
 #include "properties.h"
 #include "protein.h"
 #include "record_rows.h"
 #include "record_walk.h"
 #include "shipped_table.h"
 #include "stats_table.h"
+#include "stream_parts.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -25,6 +30,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -147,6 +155,57 @@ void CheckCuts(std::string_view body, const TWalkOptions& options, std::size_t s
     }
 }
 
+bool StartsRecord(std::string_view text, std::size_t at)
+{
+    return at < text.size() && text[at] == '>' && (at == 0 || text[at - 1] == '\n' || text[at - 1] == '\r');
+}
+
+// `stream` after a first record of 64 KiB, as a reading thread cuts it in parts of `step` bytes.
+void CheckStreamParts(std::string_view stream, std::size_t step)
+{
+    const std::string text = ">first\n" + std::string(BinaryProbe, 'A') + "\n" + std::string(stream);
+    const int fd = ::memfd_create("stream", 0);
+    FUZZ_REQUIRE(fd >= 0);
+    FUZZ_REQUIRE(::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()));
+    FUZZ_REQUIRE(::lseek(fd, 0, SEEK_SET) == 0);
+    {
+        const TOpenInput input("/proc/self/fd/" + std::to_string(fd));
+        TStreamParts parts(input, step);
+        std::size_t begin = 0;
+        for (std::size_t k = 0;; ++k) {
+            TDecodedPart part;
+            parts.Take(k, part);
+            if (part.Past)
+                break;
+            const std::string_view bytes = part.Decoded.View();
+            const std::size_t end = begin + bytes.size();
+            FUZZ_REQUIRE(!bytes.empty() && end <= text.size() && part.Error.empty());
+            FUZZ_REQUIRE(bytes == std::string_view(text).substr(begin, bytes.size()));
+            std::size_t first = bytes.size(), last = bytes.size();
+            for (std::size_t at = begin; at < end; ++at)
+                if (StartsRecord(text, at)) {
+                    first = std::min(first, at - begin);
+                    last = at - begin;
+                }
+            const std::size_t headEnd = k == 0 ? 0 : first;
+            const std::size_t lastStart = last < bytes.size() && last > headEnd ? last : headEnd;
+            FUZZ_REQUIRE(part.Seams.HeadEnd == headEnd);
+            if (end < text.size()) {
+                FUZZ_REQUIRE(part.Seams.TailStart == (StartsRecord(text, end) ? bytes.size() : lastStart));
+                // Not cut at a record start only when none past the first part's minimum was there.
+                for (std::size_t at = begin + (k == 0 ? BinaryProbe : 1); !StartsRecord(text, end) && at < end; ++at)
+                    FUZZ_REQUIRE(!StartsRecord(text, at));
+            } else {
+                FUZZ_REQUIRE(part.Seams.TailStart == bytes.size() || part.Seams.TailStart == lastStart);
+            }
+            begin = end;
+            part.Recycle();
+        }
+        FUZZ_REQUIRE(begin == text.size());
+    }
+    ::close(fd);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
@@ -214,5 +273,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     FUZZ_REQUIRE(streamed.Records == expected.Records);
     FUZZ_REQUIRE(streamed.LineEnds == expected.LineEnds);
     FUZZ_REQUIRE(streamed.HeaderlessRefused == expected.HeaderlessRefused);
+    // Slow (a thread hands over each part): for one input in eight.
+    if (size % 8 == 0)
+        CheckStreamParts(stream, bodyPiece);
     return 0;
 }

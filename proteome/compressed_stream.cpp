@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -290,4 +292,53 @@ std::unique_ptr<TDecodeStream> MakeDecodeStream(TCompression compression, TByteS
         break;
     }
     return nullptr;
+}
+
+namespace {
+
+// A decoder of gzip or of the other formats.
+class TAnyStream {
+public:
+    TAnyStream(TCompression compression, TByteSink& sink)
+    {
+        if (compression == TCompression::Gzip)
+            m_gzip = std::make_unique<TGzipStream>(sink);
+        else
+            m_other = MakeDecodeStream(compression, sink);
+    }
+    bool Feed(std::string_view compressed) { return m_gzip ? m_gzip->Feed(compressed) : m_other->Feed(compressed); }
+    bool Finish() { return m_gzip ? m_gzip->Finish() : m_other->Finish(); }
+    const std::string& Error() const { return m_gzip ? m_gzip->Error() : m_other->Error(); }
+    // What the decoder read past and kept going (gzip: data after the last member).
+    std::string Warning() const { return m_gzip ? m_gzip->Warning() : std::string(); }
+
+private:
+    std::unique_ptr<TGzipStream> m_gzip;
+    std::unique_ptr<TDecodeStream> m_other;
+};
+
+} // namespace
+
+std::string DecodeAll(TFile& file, std::string_view head, TCompression compression, TByteSink& sink,
+                      std::atomic<uint64_t>& raw, std::string& warning)
+{
+    TAnyStream stream(compression, sink);
+    std::vector<char> input(std::size_t{1} << 20);
+    std::memcpy(input.data(), head.data(), head.size());
+    // The sniffed bytes go to the decoder with the first read, not on their own.
+    const ssize_t first = file.Read(input.data() + head.size(), input.size() - head.size());
+    if (first < 0)
+        return ErrorText(errno);
+    for (std::size_t have = head.size() + static_cast<std::size_t>(first); have > 0;) {
+        raw.fetch_add(have, std::memory_order_relaxed);
+        if (!stream.Feed(std::string_view(input.data(), have)))
+            return stream.Error();
+        const ssize_t got = file.Read(input.data(), input.size());
+        if (got < 0)
+            return ErrorText(errno);
+        have = static_cast<std::size_t>(got);
+    }
+    const bool ended = stream.Finish();
+    warning = stream.Warning();
+    return ended ? std::string() : stream.Error();
 }

@@ -5,7 +5,9 @@
 // Each is known by its first bytes.
 
 #include "gzip_stream.h"
+#include "input_reads.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,3 +33,10 @@ public:
 
 // A decoder of xz, zstd or bzip2 (not gzip, which TGzipStream decodes) into `sink`.
 std::unique_ptr<TDecodeStream> MakeDecodeStream(TCompression compression, TByteSink& sink);
+
+// Decodes the compressed data that `file` gives after `head` (its first bytes, read already) into
+// `sink`, counting in `raw` the bytes read. Why it stopped short of the data's end, or empty; a
+// sink that stops the decoder leaves the decoder's message. `warning` is then what was ignored
+// (gzip: data after the last member).
+std::string DecodeAll(TFile& file, std::string_view head, TCompression compression, TByteSink& sink,
+                      std::atomic<uint64_t>& raw, std::string& warning);

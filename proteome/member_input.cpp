@@ -128,6 +128,7 @@ std::string TMemberInput::Warning() const
 void TDecodedPart::Decode(const TMemberInput& input, std::size_t k, TFastaReader& reader)
 {
     Error = input.InflatePart(k, Compressed, Decoded);
+    InputEnd = input.PartEnd(k);
     const std::string_view bytes = Decoded.View();
     Seams = Error.empty() ? FindPartSeams(bytes, k == 0) : TPartSeams{bytes.size(), bytes.size()};
     reader.Borrow(bytes.substr(Seams.HeadEnd, Seams.TailStart - Seams.HeadEnd));

@@ -40,6 +40,8 @@ public:
     // Once every part is decoded: what was ignored after the last member, as the stream reader
     // warns of it; or empty.
     std::string Warning() const;
+    // Nothing to stop: each part is read by the thread that counts it.
+    void Cancel() const noexcept {}
 
 private:
     // A gzip file that is not BGZF is read in parts of ParallelStep steps (finding a block start
@@ -56,17 +58,27 @@ private:
     std::unique_ptr<TParallelGzip> m_parallel;
 };
 
-// A BGZF part as a counting thread holds it: decoded, and where its own records lie.
+class TStreamParts;
+
+// A BGZF part, or a stream's, as a counting thread holds it: decoded, and where its own records lie.
 struct TDecodedPart {
     std::vector<char> Compressed;
     TTextBuffer Decoded;
     TPartSeams Seams;
-    std::string Error; // why it did not decode to its end; empty when it did
+    std::string Error;     // why it did not decode to its end; empty when it did
+    uint64_t InputEnd = 0; // the input's bytes read to the part's end, for the progress
+    // A stream's part after its last one (or one never decoded, the counting having stopped).
+    bool Past = false;
+    TStreamParts* Stream = nullptr; // the stream whose memory Decoded holds
 
     // Decodes part `k` of `input` and sets `reader` on the records between its seams, read in
     // place. A part that did not decode to its end has no records of its own: it all goes to the
     // seam, which reads the records it completes, as a stream would.
     void Decode(const TMemberInput& input, std::size_t k, TFastaReader& reader);
+    void Decode(TStreamParts& input, std::size_t k, TFastaReader& reader);
     // Memory ran out while it was read.
     void OutOfMemory() noexcept;
+    // Its bytes are done with (the seams read): a stream's memory goes back to the stream, which
+    // decodes on into it.
+    void Recycle();
 };

@@ -5,7 +5,8 @@
 // about that many bytes are held by the parts counted or being counted: memory stays bounded
 // however slow the writing is, and however large the parts turn out (a part's bytes are known
 // only once it is counted). Parts handed on come back to be filled again (fresh memory costs a
-// page fault per page).
+// page fault per page). A stream, whose number of parts is known only at its end, counts Unbounded
+// parts until its writing thread cancels the rest.
 
 #include <algorithm>
 #include <condition_variable>
@@ -32,10 +33,15 @@ struct TPartWindow {
 template <typename TPart>
 class TOrderedParts {
 public:
-    TOrderedParts(std::size_t parts, std::size_t ahead) : m_done(parts), m_ahead(std::max<std::size_t>(ahead, 1)) {}
+    static constexpr std::size_t Unbounded = SIZE_MAX;
+
+    // The parts in the window are held in `ahead` slots, whatever their number: part k in slot
+    // k % slots (the window keeps the parts in flight within `ahead` of each other).
+    TOrderedParts(std::size_t parts, std::size_t ahead) : TOrderedParts(parts, ahead, {}) {}
     TOrderedParts(std::size_t parts, std::size_t ahead, TPartWindow<TPart> window)
-        : m_done(parts), m_ahead(std::max<std::size_t>(ahead, 1)), m_window(std::move(window)),
-          m_weights(m_window.Bytes > 0 ? parts : 0), m_estimate(m_window.Guess)
+        : m_parts(parts), m_ahead(std::max<std::size_t>(ahead, 1)),
+          m_done(std::max<std::size_t>(std::min(parts, m_ahead), 1)), m_window(std::move(window)),
+          m_weights(m_window.Bytes > 0 ? m_done.size() : 0), m_estimate(m_window.Guess)
     {
     }
 
@@ -45,9 +51,9 @@ public:
     {
         std::unique_lock lock(m_mutex);
         ++m_waiting;
-        m_room.wait(lock, [&] { return m_cancelled || m_next >= m_done.size() || HasRoom(); });
+        m_room.wait(lock, [&] { return m_cancelled || m_next >= m_parts || HasRoom(); });
         --m_waiting;
-        if (m_cancelled || m_next >= m_done.size())
+        if (m_cancelled || m_next >= m_parts)
             return false;
         k = m_next++;
         ++m_counting;
@@ -86,12 +92,12 @@ public:
             --m_counting;
             if (m_window.Bytes > 0) {
                 const uint64_t weight = m_window.Weigh(*part);
-                m_weights[k] = weight;
+                m_weights[k % m_weights.size()] = weight;
                 m_held += weight;
                 m_estimate = std::max(m_estimate, weight);
                 room = m_waiting > 0 && HasRoom();
             }
-            m_done[k] = std::move(part);
+            m_done[k % m_done.size()] = std::move(part);
         }
         m_ready.notify_one();
         if (room)
@@ -102,8 +108,9 @@ public:
     std::unique_ptr<TPart> WaitFor(std::size_t k)
     {
         std::unique_lock lock(m_mutex);
-        m_ready.wait(lock, [&] { return m_done[k] != nullptr; });
-        return std::move(m_done[k]);
+        std::unique_ptr<TPart>& done = m_done[k % m_done.size()];
+        m_ready.wait(lock, [&] { return done != nullptr; });
+        return std::move(done);
     }
     // The writing thread gave up (an exception on its way out): the counting threads stop
     // before their next part.
@@ -124,7 +131,7 @@ public:
             m_written = k + 1;
             m_cancelled = m_cancelled || cancel;
             if (m_window.Bytes > 0)
-                m_held -= m_weights[k];
+                m_held -= m_weights[k % m_weights.size()];
             m_spare.push_back(std::move(part));
         }
         m_room.notify_all();
@@ -151,11 +158,12 @@ private:
     }
 
     std::mutex m_mutex;
-    std::condition_variable m_room;             // the counting threads wait here for room in the window
-    std::condition_variable m_ready;            // the writing thread waits here for its next part
-    std::vector<std::unique_ptr<TPart>> m_done; // counted, not yet written
-    std::vector<std::unique_ptr<TPart>> m_spare;
+    std::condition_variable m_room;  // the counting threads wait here for room in the window
+    std::condition_variable m_ready; // the writing thread waits here for its next part
+    std::size_t m_parts;
     std::size_t m_ahead;
+    std::vector<std::unique_ptr<TPart>> m_done; // counted, not yet written: part k in slot k % size
+    std::vector<std::unique_ptr<TPart>> m_spare;
     TPartWindow<TPart> m_window;
     std::vector<uint64_t> m_weights; // of the parts counted and not yet written
     uint64_t m_estimate = 0;         // the most a part was found to weigh

@@ -191,10 +191,12 @@ struct TMemberPart {
     TRowsOut Out;
 };
 
-// A BGZF file: its parts decoded and counted on several threads, the records that span two parts
-// read here between them, and every offset and line shifted by what the parts before it decoded.
-TProteomeRead ReadMembers(const TMemberInput& input, const TStatsOptions& stats, const TAminoAcids& aminoAcids,
-                          unsigned threads, const TProteomeProgress& progress)
+// A BGZF file, or one stream decoded on a thread of its own: its parts counted on several threads,
+// the records that span two parts read here between them, and every offset and line shifted by
+// what the parts before it decoded.
+template <typename TInput>
+TProteomeRead ReadMembers(TInput& input, const TStatsOptions& stats, const TAminoAcids& aminoAcids, unsigned threads,
+                          const TProteomeProgress& progress)
 {
     TProteomeRead result;
     TOrderedParts<TMemberPart> parts(input.Parts(), 2 * threads + 2);
@@ -212,7 +214,11 @@ TProteomeRead ReadMembers(const TMemberInput& input, const TStatsOptions& stats,
     };
     std::vector<std::thread> workers;
     StartWorkers(workers, threads, count);
-    const TJoinOnThrow joined(workers, [&] { parts.Cancel(); });
+    const auto cancel = [&] {
+        parts.Cancel();
+        input.Cancel();
+    };
+    const TJoinOnThrow joined(workers, cancel);
 
     TTableRows seamRows(stats, aminoAcids);
     TFastaReader seam(std::size_t{256} << 10); // the record open between two parts
@@ -258,14 +264,17 @@ TProteomeRead ReadMembers(const TMemberInput& input, const TStatsOptions& stats,
         bool stop = !error.empty();
         if (stop)
             result.Error = std::move(error);
-        else if (progress && !progress(input.PartEnd(k), input.Size()))
+        else if (progress && !progress(part->Bytes.InputEnd, input.Size()))
             result.Cancelled = stop = true;
+        stop = stop || part->Bytes.Past;
+        part->Bytes.Recycle();
         part->Table.Clear();
         part->Out.Restart();
         parts.Written(k, std::move(part), stop);
         if (stop)
             break;
     }
+    cancel();
     if (result.Error.empty() && !result.Cancelled) {
         seam.Finish();
         drainSeam();
@@ -336,8 +345,14 @@ TProteomeRead ReadProteome(const std::string& path, const TAminoAcids& table, co
             members = TMemberInput::Open(path, options.PartSize);
         if (split)
             return ReadParts(*split, stats, table, threads, progress);
-        return members ? ReadMembers(*members, stats, table, threads, progress)
-                       : ReadStream(path, stats, table, progress);
+        if (members)
+            return ReadMembers(*members, stats, table, threads, progress);
+        if (threads > 1 && StreamThreadsFit(threads)) {
+            const TOpenInput input(path);
+            TStreamParts stream(input, options.PartSize);
+            return ReadMembers(stream, stats, table, threads, progress);
+        }
+        return ReadStream(path, stats, table, progress);
     } catch (const std::bad_alloc&) {
         TProteomeRead failed;
         failed.Error = "out of memory";

@@ -327,14 +327,20 @@ public:
             return input.Unreadable();
         std::unique_ptr<TSplitInput> split;
         std::unique_ptr<TMemberInput> members;
-        // BGZF parts of half the compressed size: about as much text as a plain part.
-        if (m_threads > 1 && m_recordLimit == 0 && !(split = TSplitInput::Open(input, m_options.PartSize)))
-            members = TMemberInput::Open(input, std::max<uint64_t>(m_options.PartSize / 2, 1));
+        std::unique_ptr<TStreamParts> stream;
+        // BGZF parts of half the compressed size: about as much text as a plain part. A stream's
+        // parts are smaller, so that more of them are out in the same memory.
+        if (m_threads > 1 && m_recordLimit == 0 && !(split = TSplitInput::Open(input, m_options.PartSize)) &&
+            !(members = TMemberInput::Open(input, std::max<uint64_t>(m_options.PartSize / 2, 1))) &&
+            !m_byPosition && StreamThreadsFit(m_threads))
+            stream = std::make_unique<TStreamParts>(input, std::max<uint64_t>(m_options.PartSize / 4, 1));
         if (split)
             return ReadParts(*split, InputName(path), summary);
         if (members && m_byPosition)
             return "the input changed while it was read"; // it was plain when the run began
-        return members ? ReadMembers(*members, InputName(path), summary) : ReadStream(input, summary);
+        if (members)
+            return ReadMembers(*members, InputName(path), summary);
+        return stream ? ReadMembers(*stream, InputName(path), summary) : ReadStream(input, summary);
     }
 
     // The progress function asked to stop.
@@ -450,9 +456,11 @@ private:
         return error;
     }
 
-    // A BGZF file: its parts decoded and counted on several threads; the records that span two
-    // parts counted here, between them; everything merged in the file's order.
-    std::string ReadMembers(const TMemberInput& input, const std::string& name, TProteomeSummary& summary)
+    // A BGZF file, or one stream decoded on a thread of its own: its parts counted on several
+    // threads; the records that span two parts counted here, between them; everything merged in
+    // the file's order.
+    template <typename TInput>
+    std::string ReadMembers(TInput& input, const std::string& name, TProteomeSummary& summary)
     {
         struct TPart {
             TDecodedPart bytes;
@@ -478,7 +486,11 @@ private:
         };
         std::vector<std::thread> workers;
         StartWorkers(workers, m_threads, work);
-        const TJoinOnThrow joined(workers, [&] { parts.Cancel(); });
+        const auto cancel = [&] {
+            parts.Cancel();
+            input.Cancel();
+        };
+        const TJoinOnThrow joined(workers, cancel);
 
         TProteomeCounter seamCounter(m_options.Summary, m_table);
         seamCounter.Start(name);
@@ -501,12 +513,14 @@ private:
             std::unique_ptr<TPart> part = parts.WaitFor(k);
             const std::string_view bytes = part->bytes.Decoded.View();
             const TPartSeams seams = part->bytes.Seams;
-            error = BinaryInputError(bytes, decoded);
+            error = decoded == 0 && bytes.starts_with('@') ? std::string(FastqInputError)
+                                                           : BinaryInputError(bytes, decoded);
             decoded += bytes.size();
             if (error.empty())
                 error = part->bytes.Error;
             if (error.empty()) {
                 seam.Feed(bytes.substr(0, seams.HeadEnd));
+                countSeam(); // a record longer than a part goes by in pieces, not held whole
                 if (seams.HeadEnd < bytes.size()) {
                     // A record starts in this part: the seam's record is complete.
                     seam.Finish();
@@ -522,12 +536,14 @@ private:
                 }
             }
             if (progress)
-                progress->Update(input.PartEnd(k));
-            const bool stop = !error.empty() || !GoOn(input.PartEnd(k), input.Size());
+                progress->Update(part->bytes.InputEnd);
+            const bool stop = !error.empty() || !GoOn(part->bytes.InputEnd, input.Size()) || part->bytes.Past;
+            part->bytes.Recycle();
             parts.Written(k, std::move(part), stop);
             if (stop)
                 break;
         }
+        cancel();
         if (error.empty() && !m_cancelled) {
             seam.Finish();
             countSeam();

@@ -32,4 +32,5 @@ set(ORMIDEX_PROTEOME_SOURCES
   progress_line.cpp progress_line.h
   split_input.cpp split_input.h
   stats_input.cpp stats_input.h
-  stats_run.cpp stats_run.h)
+  stats_run.cpp stats_run.h
+  stream_parts.cpp stream_parts.h)

@@ -102,7 +102,7 @@ public:
         const std::lock_guard lock(m_mutex);
         return m_cancelled;
     }
-    void AddRaw(std::size_t bytes) noexcept { m_raw.fetch_add(bytes, std::memory_order_relaxed); }
+    std::atomic<uint64_t>& Raw() noexcept { return m_raw; }
 
     // The records side. TakeFull waits for a piece; false once the reading side closed and
     // every piece was taken.
@@ -137,7 +137,6 @@ public:
         const std::lock_guard lock(m_mutex);
         return m_error;
     }
-    uint64_t Raw() const noexcept { return m_raw.load(std::memory_order_relaxed); }
 
 private:
     std::mutex m_mutex;
@@ -184,58 +183,16 @@ private:
     std::array<char, std::size_t{64} << 10> m_scratch{};
 };
 
-// A decoder of gzip or of the other formats, as Produce drives it.
-class TAnyStream {
-public:
-    TAnyStream(TCompression compression, TByteSink& sink)
-    {
-        if (compression == TCompression::Gzip)
-            m_gzip = std::make_unique<TGzipStream>(sink);
-        else
-            m_other = MakeDecodeStream(compression, sink);
-    }
-    bool Feed(std::string_view compressed) { return m_gzip ? m_gzip->Feed(compressed) : m_other->Feed(compressed); }
-    bool Finish() { return m_gzip ? m_gzip->Finish() : m_other->Finish(); }
-    const std::string& Error() const { return m_gzip ? m_gzip->Error() : m_other->Error(); }
-    // What the decoder read past and kept going (gzip: data after the last member).
-    std::string Warning() const { return m_gzip ? m_gzip->Warning() : std::string(); }
-
-private:
-    std::unique_ptr<TGzipStream> m_gzip;
-    std::unique_ptr<TDecodeStream> m_other;
-};
-
-// The reading thread: the file's compressed data, decompressed into the queue.
+// The reading thread: the file's compressed data, decompressed into the queue. What was decoded
+// before an error goes on too: the records it completes get their rows, however much of the last
+// piece was filled.
 std::string Produce(TFile& file, std::string_view head, TCompression compression, TPieceQueue& queue,
                     std::string& warning)
 {
     TPieceSink sink(queue);
-    TAnyStream stream(compression, sink);
-    std::vector<char> raw(TPieceQueue::PieceSize);
-    std::memcpy(raw.data(), head.data(), head.size());
-    // The sniffed bytes go to the decoder with the first read, not on their own.
-    const ssize_t first = file.Read(raw.data() + head.size(), raw.size() - head.size());
-    if (first < 0)
-        return ErrorText(errno);
-    // What was decoded before an error goes on too: the records it completes get their rows,
-    // however much of the last piece was filled.
-    for (std::size_t have = head.size() + static_cast<std::size_t>(first); have > 0;) {
-        queue.AddRaw(have);
-        if (!stream.Feed(std::string_view(raw.data(), have))) {
-            sink.Flush();
-            return stream.Error();
-        }
-        const ssize_t got = file.Read(raw.data(), raw.size());
-        if (got < 0) {
-            sink.Flush();
-            return ErrorText(errno);
-        }
-        have = static_cast<std::size_t>(got);
-    }
-    const bool ended = stream.Finish();
+    std::string error = DecodeAll(file, head, compression, sink, queue.Raw(), warning);
     sink.Flush();
-    warning = stream.Warning();
-    return ended ? std::string() : stream.Error();
+    return error;
 }
 
 // Plain text, read straight into the reader: no copy. `head` is the input's first bytes, already
@@ -284,7 +241,7 @@ TInputError ReadCompressed(TFile& file, std::string_view head, TCompression comp
     TPieceQueue::TPiece piece;
     while (queue.TakeFull(piece)) {
         if (progress)
-            progress->Update(queue.Raw());
+            progress->Update(queue.Raw().load(std::memory_order_relaxed));
         const std::string_view bytes(piece.data.get(), piece.size);
         reader.Feed(bytes);
         const bool goOn = decoded.Take(bytes);

@@ -4,8 +4,9 @@
 // compressed with gzip, xz, zstd or bzip2 (known by its first bytes), fed to a FASTA reader piece
 // by piece. The other ways of reading an input have headers of their own, included here for the
 // engine's readers: opened once (open_input.h), a plain file in parts (split_input.h), BGZF
-// members in parts (member_input.h, part_seams.h), what is no FASTA (input_kind.h), the progress
-// line (progress_line.h).
+// members in parts (member_input.h, part_seams.h), one stream decoded on a thread of its own and
+// counted in parts (stream_parts.h), what is no FASTA (input_kind.h), the progress line
+// (progress_line.h).
 
 #include "fasta_reader.h"
 #include "input_kind.h"
@@ -14,6 +15,7 @@
 #include "part_seams.h"
 #include "progress_line.h"
 #include "split_input.h"
+#include "stream_parts.h"
 #include "text_buffer.h"
 
 #include <cstdint>

@@ -128,11 +128,17 @@ public:
             try {
                 std::unique_ptr<TSplitInput> split;
                 std::unique_ptr<TMemberInput> members;
+                std::unique_ptr<TStreamParts> stream;
                 if (m_threads > 1 && m_options.MaxRecords == 0 &&
-                    !(split = TSplitInput::Open(*input, m_partSize, m_options.Threads > 0 ? 8 * m_threads : 0)))
-                    members = TMemberInput::Open(*input, std::max<uint64_t>(m_partSize / 16, 1),
-                                                 std::max<uint64_t>(m_partSize / 4, 1));
-                readError = split ? ReadParts(*split) : members ? ReadMembers(*members) : ReadStream(*input);
+                    !(split = TSplitInput::Open(*input, m_partSize, m_options.Threads > 0 ? 8 * m_threads : 0)) &&
+                    !(members = TMemberInput::Open(*input, std::max<uint64_t>(m_partSize / 16, 1),
+                                                   std::max<uint64_t>(m_partSize / 4, 1))) &&
+                    StreamThreadsFit(m_threads))
+                    stream = std::make_unique<TStreamParts>(*input, std::max<uint64_t>(m_options.PartSize / 4, 1));
+                readError = split     ? ReadParts(*split)
+                            : members ? ReadMembers(*members)
+                            : stream  ? ReadMembers(*stream)
+                                      : ReadStream(*input);
             } catch (const std::exception& e) {
                 // Memory or a thread refused: one line, the rows so far kept, and no further input.
                 m_say.Say(ResourceMessage(m_file, m_fileRecords + 1, e));
@@ -556,7 +562,8 @@ private:
 
     // A decoding thread: decodes parts of the file and counts the records that lie wholly
     // inside each, until none is left or the run stops.
-    void CountMembers(const TMemberInput& input, TOrderedParts<TMemberPart>& parts)
+    template <typename TInput>
+    void CountMembers(TInput& input, TOrderedParts<TMemberPart>& parts)
     {
         const std::unique_ptr<TRowMaker> rows = MakeRows();
         TFastaReader reader(std::size_t{256} << 10);
@@ -573,9 +580,11 @@ private:
             [](TMemberPart& part) { part.bytes.OutOfMemory(); });
     }
 
-    // A BGZF file: its parts decoded and counted on several threads; the records that span two
-    // parts read here, between them, and every row written in order.
-    TRunMessage ReadMembers(const TMemberInput& input)
+    // A BGZF file, or one stream decoded on a thread of its own: its parts counted on several
+    // threads; the records that span two parts read here, between them, and every row written
+    // in order.
+    template <typename TInput>
+    TRunMessage ReadMembers(TInput& input)
     {
         // A BGZF part's bytes are bounded whatever the threads; a gzip stream's parts, begun
         // each after the one before, are fewer and larger, and bounded by their count.
@@ -590,7 +599,11 @@ private:
         std::vector<std::thread> workers;
         const TEndStaging<TOrderedParts<TMemberPart>> staging(*this, parts);
         StartWorkers(workers, m_threads, [&] { CountMembers(input, parts); });
-        const TJoinOnThrow joined(workers, [&] { parts.Cancel(); });
+        const auto cancel = [&] {
+            parts.Cancel();
+            input.Cancel();
+        };
+        const TJoinOnThrow joined(workers, cancel);
 
         std::unique_ptr<TProgress> progress;
         if (ShowProgress() && input.Size() > InputOptions().ProgressFrom)
@@ -616,7 +629,8 @@ private:
             StageInto(part->staged, part->out.Text.View());
             const std::string_view bytes = part->bytes.Decoded.View();
             const TPartSeams seams = part->bytes.Seams;
-            error = BinaryInputError(bytes, decoded);
+            error = decoded == 0 && bytes.starts_with('@') ? std::string(FastqInputError)
+                                                           : BinaryInputError(bytes, decoded);
             decoded += bytes.size();
             if (error.empty()) {
                 seam.Feed(bytes.substr(0, seams.HeadEnd));
@@ -637,12 +651,18 @@ private:
                 }
             }
             if (progress)
-                progress->Update(input.PartEnd(k));
+                progress->Update(part->bytes.InputEnd);
             goOn = goOn && error.empty();
             StopStaging();
+            const bool past = part->bytes.Past; // a stream's end
+            part->bytes.Recycle();
             part->out.Restart();
-            parts.Written(k, std::move(part), !goOn);
+            parts.Written(k, std::move(part), !goOn || past);
+            if (past)
+                break;
         }
+        // A stream's counting threads wait for parts that will never come.
+        cancel();
         for (std::thread& worker : workers)
             worker.join();
         EndStaging(parts);

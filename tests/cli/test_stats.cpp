@@ -13,6 +13,7 @@
 #include "split_input.h"
 #include "stats_run.h"
 #include "stats_table.h"
+#include "stream_parts.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,9 @@
 #include <tuple>
 #include <vector>
 
+#include <fcntl.h>
 #include <sched.h>
+#include <unistd.h>
 
 namespace {
 
@@ -158,6 +161,22 @@ std::string AwkwardFasta(int records)
     return fasta;
 }
 
+// `text` deflated at `level`; `windowBits` as zlib takes them (-15 raw, 31 a gzip member).
+std::string Deflate(std::string_view text, int level, int windowBits)
+{
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string out(deflateBound(&z, static_cast<uLong>(text.size())) + 32, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
 // BGZF, as bgzip writes it: members of at most `block` input bytes, each naming its size in a
 // "BC" extra field, then an empty member.
 std::string Bgzf(std::string_view text, std::size_t block)
@@ -169,16 +188,7 @@ std::string Bgzf(std::string_view text, std::size_t block)
     };
     for (std::size_t at = 0;; at += block) {
         const std::string_view piece = text.substr(std::min(at, text.size()), block);
-        z_stream z{};
-        EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
-        std::string deflated(deflateBound(&z, static_cast<uLong>(piece.size())), '\0');
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
-        z.avail_in = static_cast<uInt>(piece.size());
-        z.next_out = reinterpret_cast<Bytef*>(deflated.data());
-        z.avail_out = static_cast<uInt>(deflated.size());
-        EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-        deflated.resize(z.total_out);
-        deflateEnd(&z);
+        const std::string deflated = Deflate(piece, 6, -15);
         out += std::string("\x1F\x8B\x08\x04\0\0\0\0\0\xFF\x06\0BC\x02\0", 16);
         little(static_cast<uint32_t>(deflated.size() + 25), 2);
         out += deflated;
@@ -209,17 +219,7 @@ std::string GzipMember(std::string_view text, bool headerCrc, std::string_view n
             static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(out.data()), static_cast<uInt>(out.size()))) &
                 0xFFFF,
             2);
-    z_stream z{};
-    EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    std::string deflated(deflateBound(&z, static_cast<uLong>(text.size())), '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    z.avail_in = static_cast<uInt>(text.size());
-    z.next_out = reinterpret_cast<Bytef*>(deflated.data());
-    z.avail_out = static_cast<uInt>(deflated.size());
-    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-    deflated.resize(z.total_out);
-    deflateEnd(&z);
-    out += deflated;
+    out += Deflate(text, 6, -15);
     little(static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size()))),
            4);
     little(size.value_or(static_cast<uint32_t>(text.size())), 4);
@@ -1123,6 +1123,33 @@ TEST(StatsRun, BgzfPartsOnThreadsGiveTheStreamsRows)
               RunThreads(plain.Path(), 1, 100, TOnInvalid::Report, "all").rows);
 }
 
+namespace {
+
+struct TReport {
+    int status;
+    std::string json, messages;
+};
+
+// The report of one input with the threads and part size given: its status, JSON and messages.
+TReport ReportOf(const std::string& path, unsigned threads, uint64_t partSize)
+{
+    TReportOptions options;
+    options.Inputs = {path};
+    options.DataFile = DataFile;
+    options.Threads = threads;
+    options.PartSize = partSize;
+    TReport r;
+    std::FILE* errors = std::tmpfile();
+    r.status = RunReport(options, errors, &r.json);
+    std::rewind(errors);
+    for (int c; (c = std::fgetc(errors)) != EOF;)
+        r.messages += static_cast<char>(c);
+    std::fclose(errors);
+    return r;
+}
+
+} // namespace
+
 // A gzip file that is not BGZF is decoded in parts from the block starts found in them, each
 // part's references into the one before resolved: the same rows, messages and status as one
 // thread reading it as a stream, whatever the blocks, members and damage.
@@ -1153,25 +1180,7 @@ TEST(StatsRun, GzipPartsOnThreadsGiveTheStreamsRows)
 TEST(ReportRun, BgzfPartsOnThreadsGiveTheStreamsSummary)
 {
     ::setenv("SOURCE_DATE_EPOCH", "0", 1);
-    struct TReport {
-        int status;
-        std::string json, messages;
-    };
-    const auto report = [](const std::string& path, unsigned threads, uint64_t partSize) {
-        TReportOptions options;
-        options.Inputs = {path};
-        options.DataFile = DataFile;
-        options.Threads = threads;
-        options.PartSize = partSize;
-        TReport r;
-        std::FILE* errors = std::tmpfile();
-        r.status = RunReport(options, errors, &r.json);
-        std::rewind(errors);
-        for (int c; (c = std::fgetc(errors)) != EOF;)
-            r.messages += static_cast<char>(c);
-        std::fclose(errors);
-        return r;
-    };
+    const auto report = ReportOf;
     std::map<std::string, std::string> cases = BgzfCases(AwkwardFasta(300));
     cases.merge(GzipCases(ProteinFasta()));
     for (const auto& [name, content] : cases) {
@@ -1228,34 +1237,42 @@ TEST(ReportRun, BgzfPartsTellTheProgressAndStop)
     EXPECT_LT(stopped.Records(), whole.Records());
 }
 
+namespace {
+
+// The same rows, values, offsets into the decoded text, refused records with their lines.
+void ExpectSameTable(const TProteomeTable& parts, const TProteomeTable& stream, const std::string& where)
+{
+    EXPECT_EQ(parts.Text, stream.Text) << where;
+    EXPECT_EQ(parts.IdEnd, stream.IdEnd) << where;
+    EXPECT_EQ(parts.DescEnd, stream.DescEnd) << where;
+    EXPECT_EQ(parts.Offset, stream.Offset) << where;
+    EXPECT_EQ(parts.Length, stream.Length) << where;
+    for (const auto column :
+         {&TProteomeTable::MolWeight, &TProteomeTable::Pi, &TProteomeTable::Charge, &TProteomeTable::Gravy,
+          &TProteomeTable::Instability, &TProteomeTable::Aliphatic, &TProteomeTable::Aromaticity})
+        EXPECT_EQ(parts.*column, stream.*column) << where;
+    EXPECT_EQ(parts.Extinction, stream.Extinction) << where;
+    EXPECT_EQ(parts.Counts, stream.Counts) << where;
+    ASSERT_EQ(parts.Refused.size(), stream.Refused.size()) << where;
+    for (std::size_t i = 0; i < parts.Refused.size(); ++i) {
+        EXPECT_EQ(parts.Refused[i].Id, stream.Refused[i].Id) << where;
+        EXPECT_EQ(parts.Refused[i].Message, stream.Refused[i].Message) << where;
+        EXPECT_EQ(parts.Refused[i].Line, stream.Refused[i].Line) << where;
+        EXPECT_EQ(parts.Refused[i].Column, stream.Refused[i].Column) << where;
+    }
+    EXPECT_EQ(parts.Records, stream.Records) << where;
+    EXPECT_EQ(parts.HeaderlessRefused, stream.HeaderlessRefused) << where;
+}
+
+} // namespace
+
 // The Proteome window's table of a BGZF file read in parts of whole members on several threads,
 // and of a gzip file in parts from its block starts: the same rows, values, offsets into the
 // decoded text (which its exports read records back by), refused records with their lines, and
 // message as one thread reading it as a stream.
 TEST(ProteomeTable, BgzfPartsOnThreadsGiveTheStreamsTable)
 {
-    const auto expectSame = [](const TProteomeTable& parts, const TProteomeTable& stream, const std::string& where) {
-        EXPECT_EQ(parts.Text, stream.Text) << where;
-        EXPECT_EQ(parts.IdEnd, stream.IdEnd) << where;
-        EXPECT_EQ(parts.DescEnd, stream.DescEnd) << where;
-        EXPECT_EQ(parts.Offset, stream.Offset) << where;
-        EXPECT_EQ(parts.Length, stream.Length) << where;
-        for (const auto column :
-             {&TProteomeTable::MolWeight, &TProteomeTable::Pi, &TProteomeTable::Charge, &TProteomeTable::Gravy,
-              &TProteomeTable::Instability, &TProteomeTable::Aliphatic, &TProteomeTable::Aromaticity})
-            EXPECT_EQ(parts.*column, stream.*column) << where;
-        EXPECT_EQ(parts.Extinction, stream.Extinction) << where;
-        EXPECT_EQ(parts.Counts, stream.Counts) << where;
-        ASSERT_EQ(parts.Refused.size(), stream.Refused.size()) << where;
-        for (std::size_t i = 0; i < parts.Refused.size(); ++i) {
-            EXPECT_EQ(parts.Refused[i].Id, stream.Refused[i].Id) << where;
-            EXPECT_EQ(parts.Refused[i].Message, stream.Refused[i].Message) << where;
-            EXPECT_EQ(parts.Refused[i].Line, stream.Refused[i].Line) << where;
-            EXPECT_EQ(parts.Refused[i].Column, stream.Refused[i].Column) << where;
-        }
-        EXPECT_EQ(parts.Records, stream.Records) << where;
-        EXPECT_EQ(parts.HeaderlessRefused, stream.HeaderlessRefused) << where;
-    };
+    const auto expectSame = ExpectSameTable;
     const std::string fasta = AwkwardFasta(300);
     std::map<std::string, std::string> cases = BgzfCases(fasta);
     cases.merge(GzipCases(ProteinFasta()));
@@ -1314,6 +1331,230 @@ TEST(ProteomeTable, BgzfPartsOnThreadsGiveTheStreamsTable)
     EXPECT_EQ(ReadRecordAt(packed.Path(), fromParts.Table.Offset[last], error),
               ReadRecordAt(plain.Path(), fromPlain.Table.Offset[last], error));
     EXPECT_EQ(error, "");
+}
+
+namespace {
+
+// Streams of the awkward text that a reading thread cuts into parts: more than the first part's
+// 64 KiB, records longer than a part, and the faults that stop a stream partway.
+std::map<std::string, std::string> StreamCases(const std::string& fasta)
+{
+    const std::string gzip = Gzip(fasta, 1);
+    std::string corrupt = gzip;
+    for (std::size_t at = gzip.size() / 2; at < gzip.size() / 2 + 40; ++at)
+        corrupt[at] = static_cast<char>(corrupt[at] ^ 0x55);
+    std::string early = fasta, late = fasta;
+    early[300] = '\0';   // binary: said before any row
+    late[70000] = '\0';  // past the bytes that tell a binary file: a refused record
+    // Binary too, with a record that starts before the NUL and goes on past the first part.
+    std::string inLong = ">a\nMKV\n>long\n" + std::string(400000, 'A') + "\n" + fasta;
+    inLong[30000] = '\0';
+    return {
+        {"gzip", gzip},
+        {"plain", fasta},
+        {"corrupt", corrupt},
+        {"cut short", gzip.substr(0, gzip.size() / 2)},
+        {"trailing garbage", gzip + "garbage"},
+        {"binary", Gzip(early, 1)},
+        {"binary in a long record", Gzip(inLong, 1)},
+        {"NUL late", Gzip(late, 1)},
+        {"FASTQ", Gzip("@r1\nMKV\n+\nIII\n" + fasta, 1)},
+        {"no line end at the end", Gzip(fasta.substr(0, fasta.size() - 2), 1)},
+        {"'>' first", Gzip(fasta.substr(fasta.find('>')), 1)},
+        {"empty", Gzip("", 1)},
+    };
+}
+
+// The awkward text, long enough for many parts after the first.
+const std::string& LongAwkwardFasta()
+{
+    static const std::string fasta = AwkwardFasta(4000);
+    return fasta;
+}
+
+// Standard input is `path` while the run lasts.
+template <typename TRunIt>
+auto WithStandardInput(const std::string& path, TRunIt run)
+{
+    const int saved = ::dup(STDIN_FILENO);
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    EXPECT_GE(fd, 0);
+    ::dup2(fd, STDIN_FILENO);
+    ::close(fd);
+    auto result = run();
+    ::dup2(saved, STDIN_FILENO);
+    ::close(saved);
+    return result;
+}
+
+} // namespace
+
+// The reading thread's parts, taken in turn: together the whole decoded text; each ends where a
+// record starts (the first after 64 KiB) unless no record starts in it; its seams are its first
+// and last record starts, which this test finds by the rule itself (a '>' at the start or after
+// LF or CR); none much longer than asked for; and a fault that stops the stream comes with the
+// bytes decoded before it, all left to the seam.
+TEST(StreamParts, PartsEndWhereRecordsStartAndHoldTheWholeStream)
+{
+    std::string longLines = ">long\r\n";
+    for (int i = 0; i < 3000; ++i)
+        longLines += std::string(60, 'A') + (i % 3 ? "\n" : "\r");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"awkward", LongAwkwardFasta()},
+        {"no line end at the end", LongAwkwardFasta().substr(0, LongAwkwardFasta().size() - 2)},
+        {"'>' first, one long record of CR and LF lines", longLines + longLines},
+        {"a header longer than a part", ">" + std::string(200000, 'h') + "\nMKV\n" + LongAwkwardFasta()},
+        {"text before the first header", std::string(90000, 'M') + "\n>a\nMKV\n"},
+        {"'>' after a lone CR", "MKV\r" + std::string(70000, 'K') + "\r>b\rMKV\r>c\r\rLA"},
+        {"empty", ""},
+    };
+    for (const auto& [name, text] : cases)
+        for (const bool packed : {false, true})
+            for (const uint64_t step : {1u, 700u, 20000u}) {
+                const std::string where = name + (packed ? ", gzip" : "") + ", parts of " + std::to_string(step);
+                const TempFile file(packed ? Gzip(text, 1) : text, packed ? "in.fa.gz" : "in.fa");
+                const TOpenInput input(file.Path());
+                std::vector<bool> starts(text.size() + 1, false); // and the text's end, which ends a record
+                starts[text.size()] = true;
+                for (std::size_t at = 0; at < text.size(); ++at)
+                    starts[at] = text[at] == '>' && (at == 0 || text[at - 1] == '\n' || text[at - 1] == '\r');
+                TStreamParts parts(input, step);
+                std::size_t begin = 0;
+                uint64_t inputEnd = 0;
+                std::size_t k = 0;
+                for (;; ++k) {
+                    TDecodedPart part;
+                    parts.Take(k, part);
+                    if (part.Past)
+                        break;
+                    const std::string_view bytes = part.Decoded.View();
+                    const std::size_t end = begin + bytes.size();
+                    ASSERT_LE(end, text.size()) << where;
+                    ASSERT_EQ(bytes, std::string_view(text).substr(begin, bytes.size())) << where << ", part " << k;
+                    EXPECT_TRUE(part.Error.empty()) << where;
+                    EXPECT_GE(part.InputEnd, inputEnd) << where;
+                    inputEnd = part.InputEnd;
+                    EXPECT_LE(bytes.size(), std::max<std::size_t>(2 * step, 64 << 10) + (512 << 10)) << where;
+                    // Its seams, found from the starts.
+                    std::size_t first = bytes.size(), last = bytes.size();
+                    for (std::size_t at = begin; at < end; ++at)
+                        if (starts[at]) {
+                            first = std::min(first, at - begin);
+                            last = at - begin;
+                        }
+                    const std::size_t headEnd = k == 0 ? 0 : first;
+                    const bool cutAtStart = starts[end];
+                    EXPECT_EQ(part.Seams.HeadEnd, headEnd) << where << ", part " << k;
+                    const std::size_t lastStart = last < bytes.size() && last > headEnd ? last : headEnd;
+                    // A part cut before the stream was known to end there is cut as inside a record.
+                    if (end < text.size() || part.Seams.TailStart != lastStart) {
+                        EXPECT_EQ(part.Seams.TailStart, cutAtStart ? bytes.size() : lastStart) << where << ", part " << k;
+                    }
+                    // Cut at the last record start it holds past the first part's minimum.
+                    if (!cutAtStart) {
+                        for (std::size_t at = begin + (k == 0 ? (64 << 10) : 1); at < end; ++at)
+                            EXPECT_FALSE(starts[at]) << where << ", part " << k << " holds a start at " << at;
+                    }
+                    begin = end;
+                    part.Recycle();
+                }
+                EXPECT_EQ(begin, text.size()) << where;
+                EXPECT_EQ(text.empty(), k == 0) << where;
+            }
+
+    // A gzip stream cut short: the bytes decoded before the fault come as the last part, its error
+    // said, every byte of it left to the seam.
+    const std::string text = LongAwkwardFasta();
+    const std::string gzip = Gzip(text, 1);
+    const TempFile cut(gzip.substr(0, gzip.size() / 2), "cut.fa.gz");
+    const TOpenInput input(cut.Path());
+    TStreamParts parts(input, 5000);
+    std::string decoded;
+    for (std::size_t k = 0;; ++k) {
+        TDecodedPart part;
+        parts.Take(k, part);
+        ASSERT_FALSE(part.Past);
+        decoded += part.Decoded.View();
+        if (!part.Error.empty()) {
+            EXPECT_EQ(part.Error, "truncated gzip stream: the input ends inside compressed data");
+            EXPECT_EQ(part.Seams.HeadEnd, part.Decoded.Size());
+            EXPECT_EQ(part.Seams.TailStart, part.Decoded.Size());
+            break;
+        }
+        part.Recycle();
+    }
+    EXPECT_GT(decoded.size(), text.size() / 4);
+    EXPECT_EQ(decoded, text.substr(0, decoded.size()));
+}
+
+// A stream (gzip or plain text from standard input; by path, gzip is read in parts from its block
+// starts and plain text in parts at record starts) decoded on one thread and counted in its parts
+// on others: the same rows, line numbers, messages and status as one thread
+// reading it, wherever the parts cut the records, and when the stream breaks off, is binary or
+// FASTQ; and the rows are the plain file's.
+TEST(StatsRun, StreamPartsOnThreadsGiveTheStreamsRows)
+{
+    for (const auto& [name, content] : StreamCases(LongAwkwardFasta()))
+        for (const bool standardInput : {false, true}) {
+            const TempFile input(content, name == "plain" ? "in.fa" : "in.fa.gz");
+            const auto run = [&](unsigned threads, uint64_t partSize, TOnInvalid onInvalid) {
+                if (!standardInput)
+                    return RunThreads(input.Path(), threads, partSize, onInvalid, "all");
+                return WithStandardInput(input.Path(), [&] { return RunThreads("-", threads, partSize, onInvalid, "all"); });
+            };
+            for (const TOnInvalid onInvalid : {TOnInvalid::Report, TOnInvalid::Fail}) {
+                const TRun stream = run(1, 100, onInvalid);
+                for (const unsigned threads : {2u, 5u})
+                    for (const uint64_t partSize : {1u, 700u, 30000u}) {
+                        const TRun parts = run(threads, partSize, onInvalid);
+                        const std::string where = name + (standardInput ? " on standard input, " : ", ") +
+                                                  std::to_string(threads) + " threads, parts of " +
+                                                  std::to_string(partSize);
+                        EXPECT_EQ(parts.status, stream.status) << where;
+                        EXPECT_EQ(parts.rows, stream.rows) << where;
+                        EXPECT_EQ(parts.messages, stream.messages) << where;
+                    }
+            }
+        }
+    const TempFile plain(LongAwkwardFasta(), "in.fa");
+    const TempFile packed(Gzip(LongAwkwardFasta(), 1), "in.fa.gz");
+    const TRun fromPlain = RunThreads(plain.Path(), 1, 100, TOnInvalid::Report, "all");
+    EXPECT_EQ(RunThreads(packed.Path(), 3, 700, TOnInvalid::Report, "all").rows, fromPlain.rows);
+    EXPECT_NE(fromPlain.rows.find("\tInvalid IUP/IUPAC code"), std::string::npos);
+}
+
+// The report and the Proteome window read a stream (here standard input) the same way: the same
+// summary and table (its offsets too), messages and status as one thread reading it.
+TEST(ReportRun, StreamPartsOnThreadsGiveTheStreamsSummaryAndTable)
+{
+    ::setenv("SOURCE_DATE_EPOCH", "0", 1);
+    for (const auto& [name, content] : StreamCases(LongAwkwardFasta())) {
+        const TempFile input(content, "in.fa.gz");
+        const auto report = [&](unsigned threads, uint64_t partSize) {
+            return WithStandardInput(input.Path(), [&] { return ReportOf("-", threads, partSize); });
+        };
+        const auto read = [&](const TProteomeReadOptions& options) {
+            return WithStandardInput(input.Path(), [&] { return ReadProteome("-", ShippedTable(), options); });
+        };
+        const TReport stream = report(1, 100);
+        TProteomeReadOptions options;
+        options.Threads = 1;
+        const TProteomeRead table = read(options);
+        for (const unsigned threads : {2u, 4u})
+            for (const uint64_t partSize : {4u, 3000u, 120000u}) {
+                const std::string where = name + ", " + std::to_string(threads) + " threads, parts of " +
+                                          std::to_string(partSize);
+                const TReport inParts = report(threads, partSize);
+                EXPECT_EQ(inParts.status, stream.status) << where;
+                EXPECT_EQ(inParts.json, stream.json) << where;
+                EXPECT_EQ(inParts.messages, stream.messages) << where;
+                options.Threads = threads;
+                options.PartSize = partSize;
+                const TProteomeRead parts = read(options);
+                EXPECT_EQ(parts.Error, table.Error) << where;
+                ExpectSameTable(parts.Table, table.Table, where);
+            }
+    }
 }
 
 // Proteins longer than the 1 MB pieces ormidex-stats reads a sequence in: their rows are those of
