@@ -1496,6 +1496,9 @@ TEST(StatsRun, StreamPartsOnThreadsGiveTheStreamsRows)
 {
     for (const auto& [name, content] : StreamCases(LongAwkwardFasta()))
         for (const bool standardInput : {false, true}) {
+            // A plain file named is read in parts of its own, not as a stream (tested above).
+            if (name == "plain" && !standardInput)
+                continue;
             const TempFile input(content, name == "plain" ? "in.fa" : "in.fa.gz");
             const auto run = [&](unsigned threads, uint64_t partSize, TOnInvalid onInvalid) {
                 if (!standardInput)
@@ -1504,8 +1507,9 @@ TEST(StatsRun, StreamPartsOnThreadsGiveTheStreamsRows)
             };
             for (const TOnInvalid onInvalid : {TOnInvalid::Report, TOnInvalid::Fail}) {
                 const TRun stream = run(1, 100, onInvalid);
+                // A stream is cut into parts of a quarter of the part size: of 1, 700 and 30000 bytes.
                 for (const unsigned threads : {2u, 5u})
-                    for (const uint64_t partSize : {1u, 700u, 30000u}) {
+                    for (const uint64_t partSize : {4u, 2800u, 120000u}) {
                         const TRun parts = run(threads, partSize, onInvalid);
                         const std::string where = name + (standardInput ? " on standard input, " : ", ") +
                                                   std::to_string(threads) + " threads, parts of " +
@@ -1519,7 +1523,7 @@ TEST(StatsRun, StreamPartsOnThreadsGiveTheStreamsRows)
     const TempFile plain(LongAwkwardFasta(), "in.fa");
     const TempFile packed(Gzip(LongAwkwardFasta(), 1), "in.fa.gz");
     const TRun fromPlain = RunThreads(plain.Path(), 1, 100, TOnInvalid::Report, "all");
-    EXPECT_EQ(RunThreads(packed.Path(), 3, 700, TOnInvalid::Report, "all").rows, fromPlain.rows);
+    EXPECT_EQ(RunThreads(packed.Path(), 3, 2800, TOnInvalid::Report, "all").rows, fromPlain.rows);
     EXPECT_NE(fromPlain.rows.find("\tInvalid IUP/IUPAC code"), std::string::npos);
 }
 
