@@ -331,8 +331,8 @@ public:
         // BGZF parts of half the compressed size: about as much text as a plain part. A stream's
         // parts are smaller, so that more of them are out in the same memory.
         if (m_threads > 1 && m_recordLimit == 0 && !(split = TSplitInput::Open(input, m_options.PartSize)) &&
-            !(members = TMemberInput::Open(input, std::max<uint64_t>(m_options.PartSize / 2, 1))) &&
-            !m_byPosition && StreamThreadsFit(m_threads))
+            !(members = TMemberInput::Open(input, std::max<uint64_t>(m_options.PartSize / 2, 1))) && !m_byPosition &&
+            StreamThreadsFit(m_threads))
             stream = std::make_unique<TStreamParts>(input, std::max<uint64_t>(m_options.PartSize / 4, 1));
         if (split)
             return ReadParts(*split, InputName(path), summary);

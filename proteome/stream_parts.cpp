@@ -77,8 +77,7 @@ void TStreamParts::WakeAll()
 void TStreamParts::Take(std::size_t k, TDecodedPart& part)
 {
     std::unique_lock lock(m_mutex);
-    m_arrived[k % m_arrived.size()].wait(lock,
-                                        [&] { return m_cancelled || m_ended || k < m_first + m_pieces.size(); });
+    m_arrived[k % m_arrived.size()].wait(lock, [&] { return m_cancelled || m_ended || k < m_first + m_pieces.size(); });
     if (k < m_first || k >= m_first + m_pieces.size() || m_pieces[k - m_first].Taken) {
         // After the last part, or cancelled before this one was decoded.
         part.Past = true;

@@ -103,7 +103,7 @@ private:
     std::array<std::condition_variable, 64> m_arrived;
     std::condition_variable m_room;
     std::atomic<bool> m_stopping{false}; // m_cancelled, for the reading thread to look at often
-    std::deque<TPiece> m_pieces; // part m_first on, decoded and not all taken
+    std::deque<TPiece> m_pieces;         // part m_first on, decoded and not all taken
     std::size_t m_first = 0;
     std::vector<TTextBuffer> m_free;
     std::size_t m_buffers = 1; // made: m_fill and those since

@@ -825,7 +825,7 @@ private:
         const auto* made = reinterpret_cast<PyObject* const*>(texts.Objects.Data());
         for (std::size_t row = 0; row < m_rows; ++row) {
             Py_XDECREF(slots[row]); // numpy's None, or nothing
-            slots[row] = made[row];  // the reference handed on
+            slots[row] = made[row]; // the reference handed on
         }
         texts.Objects.Reset();
         if (texts.SomeEmpty)
@@ -1260,10 +1260,10 @@ private:
             unsigned char head[4] = {};
             const std::size_t got = std::fread(head, 1, sizeof head, file);
             std::fclose(file);
-            const bool packed = got >= 2 && ((head[0] == 0x1F && head[1] == 0x8B) ||           // gzip
-                                             (head[0] == 0xFD && head[1] == '7') ||            // xz
-                                             (head[0] == 0x28 && head[1] == 0xB5) ||           // zstd
-                                             (head[0] == 'B' && head[1] == 'Z'));              // bzip2
+            const bool packed = got >= 2 && ((head[0] == 0x1F && head[1] == 0x8B) || // gzip
+                                             (head[0] == 0xFD && head[1] == '7') ||  // xz
+                                             (head[0] == 0x28 && head[1] == 0xB5) || // zstd
+                                             (head[0] == 'B' && head[1] == 'Z'));    // bzip2
             if (packed)
                 return 0;
             total += static_cast<uint64_t>(info.st_size);
@@ -1283,8 +1283,9 @@ private:
             if (counted < 256)
                 return false; // too few rows to know their size yet
             if (counted > 0 && bytes > 0)
-                rows = static_cast<uint64_t>(static_cast<double>(m_plainBytes) * 1.05 *
-                                             static_cast<double>(counted) / static_cast<double>(bytes)) + 4096;
+                rows = static_cast<uint64_t>(static_cast<double>(m_plainBytes) * 1.05 * static_cast<double>(counted) /
+                                             static_cast<double>(bytes)) +
+                       4096;
         }
         if (maxRows != 0 && maxRows <= (std::size_t{1} << 20))
             rows = rows == 0 ? maxRows : std::min<uint64_t>(rows, maxRows);

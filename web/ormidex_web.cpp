@@ -966,9 +966,8 @@ EMSCRIPTEN_BINDINGS(ormidex)
         });
     // What is wrong with a scale file's text ("" when nothing), before the page offers its scale.
     emscripten::function(
-        "scaleFileProblem", +[](const std::string& name, const std::string& text) {
-            return ParseScaleText(text, name).Message;
-        });
+        "scaleFileProblem",
+        +[](const std::string& name, const std::string& text) { return ParseScaleText(text, name).Message; });
     emscripten::function(
         "profileKinds", +[] { return Texts(ProfileKindNames); });
     emscripten::function(

@@ -1344,8 +1344,8 @@ std::map<std::string, std::string> StreamCases(const std::string& fasta)
     for (std::size_t at = gzip.size() / 2; at < gzip.size() / 2 + 40; ++at)
         corrupt[at] = static_cast<char>(corrupt[at] ^ 0x55);
     std::string early = fasta, late = fasta;
-    early[300] = '\0';   // binary: said before any row
-    late[70000] = '\0';  // past the bytes that tell a binary file: a refused record
+    early[300] = '\0';  // binary: said before any row
+    late[70000] = '\0'; // past the bytes that tell a binary file: a refused record
     // Binary too, with a record that starts before the NUL and goes on past the first part.
     std::string inLong = ">a\nMKV\n>long\n" + std::string(400000, 'A') + "\n" + fasta;
     inLong[30000] = '\0';
@@ -1448,7 +1448,8 @@ TEST(StreamParts, PartsEndWhereRecordsStartAndHoldTheWholeStream)
                     const std::size_t lastStart = last < bytes.size() && last > headEnd ? last : headEnd;
                     // A part cut before the stream was known to end there is cut as inside a record.
                     if (end < text.size() || part.Seams.TailStart != lastStart) {
-                        EXPECT_EQ(part.Seams.TailStart, cutAtStart ? bytes.size() : lastStart) << where << ", part " << k;
+                        EXPECT_EQ(part.Seams.TailStart, cutAtStart ? bytes.size() : lastStart)
+                            << where << ", part " << k;
                     }
                     // Cut at the last record start it holds past the first part's minimum.
                     if (!cutAtStart) {
@@ -1503,7 +1504,8 @@ TEST(StatsRun, StreamPartsOnThreadsGiveTheStreamsRows)
             const auto run = [&](unsigned threads, uint64_t partSize, TOnInvalid onInvalid) {
                 if (!standardInput)
                     return RunThreads(input.Path(), threads, partSize, onInvalid, "all");
-                return WithStandardInput(input.Path(), [&] { return RunThreads("-", threads, partSize, onInvalid, "all"); });
+                return WithStandardInput(input.Path(),
+                                         [&] { return RunThreads("-", threads, partSize, onInvalid, "all"); });
             };
             for (const TOnInvalid onInvalid : {TOnInvalid::Report, TOnInvalid::Fail}) {
                 const TRun stream = run(1, 100, onInvalid);
@@ -1546,8 +1548,8 @@ TEST(ReportRun, StreamPartsOnThreadsGiveTheStreamsSummaryAndTable)
         const TProteomeRead table = read(options);
         for (const unsigned threads : {2u, 4u})
             for (const uint64_t partSize : {4u, 3000u, 120000u}) {
-                const std::string where = name + ", " + std::to_string(threads) + " threads, parts of " +
-                                          std::to_string(partSize);
+                const std::string where =
+                    name + ", " + std::to_string(threads) + " threads, parts of " + std::to_string(partSize);
                 const TReport inParts = report(threads, partSize);
                 EXPECT_EQ(inParts.status, stream.status) << where;
                 EXPECT_EQ(inParts.json, stream.json) << where;
